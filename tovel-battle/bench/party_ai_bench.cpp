@@ -2,7 +2,9 @@
 // against a boss whose body holds a full 1024-object pool (target 50 us) is measured
 // beside the same ranking against a bare foe: the estimate must not grow with the body,
 // so "ratio" stays near 1. The nearest-target search over 24 foes (target 3 us) is
-// measured beside a bare walk that only measures the 24 distances.
+// measured beside a bare walk that only measures the 24 distances. A frame in which all
+// three members run a cure or buff pass through their whole priority lists and steer with
+// six probes (target 40 us) is measured beside the bare follow dispatch of kind 0.
 #include <string>
 #include <benchmark/benchmark.h>
 
@@ -10,7 +12,10 @@
 #include "party_kit.h"
 #include "alloc_count.h"
 #include "tovel/battle/ai_move.h"
+#include "tovel/battle/follow/modes.h"
+#include "tovel/battle/follow/steer.h"
 #include "tovel/battle/party_ai/decide.h"
+#include "tovel/battle/party_ai/passes.h"
 #include "tovel/battle/party_ai/search.h"
 #include "tovel/battle/party_ai/support.h"
 #include "tovel/data/lcg64.h"
@@ -149,6 +154,77 @@ void BM_ThreeMembersDecideSupportAndStep(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / r;
 }
 BENCHMARK(BM_ThreeMembersDecideSupportAndStep)->UseManualTime();
+
+// Somebody always needs the pass and no kind works, so every member walks its whole list;
+// every ray hits, so a steer casts its straight ray and all six probes.
+class NeedyLogic final : public pa::RequestLogic {
+ public:
+  bool slot_free(const AiCtx&, Slot, std::int32_t) override { return true; }
+  std::optional<std::int32_t> pass_needed(AiCtx&, const pa::PartyOrders&, Slot, std::uint8_t) override { return 1; }
+  bool try_status_kind(AiCtx&, Slot, std::uint16_t, std::int32_t) override { return false; }
+};
+class HitWorld final : public BattleWorld {
+ public:
+  std::uint32_t ray_distance(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) override {
+    return 0x41200000u;
+  }
+};
+class Idle final : public follow::MemberMotion {
+ public:
+  std::int32_t request(const follow::MemberRequest& r, Scene&, PartyAi&, std::int32_t, std::int32_t) override {
+    return static_cast<std::int32_t>(r.kind);
+  }
+};
+
+void BM_PassesAndSteersOfThreeMembers(benchmark::State& state) {
+  PartyWorld w(1, 2, 3, {300.0f});
+  // Each character's lists: three plain kinds, the preferred kinds and all six.
+  for (std::vector<std::uint8_t>* index : {&w.tables.debuff_table_index, &w.tables.buff_table_index}) {
+    index->assign(44 * 2, 0);
+  }
+  for (auto* row : {w.tables.debuff_priority.data(), w.tables.debuff_priority.data() + 1}) {
+    const std::uint16_t entries[] = {3, 4, 5, 0xFFFE, 0xFFFF, 6, 7, 8, 9};
+    for (std::size_t i = 0; i < 9; ++i) {
+      (*row)[2 * i] = static_cast<std::uint8_t>(entries[i]);
+      (*row)[2 * i + 1] = static_cast<std::uint8_t>(entries[i] >> 8);
+    }
+  }
+  Lcg64 rand;
+  AiCtx ctx = w.ctx(rand);
+  const pa::PartyOrders orders;
+  NeedyLogic logic;
+  pa::MemberCx cx{ctx, orders, logic};
+  HitWorld walls;
+  Idle idle;
+  follow::FollowCx fcx{w.tables, walls, idle, Slot{0}, follow::kSteerControl};
+  for (Slot s = 0; s < 3; ++s) {
+    w.ai(s).urgent = 1;
+    w.at(s).ai = 1;
+  }
+  const ps2f::Vec4 goal = w.at(3).pos;
+  double frame_ns = 0, bare_ns = 0;
+  std::int64_t rounds = 0, sink = 0;
+  for (auto _ : state) {
+    frame_ns += time_ns([&] {
+      for (Slot s = 0; s < 3; ++s) {
+        w.ai(s).control_state = 0x18;
+        sink += pa::status_pass(cx, s, static_cast<std::uint8_t>(s & 1)) ? 1 : 0;
+        sink += follow::steer_around(walls, {w.at(s).pos, 0, 0x42C80000u}, goal).answer;
+      }
+    });
+    bare_ns += time_ns([&] {
+      for (Slot s = 0; s < 3; ++s) sink += follow::dispatch(fcx, {0, {static_cast<std::int32_t>(s), 0, 0}}, w.scene, w.party_ai, 0, 0);
+    });
+    ++rounds;
+    state.SetIterationTime(frame_ns * 1e-9 / static_cast<double>(rounds));
+  }
+  benchmark::DoNotOptimize(sink);
+  const double r = static_cast<double>(rounds);
+  state.counters["frame_us"] = frame_ns * 1e-3 / r;
+  state.counters["bare_us"] = bare_ns * 1e-3 / r;
+  state.counters["ratio"] = frame_ns / bare_ns;
+}
+BENCHMARK(BM_PassesAndSteersOfThreeMembers)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
