@@ -258,9 +258,8 @@ TEST_F(AreaUiEventsTest, BreederCommandsOfTheWrongKindDoNothing) {
     scene->world->link.breeder = 0;
     // Type in byte 0, a = 5 in byte 1; a member code where an NPC is wanted.
     scene->handle_ui_event(event(58, type | 5 << 8, 0x01000002, 0, 0));
-    const std::vector<std::string> want =
-        type == 3 ? std::vector<std::string>{"member_ai_command: not ported yet"} : std::vector<std::string>{};
-    EXPECT_EQ(traces(), want);
+    // Type 3 hands its order to the member's AI; none of them traces anything.
+    EXPECT_EQ(traces(), std::vector<std::string>{});
     EXPECT_EQ(scene->world->link.breeder, type == 0 ? 5 : 0);
   }
   const BreederCommand c = breeder_command_of(event(58, 0x04030201, 0x05000009, 77, -2));

@@ -344,7 +344,7 @@ TEST_F(AreaUiWorldTest, TheBreedersUnportedCommandsAreTracedForTheRightCharacter
       {"2 uses an item of 0xC0000 to 0xCFFFF on a member", ui(58, 2, 0x01000002, 0xC0012), false, {}},
       {"2 with another value", ui(58, 2, 0x01000002, 0xD0012), false, {}},
       {"2 on a negative member id", ui(58, 2, 0x0100FFFF, 0xC0012), false, {}},
-      {"3 on a member", ui(58, 3, 0x01000004), false, {"member_ai_command: not ported yet"}},
+      {"3 on a member hands the order to its AI", ui(58, 3, 0x01000004), false, {}},
       {"a type past 8", ui(58, 9, 0x01000004), true, {}},
   };
   for (const Case& c : kCases) {

@@ -206,12 +206,7 @@ void end_command(const Tables& tables, PartyAi& party_ai, Slot key, bool refused
   MemberAi& ai = member_ai_writable(party_ai, key);
   const bool hold = tables.volume == 0 ? ai.wanted_tactic == kHoldBackTactic : ai.wanted_tactic == kHeldBackTactic;
   if (refused) {
-    if (ai.tactic == kHoldBackTactic) {
-      ai.stay_back = 1;
-      ai.control_state = kControlHeldBack;
-    } else {
-      ai.control_state = 0;
-    }
+    fall_back(ai);
     close(ai);
     return;
   }

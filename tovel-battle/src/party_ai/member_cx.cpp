@@ -40,6 +40,15 @@ std::uint32_t send_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::uint64_
 
 FollowAi& follow_of(AiCtx& ctx, Slot slot) { return FollowAi::entry(ctx.party_ai, slot); }
 
+void fall_back(MemberAi& ai) {
+  if (ai.tactic == kHoldBackTactic) {
+    ai.control_state = kControlHeldBack;
+    ai.stay_back = 1;
+  } else {
+    ai.control_state = 0;
+  }
+}
+
 bool ai_driven(const Chara& c) { return (c.ai & 7) == 1; }
 
 bool member_free(const AiCtx& ctx, Slot slot) {

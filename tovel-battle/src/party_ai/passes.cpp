@@ -77,12 +77,7 @@ bool slot_ready(MemberCx& cx, Slot slot) {
 void closing(MemberCx& cx, Slot key, std::uint8_t pass) {
   if (cx.orders.mode_flag == 1) return;
   MemberAi& ai = member_ai_writable(cx.ai.party_ai, key);
-  if (ai.tactic == kHoldBackTactic) {
-    ai.control_state = kControlHeldBack;
-    ai.stay_back = 1;
-  } else {
-    ai.control_state = 0;
-  }
+  fall_back(ai);
   if (ai.command == (pass == kCurePass ? 17 : 18)) {
     ai.command = -1;
     ai.command_state = 0;

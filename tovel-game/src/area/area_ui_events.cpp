@@ -148,7 +148,11 @@ void breeder_command(AreaScene& scene, const BreederCommand& c) {
       if (kind == 1 && (c.value & 0xFFFF0000u) == 0xC0000u) apply_menu_stat_boost(w, member_id(code), c.value & 0xFFFFu);
       return;
     case 3:
-      if (kind == 1) not_ported(scene, "member_ai_command");
+      // The breeder's order becomes the member's wanted command, which its AI takes up in
+      // its own frame (no target, no skill).
+      if (kind == 1) {
+        if (const auto slot = char_code_slot(w, c.code)) w.party_order_request(*slot, c.a, {0, 0, -1});
+      }
       return;
     case 4:
       if (const auto ref = ref_of(code))

@@ -98,6 +98,9 @@ FollowAi& follow_of(AiCtx& ctx, Slot slot);
 // Free for a command: follow mode below 7, and the busy word 0 (later volumes also a
 // current action below 2).
 bool member_free(const AiCtx& ctx, Slot slot);
+// The control state a member falls back to when a command or pass ends: held back (with
+// stay-back set) under tactic 3, else free.
+void fall_back(MemberAi& ai);
 // Whether the slot is driven by the battle AI (its control bits 1).
 bool ai_driven(const Chara& c);
 
