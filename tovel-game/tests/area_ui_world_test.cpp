@@ -356,5 +356,25 @@ TEST_F(AreaUiWorldTest, TheBreedersUnportedCommandsAreTracedForTheRightCharacter
   }
 }
 
+// A breeder's order to a member with an AI record becomes its wanted command, waiting for
+// its intake; a member without one is left alone.
+TEST_F(AreaUiWorldTest, TheBreedersMemberOrderBecomesTheWantedCommand) {
+  Fixture f = make_fixture();
+  world::WorldState& w = f.w();
+  w.combat.pairs.push_back({4, 1});
+  w.combat.pairs.push_back({5, 0});
+  battle::MemberAi ai;
+  ai.slot = 1;
+  w.combat.party_ai.member_ais.emplace(1, ai);
+  f.scene->handle_ui_event(ui(58, 3 | 11 << 8, 0x01000004));
+  f.scene->handle_ui_event(ui(58, 3 | 12 << 8, 0x01000005));
+  const battle::MemberAi& after = w.combat.party_ai.member_ais.at(1);
+  EXPECT_EQ(after.wanted_command, 11);
+  EXPECT_EQ(after.command_state, 254);
+  EXPECT_EQ(after.order_target, std::nullopt);
+  EXPECT_EQ(w.combat.party_ai.member_ais.size(), 1u);
+  EXPECT_TRUE(f.traces().empty());
+}
+
 }  // namespace
 }  // namespace tovel
