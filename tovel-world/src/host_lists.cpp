@@ -3,6 +3,7 @@
 // entry objects rebuilt whenever the host hands in a new file list.
 #include "tovel/world/host_services.h"
 
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/gimmick_cast.h"
 #include "tovel/world/world.h"
 
@@ -41,9 +42,8 @@ DrainAnswer HostServices::drain_step(WorldState& world, battle::Slot player, bat
 
 battle::SideEffect HostServices::drain_side_effect(WorldState& world, battle::Slot player) {
   CombatState& combat = world.combat;
-  if (!combat.shared) return no_side_effect();
-  return battle::drain::side_effect(combat.shared->tables, combat.scene, combat.party, player, world.save_record.save,
-                                    combat.world_random);
+  if (!combat.shared || combat.player_slot != player) return no_side_effect();
+  return combat_drain_step(world, world.save_record.save);
 }
 
 std::vector<std::int32_t> HostServices::player_action_list(WorldState& world, battle::Slot player,

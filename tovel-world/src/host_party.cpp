@@ -1,9 +1,10 @@
 // The world's answers to its hosts about the party and the player between two steps: the
-// party's chain condition, the camera's timed shake, the drain skill, the player's action
-// list, the party display and the members' host values, and the talk lookup run ahead
-// of the update.
+// party's chain condition, the camera's timed shake, the drain skill and the player's
+// erosion, the player's action list, the party display and the members' host values,
+// and the talk lookup run ahead of the update.
 #include "tovel/world/host_services.h"
 
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -43,6 +44,11 @@ DrainAnswer WorldState::player_drain(std::int32_t target, std::int32_t value) {
 battle::SideEffect WorldState::drain_side_effect() {
   if (!combat.player_slot) return no_side_effect();
   return host_services->drain_side_effect(*this, *combat.player_slot);
+}
+
+void WorldState::player_erosion_tick() {
+  // The tick itself reads nothing of the request's value.
+  combat_erosion_tick(*this, 0);
 }
 
 std::vector<std::int32_t> WorldState::player_actions(std::int32_t first, std::int32_t second) {

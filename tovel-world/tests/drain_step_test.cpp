@@ -5,6 +5,7 @@
 #include "battle_kit.h"
 #include "damage_kit.h"
 #include "tovel/battle/drain.h"
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/host_services.h"
 #include "tovel/world/world.h"
 
@@ -88,6 +89,43 @@ TEST(DrainStep, TheSideEffectIsTheBattlesOnThePlayerWithTheWorldsGenerator) {
     EXPECT_EQ(world.combat.world_random, random);
     EXPECT_NE(world.combat.world_random, drain_world(0x20).combat.world_random) << "the effect draws";
   }
+}
+
+TEST(DrainStep, TheSideEffectIsWorldCombatsDrainStepTakingTheStoredRequest) {
+  // Column 3 of band 0 lowers the player's first parameter: one entry for him.
+  const auto world_with_request = [] {
+    WorldState world = drain_world(0x20);
+    auto shared = std::make_shared<combat::CombatSetup>(*world.combat.shared);
+    shared->tables.drain_erosion[0][12] = 1;
+    world.combat.shared = shared;
+    world.combat.drain_request = 1;
+    world.combat.drain_values = {3, 0};
+    return world;
+  };
+  WorldState world = world_with_request();
+  WorldState by_hand = world_with_request();
+  const battle::SideEffect expected = combat_drain_step(by_hand, by_hand.save_record.save);
+  EXPECT_EQ(expected.effect, 1);
+  EXPECT_EQ(world.drain_side_effect(), expected);
+  EXPECT_EQ(world.combat.drain_request, 0) << "the request is taken";
+  EXPECT_EQ(world.combat.events, by_hand.combat.events);
+  ASSERT_EQ(world.combat.events.size(), expected.entries.size());
+  ASSERT_FALSE(world.combat.events.empty());
+  for (const CombatEvent& e : world.combat.events) {
+    EXPECT_EQ(e.tag, 17);
+    EXPECT_EQ(e.slot, kDrainPlayer);
+  }
+}
+
+TEST(DrainStep, TheErosionTickOfThePlayerGoesOutAsATag18Event) {
+  WorldState world = drain_world(0x20);
+  world.player_erosion_tick();
+  ASSERT_EQ(world.combat.events.size(), 1u);
+  EXPECT_EQ(world.combat.events[0].tag, 18);
+  EXPECT_EQ(world.combat.events[0].slot, kDrainPlayer);
+  world.combat.player_slot.reset();
+  world.player_erosion_tick();
+  EXPECT_EQ(world.combat.events.size(), 1u) << "nothing without a player";
 }
 
 TEST(DrainStep, WithoutAFightTheDefaultDrainsNothing) {

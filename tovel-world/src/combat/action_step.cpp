@@ -274,6 +274,10 @@ void queue_action_frame(std::vector<CombatEvent>& events, const battle::Action& 
     events.push_back(CombatEvent{.tag = 11, .value = static_cast<std::uint32_t>(cue) & ~3u,
                                  .points = {action.actor_pos, {}}});
   }
+  // The slots the skill did not take hold on and a heal that landed are what the flow
+  // hands back beside its hits: the extra list and its flag.
+  for (const battle::Slot slot : out.resisted) out.extra.push_back(static_cast<std::uint32_t>(slot));
+  out.extra_flag |= out.heal_landed;
   if (!out.extra.empty() || out.extra_flag != 0) {
     events.push_back(CombatEvent{.tag = 14, .state = out.extra_flag, .slot = action.actor.value_or(0),
                                  .value = action.id, .words = std::move(out.extra)});
@@ -286,11 +290,14 @@ void refresh_member_tint(CombatState& state, battle::Slot slot, std::uint8_t fla
   MemberRecord& member = it->second;
   const battle::Chara& c = state.scene.at(slot);
   const auto look = state.looks.find(slot);
-  TintQuery q = fight_hooks(state).tint(c.state, look == state.looks.end() ? -1 : static_cast<std::int32_t>(look->second),
-                                        flag, c.flash_colour);
+  // A boss body that pushes its own tints keeps the query off while its slot is in state 1.
+  const battle::FoeRecord* foe = c.foe();
+  const bool own_tint = c.state == 1 && foe && foe->boss && foe->boss->part.tint_switch != 0;
+  const std::int32_t look_id = look == state.looks.end() ? -1 : static_cast<std::int32_t>(look->second);
+  TintQuery q = own_tint ? TintQuery{} : fight_hooks(state).tint(c.state, look_id, flag, c.flash_colour);
   // The boss's override stands in for a slot the query left untinted.
   if (zero_float(q.percent) && state.boss_fight.id != -1 && state.boss_fight.tint && state.boss_fight.slot == slot) {
-    q = {*state.boss_fight.tint, 0};
+    q = {state.boss_fight.tint->first, state.boss_fight.tint->second};
   }
   if (zero_float(q.percent)) {
     member.tint.reset();

@@ -182,8 +182,7 @@ battle::Notes boss_step(CombatState& state, const BossWorld& world) {
   part_model_upkeep(fight, state, view, parts, collect_slot_tints(frame, boss_slot));
   queue_boss_commands(state, part_commands, boss_slot, frame);
   publish_boss_draw(fight);
-  state.boss_fight.tint.reset();
-  if (fight.boss_tint) state.boss_fight.tint = fight.boss_tint->first;
+  state.boss_fight.tint = fight.boss_tint;
   // 3.29.
   if (done && fight.ended == 0) end_fight(state, fight, world.hits, number);
   return notes;

@@ -137,6 +137,14 @@ void rebuild_pairs(const CombatState& state, MemberRecord& member, battle::Slot 
   }
 }
 
+// The body's matrix of an entry event: turned by its rotation, moved to its position,
+// and each of the three axis rows scaled by its own scale value.
+ps2f::Mat4 scaled_rows(const battle::EntryEvent& e) {
+  ps2f::Mat4 m = ps2f::Mat4::from_rotation_translation(e.position, e.rotation);
+  for (int i = 0; i < 3; ++i) m[i] = ps2f::Vec4::scale(m[i], e.scale[i]);
+  return m;
+}
+
 MemberRecord* record_of(CombatState& state, battle::Slot slot) {
   const auto it = state.members.find(slot);
   return it == state.members.end() ? nullptr : &it->second;
@@ -236,8 +244,9 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
         file_snapshot(state, e.slot);
         const battle::EntryBoxState* box = entry_box(state, e.slot);
         approach(cx, *member, e.position, box ? box->placement.scale : ps2f::kOne, 1);
+        member->look = MemberLook{e.look[0], e.look[1]};
         if (e.kind == 21) {
-          member->aims[1] = MemberAim{1, {e.position, {}, {}, {}}, e.number};
+          member->aims[1] = MemberAim{1, scaled_rows(e).rows, e.number};
         } else {
           rebuild_pairs(state, *member, e.slot);
         }
@@ -266,7 +275,7 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
         file_snapshot(state, e.slot);
         rebuild_pairs(state, *member, e.slot);
         if (e.slot < state.scene.slot_count()) member->position = state.scene.at(e.slot).pos;
-        member->rotation = e.position;
+        member->rotation = e.rotation;
       }
       return true;
     case 33:
@@ -282,7 +291,7 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
       if (member) {
         member->draw_factors = {ps2f::kOne, ps2f::kOne};
         member->update = 1;
-        member->aims[1] = MemberAim{1, {e.position, {}, {}, {}}, e.number};
+        member->aims[1] = MemberAim{1, ps2f::Mat4::from_srt_xyz(e.position, e.rotation, e.scale).rows, e.number};
       }
       return false;
     default: return true;

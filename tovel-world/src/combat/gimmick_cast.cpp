@@ -1,5 +1,6 @@
 #include "tovel/world/combat/gimmick_cast.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <utility>
@@ -89,6 +90,14 @@ void install_area_cast(world::CombatState& state) {
   state.prop_records = cast ? cast->props : std::vector<PropRecord>{};
   state.gimmick_records = cast ? cast->records : std::vector<std::shared_ptr<const chara::GimmickProp>>{};
   state.circle_record = cast ? cast->circle : nullptr;
+  // Each loaded record of a kind is one part of that kind's gimmick, and a body drawn as
+  // it takes the two words that close the record for the part.
+  state.gimmick_parts.clear();
+  for (const auto& record : state.gimmick_records) {
+    auto parts = std::ranges::find(state.gimmick_parts, record->row, &world::GimmickParts::id);
+    if (parts == state.gimmick_parts.end()) parts = state.gimmick_parts.insert(parts, {record->row, {}});
+    parts->parts.push_back({record->placement[2], record->placement[3]});
+  }
 }
 
 }  // namespace tovel::combat

@@ -166,8 +166,12 @@ TEST(FightFrame, TheLaterAlertRangeOfTheStepWins) {
 }
 
 TEST(FightFrame, EntryEventsByKind) {
+  // 10, 20 and 30 with w 1.0; rows scaled by 2, 3 and 4.
+  constexpr ps2f::Vec4 kPlace{0x41200000u, 0x41A00000u, 0x41F00000u, ps2f::kOne};
+  constexpr ps2f::Vec4 kScale{0x40000000u, 0x40400000u, 0x40800000u, ps2f::kOne};
+  constexpr std::uint32_t kFifty = 0x42480000u;
   enum Check : std::uint8_t { None, Second, NoSecond, Third, NoThird, First, NoFirst, Records, Kind34, Posted,
-                              Gone, Factors, Rotation, Aim };
+                              Gone, Factors, Rotation, Aim, ScaledAim, Look };
   struct Case {
     const char* name;
     battle::EntryEvent event;
@@ -185,12 +189,17 @@ TEST(FightFrame, EntryEventsByKind) {
       {"30 below 2 keeps a record", {.slot = 1, .kind = 30, .index = 6, .cycle = 1}, false, false, Third},
       {"30 of 2 drops it", {.slot = 1, .kind = 30, .cycle = 2}, false, false, NoThird},
       {"30 above 2 adds its records", {.slot = 1, .kind = 30, .index = 6, .cycle = 3}, false, false, Records},
-      {"31 turns the record", {.slot = 1, .kind = 31, .position = {1, 2, 3, 4}}, true, true, Rotation},
+      {"21 with a record aims by its turn, place and the scale of each row",
+       {.slot = 1, .kind = 21, .position = kPlace, .number = 3, .scale = kScale}, true, true, ScaledAim},
+      {"31 turns the record", {.slot = 1, .kind = 31, .rotation = {1, 2, 3, 4}}, true, true, Rotation},
       {"32 snapshots", {.slot = 1, .kind = 32}, true, true, None},
+      {"32 shows the event's look", {.slot = 1, .kind = 32, .look = {kFifty, 0x112233}}, true, true, Look},
       {"33 set keeps a record", {.slot = 1, .kind = 33, .value = 1, .index = 8}, false, false, First},
       {"33 clear drops it", {.slot = 1, .kind = 33, .value = 0}, false, false, NoFirst},
       {"34 keeps its record", {.slot = 1, .kind = 34, .index = 11}, false, false, Kind34},
       {"39 snapshots and aims", {.slot = 1, .kind = 39}, false, true, Aim},
+      {"39 aims by its scale, turn and place",
+       {.slot = 1, .kind = 39, .position = kPlace, .number = 3, .scale = kScale}, false, true, ScaledAim},
       {"any other kind relays", {.slot = 1, .kind = 12}, true, false, None},
   };
   for (const Case& k : kCases) {
@@ -228,6 +237,17 @@ TEST(FightFrame, EntryEventsByKind) {
         break;
       case Rotation: EXPECT_EQ(c.members[1].rotation, (ps2f::Vec4{1, 2, 3, 4})); break;
       case Aim: EXPECT_EQ(c.members[1].aims[1].flag, 1); break;
+      case ScaledAim: {
+        // Unturned, each axis row carries its own scale and the last row the place.
+        constexpr std::array<ps2f::Vec4, 4> kRows = {
+            ps2f::Vec4{0x40000000u, 0, 0, 0}, ps2f::Vec4{0, 0x40400000u, 0, 0}, ps2f::Vec4{0, 0, 0x40800000u, 0},
+            ps2f::Vec4{0x41200000u, 0x41A00000u, 0x41F00000u, ps2f::kOne}};
+        EXPECT_EQ(c.members[1].aims[1].flag, 1);
+        EXPECT_EQ(c.members[1].aims[1].vectors, kRows);
+        EXPECT_EQ(c.members[1].aims[1].value, 3u);
+        break;
+      }
+      case Look: EXPECT_EQ(c.members[1].look, (MemberLook{kFifty, 0x112233})); break;
     }
   }
 }
@@ -355,12 +375,19 @@ TEST(FightFrame, TintStrengthFromThePercentageAndTheBossOverride) {
     std::uint32_t percent;
     bool boss;
     std::optional<std::uint8_t> alpha;
+    // The slot carries a boss body that pushes its own tints, in the slot's state.
+    bool own_tint = false;
+    std::uint16_t state = 0;
+    std::uint32_t colour = 0xABCDEF;
   } kCases[] = {
       {"a hundred", 0x42C80000u, false, 0},
       {"nothing", 0, false, std::nullopt},
       {"above a hundred", 0x43480000u, false, 0},
       {"fifty", 0x42480000u, false, 127},
-      {"nothing but the boss's override", 0, true, 127},
+      {"nothing but the boss's override", 0, true, 127, false, 0, 0x123456},
+      {"a body of its own tints in state 1 skips the query", 0x42C80000u, false, std::nullopt, true, 1},
+      {"and takes only the override", 0x42C80000u, true, 127, true, 1, 0x123456},
+      {"in another state the query stands", 0x42C80000u, true, 0, true, 0},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -370,12 +397,22 @@ TEST(FightFrame, TintStrengthFromThePercentageAndTheBossOverride) {
     if (k.boss) {
       c.boss_fight.id = 1;
       c.boss_fight.slot = 4;
-      c.boss_fight.tint = 0x42480000u;
+      c.boss_fight.tint = std::pair{0x42480000u, 0x123456u};
+    }
+    if (k.own_tint) {
+      battle::FoeRecord* foe = c.scene.at(4).foe();
+      ASSERT_NE(foe, nullptr);
+      foe->boss.emplace(battle::Boss{});
+      foe->boss->part.tint_switch = 1;
     }
     fight.hooks->tint_answer = {k.percent, 0xABCDEF};
     const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+    c.scene.at(4).state = k.state;
     combat_step_actions(fight.f.world, fight.context, fight.host, r);
     EXPECT_EQ(c.members[4].tint ? std::optional<std::uint8_t>(c.members[4].tint->alpha) : std::nullopt, k.alpha);
+    if (c.members[4].tint) {
+      EXPECT_EQ(c.members[4].tint->colour, k.colour);
+    }
   }
 }
 

@@ -133,11 +133,16 @@ TEST(FightParts, AnActionsFrameBecomesItsEventsInOrder) {
     std::vector<std::uint32_t> extra;
     std::uint8_t extra_flag;
     std::vector<std::uint8_t> tags;
+    std::vector<battle::Slot> resisted = {};
+    std::uint8_t heal = 0;
   } kCases[] = {
       {"nothing", {}, {}, {}, {}, 0, {}},
       {"every kind", {4, 5}, {{1, 2}}, {7}, {8, 9}, 0, {8, 8, 6, 11, 14}},
       {"an extra flag without a list", {}, {}, {}, {}, 1, {14}},
       {"two effect points", {}, {{1, 2}, {3, 4}}, {}, {}, 0, {6, 6}},
+      {"the slots that resisted are the extra list", {4}, {}, {}, {}, 0, {8, 14}, {5, 6}},
+      {"they follow a list the flow returned", {}, {}, {}, {8}, 0, {14}, {5}},
+      {"a heal that landed sets the flag", {4}, {}, {}, {}, 0, {8, 14}, {}, 1},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -151,6 +156,10 @@ TEST(FightParts, AnActionsFrameBecomesItsEventsInOrder) {
     out.cues = k.cues;
     out.extra = k.extra;
     out.extra_flag = k.extra_flag;
+    out.resisted = k.resisted;
+    out.heal_landed = k.heal;
+    std::vector<std::uint32_t> words = k.extra;
+    for (const battle::Slot slot : k.resisted) words.push_back(static_cast<std::uint32_t>(slot));
     std::vector<CombatEvent> events;
     queue_action_frame(events, action, out);
     std::vector<std::uint8_t> tags;
@@ -161,8 +170,8 @@ TEST(FightParts, AnActionsFrameBecomesItsEventsInOrder) {
       EXPECT_EQ(e.look, -1);
     }
     for (const CombatEvent& e : tagged(events, 14)) {
-      EXPECT_EQ(e.words, k.extra);
-      EXPECT_EQ(e.state, k.extra_flag);
+      EXPECT_EQ(e.words, words);
+      EXPECT_EQ(e.state, k.extra_flag | k.heal);
       EXPECT_EQ(e.value, 12u);
       EXPECT_EQ(e.slot, 2u);
     }

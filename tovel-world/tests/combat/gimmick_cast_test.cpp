@@ -100,6 +100,31 @@ TEST(GimmickCast, TheAreaLoadPutsTheCastIntoTheMemberHolder) {
   install_area_cast(state);
   EXPECT_TRUE(state.cast_entries.empty());
   EXPECT_FALSE(state.circle_record);
+  EXPECT_TRUE(state.gimmick_parts.empty());
+}
+
+TEST(GimmickCast, EachLoadedRecordOfAKindIsAPartOfItsGimmick) {
+  std::vector<qrGimmickTable> rows(45);
+  for (qrGimmickTable& row : rows) row.e0 = "XGIMMICK.QRS";
+  rows[4].e4 = 1, rows[4].e5 = 2;
+  rows[20].e4 = 3, rows[20].e5 = 4;
+  const auto file = cast_file();
+  const chara::ModelLoader load = [&](std::string_view) -> std::expected<desktop::QrsFileRef, std::string> {
+    return file;
+  };
+  world::CombatState state;
+  state.gimmicks = std::make_shared<const GimmickRecord>(gimmick_cast(rows, load));
+  install_area_cast(state);
+  // Kinds 0 to 14, 17 and 22 to 44 once each, and kind 20 twice, in the order they load.
+  ASSERT_EQ(state.gimmick_parts.size(), 15 + 1 + 23 + 1u);
+  EXPECT_EQ(state.gimmick_parts.front().id, 0);
+  const auto part = [&](std::int32_t id) {
+    return std::ranges::find(state.gimmick_parts, id, &world::GimmickParts::id)->parts;
+  };
+  using Pairs = std::vector<std::array<std::uint32_t, 2>>;
+  EXPECT_EQ(part(4), (Pairs{{1, 2}}));
+  EXPECT_EQ(part(20), (Pairs{{3, 4}, {3, 4}}));
+  EXPECT_EQ(state.gimmick_parts.back().id, 20);
 }
 
 }  // namespace

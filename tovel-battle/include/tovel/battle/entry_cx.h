@@ -37,6 +37,8 @@ class EntryWorld;
 //   14 `value` 3 or 0: a ring update begins or ends 15 `slot`'s brightness `number`
 //   16 `slot`'s particle `index`, its brightness `number` and cycle position `cycle`
 //   17 `slot` was summoned by another foe
+// Kinds 21, 32 and 39 place `slot`'s body: at `position`, turned by `rotation`, its rows
+// scaled by `scale`, and 32 shows it with the `look` (a percentage and a colour).
 struct EntryEvent {
   Slot slot = 0;
   std::uint8_t kind = 0;
@@ -46,6 +48,8 @@ struct EntryEvent {
   std::uint32_t number = 0;
   std::uint16_t cycle = 0;
   std::string table;
+  ps2f::Vec4 rotation, scale;
+  std::array<std::uint32_t, 2> look{};
   bool operator==(const EntryEvent&) const = default;
 };
 

@@ -113,8 +113,8 @@ struct SceneEntry {
 };
 
 // A gimmick record of the member holder: the model id of the entries it is drawn for
-// and a pair of floats for each of its parts, which a member record of such an entry
-// takes over.
+// (the gimmick's kind) and a pair of floats for each of its parts (each loaded record of
+// the kind, its two closing words), which a member record of such an entry takes over.
 struct GimmickParts {
   std::int32_t id = 0;
   std::vector<std::array<std::uint32_t, 2>> parts;
@@ -174,13 +174,14 @@ struct ConditionChange {
 };
 
 // A boss encounter: its number (-1 none), the boss's slot, whether it finished (bit 0),
-// the boss's files and its tint override; the fight itself is `CombatState::boss`.
+// the boss's files and its tint override (a percentage and a colour); the fight itself
+// is `CombatState::boss`.
 struct BossEncounter {
   std::int64_t id = -1;
   battle::Slot slot = 0;
   std::uint8_t finished = 0;
   std::shared_ptr<const BossFiles> data;
-  std::optional<std::uint32_t> tint;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> tint;
 };
 
 // What the character step writes of the player's world data for the action step (the

@@ -68,8 +68,9 @@ class HostServices {
   // The drain skill's step of the player against the target with the skill value (the
   // drain's kind); by default the battle's drain over world combat's scene.
   virtual DrainAnswer drain_step(WorldState& world, battle::Slot player, battle::Slot target, std::int32_t value);
-  // The erosion a drain leaves on the player or the party; by default the battle's side
-  // effect over world combat's scene and party, drawing from the world's generator.
+  // The erosion a drain leaves on the player or the party; by default world combat's
+  // drain step, the battle's side effect over its scene and party drawing from the
+  // world's generator (or first from the two values a stored request keeps).
   virtual battle::SideEffect drain_side_effect(WorldState& world, battle::Slot player);
   // World combat's list of the actions the player may take now; world combat reads the
   // save image's option flag itself.

@@ -384,9 +384,13 @@ class WorldState {
   // The drain skill of the player against a scene slot; a taken target leaves the scene's
   // lists. Empty without a player or a slot in range.
   DrainAnswer player_drain(std::int32_t target, std::int32_t value);
-  // The erosion the player's drain leaves behind. Without a player or a fight the effect
-  // is one that does nothing, so the drain menu tells of no change.
+  // The erosion the player's drain leaves behind, through world combat's drain step (the
+  // stored request taken, a tag-17 event for each slot it touched). Without a player or
+  // a fight the effect is one that does nothing, so the drain menu tells of no change.
   battle::SideEffect drain_side_effect();
+  // One tick of the erosion on the player, which world combat tells the effect host of
+  // (tag 18); nothing without a player.
+  void player_erosion_tick();
   std::vector<std::int32_t> player_actions(std::int32_t first, std::int32_t second);
   PartyDisplay party_display();
   // Value i into the AI record of member i of chain 1, where it has one.

@@ -90,7 +90,8 @@ void refresh_member_params(CombatState& state, const SaveData& save);
 // A running action's frame as events, in this order: a tag-8 event for each slot it hit,
 // a tag-6 event (sub-kind 17, about no slot) for each point an effect starts at, a tag-11
 // event for each cue, and one tag-14 event carrying the extra list when the flow returned
-// one or set its extra flag. The extra list is moved out of `out`.
+// one or set its extra flag. The slots that resisted the skill join the extra list and a
+// landed heal sets its flag; the extra list is moved out of `out`.
 void queue_action_frame(std::vector<CombatEvent>& events, const battle::Action& action, battle::FlowFrameOut& out);
 // The tint of the slot's member record anew from the tint query over the slot's state,
 // look and flash with the tint flag; a boss's override stands in for a slot the query
