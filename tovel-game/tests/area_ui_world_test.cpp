@@ -21,6 +21,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -203,12 +204,27 @@ TEST_F(AreaUiWorldTest, EachKindReachesTheWorldWithItsArguments) {
          EXPECT_EQ(drain.value, 0x00020011);
          EXPECT_EQ(drain.selector, 1);
        }},
-      {"43 and 48 are traced until the world has them",
-       {ui(43), ui(48, kSlot1), ui(48, kNobody)},
+      {"43 ticks the player's erosion, which world combat tells the effect host of",
+       {ui(43)},
+       [](Fixture& f) { f.w().combat.shared = std::make_shared<combat::CombatSetup>(); },
+       [](Fixture& f) {
+         EXPECT_TRUE(f.traces().empty());
+         ASSERT_EQ(f.w().combat.events.size(), 1u);
+         EXPECT_EQ(f.w().combat.events[0].tag, 18);
+         EXPECT_EQ(f.w().combat.events[0].slot, 0u);
+       }},
+      {"43 without a player ticks nothing",
+       {ui(43)},
+       [](Fixture& f) {
+         f.w().combat.shared = std::make_shared<combat::CombatSetup>();
+         f.w().combat.player_slot.reset();
+       },
+       [](Fixture& f) { EXPECT_TRUE(f.w().combat.events.empty()); }},
+      {"48 is traced until the world has it",
+       {ui(48, kSlot1), ui(48, kNobody)},
        {},
        [](Fixture& f) {
-         EXPECT_EQ(f.traces(), (std::vector<std::string>{"combat_refresh: not ported yet",
-                                                         "reset_member_state: not ported yet"}));
+         EXPECT_EQ(f.traces(), (std::vector<std::string>{"reset_member_state: not ported yet"}));
        }},
       {"44 forgets the target and the previous target",
        {ui(13, kSlot1), ui(13, 0x02000000), ui(44)},

@@ -314,7 +314,7 @@ void AreaScene::handle_ui_event(const fieldui::FieldUiEvent& e) {
                                         static_cast<std::uint8_t>(effect.exp.level_lost));
       return;
     }
-    case 43: not_ported(*this, "combat_refresh"); return;
+    case 43: w.player_erosion_tick(); return;
     case 44: w.talk.current = CharRef::none(), w.talk.previous = CharRef::none(); return;
     case 45: w.link.hold = 1; return;
     case 46: w.link.carried_bytes = {1, 1}; return;
