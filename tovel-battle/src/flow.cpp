@@ -83,6 +83,8 @@ void motion_hit(Action& a, std::int32_t kind, const Tables& tables, Scene& scene
         ps2f::Vec4 centre = body_point(input, a.target_pos);
         point_damage(tables, scene, *a.actor, centre, static_cast<std::uint8_t>(a.target_flags), *row, a.skill, rand,
                      options, out.notes);
+        // With no one standing there, the hit's effect starts at the point itself.
+        out.effect_points.push_back({centre.x, centre.y});
       }
       merge(out, notes);
       return;

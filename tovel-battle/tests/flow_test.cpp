@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <array>
 #include <bit>
 #include <functional>
 #include <optional>
@@ -87,6 +88,7 @@ TEST(BattleFlow, ActionsRunFrameByFrameToTheirEnds) {
        1,
        [](const Scene& s, const FlowFrameOut& out) {
          EXPECT_EQ(out.swings, 1u);
+         EXPECT_TRUE(out.effect_points.empty()) << "the hit found its target";
          EXPECT_EQ(s.at(kActor).skill, 0);
          EXPECT_EQ(s.at(kActor).skill_mode, 0);
        }},
@@ -98,7 +100,11 @@ TEST(BattleFlow, ActionsRunFrameByFrameToTheirEnds) {
        "Protect broken=0 kind=-1 on=#2\nSetProtect state=0 on=#2\nAffect kind=1 amount=144 skill=193 extra=0 on=#2 "
        "by=#0\nAffect kind=5 amount=0 skill=0 extra=0 on=#2 by=#0\n",
        0,
-       [](const Scene&, const FlowFrameOut& out) { EXPECT_EQ(out.attack_class, 0); }},
+       [](const Scene&, const FlowFrameOut& out) {
+         EXPECT_EQ(out.attack_class, 0);
+         // Its effect starts where the foe stood: x 100, y 0.
+         EXPECT_EQ(out.effect_points, (std::vector<std::array<std::uint32_t, 2>>{{0x42C80000u, 0}}));
+       }},
       {"a hit event of kind 7 does nothing", 1, kOwnStart, {{{{kHitEvent, 7}}}}, {}, "", 0, {}},
       {"a basic attack whose actor went down names nobody",
        1,

@@ -1,8 +1,9 @@
 // The smaller parts of a fight's frame: what a look's change code does, the player's
-// erosion tick and drain, a running action's frame as events, the arms' strips, the
-// entry events that turn circles and take their gimmick's parts, the current actions the
-// controls are lent, a member's tint on the camera's approach, and the combat
-// operations world core calls for a leaving character, a flow request and a room.
+// erosion tick and drain, a running action's frame as events (a hit resolved at a place
+// among them), the arms' strips, the entry events that turn circles and take their
+// gimmick's parts, the current actions the controls are lent, a member's tint on the
+// camera's approach, and the combat operations world core calls for a leaving
+// character, a flow request and a room.
 #include <algorithm>
 #include <bit>
 
@@ -208,6 +209,40 @@ TEST(FightParts, AnActionAsksForItsEffectOnlyWhenTheFlowFollowsItUp) {
     EXPECT_EQ(asked(2), k.effect);
     EXPECT_EQ(asked(3), k.released);
   }
+}
+
+TEST(FightParts, AHitResolvedWhereTheTargetStoodStartsItsEffectThere) {
+  // A swing of the player's on foe 3, landing on his motion's hit event after the foe has
+  // left the scene: the hit is resolved where the foe stood, and the action, of no hit
+  // class, ends on that first frame.
+  constexpr std::int32_t kSwing = 2;
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  auto setup = std::make_shared<combat::CombatSetup>(*c.shared);
+  setup->tables.skills[kSwing].flags = 2u;
+  setup->tables.skills[kSwing].motion_name = {'s', 'w', 'i', 'n', 'g'};
+  c.shared = setup;
+  c.flow.borrow_mut()->voiced = 1;
+  // Only an actor of the player's or the members' own sides swings by his motion.
+  c.scene.at(0).head().flags = 0x01;
+  ASSERT_TRUE(start_world_action(c, 0, 3, kSwing).has_value());
+  ASSERT_EQ(c.flow.borrow()->actions[0].by_motion, 1);
+  const ps2f::Vec4 stood = c.flow.borrow()->actions[0].target_pos;
+  ASSERT_NE(stood.x, 0u);
+  const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+  (void)c.scene.delist(3);
+  // The motion's hit event (32773) of kind 1, both words low bytes first.
+  c.members[0].events = {MemberEvent{0x05, 0x80, 0, 0, 1, 0, 0, 0}};
+  const std::size_t from = c.events.size();
+  combat_step_actions(fight.f.world, fight.context, fight.host, r);
+  std::vector<CombatEvent> frame(c.events.begin() + static_cast<std::ptrdiff_t>(from), c.events.end());
+  const std::vector<CombatEvent> points = tagged(frame, 6);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0].value, 17u);
+  EXPECT_EQ(points[0].points[0].x, stood.x);
+  EXPECT_EQ(points[0].points[0].y, stood.y);
+  EXPECT_EQ(tagged(frame, 13).size(), 1u);
+  EXPECT_TRUE(c.flow.borrow()->actions.empty());
 }
 
 TEST(FightParts, TheActionStepClearsTheArmsStripsOfLastFrame) {

@@ -52,8 +52,9 @@ struct FlowFrameOut {
   // The follow-up: the effect world combat asks the effect host for while the action
   // runs (255 none).
   std::uint8_t attack_class = 255;
-  // Points an effect starts at (x and y, console floats), and the extra list with its
-  // flag, which world combat hands the effect host as they are.
+  // Points an effect starts at (x and y, console floats): where a motion's hit was
+  // resolved at a place for want of a standing target. And the extra list with its flag,
+  // which world combat hands the effect host with the slots that resisted and a heal.
   std::vector<std::array<std::uint32_t, 2>> effect_points;
   std::vector<std::uint32_t> extra;
   std::uint8_t extra_flag = 0;
