@@ -134,13 +134,13 @@ bool party_item(MemberCx& cx, Slot key) {
   const Slot slot = member_ai(p, key).slot;
   cancel_start(cx.ai, slot);
   if (cx.orders.item != -1 || cx.ai.scene.at(slot).skill != 0 || !cx.logic.slot_free(cx.ai, slot, 0)) return closed();
-  send_event(cx.ai, kPartyItemEvent, slot, kPartyItem);
+  send_word_event(cx.ai, kPartyItemEvent, slot, kPartyItem);
   const std::int32_t left = consume_item(cx.ai, slot, kPartyItem);
   if (left > 0 || cx.volume() == 0) send_move(cx.ai, slot, kMovePartyItem);
   else send_move(cx.ai, slot, kMoveLastPartyItem, 3, kPartyItem);
   if (const std::optional<Slot> focus = cx.orders.focus) {
     const auto f = p.member_ais.find(*focus);
-    if (f != p.member_ais.end() && f->second.wants_host_turn == 0) send_event(cx.ai, kFocusEvent, *focus);
+    if (f != p.member_ais.end() && f->second.wants_host_turn == 0) send_word_event(cx.ai, kFocusEvent, *focus);
   }
   const auto id = static_cast<std::int16_t>(p.member_id(slot));
   p.post_short(kItemUsedMessage, 0, id, -1, 1);
@@ -163,7 +163,7 @@ bool skill_on_order(MemberCx& cx, Slot key) {
 }  // namespace
 
 void cancel_start(AiCtx& ctx, Slot slot) {
-  if (ctx.scene.at(slot).skill == 1) send_event(ctx, kStartEvent, slot, 0);
+  if (ctx.scene.at(slot).skill == 1) send_word_event(ctx, kStartEvent, slot, 0);
 }
 
 std::optional<Slot> order_target(const Tables& tables, const PartyAi& party_ai, Slot key) {

@@ -46,7 +46,7 @@ void family0(Reading& r) {
   if ((r.cx.ai.scene.at(r.s).ai & 7) == 0) return;
   const std::uint32_t index = r.m.kind & 0xFFFF;
   if (index == 7) {
-    send_event(r.cx.ai, kMessage7Event, r.s);
+    send_word_event(r.cx.ai, kMessage7Event, r.s);
     r.reply(kYes);
   } else if (index == 6) {
     const auto f = r.cx.ai.party_ai.follow_ais.find(r.s);

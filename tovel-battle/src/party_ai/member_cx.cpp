@@ -30,7 +30,7 @@ std::uint32_t send_move(AiCtx& ctx, Slot slot, std::uint64_t move, std::uint64_t
   return world_request(ctx, e);
 }
 
-std::uint32_t send_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::uint64_t word) {
+std::uint32_t send_word_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::uint64_t word) {
   StageCommand e;
   e.kind = kind;
   e.slot = slot;

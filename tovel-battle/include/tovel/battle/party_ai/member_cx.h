@@ -34,7 +34,7 @@ inline constexpr std::uint32_t kPartyItem = 0x000D0001u;
 std::uint32_t send_move(AiCtx& ctx, Slot slot, std::uint64_t move, std::uint64_t a = 0, std::uint64_t b = 0,
                         std::uint64_t c = 0);
 // Any other event for a slot with its first payload word.
-std::uint32_t send_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::uint64_t word = 0);
+std::uint32_t send_word_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::uint64_t word = 0);
 
 class RequestLogic {
  public:
