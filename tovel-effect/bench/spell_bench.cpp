@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "task_fixture.h"
@@ -27,9 +28,16 @@ constexpr std::size_t kSpellBolts = 100, kFallPieces = 40;
 // The battle's generator over the whole 32 bits, as in play.
 class SpellHost : public test::TaskHost {
  public:
-  std::uint32_t battle_random() override { return state_ = state_ * 1103515245u + 12345u; }
+  std::uint32_t battle_random() override { return next(); }
+  void battle_randoms(std::span<std::uint32_t> out) override {
+    std::uint32_t state = state_;
+    for (std::uint32_t& r : out) r = state = step(state);
+    state_ = state;
+  }
 
  private:
+  static std::uint32_t step(std::uint32_t state) { return state * 1103515245u + 12345u; }
+  std::uint32_t next() { return state_ = step(state_); }
   std::uint32_t state_ = 7;
 };
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "task_fixture.h"
@@ -57,10 +58,20 @@ class ScatteredHost : public test::TaskHost {
  public:
   std::uint32_t battle_random() override {
     ++battle_draws;
-    return state_ = state_ * 1103515245u + 12345u;
+    return next();
+  }
+  // The state is held apart from `out` while the batch is drawn, so that no store to it
+  // has to be read back.
+  void battle_randoms(std::span<std::uint32_t> out) override {
+    battle_draws += out.size();
+    std::uint32_t state = state_;
+    for (std::uint32_t& r : out) r = state = step(state);
+    state_ = state;
   }
 
  private:
+  static std::uint32_t step(std::uint32_t state) { return state * 1103515245u + 12345u; }
+  std::uint32_t next() { return state_ = step(state_); }
   std::uint32_t state_ = 12345;
 };
 

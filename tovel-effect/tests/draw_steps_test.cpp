@@ -110,6 +110,45 @@ TEST(DrawSteps, BoltsSteppedTogetherLeaveWhatEachSteppedAloneLeaves) {
   }
 }
 
+// A host that draws its battle randoms one by one: its batches come from the same calls.
+class SingleRandoms : public FixedEffectHost {
+ public:
+  std::uint32_t battle_random() override { return state = state * 69069u + 1u; }
+  std::uint32_t state = 5;
+};
+
+// The batch of randoms a bolt draws gives what as many single draws give, in their order,
+// between single draws and across batches of any size, the count kept.
+TEST(BattleRandoms, ABatchGivesTheSingleDrawsInTurn) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> script;  // the test host's; none for the one-by-one host
+    bool single_host = false;
+  } kCases[] = {
+      {"a host with single draws only", {}, true},
+      {"the test host counting", {}},
+      {"the test host cycling its script", {7, 0x80000000u, 0xFFFFFFFFu}},
+  };
+  constexpr std::size_t kBatches[] = {1, 0, 5, 36, 2, 36};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SingleRandoms one, batched;
+    test::TaskHost task_one, task_batched;
+    task_one.battle = task_batched.battle = c.script;
+    EffectHost& a = c.single_host ? static_cast<EffectHost&>(one) : task_one;
+    EffectHost& b = c.single_host ? static_cast<EffectHost&>(batched) : task_batched;
+    for (const std::size_t n : kBatches) {
+      SCOPED_TRACE(n);
+      std::vector<std::uint32_t> got(n), want(n);
+      for (std::uint32_t& r : want) r = a.battle_random();
+      b.battle_randoms(got);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(b.battle_random(), a.battle_random());
+    }
+    EXPECT_EQ(task_batched.battle_draws, task_one.battle_draws);
+  }
+}
+
 // Records a bolt took wait for their placements, and the rest of the frame's list goes on
 // after them in order: a draw stepped after a waiting bolt lands behind its segments.
 TEST(DrawSteps, ABoltsRecordsKeepTheirPlaceBeforeTheDrawsStepsAfterIt) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "effect_fixture.h"
@@ -41,9 +42,10 @@ class TaskHost : public effect::FixedEffectHost {
   std::optional<std::uint32_t> random_value;  // every random() answers it when set
 
   std::uint32_t random() override { return random_value ? *random_value : FixedEffectHost::random(); }
-  std::uint32_t battle_random() override {
-    const std::size_t k = battle_draws++;
-    return battle.empty() ? std::uint32_t(k) : battle[k % battle.size()];
+  // A host below that draws its own battle randoms overrides both of these.
+  std::uint32_t battle_random() override { return next_battle(); }
+  void battle_randoms(std::span<std::uint32_t> out) override {
+    for (std::uint32_t& r : out) r = next_battle();
   }
   ps2f::Vec4 subject_position() override { return subject; }
   std::uint32_t chara_size_class(std::uint32_t c) override { return size_class.contains(c) ? size_class[c] : 0; }
@@ -53,6 +55,12 @@ class TaskHost : public effect::FixedEffectHost {
     return position.contains(c) ? position[c] : effect::kUnitW;
   }
   void request(const effect::HostRequest& r) override { requests.push_back(r); }
+
+ private:
+  std::uint32_t next_battle() {
+    const std::size_t k = battle_draws++;
+    return battle.empty() ? std::uint32_t(k) : battle[k % battle.size()];
+  }
 };
 
 struct TaskRig {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
@@ -99,6 +100,12 @@ class EffectHost {
   virtual std::int32_t chara_param(std::uint32_t chara, std::uint32_t which) = 0;
   virtual std::uint32_t chara_state(std::uint32_t chara) = 0;
   virtual std::uint32_t battle_random() = 0;
+  // As many battle randoms as `out` holds, in the order that many battle_random calls
+  // give them: a bolt takes three dozen at once, and a host that draws them in one call
+  // saves a call apiece. A host that overrides battle_random and not this keeps its order.
+  virtual void battle_randoms(std::span<std::uint32_t> out) {
+    for (std::uint32_t& r : out) r = battle_random();
+  }
   virtual ps2f::Vec4 chara_point(std::uint32_t chara, std::uint16_t code) = 0;
   virtual std::uint32_t chara_value(std::uint32_t index, std::int16_t code) = 0;
   virtual ps2f::Vec4 wrapped_origin(std::uint32_t chara) = 0;
