@@ -54,9 +54,14 @@ void sqrtf_sel_each(std::uint8_t sel, std::span<const std::uint32_t> x, std::spa
       // Unsigned x - 2^23 < 254 binades, as a signed comparison of sign-flipped words.
       const __m128i shifted = _mm_xor_si128(_mm_sub_epi32(v, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(static_cast<int>(0x80000000u)));
       const __m128i inside = _mm_cmplt_epi32(shifted, span);
-      if (_mm_movemask_epi8(inside) == 0xFFFF) {
+      // A zero exponent is its own root; the host root takes 1.0 in its place, which
+      // keeps the lane clear of the slow path for subnormals.
+      const __m128i kept = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(0x7F800000)), _mm_setzero_si128());
+      if (_mm_movemask_epi8(_mm_or_si128(inside, kept)) == 0xFFFF) {
+        const __m128i taken = _mm_or_si128(_mm_andnot_si128(kept, v), _mm_and_si128(kept, _mm_set1_epi32(0x3F800000)));
+        const __m128i r = _mm_castps_si128(_mm_sqrt_ps(_mm_castsi128_ps(taken)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i),
-                         _mm_castps_si128(_mm_sqrt_ps(_mm_castsi128_ps(v))));
+                         _mm_or_si128(_mm_andnot_si128(kept, r), _mm_and_si128(kept, v)));
         continue;
       }
       for (std::size_t k = i; k < i + 4; ++k) out[k] = root(sel, x[k]);

@@ -57,7 +57,10 @@ TEST(QuotientsEach, QuotientsOfManyPairsAreOneCallEach) {
 
 std::vector<std::uint32_t> root_arguments() {
   std::mt19937 rng(7);
-  std::vector<std::uint32_t> x;
+  // Fours that mix zero exponents, their own roots, with numbers the host roots.
+  std::vector<std::uint32_t> x = {0x00000000u, 0x3F800000u, 0x80000000u, 0x00000001u,
+                                  0x40000000u, 0x807FFFFFu, 0x007FFFFFu, 0x7F7FFFFFu,
+                                  0x00800000u, 0x00400000u, 0x80000001u, 0x3F800001u};
   for (std::uint32_t s = 0; s < 2; ++s)
     for (std::uint32_t e = 0; e < 256; ++e)
       for (std::uint32_t f : fractions(rng, 12)) x.push_back(pattern(s, e, f));
