@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <type_traits>
+#include <vector>
 
 #include "segment_products.h"
 #include "tovel/battle/geometry.h"
@@ -33,6 +35,7 @@ constexpr auto kDrops = [] {
 }();
 constexpr std::uint16_t kSegmentLayer = 20;
 constexpr std::size_t kSegments = 19, kInner = 18;
+static_assert(std::is_same_v<std::variant_alternative_t<0, DrawItem>, ClumpDraw>, "a new record is a clump's");
 
 // A segment's placement: the unit segment stretched to its length, laid along x, pitched
 // about y, headed about z, laid back and put at its first point, bit for bit that chain
@@ -134,6 +137,20 @@ void place_points(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets
   }
 }
 
+// A bolt's points' local x and y in turn, padded with zeros to whole fours and one.
+struct Coords {
+  std::array<std::uint32_t, 24> x, y;
+
+  static Coords of(const shape::Bolt& s) {
+    Coords c;
+    for (std::size_t k = 0; k < c.x.size(); ++k) {
+      c.x[k] = k <= kSegments ? s.points[k].local.x : 0;
+      c.y[k] = k <= kSegments ? s.points[k].local.y : 0;
+    }
+    return c;
+  }
+};
+
 #if defined(__SSE2__)
 // Four console floats to a register as host floats, worked in ps2f::TowardZero, which
 // makes the host's sums and products the console's while no value reaches the top binade.
@@ -159,34 +176,50 @@ inline Quad toward(const WrapAxis& axis, Quad sums, Quad offsets, std::uint32_t 
 
 // place_points four points to a register, in the ps2f::TowardZero the caller holds;
 // false, with nothing written, where a value could reach the top binade. The offsets and
-// turns are read two past the last, and those lanes are never kept.
-bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns) {
+// turns are read two past the last, and those lanes are never kept. The points' local x
+// and y go to `c` as well.
+bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns,
+                        Coords& c) {
   using namespace quads;
   const ps2f::Vec4 start = s.points[0].local;
   for (const std::uint32_t v : {start.x, start.y, wrap.origin.x, wrap.origin.y, wrap.x.back, wrap.x.width,
                                 wrap.x.low_edge, wrap.x.high_edge, wrap.y.back, wrap.y.width, wrap.y.low_edge,
                                 wrap.y.high_edge})
     if (!small(v)) return false;
-  std::array<std::uint32_t, 20> lx, ly, wx, wy;
-  {
-    const Quad none = _mm_setzero_ps();
-    for (std::size_t g = 0; g < 20; g += 4) {
-      const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
-      const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
-      const Quad sin = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-      const Quad cos = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-      const Quad o = load(offsets + g);
-      // Each product through a sum with +0, and then onto the start.
-      const Quad x = _mm_add_ps(bits(start.x), _mm_add_ps(_mm_mul_ps(o, cos), none));
-      const Quad y = _mm_add_ps(bits(start.y), _mm_add_ps(_mm_mul_ps(o, sin), none));
-      store(lx.data() + g, x);
-      store(ly.data() + g, y);
-      store(wx.data() + g, toward(wrap.x, _mm_add_ps(x, bits(wrap.origin.x)), x, wrap.origin.x));
-      store(wy.data() + g, toward(wrap.y, _mm_add_ps(y, bits(wrap.origin.y)), y, wrap.origin.y));
+  // The heights padded to whole fours.
+  std::array<std::uint32_t, 20> local_z, world_z;
+  std::copy_n(s.heights.local.begin(), kInner, local_z.begin());
+  std::copy_n(s.heights.world.begin(), kInner, world_z.begin());
+  local_z[18] = local_z[19] = world_z[18] = world_z[19] = 0;
+  const Quad none = _mm_setzero_ps(), one = bits(ps2f::kOne);
+  for (std::size_t g = 0; g < 20; g += 4) {
+    const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
+    const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
+    const Quad sin = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const Quad cos = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    const Quad o = load(offsets + g);
+    // Each product through a sum with +0, and then onto the start.
+    Quad x = _mm_add_ps(bits(start.x), _mm_add_ps(_mm_mul_ps(o, cos), none));
+    Quad y = _mm_add_ps(bits(start.y), _mm_add_ps(_mm_mul_ps(o, sin), none));
+    store(c.x.data() + g + 1, x);
+    store(c.y.data() + g + 1, y);
+    Quad wx = toward(wrap.x, _mm_add_ps(x, bits(wrap.origin.x)), x, wrap.origin.x);
+    Quad wy = toward(wrap.y, _mm_add_ps(y, bits(wrap.origin.y)), y, wrap.origin.y);
+    // Turned to one point a register, each point's world then local lanes.
+    Quad lz = load(local_z.data() + g), lw = one, wz = load(world_z.data() + g), ww = one;
+    _MM_TRANSPOSE4_PS(x, y, lz, lw);
+    _MM_TRANSPOSE4_PS(wx, wy, wz, ww);
+    const Quad world[4] = {wx, wy, wz, ww}, local[4] = {x, y, lz, lw};
+    for (std::size_t k = 0; k < 4 && g + k < kInner; ++k) {
+      _mm_storeu_ps(reinterpret_cast<float*>(&s.points[g + k + 1].world), world[k]);
+      _mm_storeu_ps(reinterpret_cast<float*>(&s.points[g + k + 1].local), local[k]);
     }
   }
-  for (std::size_t k = 0; k < kInner; ++k)
-    s.points[k + 1] = {{wx[k], wy[k], s.heights.world[k], ps2f::kOne}, {lx[k], ly[k], s.heights.local[k], ps2f::kOne}};
+  c.x[0] = start.x;
+  c.y[0] = start.y;
+  c.x[19] = s.points[19].local.x;
+  c.y[19] = s.points[19].local.y;
+  for (std::size_t k = 20; k < c.x.size(); ++k) c.x[k] = c.y[k] = 0;
   return true;
 }
 
@@ -209,33 +242,30 @@ void headings_lanes(std::span<std::uint32_t> turns) {
 // The randoms' offsets, r × 2^-31 × 100 in floats, and angles, battle_angle of each, two
 // or four at a time in the host's rounding as the single conversions take it; both lists
 // are written two past the last.
-void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::uint32_t* offsets,
-                        std::uint32_t* angles) {
+void offsets_and_angles(const std::uint32_t* randoms, std::uint32_t* offsets, std::uint32_t* angles) {
   using namespace quads;
-  std::array<std::uint32_t, 20> r_offsets, r_angles;
-  for (std::size_t k = 0; k < kInner; ++k) {
-    r_offsets[k] = randoms[2 * k];
-    r_angles[k] = randoms[2 * k + 1];
-  }
-  r_offsets[18] = r_offsets[19] = r_angles[18] = r_angles[19] = 0;
   const __m128d pi = _mm_set1_pd(double(3.1415927f)), scale = _mm_set1_pd(0x1p-31);
   for (std::size_t g = 0; g < 20; g += 4) {
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r_offsets.data() + g));
+    // Four points' randoms, split into their offsets' and their angles'; past the last
+    // point, zeros.
+    const Quad a = load(randoms + 2 * g), b = g + 4 < 20 ? load(randoms + 2 * g + 4) : _mm_setzero_ps();
+    const __m128i r = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i t = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     store(offsets + g, _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(0x1p-31f)), _mm_set1_ps(100.0f)));
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r_angles.data() + g));
     const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(t), scale), pi));
     const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(t, 8)), scale), pi));
     store(angles + g, _mm_movelh_ps(low, high));
   }
 }
 #else
-bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*) { return false; }
+bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*, Coords&) {
+  return false;
+}
 void headings_lanes(std::span<std::uint32_t> turns) {
   for (std::size_t i = 0; i < turns.size(); i += 2)
     turns[i] = battle::normalize_angle(ps2f::add(turns[i], kQuarterTurn));
 }
-void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::uint32_t* offsets,
-                        std::uint32_t* angles) {
+void offsets_and_angles(const std::uint32_t* randoms, std::uint32_t* offsets, std::uint32_t* angles) {
   for (std::size_t k = 0; k < kInner; ++k) {
     offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(randoms[2 * k])) * 0x1p-31f * 100.0f);
     angles[k] = battle_angle(randoms[2 * k + 1]);
@@ -244,13 +274,14 @@ void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, st
 #endif
 
 // The bolts' segments laid end to end in one set of lists, each list of every bolt's
-// segments in turn: the lengths and level distances, the heading and pitch points, the
-// turns and their sines and cosines.
+// segments in turn: the squared lengths and level distances and their roots, the steps in
+// x, the heading and pitch points, the turns and their sines and cosines. A bolt's steps
+// are written in whole fours, up to 20 from its first segment, and the roots go four at a
+// time, so each list has room past the last segment.
 struct SegmentLists {
-  static constexpr std::size_t kMost = DrawSteps::kWaiting * kSegments;
-  // The roots go four at a time, so that list is padded to whole fours with 1.0.
-  std::array<std::uint32_t, 2 * kMost + 4> roots_of, roots;
-  std::array<std::uint32_t, 2 * kMost> ys, xs;
+  static constexpr std::size_t kMost = DrawSteps::kWaiting * kSegments, kRoom = kMost + 20;
+  std::array<std::uint32_t, kRoom> squares, levels, lengths, level_roots, dxs;
+  std::array<std::uint32_t, 2 * kRoom> ys, xs;
   std::array<std::uint32_t, 2 * kMost + 2> turns;  // padded to whole fours
   segments::TurnRoom<2 * kMost> sc;
 };
@@ -260,22 +291,16 @@ struct SegmentLists {
 // sum plus mul(0, 0) = +0: that sum, or +0 where its exponent is zero. Heading as
 // battle::heading takes it, from a's bearing to b; pitch from the drop over the level
 // distance, whose root comes later.
-void gather_steps(const shape::Bolt& s, std::size_t n, std::size_t at, std::size_t total, SegmentLists& l) {
-  std::array<std::uint32_t, kSegments + 1> px, py;
-  std::array<std::uint32_t, kSegments> dx, dy;
-  for (std::size_t i = 0; i <= n; ++i) {
-    px[i] = s.points[i].local.x;
-    py[i] = s.points[i].local.y;
-  }
-  std::uint32_t* const squares = l.roots_of.data() + at;
-  std::uint32_t* const levels = squares + total;
-  ps2f::path_steps_each(std::span(px.data(), n + 1), std::span(py.data(), n + 1),
+void gather_steps(const shape::Bolt& s, const Coords& c, std::size_t n, std::size_t at, SegmentLists& l) {
+  std::array<std::uint32_t, kSegments> dy;
+  std::uint32_t* const levels = l.levels.data() + at;
+  ps2f::path_steps_each(std::span(c.x.data(), n + 1), std::span(c.y.data(), n + 1),
                         std::span(s.heights.drops_squared.data(), n),
-                        {std::span(dx.data(), n), std::span(dy.data(), n), std::span(levels, n), std::span(squares, n)});
+                        {std::span(l.dxs.data() + at, n), std::span(dy.data(), n), std::span(levels, n),
+                         std::span(l.squares.data() + at, n)});
   for (std::size_t i = 0; i < n; ++i) {
     if (((levels[i] >> 23) & 0xFFu) == 0) levels[i] = 0;
     l.ys[2 * (at + i)] = dy[i];
-    l.xs[2 * (at + i)] = dx[i];
     l.ys[2 * (at + i) + 1] = s.heights.drops[i];
   }
 }
@@ -335,52 +360,63 @@ bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, c
   return true;
 }
 
-// gather_steps four segments to a register in the ps2f::TowardZero the caller holds;
-// false, with nothing
-// written, where a square could reach the top binade: every coordinate below 2^62 and
-// every drop's square below 2^126 keeps them under it.
-bool gather_steps_lanes(const shape::Bolt& s, std::size_t n, std::size_t at, std::size_t total, SegmentLists& l) {
+// gather_steps four segments to a register in the ps2f::TowardZero the caller holds,
+// twenty steps whatever the bolt draws; false, with nothing written, where a square could
+// reach the top binade: every coordinate below 2^62 and every drop's square below 2^126
+// keeps them under it.
+bool gather_steps_lanes(const shape::Bolt& s, const Coords& c, std::size_t at, SegmentLists& l) {
   using namespace quads;
-  // Padded to whole fours and the point after the last.
-  std::array<std::uint32_t, 24> px, py;
-  std::array<std::uint32_t, 20> lift, dx, dy, level, square;
-  for (std::size_t i = n + 1; i < px.size(); ++i) px[i] = py[i] = 0;
-  for (std::size_t i = n; i < lift.size(); ++i) lift[i] = 0;
-  bool far = false;
-  for (std::size_t i = 0; i <= n; ++i) {
-    px[i] = s.points[i].local.x;
-    py[i] = s.points[i].local.y;
-    far |= (px[i] & 0x7FFFFFFFu) >= (189u << 23) || (py[i] & 0x7FFFFFFFu) >= (189u << 23);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    lift[i] = s.heights.drops_squared[i];
-    far |= !small(lift[i]);
-  }
-  if (far) return false;
+  std::array<std::uint32_t, 20> lift, drop;  // padded to whole fours
+  std::copy_n(s.heights.drops_squared.begin(), kSegments, lift.begin());
+  std::copy_n(s.heights.drops.begin(), kSegments, drop.begin());
+  lift[19] = drop[19] = 0;
   {
-    const Quad none = _mm_setzero_ps();
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i far = _mm_set1_epi32(std::int32_t(189u << 23) - 1), top = _mm_set1_epi32(std::int32_t(253u << 23) - 1);
+    __m128i out = _mm_setzero_si128();
     for (std::size_t g = 0; g < 20; g += 4) {
-      const Quad x = _mm_sub_ps(load(px.data() + g + 1), load(px.data() + g));
-      const Quad y = _mm_sub_ps(load(py.data() + g + 1), load(py.data() + g));
-      const Quad flat = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-      store(dx.data() + g, x);
-      store(dy.data() + g, y);
-      store(square.data() + g, _mm_add_ps(flat, load(lift.data() + g)));
-      store(level.data() + g, _mm_add_ps(flat, none));
+      const auto past = [&](const std::uint32_t* p, __m128i limit) {
+        return _mm_cmpgt_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), magnitude), limit);
+      };
+      out = _mm_or_si128(out, _mm_or_si128(past(c.x.data() + g, far), past(c.y.data() + g, far)));
+      out = _mm_or_si128(out, past(lift.data() + g, top));
     }
+    if (_mm_movemask_epi8(out) != 0) return false;
   }
-  std::copy_n(square.begin(), n, l.roots_of.begin() + std::ptrdiff_t(at));
-  std::copy_n(level.begin(), n, l.roots_of.begin() + std::ptrdiff_t(total + at));
-  for (std::size_t i = 0; i < n; ++i) {
-    l.ys[2 * (at + i)] = dy[i];
-    l.xs[2 * (at + i)] = dx[i];
-    l.ys[2 * (at + i) + 1] = s.heights.drops[i];
+  const Quad none = _mm_setzero_ps();
+  for (std::size_t g = 0; g < 20; g += 4) {
+    const Quad x = _mm_sub_ps(load(c.x.data() + g + 1), load(c.x.data() + g));
+    const Quad y = _mm_sub_ps(load(c.y.data() + g + 1), load(c.y.data() + g));
+    const Quad flat = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+    const Quad d = load(drop.data() + g);
+    store(l.dxs.data() + at + g, x);
+    store(l.squares.data() + at + g, _mm_add_ps(flat, load(lift.data() + g)));
+    store(l.levels.data() + at + g, _mm_add_ps(flat, none));
+    store(l.ys.data() + 2 * (at + g), _mm_unpacklo_ps(y, d));
+    store(l.ys.data() + 2 * (at + g) + 4, _mm_unpackhi_ps(y, d));
   }
   return true;
 }
+
+// The x list from the steps in x and the level distances' roots, each segment's pair in
+// turn, four segments at a time.
+void pair_runs(SegmentLists& l, std::size_t total) {
+  using namespace quads;
+  for (std::size_t g = 0; g < total; g += 4) {
+    const Quad d = load(l.dxs.data() + g), r = load(l.level_roots.data() + g);
+    store(l.xs.data() + 2 * g, _mm_unpacklo_ps(d, r));
+    store(l.xs.data() + 2 * g + 4, _mm_unpackhi_ps(d, r));
+  }
+}
 #else
 bool segment_matrices_lanes(const Placement*, const std::uint32_t*, const ps2f::SinCos*) { return false; }
-bool gather_steps_lanes(const shape::Bolt&, std::size_t, std::size_t, std::size_t, SegmentLists&) { return false; }
+bool gather_steps_lanes(const shape::Bolt&, const Coords&, std::size_t, SegmentLists&) { return false; }
+void pair_runs(SegmentLists& l, std::size_t total) {
+  for (std::size_t i = 0; i < total; ++i) {
+    l.xs[2 * i] = l.dxs[i];
+    l.xs[2 * i + 1] = l.level_roots[i];
+  }
+}
 #endif
 
 }  // namespace
@@ -412,21 +448,25 @@ void DrawSteps::bolt(ElementDraw& d, shape::Bolt& s) {
   s.points[0] = {d.bolt_start, w.wrap.position(d.bolt_start)};
   s.points[19] = {d.bolt_end, w.wrap.position(d.bolt_end)};
   keep_heights(s.heights, s.points[0].local.z, s.points[19].local.z, w.wrap.origin.z);
-  // The randoms in the console's order, two for each inner point.
-  std::array<std::uint32_t, 2 * kInner> randoms;
-  for (std::uint32_t& r : randoms) r = cx_.host.battle_random();
-  offsets_and_angles(randoms, offsets_.data() + count_ * kInner, angles_.data() + count_ * kInner);
+  // The randoms in the console's order, two for each inner point, turned into offsets and
+  // angles at finish, once the host's stores of them are done.
+  cx_.host.battle_randoms(std::span(randoms_.data() + count_ * 2 * kInner, 2 * kInner));
   if (s.count > std::int32_t(kSegments)) fatal("a bolt segment index lies outside its 19 segments");
   w.first = cx_.draws.size();
   w.drawn = s.clump.found ? std::size_t(std::max(s.count, 0)) : 0;
-  // Every segment's record is this one with its own matrix: copied, not built in place,
-  // so that its fields are not cleared and set again for each segment.
+  // Every segment's record is the frame's one segment record with the bolt's clump and
+  // alpha, its matrix left to finish. That record is set in place first and then copied
+  // as the one shape it is: copied as any record of the list, each copy would choose the
+  // shape's copy again; a record built anew in each copy would be read back from the
+  // stack in wider loads than it was stored in, before the stores were done.
   if (w.drawn != 0) {
-    const DrawItem blank{std::in_place_type<ClumpDraw>, ClumpDraw{.file = s.clump.file,
-                                                                  .object = std::uint32_t(s.clump.object),
-                                                                  .alpha = d.alpha,
-                                                                  .layer = kSegmentLayer}};
-    cx_.draws.insert(cx_.draws.end(), w.drawn, blank);
+    std::vector<DrawItem>& draws = cx_.draws;
+    if (draws.capacity() < w.first + w.drawn) draws.reserve(std::max(w.first + w.drawn, 2 * draws.capacity()));
+    segment_.file = s.clump.file;
+    segment_.object = std::uint32_t(s.clump.object);
+    segment_.alpha = d.alpha;
+    segment_.layer = kSegmentLayer;
+    for (std::size_t i = 0; i < w.drawn; ++i) draws.emplace_back(std::in_place_type<ClumpDraw>, segment_);
   }
   ++count_;
   if (s.count < std::int32_t(kSegments)) {
@@ -459,30 +499,35 @@ void DrawSteps::finish() {
   // rounding, take the host's own where they can.
   segments::TurnRoom<kWaiting * kInner + 2> point_turns;  // the lanes read two past the last
   const std::size_t inner = waiting.size() * kInner;
+  for (std::size_t b = 0; b < waiting.size(); ++b)
+    offsets_and_angles(randoms_.data() + b * 2 * kInner, offsets_.data() + b * kInner, angles_.data() + b * kInner);
   ps2f::sin_cos_batch(std::span(angles_.data(), inner), std::span(point_turns.at, inner));
   point_turns.at[inner] = point_turns.at[inner + 1] = {};
   std::size_t total = 0;
   for (const Waiting& w : waiting) total += w.drawn;
   SegmentLists l;
   {
+    // 2. Each bolt's points, then its segments' steps if it draws them.
     const ps2f::TowardZero mode;
-    for (std::size_t b = 0; b < waiting.size(); ++b) {
+    for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn) {
       const Waiting& w = waiting[b];
       const std::uint32_t* offsets = offsets_.data() + b * kInner;
-      if (!place_points_lanes(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner))
+      Coords c;
+      if (!place_points_lanes(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner, c)) {
         place_points(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner);
+        c = Coords::of(*w.bolt);
+      }
+      if (w.drawn != 0 && !gather_steps_lanes(*w.bolt, c, at, l)) gather_steps(*w.bolt, c, w.drawn, at, l);
     }
-    // 2. The segments' steps, of the bolts that draw them.
-    for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
-      if (!gather_steps_lanes(*waiting[b].bolt, waiting[b].drawn, at, total, l))
-        gather_steps(*waiting[b].bolt, waiting[b].drawn, at, total, l);
   }
   if (total == 0) return;
   // 3. Every length and level distance's root, then the pitches' points.
-  const std::size_t rooted = (2 * total + 3) / 4 * 4;
-  std::fill(l.roots_of.begin() + std::ptrdiff_t(2 * total), l.roots_of.begin() + std::ptrdiff_t(rooted), ps2f::kOne);
-  libm::sqrtf_sel_each(cx_.files.volume, std::span(l.roots_of.data(), rooted), std::span(l.roots.data(), rooted));
-  for (std::size_t i = 0; i < total; ++i) l.xs[2 * i + 1] = l.roots[total + i];
+  const std::size_t rooted = (total + 3) / 4 * 4;
+  std::fill(l.squares.begin() + std::ptrdiff_t(total), l.squares.begin() + std::ptrdiff_t(rooted), ps2f::kOne);
+  std::fill(l.levels.begin() + std::ptrdiff_t(total), l.levels.begin() + std::ptrdiff_t(rooted), ps2f::kOne);
+  libm::sqrtf_sel_each(cx_.files.volume, std::span(l.squares.data(), rooted), std::span(l.lengths.data(), rooted));
+  libm::sqrtf_sel_each(cx_.files.volume, std::span(l.levels.data(), rooted), std::span(l.level_roots.data(), rooted));
+  pair_runs(l, total);
   // 4. The headings and pitches, a quarter turn on each heading, and their sines.
   const std::span<std::uint32_t> turns(l.turns.data(), 2 * total);
   libm::atan2f_batch(std::span(l.ys.data(), 2 * total), std::span(l.xs.data(), 2 * total), turns);
@@ -500,11 +545,11 @@ void DrawSteps::finish() {
   const ps2f::TowardZero mode;
   std::size_t j = 0;
   for (; j + 4 <= total; j += 4)
-    if (!segment_matrices_lanes(&placements[j], &l.roots[j], &l.sc.at[2 * j])) break;
+    if (!segment_matrices_lanes(&placements[j], &l.lengths[j], &l.sc.at[2 * j])) break;
   for (; j < total; ++j) {
     ps2f::Mat4& m = *placements[j].m;
-    if (!segment_matrix_lanes(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], *placements[j].from))
-      segment_matrix(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], *placements[j].from);
+    if (!segment_matrix_lanes(m, l.lengths[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], *placements[j].from))
+      segment_matrix(m, l.lengths[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], *placements[j].from);
   }
 }
 

@@ -47,11 +47,15 @@ class DrawSteps {
   ps2f::Vec4 origin_, bounds_;
   Wrap wrap_;
   bool wrapped_ = false;
+  // The record every segment of a bolt starts from.
+  ClumpDraw segment_;
   // Written before it is read, so never cleared: a single draw's step makes one of these.
   union Room {
     Room() {}
     std::array<Waiting, kWaiting> at;
   } waiting_;
+  // The waiting bolts' randoms, thirty-six a bolt in turn.
+  std::array<std::uint32_t, kWaiting * 36> randoms_;
   // The waiting bolts' inner points' offsets and turns, eighteen a bolt in turn, and room
   // for the lanes to write two past the last.
   std::array<std::uint32_t, kWaiting * 18 + 2> offsets_, angles_;
