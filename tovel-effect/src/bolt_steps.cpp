@@ -137,18 +137,12 @@ void place_points(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets
   }
 }
 
-// A bolt's points' local x and y in turn, padded with zeros to whole fours and one.
-struct Coords {
-  std::array<std::uint32_t, 24> x, y;
-
-  static Coords of(const shape::Bolt& s) {
-    Coords c;
-    for (std::size_t k = 0; k < c.x.size(); ++k) {
-      c.x[k] = k <= kSegments ? s.points[k].local.x : 0;
-      c.y[k] = k <= kSegments ? s.points[k].local.y : 0;
-    }
-    return c;
-  }
+// A bolt's steps in x and y from each point to the next, in whole fours, past the last
+// point whatever keeps them numbers; and whether a point lies at or above 2^62, where the
+// squares could reach the top binade.
+struct Steps {
+  std::array<std::uint32_t, 20> dx, dy;
+  bool far = false;
 };
 
 #if defined(__SSE2__)
@@ -176,22 +170,26 @@ inline Quad toward(const WrapAxis& axis, Quad sums, Quad offsets, std::uint32_t 
 
 // place_points four points to a register, in the ps2f::TowardZero the caller holds;
 // false, with nothing written, where a value could reach the top binade. The offsets and
-// turns are read two past the last, and those lanes are never kept. The points' local x
-// and y go to `c` as well.
+// turns are read two past the last, and those lanes are never kept. The steps between
+// the points go to `steps`, taken from the registers rather than read back.
 bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns,
-                        Coords& c) {
+                        Steps& steps) {
   using namespace quads;
-  const ps2f::Vec4 start = s.points[0].local;
+  const ps2f::Vec4 start = s.points[0].local, end = s.points[19].local;
   for (const std::uint32_t v : {start.x, start.y, wrap.origin.x, wrap.origin.y, wrap.x.back, wrap.x.width,
                                 wrap.x.low_edge, wrap.x.high_edge, wrap.y.back, wrap.y.width, wrap.y.low_edge,
                                 wrap.y.high_edge})
     if (!small(v)) return false;
-  // The heights padded to whole fours.
-  std::array<std::uint32_t, 20> local_z, world_z;
-  std::copy_n(s.heights.local.begin(), kInner, local_z.begin());
-  std::copy_n(s.heights.world.begin(), kInner, world_z.begin());
-  local_z[18] = local_z[19] = world_z[18] = world_z[19] = 0;
   const Quad none = _mm_setzero_ps(), one = bits(ps2f::kOne);
+  const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), far = _mm_set1_epi32(std::int32_t(189u << 23) - 1);
+  const auto past = [&](Quad v) { return _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v), magnitude), far); };
+  __m128i out = _mm_or_si128(past(bits(start.x)), past(bits(start.y)));
+  Quad last_x = bits(start.x), last_y = bits(start.y);  // the point before each four, in lane 3
+  // The four heights of points 4k + 1 to 4k + 4, the last four's two past the inner
+  // points zeros.
+  const auto heights = [](const std::array<std::uint32_t, kInner>& z, std::size_t g) {
+    return g + 4 <= kInner ? load(z.data() + g) : _mm_castsi128_ps(_mm_setr_epi32(std::int32_t(z[g]), std::int32_t(z[g + 1]), 0, 0));
+  };
   for (std::size_t g = 0; g < 20; g += 4) {
     const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
     const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
@@ -201,12 +199,26 @@ bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* o
     // Each product through a sum with +0, and then onto the start.
     Quad x = _mm_add_ps(bits(start.x), _mm_add_ps(_mm_mul_ps(o, cos), none));
     Quad y = _mm_add_ps(bits(start.y), _mm_add_ps(_mm_mul_ps(o, sin), none));
-    store(c.x.data() + g + 1, x);
-    store(c.y.data() + g + 1, y);
     Quad wx = toward(wrap.x, _mm_add_ps(x, bits(wrap.origin.x)), x, wrap.origin.x);
     Quad wy = toward(wrap.y, _mm_add_ps(y, bits(wrap.origin.y)), y, wrap.origin.y);
+    {
+      // The steps onto these four points; the last four end at the end point, then +0.
+      const auto onto = [&](Quad v, std::uint32_t end_lane) {
+        return g + 4 <= kInner ? v : _mm_castsi128_ps(_mm_setr_epi32(_mm_cvtsi128_si32(_mm_castps_si128(v)),
+                                     _mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(v, v, 1))), std::int32_t(end_lane), 0));
+      };
+      const Quad to_x = onto(x, end.x), to_y = onto(y, end.y);
+      const auto before = [](Quad last, Quad v) {
+        return _mm_shuffle_ps(_mm_shuffle_ps(last, v, _MM_SHUFFLE(0, 0, 3, 3)), v, _MM_SHUFFLE(2, 1, 2, 0));
+      };
+      store(steps.dx.data() + g, _mm_sub_ps(to_x, before(last_x, to_x)));
+      store(steps.dy.data() + g, _mm_sub_ps(to_y, before(last_y, to_y)));
+      out = _mm_or_si128(out, _mm_or_si128(past(to_x), past(to_y)));
+      last_x = x;
+      last_y = y;
+    }
     // Turned to one point a register, each point's world then local lanes.
-    Quad lz = load(local_z.data() + g), lw = one, wz = load(world_z.data() + g), ww = one;
+    Quad lz = heights(s.heights.local, g), lw = one, wz = heights(s.heights.world, g), ww = one;
     _MM_TRANSPOSE4_PS(x, y, lz, lw);
     _MM_TRANSPOSE4_PS(wx, wy, wz, ww);
     const Quad world[4] = {wx, wy, wz, ww}, local[4] = {x, y, lz, lw};
@@ -215,12 +227,27 @@ bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* o
       _mm_storeu_ps(reinterpret_cast<float*>(&s.points[g + k + 1].local), local[k]);
     }
   }
-  c.x[0] = start.x;
-  c.y[0] = start.y;
-  c.x[19] = s.points[19].local.x;
-  c.y[19] = s.points[19].local.y;
-  for (std::size_t k = 20; k < c.x.size(); ++k) c.x[k] = c.y[k] = 0;
+  steps.far = _mm_movemask_epi8(out) != 0;
   return true;
+}
+
+// The steps of points placed one by one, four at a time in the ps2f::TowardZero the
+// caller holds.
+Steps steps_of(const shape::Bolt& s) {
+  using namespace quads;
+  std::array<std::uint32_t, 24> x, y;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    x[k] = k <= kSegments ? s.points[k].local.x : 0;
+    y[k] = k <= kSegments ? s.points[k].local.y : 0;
+  }
+  Steps steps;
+  for (std::size_t k = 0; k < x.size(); ++k)
+    steps.far |= (x[k] & 0x7FFFFFFFu) >= (189u << 23) || (y[k] & 0x7FFFFFFFu) >= (189u << 23);
+  for (std::size_t g = 0; g < 20; g += 4) {
+    store(steps.dx.data() + g, _mm_sub_ps(load(x.data() + g + 1), load(x.data() + g)));
+    store(steps.dy.data() + g, _mm_sub_ps(load(y.data() + g + 1), load(y.data() + g)));
+  }
+  return steps;
 }
 
 // The headings, the even turns of the list: a quarter turn on each, brought within a half
@@ -258,9 +285,10 @@ void offsets_and_angles(const std::uint32_t* randoms, std::uint32_t* offsets, st
   }
 }
 #else
-bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*, Coords&) {
+bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*, Steps&) {
   return false;
 }
+Steps steps_of(const shape::Bolt&) { return {}; }
 void headings_lanes(std::span<std::uint32_t> turns) {
   for (std::size_t i = 0; i < turns.size(); i += 2)
     turns[i] = battle::normalize_angle(ps2f::add(turns[i], kQuarterTurn));
@@ -291,10 +319,15 @@ struct SegmentLists {
 // sum plus mul(0, 0) = +0: that sum, or +0 where its exponent is zero. Heading as
 // battle::heading takes it, from a's bearing to b; pitch from the drop over the level
 // distance, whose root comes later.
-void gather_steps(const shape::Bolt& s, const Coords& c, std::size_t n, std::size_t at, SegmentLists& l) {
+void gather_steps(const shape::Bolt& s, std::size_t n, std::size_t at, SegmentLists& l) {
+  std::array<std::uint32_t, kSegments + 1> px, py;
   std::array<std::uint32_t, kSegments> dy;
+  for (std::size_t i = 0; i <= n; ++i) {
+    px[i] = s.points[i].local.x;
+    py[i] = s.points[i].local.y;
+  }
   std::uint32_t* const levels = l.levels.data() + at;
-  ps2f::path_steps_each(std::span(c.x.data(), n + 1), std::span(c.y.data(), n + 1),
+  ps2f::path_steps_each(std::span(px.data(), n + 1), std::span(py.data(), n + 1),
                         std::span(s.heights.drops_squared.data(), n),
                         {std::span(l.dxs.data() + at, n), std::span(dy.data(), n), std::span(levels, n),
                          std::span(l.squares.data() + at, n)});
@@ -303,6 +336,13 @@ void gather_steps(const shape::Bolt& s, const Coords& c, std::size_t n, std::siz
     l.ys[2 * (at + i)] = dy[i];
     l.ys[2 * (at + i) + 1] = s.heights.drops[i];
   }
+}
+
+// The matrix of a record a bolt took, a clump's: its shape is not read back, which would
+// bring in a line of the record that nothing else here touches.
+ps2f::Mat4& taken_matrix(DrawItem& item) {
+  if (item.index() != 0) __builtin_unreachable();
+  return std::get<ClumpDraw>(item).matrix;
 }
 
 // Where a segment's placement goes, and the point it starts at.
@@ -364,33 +404,29 @@ bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, c
 // twenty steps whatever the bolt draws; false, with nothing written, where a square could
 // reach the top binade: every coordinate below 2^62 and every drop's square below 2^126
 // keeps them under it.
-bool gather_steps_lanes(const shape::Bolt& s, const Coords& c, std::size_t at, SegmentLists& l) {
+bool gather_steps_lanes(const shape::Bolt& s, const Steps& steps, std::size_t at, SegmentLists& l) {
   using namespace quads;
-  std::array<std::uint32_t, 20> lift, drop;  // padded to whole fours
-  std::copy_n(s.heights.drops_squared.begin(), kSegments, lift.begin());
-  std::copy_n(s.heights.drops.begin(), kSegments, drop.begin());
-  lift[19] = drop[19] = 0;
+  if (steps.far) return false;
+  // Each list's four drops from segment g, the last four's one past the last +0.
+  const auto fours = [](const std::array<std::uint32_t, kSegments>& v, std::size_t g) {
+    return g + 4 <= kSegments ? load(v.data() + g)
+                              : _mm_castsi128_ps(_mm_setr_epi32(std::int32_t(v[g]), std::int32_t(v[g + 1]),
+                                                                std::int32_t(v[g + 2]), 0));
+  };
   {
-    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
-    const __m128i far = _mm_set1_epi32(std::int32_t(189u << 23) - 1), top = _mm_set1_epi32(std::int32_t(253u << 23) - 1);
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), top = _mm_set1_epi32(std::int32_t(253u << 23) - 1);
     __m128i out = _mm_setzero_si128();
-    for (std::size_t g = 0; g < 20; g += 4) {
-      const auto past = [&](const std::uint32_t* p, __m128i limit) {
-        return _mm_cmpgt_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), magnitude), limit);
-      };
-      out = _mm_or_si128(out, _mm_or_si128(past(c.x.data() + g, far), past(c.y.data() + g, far)));
-      out = _mm_or_si128(out, past(lift.data() + g, top));
-    }
+    for (std::size_t g = 0; g < 20; g += 4)
+      out = _mm_or_si128(out, _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(fours(s.heights.drops_squared, g)), magnitude), top));
     if (_mm_movemask_epi8(out) != 0) return false;
   }
   const Quad none = _mm_setzero_ps();
   for (std::size_t g = 0; g < 20; g += 4) {
-    const Quad x = _mm_sub_ps(load(c.x.data() + g + 1), load(c.x.data() + g));
-    const Quad y = _mm_sub_ps(load(c.y.data() + g + 1), load(c.y.data() + g));
+    const Quad x = load(steps.dx.data() + g), y = load(steps.dy.data() + g);
     const Quad flat = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-    const Quad d = load(drop.data() + g);
+    const Quad d = fours(s.heights.drops, g);
     store(l.dxs.data() + at + g, x);
-    store(l.squares.data() + at + g, _mm_add_ps(flat, load(lift.data() + g)));
+    store(l.squares.data() + at + g, _mm_add_ps(flat, fours(s.heights.drops_squared, g)));
     store(l.levels.data() + at + g, _mm_add_ps(flat, none));
     store(l.ys.data() + 2 * (at + g), _mm_unpacklo_ps(y, d));
     store(l.ys.data() + 2 * (at + g) + 4, _mm_unpackhi_ps(y, d));
@@ -410,7 +446,7 @@ void pair_runs(SegmentLists& l, std::size_t total) {
 }
 #else
 bool segment_matrices_lanes(const Placement*, const std::uint32_t*, const ps2f::SinCos*) { return false; }
-bool gather_steps_lanes(const shape::Bolt&, const Coords&, std::size_t, SegmentLists&) { return false; }
+bool gather_steps_lanes(const shape::Bolt&, const Steps&, std::size_t, SegmentLists&) { return false; }
 void pair_runs(SegmentLists& l, std::size_t total) {
   for (std::size_t i = 0; i < total; ++i) {
     l.xs[2 * i] = l.dxs[i];
@@ -512,12 +548,12 @@ void DrawSteps::finish() {
     for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn) {
       const Waiting& w = waiting[b];
       const std::uint32_t* offsets = offsets_.data() + b * kInner;
-      Coords c;
-      if (!place_points_lanes(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner, c)) {
+      Steps steps;
+      if (!place_points_lanes(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner, steps)) {
         place_points(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner);
-        c = Coords::of(*w.bolt);
+        if (w.drawn != 0) steps = steps_of(*w.bolt);
       }
-      if (w.drawn != 0 && !gather_steps_lanes(*w.bolt, c, at, l)) gather_steps(*w.bolt, c, w.drawn, at, l);
+      if (w.drawn != 0 && !gather_steps_lanes(*w.bolt, steps, at, l)) gather_steps(*w.bolt, w.drawn, at, l);
     }
   }
   if (total == 0) return;
@@ -541,7 +577,7 @@ void DrawSteps::finish() {
   std::array<Placement, SegmentLists::kMost> placements;
   for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
     for (std::size_t i = 0; i < waiting[b].drawn; ++i)
-      placements[at + i] = {&std::get<ClumpDraw>(cx_.draws[waiting[b].first + i]).matrix, &waiting[b].bolt->points[i].world};
+      placements[at + i] = {&taken_matrix(cx_.draws[waiting[b].first + i]), &waiting[b].bolt->points[i].world};
   const ps2f::TowardZero mode;
   std::size_t j = 0;
   for (; j + 4 <= total; j += 4)
