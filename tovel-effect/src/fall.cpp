@@ -387,6 +387,12 @@ bool step_part(Elements& pool, EffectCx&, std::size_t i) {
 }
 
 StartResult start_impact(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level) {
+  std::unique_ptr<FallImpact> box = new_impact(cx, index, mask, level);
+  const std::int64_t kind = box->storm ? task_kind::kDrawGroup : task_kind::kFall;
+  return cx.tasks.insert(kind, std::move(box));
+}
+
+std::unique_ptr<FallImpact> new_impact(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level) {
   const SpellCast& c = cast_at(cx, index);
   auto box = std::make_unique<FallImpact>();
   box->storm = mask == 0x40;
@@ -412,7 +418,7 @@ StartResult start_impact(EffectCx& cx, std::size_t index, std::uint32_t mask, st
         push_request(cx, HostRequest{{tag::kSoundAtWith, at.x, at.y, at.z, at.w, kStrikeSound, kStrikeExtra}});
       box->pieces.push_back(std::move(p));
     }
-    return cx.tasks.insert(task_kind::kDrawGroup, std::move(box));
+    return box;
   }
   const ps2f::Vec4 aim = wrap_into_view(box->point, subject, bounds);
   std::uint32_t theta = 0;
@@ -443,7 +449,7 @@ StartResult start_impact(EffectCx& cx, std::size_t index, std::uint32_t mask, st
     box->pieces.push_back(std::move(p));
     theta = battle_angle(cx.host.battle_random());
   }
-  return cx.tasks.insert(task_kind::kFall, std::move(box));
+  return box;
 }
 
 void start_boss_burst(EffectCx& cx, std::uint32_t a, std::uint32_t v, const ps2f::Vec4& position) {

@@ -199,7 +199,18 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
   s.centre = raised(cx, target, bits(row.height));
   if (row.program == Program::kDescent) s.second = raised(cx, target, bits(680.0f));
   const std::size_t lv = std::size_t(std::clamp<std::uint32_t>(level, 1, 4) - 1);
-  if (row.program == Program::kStaggered) build_staggered(cx, s, cx.tasks.systems.summoned.fire[lv]);
+  const auto& counts = cx.tasks.systems.summoned;
+  switch (row.program) {
+    case Program::kStaggered: build_staggered(cx, s, counts.fire[lv]); break;
+    case Program::kChargers: build_chargers(cx, s, counts.soil[lv]); break;
+    case Program::kEruption: build_eruption(cx, s, index, counts.water[lv]); break;
+    case Program::kMeteors: build_meteors(cx, s, counts.thunder_rings[lv]); break;
+    case Program::kDescent:
+      for (std::int32_t i = 0; i < counts.goblin_rings[lv]; ++i) cx.tasks.add(cx, s.centre, parts::model_turn(cx), 166);
+      build_descent(cx, s, 0);
+      break;
+    default: break;
+  }
   insert_circle(cx, body, target, mask);
   const std::uint32_t pool = bits(80.0f * float(level));
   start_energy(cx, target, {bits(3.0f), ps2f::kOne, pool, 0}, {kTen, bits(0.5f), bits(100.0f), ps2f::kOne},
@@ -214,7 +225,33 @@ StartResult start(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint
   return cx.tasks.insert(task_kind::kSummonedBody, std::make_unique<Body>(new_body(cx, index, mask, level)));
 }
 
-void step_body(Body& body, Elements&, EffectCx& cx) {
+namespace {
+
+// Every program but the fire's follows its cast's target while the cast is live.
+void follow_owner(State& s, EffectCx& cx) {
+  if (s.program == Program::kStaggered || !s.owner) return;
+  if (const SpellCast* c = cx.tasks.find_cast(*s.owner); c && c->live == 1)
+    s.pos = cx.files.volume != 0 ? c->fixed_aim : c->aim;
+}
+
+void run_program(State& s, Elements& pool, EffectCx& cx) {
+  follow_owner(s, cx);
+  switch (s.program) {
+    case Program::kStaggered: return step_staggered(s, cx);
+    case Program::kChargers: return step_chargers(s, pool, cx);
+    case Program::kEruption: return step_eruption(s, pool, cx);
+    case Program::kDescent: return step_descent(s, pool, cx);
+    case Program::kMeteors: return step_meteors(s, cx);
+    default:
+      say_once(program_name(s.program));
+      spell_hit(cx, s);
+      s.finished = 1;
+  }
+}
+
+}  // namespace
+
+void step_body(Body& body, Elements& pool, EffectCx& cx) {
   if (ElementDraw* e = entrance_of(body, cx)) {
     // The circle's own states are not ported: it stands in state 1 once it has grown in,
     // and leaves state 2 for 3 on the next frame.
@@ -237,12 +274,8 @@ void step_body(Body& body, Elements&, EffectCx& cx) {
     return;
   }
   if (body.wait < 30) return;
-  if (body.state.finished == 0 && body.state.program == Program::kStaggered) {
-    step_staggered(body.state, cx);
-  } else if (body.state.finished == 0) {
-    say_once(program_name(body.state.program));
-    if (body.state.owner) upheaval::push_spell_hit(cx, *body.state.owner);
-    body.state.finished = 1;
+  if (body.state.finished == 0) {
+    run_program(body.state, pool, cx);
   } else if (!body.entrance.stored) {
     body.header.finished = 1;
   }

@@ -14,23 +14,15 @@ namespace {
 
 constexpr std::uint32_t kTwo = 0x40000000u;
 
-ps2f::Vec4 model_turn(EffectCx& cx) {
-  const std::uint32_t y = parts::turn(cx);
-  return {0, y, parts::turn(cx), ps2f::kOne};
-}
-
-// (d, 0, 0) turned by a about y and then by e about z.
-ps2f::Vec4 swung(std::uint32_t d, std::uint32_t a, std::uint32_t e) {
-  const ps2f::Mat4 m = ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_y(ps2f::Mat4::identity(), a), e);
-  return ps2f::Mat4::apply(m, {d, 0, 0, ps2f::kOne});
-}
+using parts::model_turn;
+using parts::swung;
 
 }  // namespace
 
 void build_staggered(EffectCx& cx, State& s, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     Piece p{element_model_x305(cx, 0), (5 * i) / 2 + 1};
-    const std::uint32_t d = parts::bits(std::fabs(parts::value(parts::scaled(cx, 500.0))) + 100.0f);
+    const std::uint32_t d = parts::distance(cx, 500.0, 100.0f);
     const std::uint32_t a = parts::turn(cx);
     const std::uint32_t e = parts::turn(cx);
     p.draw.scale = {kTwo, kTwo, kTwo, ps2f::kOne};
@@ -50,7 +42,7 @@ void step_staggered(State& s, EffectCx& cx) {
       start_element_model(cx, p.draw.position, 0x10);
       kinds::sound_at(cx, p.draw.position, 35);
       impact_requests(cx, s.pos);
-      if (i == 0 && s.owner) upheaval::push_spell_hit(cx, *s.owner);
+      if (i == 0) spell_hit(cx, s);
     }
     if (p.delay > 0) continue;
     p.draw.step(cx);
@@ -70,6 +62,10 @@ void start_element_model(EffectCx& cx, const ps2f::Vec4& point, std::uint32_t ma
   const std::uint32_t a = parts::bits(std::fabs(parts::value(parts::turn(cx))));
   const std::uint32_t e = parts::turn(cx);
   cx.tasks.add(cx, parts::around(cx, point, swung(d, a, e)), rotation, code);
+}
+
+void spell_hit(EffectCx& cx, const State& s) {
+  if (s.owner) upheaval::push_spell_hit(cx, *s.owner);
 }
 
 void impact_requests(EffectCx& cx, const ps2f::Vec4& point) {

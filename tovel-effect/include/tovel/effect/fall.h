@@ -5,6 +5,7 @@
 // strikes) as a task of its own. Floats are console float bits.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
@@ -67,6 +68,8 @@ StartResult start_piece(Elements& pool, EffectCx& cx, const ps2f::Vec4& offset, 
                         std::uint32_t mask);
 StartResult start_part(Elements& pool, EffectCx& cx, const ps2f::Vec4& position, std::uint32_t member);
 StartResult start_impact(EffectCx& cx, std::size_t cast, std::uint32_t mask, std::uint32_t level);
+// The same shower or storm, not yet a task.
+std::unique_ptr<FallImpact> new_impact(EffectCx& cx, std::size_t cast, std::uint32_t mask, std::uint32_t level);
 void start_boss_burst(EffectCx& cx, std::uint32_t attribute, std::uint32_t variant, const ps2f::Vec4& position);
 
 bool step_follow(Elements& pool, EffectCx& cx, std::size_t i);

@@ -2,13 +2,16 @@
 // The summoned body of a level 3 or 4 summon: a kind-9 task that waits for its entrance
 // circle (a kind-6 element draw) and then plays its element's program, and the kind-10
 // part of rising energy shards every body brings. Floats are console bits.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/draw.h"
 #include "tovel/effect/elemdraw.h"
+#include "tovel/effect/fall.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/task_header.h"
 
@@ -29,14 +32,26 @@ struct TaskRef {
   std::uint32_t serial = 0;
 };
 
-// A draw of a program's list and the delay before it shows.
+// A draw of a program's list, the delay before it shows, its own state in the program
+// (0 waiting or flying) and what a falling one's velocity gains a frame.
 struct Piece {
   ElementDraw draw;
   std::int32_t delay = 0;
+  std::int32_t stage = 0;
+  ps2f::Vec4 pull{0, 0, 0, ps2f::kOne};
+};
+
+// A meteor of the thunder body's rain: its task and whether its landing has burst.
+struct Meteor {
+  TaskRef ref;
+  bool landed = false;
 };
 
 struct State {
   std::vector<Piece> pieces;
+  std::array<Meteor, 16> meteors{};
+  std::int32_t sounded = 0;  // the thunder body's first landing has sounded
+  std::unique_ptr<FallImpact> fall;  // the level-3 water body's shower
   Program program = Program::kDescent;
   std::optional<std::uint32_t> owner;  // the cast's id
   std::uint32_t target_flag = 0, target = 0;
@@ -80,6 +95,8 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
 StartResult start(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level);
 
 void step_body(Body& body, Elements& pool, EffectCx& cx);
+// The thunder body's program for one frame: the rain of level 4, then the six bolts.
+void step_meteors(State& s, EffectCx& cx);
 // A fading particle model of the element's colour of "CMP_x037" 100 to 400 from the point;
 // only a mask of one element bit has one.
 void start_element_model(EffectCx& cx, const ps2f::Vec4& point, std::uint32_t mask);

@@ -1,0 +1,255 @@
+// The summoned bodies' programs other than fire's: the soil body's charging rocks, the
+// water body's eruption and the goblin body's descent, each from its cast to its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "summoned_rig.h"
+#include "tovel/effect/particle_model.h"
+#include "tovel/effect/summoned.h"
+
+namespace tovel::effect::summoned {
+namespace {
+
+using test::bits;
+
+struct CastWatch {
+  BodyRig s;
+  std::set<EffectId> debris;              // the element ids that were live after a frame
+  std::vector<std::size_t> new_models;    // per frame, the "CMP_x037" models that appeared
+  std::set<std::uint32_t> seen;
+
+  // The cast of `row` from frame 0 until it ends, watching the pool and the tasks.
+  void cast(std::int32_t row, int last = 600) {
+    s.cast_at(row);
+    for (int f = 0; f <= last && s.cast().finished == 0; ++f) {
+      s.run(f, f);
+      std::size_t models = 0;
+      for (const TaskSlot& slot : s.w().tasks.slots)
+        if (const auto* m = std::get_if<std::unique_ptr<ParticleModel>>(&slot.task))
+          if ((*m)->object_name == particle_model_names(190).object && seen.insert((*m)->header.serial).second)
+            ++models;
+      new_models.push_back(models);
+      for (const Element& e : s.w().elements.slots)
+        if (e.live != 0) debris.insert(e.effect_id);
+    }
+  }
+  std::size_t count(std::uint32_t tag, std::uint32_t code, std::optional<std::uint32_t> value = {}) {
+    return std::size_t(std::ranges::count_if(s.w().requests, [&](const HostRequest& q) {
+      return q.tag() == tag && q.words[5] == code && (!value || q.words[6] == *value);
+    }));
+  }
+  std::size_t hits() {
+    return std::size_t(std::ranges::count_if(s.w().requests, [](const HostRequest& q) { return q.tag() == tag::kHitB; }));
+  }
+};
+
+Body body_of(BodyRig& s, std::int32_t row, std::uint32_t mask, std::uint32_t level) {
+  s.cast_at(row);
+  s.run(0, 29);
+  EffectCx cx = s.cx();
+  return new_body(cx, s.w().tasks.spells.size() - 1, mask, level);
+}
+
+TEST(SummonedPrograms, TheRocksWaitInPairsAndFlyInFromAfar) {
+  BodyRig s;
+  s.w().tasks.systems.summoned.soil = {0, 0, 4, 6};
+  const Body body = body_of(s, 208, 0x04, 4);
+  ASSERT_EQ(body.state.pieces.size(), 6u);
+  const std::int32_t delays[] = {0, 0, 5, 5, 10, 10};
+  const ps2f::Vec4 centre{kTarget.x, kTarget.y, bits(180), ps2f::kOne};
+  EXPECT_EQ(body.state.centre, centre);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const ElementDraw& d = body.state.pieces[i].draw;
+    EXPECT_EQ(body.state.pieces[i].delay, delays[i]);
+    EXPECT_EQ(d.tag(), 2);
+    EXPECT_EQ(d.bolt_end, centre);
+    EXPECT_EQ(d.position, d.bolt_start);
+    // With every word 0 a rock starts 1000 out along x.
+    EXPECT_EQ(d.position, (ps2f::Vec4{bits(1000), kTarget.y, bits(180), ps2f::kOne}));
+    EXPECT_EQ(d.scale, (ps2f::Vec4{bits(3), bits(3), bits(3), ps2f::kOne}));
+    EXPECT_EQ(d.velocity, (ps2f::Vec4{bits(50), bits(50), bits(50), ps2f::kOne}));
+    EXPECT_EQ(d.alpha, 0u);
+    EXPECT_EQ(d.fading, 1u);
+  }
+}
+
+TEST(SummonedPrograms, EachRockBurstsWithItsSoundAndOnlyTheFirstHits) {
+  struct Case {
+    std::int32_t row;
+    std::size_t rocks;
+  } kCases[] = {{207, 4}, {208, 6}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    CastWatch r;
+    r.s.w().tasks.systems.summoned.soil = {0, 0, 4, 6};
+    r.cast(c.row);
+    ASSERT_EQ(r.s.cast().finished, 1u);
+    EXPECT_EQ(r.count(tag::kSoundAt, 65), c.rocks);
+    EXPECT_EQ(r.hits(), 1u);
+    EXPECT_TRUE(std::ranges::any_of(r.debris, [](EffectId id) { return id >= 134 && id <= 137; }));
+  }
+}
+
+TEST(SummonedPrograms, TheWaterBodyAtLevelThreeCarriesAShowerAndNoDraws) {
+  struct Case {
+    std::int32_t row;
+    std::uint32_t level;
+    bool shower;
+    std::size_t draws;
+  } kCases[] = {{223, 3, true, 0}, {224, 4, false, 9}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    BodyRig s;
+    s.w().tasks.systems.summoned.water = {0, 0, 2, 9};
+    const Body body = body_of(s, c.row, 0x08, c.level);
+    EXPECT_EQ(body.state.fall != nullptr, c.shower);
+    ASSERT_EQ(body.state.pieces.size(), c.draws);
+    for (std::size_t i = 0; i < c.draws; ++i) {
+      EXPECT_EQ(body.state.pieces[i].delay, std::int32_t(5 * i / 2 + 1));
+      EXPECT_EQ(body.state.pieces[i].draw.scale, (ps2f::Vec4{bits(10), bits(10), bits(10), ps2f::kOne}));
+      // With every word 0 the distance is 100, no absolute value taken.
+      EXPECT_EQ(body.state.pieces[i].draw.position, (ps2f::Vec4{bits(100), kTarget.y, bits(280), ps2f::kOne}));
+    }
+    if (c.shower) {
+      EXPECT_EQ(body.state.fall->level, 4u);
+      EXPECT_EQ(body.state.fall->mask, 0x08u);
+      EXPECT_EQ(body.state.fall->go, 1u);
+    }
+  }
+}
+
+TEST(SummonedPrograms, TheEruptionsSoundsComeEveryFourthDrawAndItsModelsWithTheOdd) {
+  CastWatch r;
+  r.s.w().tasks.systems.summoned.water = {0, 0, 2, 9};
+  r.cast(224);
+  ASSERT_EQ(r.s.cast().finished, 1u);
+  // Draws 0, 4 and 8 sound; 1, 3, 5 and 7 each bring a model of the water's colour.
+  EXPECT_EQ(r.count(tag::kSoundAtWith, 66, 52), 3u);
+  std::size_t models = 0;
+  for (const std::size_t n : r.new_models) models += n;
+  EXPECT_EQ(models, 4u);
+  EXPECT_EQ(r.hits(), 1u);
+  EXPECT_TRUE(std::ranges::any_of(r.debris, [](EffectId id) { return id >= 155 && id <= 158; }));
+}
+
+TEST(SummonedPrograms, TheLevelThreeEruptionEndsWithItsShower) {
+  CastWatch r;
+  r.s.w().tasks.systems.summoned.water = {0, 0, 2, 9};
+  r.cast(223);
+  ASSERT_EQ(r.s.cast().finished, 1u);
+  EXPECT_GE(r.hits(), 1u);
+  EXPECT_EQ(r.count(tag::kSoundAtWith, 66, 52), 0u);
+}
+
+TEST(SummonedPrograms, TheDescentFallsOntoTheGroundAndThrowsPlainDebris) {
+  BodyRig s;
+  const Body body = body_of(s, 293, 0xFC, 3);
+  ASSERT_EQ(body.state.pieces.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const Piece& p = body.state.pieces[i];
+    EXPECT_EQ(p.delay, std::int32_t(5 * i));
+    EXPECT_EQ(p.draw.tag(), 14);
+    // With no ground below, the landing is the high point's x and y at the target's height.
+    EXPECT_EQ(p.draw.position, (ps2f::Vec4{bits(100), kTarget.y, bits(680), ps2f::kOne}));
+    EXPECT_EQ(p.draw.bolt_end, (ps2f::Vec4{bits(100), kTarget.y, 0, ps2f::kOne}));
+    EXPECT_EQ(p.draw.velocity.z, bits(-10));
+    EXPECT_EQ(p.pull.z, bits(-10));
+  }
+  CastWatch r;
+  r.cast(293);
+  ASSERT_EQ(r.s.cast().finished, 1u);
+  EXPECT_EQ(r.count(tag::kSoundAt, 75), 8u);
+  EXPECT_EQ(r.hits(), 1u);
+  EXPECT_TRUE(r.debris.contains(163));
+}
+
+TEST(SummonedPrograms, TheFourthLevelDescentEndsAfterItsVolleysFrames) {
+  CastWatch r;
+  r.cast(294);
+  ASSERT_EQ(r.s.cast().finished, 1u);
+  EXPECT_EQ(r.hits(), 1u);
+}
+
+TEST(SummonedPrograms, TheThunderBodyAlwaysHasSixBoltsTheFirstLarge) {
+  struct Case {
+    std::int32_t row;
+    std::uint32_t level;
+  } kCases[] = {{271, 3}, {272, 4}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    BodyRig s;
+    s.w().tasks.systems.summoned.thunder_rings = {0, 0, 1, 2};
+    const Body body = body_of(s, c.row, 0x40, c.level);
+    ASSERT_EQ(body.state.pieces.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+      const ElementDraw& d = body.state.pieces[i].draw;
+      EXPECT_EQ(d.tag(), 5);
+      const std::uint32_t scale = i == 0 ? bits(5) : ElementDraw{}.scale.x;
+      EXPECT_EQ(d.scale.x, scale);
+      // With every word 0 each bolt drops straight from 2000 above the centre.
+      EXPECT_EQ(d.bolt_start, (ps2f::Vec4{kTarget.x, kTarget.y, bits(2280), ps2f::kOne}));
+      EXPECT_EQ(d.bolt_end, kTarget);
+    }
+  }
+}
+
+TEST(SummonedPrograms, TheThunderBodyHitsOnceAndSoundsItsFirstLandingOnce) {
+  struct Case {
+    std::int32_t row;
+    std::uint8_t volume;
+  } kCases[] = {{271, 0}, {272, 0}, {272, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.row << " on volume " << int(c.volume));
+    CastWatch r{BodyRig(c.volume)};
+    r.cast(c.row);
+    ASSERT_EQ(r.s.cast().finished, 1u);
+    EXPECT_EQ(r.hits(), 1u);
+    EXPECT_EQ(r.count(tag::kSoundAtWith, 68, 72), 1u);
+    // The rain's pairs: frames 0, 8, ... 56 of the program at level 4.
+    EXPECT_EQ(r.count(tag::kSoundAt, 41), c.row == 272 ? 8u : 0u);
+  }
+}
+
+TEST(SummonedPrograms, ARainRoundWithEveryEntryTakenStartsNoMeteor) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  State st;
+  st.program = Program::kMeteors;
+  st.phase = 4;
+  for (Meteor& m : st.meteors) m.ref = {true, 1000, 77};
+  step_meteors(st, cx);
+  EXPECT_TRUE(s.tasks_of<ElementDraw>(task_kind::kElementDraw).empty());
+  // The pair's element letter and sound come all the same.
+  const auto sounds = [&](std::uint32_t code) {
+    return std::ranges::count_if(s.w().requests,
+                                 [&](const HostRequest& q) { return q.tag() == tag::kSoundAt && q.words[5] == code; });
+  };
+  EXPECT_EQ(sounds(41), 1);
+  EXPECT_EQ(sounds('D'), 1);  // thunder's letter
+}
+
+TEST(SummonedPrograms, OnlyTheFirstSixEntriesBurstWhereTheyLand) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  auto bolt = std::make_unique<ElementDraw>(particle_model_x012(cx));
+  std::get<shape::Bolt>(bolt->shape).phase = 1;
+  const StartResult r = s.w().tasks.insert(task_kind::kElementDraw, std::move(bolt));
+  const TaskRef ref{true, r.slot, serial_of(s.w().tasks.slots[r.slot])};
+  State st;
+  st.program = Program::kMeteors;
+  st.phase = 4;
+  st.frame = 1;  // not a frame of the rain
+  for (const std::size_t k : {0u, 5u, 6u, 15u}) st.meteors[k].ref = ref;
+  step_meteors(st, cx);
+  EXPECT_TRUE(st.meteors[0].landed);
+  EXPECT_TRUE(st.meteors[5].landed);
+  EXPECT_FALSE(st.meteors[6].landed);
+  EXPECT_FALSE(st.meteors[15].landed);
+  // Two landings, two bursts.
+  EXPECT_EQ(s.tasks_of<ElementDraw>(task_kind::kElementDraw).size(), 3u);
+}
+
+}  // namespace
+}  // namespace tovel::effect::summoned
