@@ -205,6 +205,7 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
     case Program::kChargers: build_chargers(cx, s, counts.soil[lv]); break;
     case Program::kEruption: build_eruption(cx, s, index, counts.water[lv]); break;
     case Program::kMeteors: build_meteors(cx, s, counts.thunder_rings[lv]); break;
+    case Program::kColossus: build_colossus(cx, s, counts.tree_rings[lv]); break;
     case Program::kDescent:
       for (std::int32_t i = 0; i < counts.goblin_rings[lv]; ++i) cx.tasks.add(cx, s.centre, parts::model_turn(cx), 166);
       build_descent(cx, s, 0);
@@ -242,6 +243,7 @@ void run_program(State& s, Elements& pool, EffectCx& cx) {
     case Program::kEruption: return step_eruption(s, pool, cx);
     case Program::kDescent: return step_descent(s, pool, cx);
     case Program::kMeteors: return step_meteors(s, cx);
+    case Program::kColossus: return step_colossus(s, cx);
     default:
       say_once(program_name(s.program));
       spell_hit(cx, s);

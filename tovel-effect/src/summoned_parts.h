@@ -27,15 +27,20 @@ inline std::uint32_t scaled(EffectCx& cx, double k) {
 // u · pi with the single-precision pi widened.
 inline std::uint32_t turn(EffectCx& cx) { return scaled(cx, double(3.14159265f)); }
 
+// A point relative to the subject brought back around it; w 1.0.
+inline ps2f::Vec4 back(EffectCx& cx, const ps2f::Vec4& q) {
+  const ps2f::Vec4 s = cx.host.subject_position(), b = cx.host.bounds();
+  return {wrap_toward(ps2f::add(s.x, q.x), q.x, s.x, b.x, b.z), wrap_toward(ps2f::add(s.y, q.y), q.y, s.y, b.y, b.w),
+          q.z, ps2f::kOne};
+}
+
 // The point relative to the subject plus the offset, brought back around the subject;
 // its z is the relative point's plus the offset's, w 1.0.
 inline ps2f::Vec4 around(EffectCx& cx, const ps2f::Vec4& p, const ps2f::Vec4& offset) {
   const ps2f::Vec4 s = cx.host.subject_position(), b = cx.host.bounds();
   const ps2f::Vec4 rel{wrap_range(ps2f::sub(p.x, s.x), b.x, b.z), wrap_range(ps2f::sub(p.y, s.y), b.y, b.w), p.z,
                        ps2f::kOne};
-  const ps2f::Vec4 q{ps2f::add(rel.x, offset.x), ps2f::add(rel.y, offset.y), ps2f::add(rel.z, offset.z), ps2f::kOne};
-  return {wrap_toward(ps2f::add(s.x, q.x), q.x, s.x, b.x, b.z), wrap_toward(ps2f::add(s.y, q.y), q.y, s.y, b.y, b.w),
-          q.z, ps2f::kOne};
+  return back(cx, {ps2f::add(rel.x, offset.x), ps2f::add(rel.y, offset.y), ps2f::add(rel.z, offset.z), ps2f::kOne});
 }
 
 // |u · k| + d, the absolute value and the sum native.
@@ -101,6 +106,8 @@ void build_meteors(EffectCx& cx, State& s, std::int32_t count);
 bool meteors_end_step(State& s, EffectCx& cx, bool hit_on_sixth);
 // A fading model, the blast generator and a part-2 draw that grows from 1 to 5.
 void start_blast(EffectCx& cx, const ps2f::Vec4& point);
+void build_colossus(EffectCx& cx, State& s, std::int32_t count);
+void step_colossus(State& s, EffectCx& cx);
 // The spell's hit of the body's cast, when it has one.
 void spell_hit(EffectCx& cx, const State& s);
 }  // namespace tovel::effect::summoned

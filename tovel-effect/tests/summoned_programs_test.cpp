@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "summoned_rig.h"
@@ -249,6 +250,62 @@ TEST(SummonedPrograms, OnlyTheFirstSixEntriesBurstWhereTheyLand) {
   EXPECT_FALSE(st.meteors[15].landed);
   // Two landings, two bursts.
   EXPECT_EQ(s.tasks_of<ElementDraw>(task_kind::kElementDraw).size(), 3u);
+}
+
+TEST(SummonedPrograms, TheTreesGroundPointIsTheTargetWhenNoRayHits) {
+  BodyRig s;
+  const Body body = body_of(s, 256, 0x20, 4);
+  ASSERT_TRUE(body.state.colossus.has_value());
+  const Colossus& c = *body.state.colossus;
+  EXPECT_EQ(c.ground, kTarget);
+  EXPECT_EQ(body.state.centre, kTarget);
+  // The eight points stand 100 round it, the first along x.
+  EXPECT_EQ(c.at[0], (ps2f::Vec4{bits(100), kTarget.y, kTarget.z, ps2f::kOne}));
+  for (const ps2f::Vec4& at : c.at) {
+    const float dx = test::real(at.x) - test::real(kTarget.x), dy = test::real(at.y) - test::real(kTarget.y);
+    EXPECT_NEAR(std::hypot(dx, dy), 100.0f, 0.01f);
+  }
+  ASSERT_EQ(body.state.pieces.size(), 32u);
+  for (const Piece& p : body.state.pieces) {
+    EXPECT_EQ(p.delay, 15);  // a word of 0
+    EXPECT_EQ(p.draw.position, (ps2f::Vec4{kTarget.x, kTarget.y, bits(500), ps2f::kOne}));
+    EXPECT_EQ(p.draw.bolt_end, (ps2f::Vec4{kTarget.x, kTarget.y, bits(90), ps2f::kOne}));
+    EXPECT_EQ(p.arc[0], (ps2f::Vec4{kTarget.x, kTarget.y, bits(1000), ps2f::kOne}));
+  }
+  BodyRig three;
+  EXPECT_TRUE(body_of(three, 255, 0x20, 3).state.pieces.empty());
+}
+
+class GroundHost : public BodyHost {
+ public:
+  std::uint32_t ground_hit(const ps2f::Vec4&, ps2f::Vec4& out, std::uint32_t mask) override {
+    EXPECT_EQ(mask, 0x20000000u);
+    out = test::point(0, 800, 40);
+    return 0;
+  }
+};
+
+TEST(SummonedPrograms, TheTreesGroundPointIsWhereTheRayLeavesIt) {
+  BodyRig s;
+  GroundHost ground;
+  ground.set_view(test::forward_view());
+  s.cast_at(256);
+  s.run(0, 29);
+  EffectCx cx = s.w().context(ground);
+  const Body body = new_body(cx, s.w().tasks.spells.size() - 1, 0x20, 3);
+  EXPECT_EQ(body.state.colossus->ground, test::point(0, 800, 40));
+}
+
+TEST(SummonedPrograms, TheTreeBodyHitsOnce) {
+  for (const std::int32_t row : {255, 256}) {
+    SCOPED_TRACE(row);
+    CastWatch r;
+    r.cast(row, 900);
+    ASSERT_EQ(r.s.cast().finished, 1u);
+    EXPECT_EQ(r.hits(), 1u);
+    // Level 4's tree parts each give the tree's letter as they fade.
+    EXPECT_EQ(r.count(tag::kSoundAt, 'C'), row == 256 ? 32u : 0u);
+  }
 }
 
 }  // namespace

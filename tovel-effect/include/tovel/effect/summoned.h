@@ -39,6 +39,26 @@ struct Piece {
   std::int32_t delay = 0;
   std::int32_t stage = 0;
   ps2f::Vec4 pull{0, 0, 0, ps2f::kOne};
+  std::array<ps2f::Vec4, 2> arc{};  // a flying draw's two middle points
+  std::uint32_t t = 0;              // and how far along its arc it is
+};
+
+// A value that moves by its step toward its target and stops there.
+struct Ramp {
+  std::uint32_t value = 0, target = 0, step = 0;
+  bool done = false;
+};
+
+// The tree body's colossus: one model drawn at eight points round its ground point,
+// growing in on two ramps, and the generator that rises from it.
+struct Colossus {
+  ObjectRef model;
+  std::optional<PosedObject> pose;
+  std::array<ps2f::Vec4, 8> at{};
+  ps2f::Vec4 ground;
+  Ramp fade, grow;
+  ps2f::Vec4 scale{0, 0, 0, ps2f::kOne};
+  std::int32_t generator = 0;
 };
 
 // A meteor of the thunder body's rain: its task and whether its landing has burst.
@@ -52,6 +72,7 @@ struct State {
   std::array<Meteor, 16> meteors{};
   std::int32_t sounded = 0;  // the thunder body's first landing has sounded
   std::unique_ptr<FallImpact> fall;  // the level-3 water body's shower
+  std::optional<Colossus> colossus;
   Program program = Program::kDescent;
   std::optional<std::uint32_t> owner;  // the cast's id
   std::uint32_t target_flag = 0, target = 0;
