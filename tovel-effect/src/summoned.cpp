@@ -42,19 +42,6 @@ void say_once(std::string_view what) {
   if (said.insert(what).second) kLog.info("{}", what);
 }
 
-std::string_view program_name(Program p) {
-  switch (p) {
-    case Program::kChargers: return "the summoned body's charging rocks are not ported yet";
-    case Program::kEruption: return "the summoned body's eruption is not ported yet";
-    case Program::kStaggered: return "the summoned body's staggered fire is not ported yet";
-    case Program::kMeteors: return "the summoned body's meteors are not ported yet";
-    case Program::kHoppers: return "the summoned body's hoppers are not ported yet";
-    case Program::kColossus: return "the summoned body's colossus is not ported yet";
-    case Program::kDescent: return "the summoned body's descent is not ported yet";
-  }
-  return "";
-}
-
 struct ElementRow {
   Program program;
   float height;
@@ -206,11 +193,8 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
     case Program::kEruption: build_eruption(cx, s, index, counts.water[lv]); break;
     case Program::kMeteors: build_meteors(cx, s, counts.thunder_rings[lv]); break;
     case Program::kColossus: build_colossus(cx, s, counts.tree_rings[lv]); break;
-    case Program::kDescent:
-      for (std::int32_t i = 0; i < counts.goblin_rings[lv]; ++i) cx.tasks.add(cx, s.centre, parts::model_turn(cx), 166);
-      build_descent(cx, s, 0);
-      break;
-    default: break;
+    case Program::kHoppers: build_hoppers(cx, s); break;
+    case Program::kDescent: build_descent(cx, s, counts.goblin_rings[lv]); break;
   }
   insert_circle(cx, body, target, mask);
   const std::uint32_t pool = bits(80.0f * float(level));
@@ -244,10 +228,7 @@ void run_program(State& s, Elements& pool, EffectCx& cx) {
     case Program::kDescent: return step_descent(s, pool, cx);
     case Program::kMeteors: return step_meteors(s, cx);
     case Program::kColossus: return step_colossus(s, cx);
-    default:
-      say_once(program_name(s.program));
-      spell_hit(cx, s);
-      s.finished = 1;
+    case Program::kHoppers: return step_hoppers(s, cx);
   }
 }
 

@@ -101,8 +101,9 @@ void step_chargers(State& s, Elements& pool, EffectCx& cx) {
   if (all) s.finished = 1;
 }
 
-void build_descent(EffectCx& cx, State& s, std::int32_t) {
+void build_descent(EffectCx& cx, State& s, std::int32_t count) {
   const auto& t = cx.tasks.systems.summoned;
+  for (std::int32_t i = 0; i < count; ++i) cx.tasks.add(cx, s.centre, parts::model_turn(cx), 166);
   for (std::int32_t i = 0; i < 8; ++i) {
     Piece p{sprite_x018(cx), 5 * i};
     if (s.phase == 4) {

@@ -6,6 +6,7 @@
 #include "kind_common.h"
 #include "summoned_parts.h"
 #include "tovel/effect/convergence_body.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/summoned.h"
 #include "tovel/effect/tasks.h"
 
@@ -94,6 +95,19 @@ void start_blast(EffectCx& cx, const ps2f::Vec4& point) {
   cx.tasks.add(cx, point, kNoTurn, 200);
   convergence::start_blast(cx, point, 11);
   convergence::grow_element_draw(cx.tasks.slots, ElementDraw::start(cx, point, kNoTurn, ps2f::kOne, 2));
+}
+
+void start_growing_draw(EffectCx& cx, const ps2f::Vec4& point, std::uint32_t scale, std::uint32_t part) {
+  const StartResult r = ElementDraw::start(cx, point, kNoTurn, scale, part);
+  if (!r.started) return;
+  auto* d = std::get_if<std::unique_ptr<ElementDraw>>(&cx.tasks.slots[r.slot].task);
+  if (d == nullptr || !*d) return;
+  const std::uint32_t v = ps2f::div(ps2f::sub(0x40400000u, ps2f::kOne), 0x41700000u);
+  (*d)->scale_start = (*d)->scale = parts::all_lanes(ps2f::kOne);
+  (*d)->scale_end = parts::all_lanes(0x40400000u);
+  (*d)->scale_velocity = {v, v, v, 0};
+  (*d)->scale_acceleration = {};
+  (*d)->scaling = 1;
 }
 
 bool meteors_end_step(State& s, EffectCx& cx, bool hit_on_sixth) {

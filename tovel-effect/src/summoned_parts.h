@@ -93,6 +93,7 @@ inline void fade_step(ElementDraw& d) {
 
 namespace tovel::effect::summoned {
 struct State;
+
 void build_staggered(EffectCx& cx, State& s, std::int32_t count);
 void step_staggered(State& s, EffectCx& cx);
 void build_chargers(EffectCx& cx, State& s, std::int32_t count);
@@ -108,6 +109,10 @@ bool meteors_end_step(State& s, EffectCx& cx, bool hit_on_sixth);
 void start_blast(EffectCx& cx, const ps2f::Vec4& point);
 void build_colossus(EffectCx& cx, State& s, std::int32_t count);
 void step_colossus(State& s, EffectCx& cx);
+void build_hoppers(EffectCx& cx, State& s);
+void step_hoppers(State& s, EffectCx& cx);
+// The element draw a start added, if it did, grows from size 1 to 3 over 15 frames.
+void start_growing_draw(EffectCx& cx, const ps2f::Vec4& point, std::uint32_t scale, std::uint32_t part);
 // The spell's hit of the body's cast, when it has one.
 void spell_hit(EffectCx& cx, const State& s);
 }  // namespace tovel::effect::summoned

@@ -308,5 +308,71 @@ TEST(SummonedPrograms, TheTreeBodyHitsOnce) {
   }
 }
 
+TEST(SummonedPrograms, TheDarkBodyAtLevelFourHasExactlyFourTrails) {
+  struct Case {
+    std::int32_t row;
+    std::uint32_t level;
+    std::size_t pieces, trails;
+  } kCases[] = {{287, 3, 32, 0}, {288, 4, 4, 4}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    BodyRig s;
+    auto& counts = s.w().tasks.systems.summoned;
+    counts.fire = counts.water = counts.soil = counts.thunder_rings = counts.tree_rings = {9, 9, 9, 9};
+    const Body body = body_of(s, c.row, 0x80, c.level);
+    ASSERT_EQ(body.state.pieces.size(), c.pieces);
+    const auto trails = std::ranges::count_if(body.state.pieces, [](const Piece& p) { return p.generator >= 0; });
+    EXPECT_EQ(std::size_t(trails), c.trails);
+    const auto added = std::ranges::count_if(body.state.pieces,
+                                             [&](const Piece& p) { return s.w().particles.find_generator(p.generator); });
+    EXPECT_EQ(std::size_t(added), c.trails);
+    for (const Piece& p : body.state.pieces)
+      if (const auto* g = s.w().particles.find_generator(p.generator)) {
+        EXPECT_EQ(g->paused, 1);
+        EXPECT_EQ(g->texture_override, 31);
+        EXPECT_EQ(g->distance_fade, 0);
+        EXPECT_EQ(p.rate, bits(0.04f));
+      }
+    ASSERT_TRUE(body.state.central.has_value());
+    EXPECT_EQ(body.state.central->tag(), 15);
+    EXPECT_EQ(body.state.central->scale.x, bits(50));
+    EXPECT_EQ(body.state.central->position, (ps2f::Vec4{kTarget.x, kTarget.y, bits(580), ps2f::kOne}));
+  }
+}
+
+TEST(SummonedPrograms, EachHopperLandsAfterFourHopsAndTheLastHits) {
+  struct Case {
+    std::int32_t row;
+    std::size_t landings;
+  } kCases[] = {{287, 0}, {288, 4}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    CastWatch r;
+    r.cast(c.row, 900);
+    ASSERT_EQ(r.s.cast().finished, 1u);
+    EXPECT_EQ(r.hits(), 1u);
+    EXPECT_EQ(r.count(tag::kSoundAt, 57), c.landings);
+    EXPECT_EQ(r.count(tag::kSoundAtWith, 35, 55), c.landings);
+    EXPECT_EQ(r.count(tag::kSoundAtWith, 174, 36), c.landings == 0 ? 0u : 1u);
+  }
+}
+
+TEST(SummonedPrograms, AHoppersLastHopEndsOnItsTarget) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  Piece p;
+  p.draw.position = test::point(0, 800, 580);
+  p.draw.bolt_end = test::point(50, 850, 0);
+  p.hops = 3;
+  hopper_next_hop(cx, p, test::point(0, 800, 580), kTarget);
+  EXPECT_EQ(p.arc[0], test::point(0, 800, 580));
+  EXPECT_EQ(p.arc[1], test::point(50, 850, 0));
+  EXPECT_EQ(p.t, 0u);
+  // The first hop leaves for a point 300 to 500 out from the centre in each lane.
+  p.hops = 0;
+  hopper_next_hop(cx, p, test::point(0, 800, 580), kTarget);
+  EXPECT_EQ(p.arc[1], test::point(300, 1100, 880));
+}
+
 }  // namespace
 }  // namespace tovel::effect::summoned

@@ -39,8 +39,11 @@ struct Piece {
   std::int32_t delay = 0;
   std::int32_t stage = 0;
   ps2f::Vec4 pull{0, 0, 0, ps2f::kOne};
-  std::array<ps2f::Vec4, 2> arc{};  // a flying draw's two middle points
+  std::array<ps2f::Vec4, 2> arc{};  // a flying draw's two middle points, a hop's start and end
   std::uint32_t t = 0;              // and how far along its arc it is
+  std::uint32_t rate = 0;           // what t gains a frame
+  std::int32_t hops = 0;
+  std::int32_t generator = -1;      // a generator that follows the draw
 };
 
 // A value that moves by its step toward its target and stops there.
@@ -73,6 +76,7 @@ struct State {
   std::int32_t sounded = 0;  // the thunder body's first landing has sounded
   std::unique_ptr<FallImpact> fall;  // the level-3 water body's shower
   std::optional<Colossus> colossus;
+  std::optional<ElementDraw> central;  // the dark body's star
   Program program = Program::kDescent;
   std::optional<std::uint32_t> owner;  // the cast's id
   std::uint32_t target_flag = 0, target = 0;
@@ -116,6 +120,9 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
 StartResult start(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level);
 
 void step_body(Body& body, Elements& pool, EffectCx& cx);
+// The next hop of a hopper from where it stands: its first toward a point round the
+// centre, its fourth onto its target, the others 300 from the body's position.
+void hopper_next_hop(EffectCx& cx, Piece& p, const ps2f::Vec4& centre, const ps2f::Vec4& pos);
 // The thunder body's program for one frame: the rain of level 4, then the six bolts.
 void step_meteors(State& s, EffectCx& cx);
 // A fading particle model of the element's colour of "CMP_x037" 100 to 400 from the point;

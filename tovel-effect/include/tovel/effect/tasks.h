@@ -123,6 +123,9 @@ struct SpellTables {
   std::vector<std::string> element_palettes;  // six element palettes, then the one they replace
   std::vector<std::string> fall_names;        // the four fall models
   std::vector<std::uint32_t> elements;   // by spell row
+  // The turns (radians) a dark summon's hoppers take between hops; the group's table is
+  // not read yet, so it stays empty.
+  std::vector<std::uint32_t> element_angles;
   std::array<std::int32_t, 4> tornado_sounds{};  // by level
   // The tornado task's starts: start1, start1b, start2, start2b, sndcode, sndcodeb.
   std::array<std::array<std::int32_t, 4>, 6> tornado_starts{};
