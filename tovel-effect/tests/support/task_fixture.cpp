@@ -102,6 +102,14 @@ std::vector<std::uint8_t> particle_qrs() {
   for (const char* p : {"CLT_x000c5", "CLT_x000c7", "CLT_x011c2"}) q.object(p);
   // Then the bolt's two palettes.
   for (const char* p : {"CLT_x012", "CLT_x012c1"}) q.object(p);
+  // Then the summoned body's energy shard.
+  q.eff({.object = q.object("EFF_x005"),
+         .texture = texture,
+         .flags = 3,
+         .rect = {-8.0f, -8.0f, 8.0f, 8.0f},
+         .width = 4,
+         .height = 4,
+         .frames = {{0, 4096}}});
   return q.build();
 }
 
