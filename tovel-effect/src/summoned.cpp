@@ -79,13 +79,6 @@ void insert_circle(EffectCx& cx, Body& body, const ps2f::Vec4& target, std::uint
   if (r.started) body.entrance = {true, r.slot, serial_of(cx.tasks.slots[r.slot])};
 }
 
-ElementDraw* entrance_of(Body& body, EffectCx& cx) {
-  if (!body.entrance.stored || body.entrance.slot >= cx.tasks.slots.size()) return nullptr;
-  TaskSlot& slot = cx.tasks.slots[body.entrance.slot];
-  if (slot.kind != task_kind::kElementDraw || serial_of(slot) != body.entrance.serial) return nullptr;
-  auto* draw = std::get_if<std::unique_ptr<ElementDraw>>(&slot.task);
-  return draw ? draw->get() : nullptr;
-}
 
 void emit(Part& part, EffectCx& cx) {
   std::int32_t left = part.per_frame;
@@ -106,6 +99,14 @@ void emit(Part& part, EffectCx& cx) {
 }
 
 }  // namespace
+
+ElementDraw* draw_task(EffectCx& cx, const TaskRef& ref) {
+  if (!ref.stored || ref.slot >= cx.tasks.slots.size()) return nullptr;
+  TaskSlot& slot = cx.tasks.slots[ref.slot];
+  if (slot.kind != task_kind::kElementDraw || serial_of(slot) != ref.serial) return nullptr;
+  auto* draw = std::get_if<std::unique_ptr<ElementDraw>>(&slot.task);
+  return draw ? draw->get() : nullptr;
+}
 
 Program program_of(std::uint32_t mask) { return row_of(mask).program; }
 
@@ -235,7 +236,7 @@ void run_program(State& s, Elements& pool, EffectCx& cx) {
 }  // namespace
 
 void step_body(Body& body, Elements& pool, EffectCx& cx) {
-  if (ElementDraw* e = entrance_of(body, cx)) {
+  if (ElementDraw* e = draw_task(cx, body.entrance)) {
     // The circle's own states are not ported: it stands in state 1 once it has grown in,
     // and leaves state 2 for 3 on the next frame.
     if (e->phase == 0 && e->scale_ramps != 0 && e->alpha_ramps != 0) e->phase = 1;

@@ -27,14 +27,6 @@ ps2f::Vec4 meteor_scatter(EffectCx& cx, double k, std::uint32_t z) {
   return {v.x, v.y, z, ps2f::kOne};
 }
 
-ElementDraw* task_draw(EffectCx& cx, const TaskRef& ref) {
-  if (!ref.stored || ref.slot >= cx.tasks.slots.size()) return nullptr;
-  TaskSlot& slot = cx.tasks.slots[ref.slot];
-  if (slot.kind != task_kind::kElementDraw || serial_of(slot) != ref.serial) return nullptr;
-  auto* d = std::get_if<std::unique_ptr<ElementDraw>>(&slot.task);
-  return d ? d->get() : nullptr;
-}
-
 // A bolt's state: 0 while it is still reaching down.
 std::int32_t bolt_state(const ElementDraw& d) {
   const auto* bolt = std::get_if<shape::Bolt>(&d.shape);
@@ -65,7 +57,7 @@ void meteor_poll(State& s, EffectCx& cx) {
   for (std::size_t k = 0; k < 6; ++k) {
     Meteor& m = s.meteors[k];
     if (!m.ref.stored) continue;
-    ElementDraw* d = task_draw(cx, m.ref);
+    ElementDraw* d = draw_task(cx, m.ref);
     if (d == nullptr || d->done()) {
       m = {};
       continue;

@@ -93,6 +93,9 @@ inline void fade_step(ElementDraw& d) {
 
 namespace tovel::effect::summoned {
 struct State;
+struct TaskRef;
+// The element draw a reference names, or none when its slot was freed or taken again.
+ElementDraw* draw_task(EffectCx& cx, const TaskRef& ref);
 
 void build_staggered(EffectCx& cx, State& s, std::int32_t count);
 void step_staggered(State& s, EffectCx& cx);
