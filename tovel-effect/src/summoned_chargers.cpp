@@ -114,8 +114,7 @@ void build_descent(EffectCx& cx, State& s, std::int32_t count) {
       g.texture_override = 109;
       g.distance_fade = 0;
       g.paused = 1;
-      if (auto* spin = std::get_if<shape::SpinSprite>(&p.draw.shape))
-        spin->generator = cx.particles.add_generator(g);
+      p.generator = cx.particles.add_generator(g);
       p.draw.bolt_end = s.second;
       s.pieces.push_back(std::move(p));
       continue;

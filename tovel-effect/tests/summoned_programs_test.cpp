@@ -167,6 +167,16 @@ TEST(SummonedPrograms, TheDescentFallsOntoTheGroundAndThrowsPlainDebris) {
 }
 
 TEST(SummonedPrograms, TheFourthLevelDescentEndsAfterItsVolleysFrames) {
+  BodyRig s;
+  const Body body = body_of(s, 294, 0xFC, 4);
+  ASSERT_EQ(body.state.pieces.size(), 8u);
+  for (const Piece& p : body.state.pieces) {
+    const particle::Generator* g = s.w().particles.find_generator(p.generator);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->paused, 1);
+    EXPECT_EQ(g->texture_override, 109);
+    EXPECT_EQ(p.draw.bolt_end, (ps2f::Vec4{kTarget.x, kTarget.y, bits(680), ps2f::kOne}));
+  }
   CastWatch r;
   r.cast(294);
   ASSERT_EQ(r.s.cast().finished, 1u);
