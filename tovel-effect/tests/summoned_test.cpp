@@ -174,6 +174,34 @@ TEST(Summoned, TheShardsGrowHoldAndShrink) {
   EXPECT_EQ(part.header.finished, 1u);
 }
 
+TEST(Summoned, TheEnergyEmitsMoreEachFrameAndSpreadsWiderUpToItsLimit) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  const StartResult r = start_energy(cx, kTarget, {bits(3), ps2f::kOne, bits(320), 0},
+                                     {bits(10), bits(0.5f), bits(100), ps2f::kOne},
+                                     {bits(100), bits(20), bits(500), bits(0.5f)}, {bits(15), bits(30), bits(15), ps2f::kOne},
+                                     60, 134);
+  ASSERT_TRUE(r.started);
+  Part& part = *std::get<std::unique_ptr<Part>>(s.w().tasks.slots[r.slot].task);
+  struct Want {
+    std::size_t live;
+    float spread;
+  } kFrames[] = {{3, 120}, {7, 140}, {12, 160}, {18, 180}, {25, 200}};
+  for (const Want& w : kFrames) {
+    EXPECT_TRUE(step_part(part, cx));
+    const auto live = std::ranges::count_if(part.shards, [](const Shard& sh) { return sh.state != 0; });
+    EXPECT_EQ(std::size_t(live), w.live);
+    EXPECT_EQ(part.spread.x, bits(w.spread));
+  }
+  // The spread stops at its limit; the pool of 320 fills and emits no more.
+  for (int f = 0; f < 40; ++f) step_part(part, cx);
+  EXPECT_EQ(part.spread.x, bits(500));
+  EXPECT_EQ(std::ranges::count_if(part.shards, [](const Shard& sh) { return sh.state != 0; }), 320);
+  // Each shard rises faster by 0.5 a frame from 10: the first, stepped 44 times since.
+  EXPECT_EQ(part.shards[0].velocity.z, bits(32));
+  for (const Shard& sh : part.shards) EXPECT_FALSE(ps2f::lt(bits(100), sh.velocity.z));
+}
+
 TEST(Summoned, TheFireBodysFlamesShowOneByOneAfterTheirDelays) {
   struct Case {
     std::int32_t row;
