@@ -120,8 +120,8 @@ void build_descent(EffectCx& cx, State& s, std::int32_t count) {
       continue;
     }
     const std::uint32_t d = parts::distance(cx, 400.0, 100.0f);
-    const ps2f::Vec4 off =
-        ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), parts::turn(cx)), {d, 0, bits(680.0f), ps2f::kOne});
+    const ps2f::Mat4 turn = ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), parts::turn(cx));
+    const ps2f::Vec4 off = ps2f::Mat4::apply(turn, {d, 0, bits(680.0f), ps2f::kOne});
     const ps2f::Vec4 high = parts::around(cx, s.pos, off);
     ps2f::Vec4 out{high.x, high.y, ps2f::add(high.z, bits(1000.0f)), ps2f::kOne};
     ps2f::Vec4 landing = out;

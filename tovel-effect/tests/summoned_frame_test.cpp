@@ -47,7 +47,8 @@ TEST(SummonedFrame, ALevelFourFireBodyStandsOnItsCircleUnderItsRisingShards) {
     rig.world.update(rig.host);
   }
   // The program has begun: its first flame has shown and the spell has hit.
-  const auto hits = std::ranges::count_if(rig.host.requests, [](const HostRequest& q) { return q.tag() == tag::kHitB; });
+  const auto hits =
+      std::ranges::count_if(rig.host.requests, [](const HostRequest& q) { return q.tag() == tag::kHitB; });
   EXPECT_EQ(hits, 1);
   // The draw items: the circle, grown to 5 and fully in, 10 above the target, and the shards.
   std::vector<const ClumpDraw*> clumps;

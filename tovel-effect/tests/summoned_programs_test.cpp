@@ -42,7 +42,8 @@ struct CastWatch {
     }));
   }
   std::size_t hits() {
-    return std::size_t(std::ranges::count_if(s.w().requests, [](const HostRequest& q) { return q.tag() == tag::kHitB; }));
+    const auto hit = [](const HostRequest& q) { return q.tag() == tag::kHitB; };
+    return std::size_t(std::ranges::count_if(s.w().requests, hit));
   }
 };
 
@@ -333,8 +334,8 @@ TEST(SummonedPrograms, TheDarkBodyAtLevelFourHasExactlyFourTrails) {
     ASSERT_EQ(body.state.pieces.size(), c.pieces);
     const auto trails = std::ranges::count_if(body.state.pieces, [](const Piece& p) { return p.generator >= 0; });
     EXPECT_EQ(std::size_t(trails), c.trails);
-    const auto added = std::ranges::count_if(body.state.pieces,
-                                             [&](const Piece& p) { return s.w().particles.find_generator(p.generator); });
+    const auto added = std::ranges::count_if(
+        body.state.pieces, [&](const Piece& p) { return s.w().particles.find_generator(p.generator) != nullptr; });
     EXPECT_EQ(std::size_t(added), c.trails);
     for (const Piece& p : body.state.pieces)
       if (const auto* g = s.w().particles.find_generator(p.generator)) {

@@ -179,8 +179,8 @@ TEST(Summoned, TheEnergyEmitsMoreEachFrameAndSpreadsWiderUpToItsLimit) {
   EffectCx cx = s.cx();
   const StartResult r = start_energy(cx, kTarget, {bits(3), ps2f::kOne, bits(320), 0},
                                      {bits(10), bits(0.5f), bits(100), ps2f::kOne},
-                                     {bits(100), bits(20), bits(500), bits(0.5f)}, {bits(15), bits(30), bits(15), ps2f::kOne},
-                                     60, 134);
+                                     {bits(100), bits(20), bits(500), bits(0.5f)},
+                                     {bits(15), bits(30), bits(15), ps2f::kOne}, 60, 134);
   ASSERT_TRUE(r.started);
   Part& part = *std::get<std::unique_ptr<Part>>(s.w().tasks.slots[r.slot].task);
   struct Want {
