@@ -141,8 +141,8 @@ void step_hoppers(State& s, EffectCx& cx) {
       p.stage = 1;
       if (particle::Generator* g = follower(cx, p)) g->paused = 0, g->position = p.draw.position;
       hopper_next_hop(cx, p, s.centre, s.pos);
-      if (s.hold == 0) push_request(cx, HostRequest{{tag::kSoundAtWith, s.pos.x, s.pos.y, s.pos.z, s.pos.w, 174, 36}});
-      s.hold = 1;
+      if (s.sounded == 0) push_request(cx, HostRequest{{tag::kSoundAtWith, s.pos.x, s.pos.y, s.pos.z, s.pos.w, 174, 36}});
+      s.sounded = 1;
       break;
     }
   }

@@ -73,7 +73,7 @@ struct Meteor {
 struct State {
   std::vector<Piece> pieces;
   std::array<Meteor, 16> meteors{};
-  std::int32_t sounded = 0;  // the thunder body's first landing has sounded
+  std::int32_t sounded = 0;  // the program's once-only sound (a first landing, a first hop) is given
   std::unique_ptr<FallImpact> fall;  // the level-3 water body's shower
   std::optional<Colossus> colossus;
   std::optional<ElementDraw> central;  // the dark body's star
