@@ -24,17 +24,13 @@ constexpr std::uint32_t kHalf = 0x3F000000u, k20 = 0x41A00000u, k30 = 0x41F00000
 constexpr std::int16_t kReady = 0, kTurnAway = 1, kRelaxed = 2, kIdle = 3, kRun = 5, kWalk = 6, kDying = 10,
                        kVanish = 12, kAppear = 13, kGone = 14, kFirstSwing = 15, kSecondSwing = 16, kSequence = 23,
                        kWorldSkill = 24;
-constexpr std::int16_t kPlainAttack = 1, kUncheckedSkill = 180;
+constexpr std::int16_t kUncheckedSkill = 180;
 // The foe bits a plain attack's target must carry, and under the two side conditions.
 constexpr std::uint32_t kFoeBits = 0xE0u, kCondBMask = 0x70000EFu, kCondCMask = 0x700000Fu;
 // The attack chain's step is forgotten this many frames after a swing.
 constexpr std::int16_t kChainFrames = 30;
 constexpr std::int32_t kIdleFrames = 450;
 constexpr std::uint32_t kSwingHit = 32773;
-// A gap that reads exactly -1.0 is measured by the AI's last reach instead.
-constexpr std::uint32_t kMinusOne = 0xBF800000u;
-// Where an AI row keeps the plain attack's reach.
-constexpr std::size_t kAttackRangeAt = 12;
 
 bool swinging(std::int16_t act) { return act >= kFirstSwing && act <= 21; }
 
@@ -128,9 +124,7 @@ void start_command(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, FollowAi& fo
 std::uint32_t attack_range(const CorylCx& cx, Slot slot) {
   const auto it = cx.party_ai.member_ais.find(slot);
   if (it == cx.party_ai.member_ais.end()) tovel::fatal("no entry found for key: the member's AI");
-  const std::size_t row = it->second.ai_class;
-  if (row >= cx.tables.ai_params.size()) return 0;
-  return read_u32_at(ByteView{cx.tables.ai_params[row]}, kAttackRangeAt).value_or(0);
+  return attack_reach(cx.tables, it->second.ai_class);
 }
 
 // The party control's held attack swings again once its target is within reach.

@@ -1,10 +1,22 @@
 #pragma once
 // What the player's step and his acts share.
 #include "tovel/battle/coryl_frame.h"
+#include "tovel/data/bytes.h"
 
 namespace tovel::battle::coryl {
 
 using ps2f::Vec4;
+
+inline constexpr std::int16_t kPlainAttack = 1;
+// A gap that reads exactly -1.0 is measured by the AI's last reach instead.
+inline constexpr std::uint32_t kMinusOne = 0xBF800000u;
+
+// The plain attack's reach in the AI row, 0 past the rows.
+inline std::uint32_t attack_reach(const Tables& tables, std::size_t ai_class) {
+  constexpr std::size_t kAttackRangeAt = 12;
+  if (ai_class >= tables.ai_params.size()) return 0;
+  return read_u32_at(ByteView{tables.ai_params[ai_class]}, kAttackRangeAt).value_or(0);
+}
 
 // The walking speed a frame (console float).
 inline std::uint32_t walk_speed(const CorylCx& cx) { return static_cast<std::uint32_t>(cx.data.walk_speed); }

@@ -2,8 +2,9 @@
 // slots={..} ...": the fight's hash in 16 hexadecimal digits, then each component's in 8.
 // Usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--transcript] [--check FILE]
 //   --seed S      advances the battle's random source by S draws first (0 by default)
-//   --transcript  prints (or checks) what each frame of a boss scenario left for world
-//                 combat, "frame {n}" and then one line per command and note
+//   --transcript  prints (or checks) what each frame of a boss scenario, or of the full
+//                 fight, left for world combat, "frame {n}" and then one line per
+//                 command, request and note
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
 #include <charconv>
@@ -19,6 +20,7 @@
 #include "foe_battle.h"
 #include "follow_battle.h"
 #include "orders_battle.h"
+#include "full_battle.h"
 #include "member_battle.h"
 #include "player_battle.h"
 #include "step_lines.h"
@@ -112,10 +114,14 @@ int main(int argc, char** argv) {
   if (const auto orders = tovel::battle::testkit::run_orders_scenario(scenario, frames)) {
     return tovel::test::finish_step_lines(*orders, golden);
   }
+  if (scenario == "full" && transcript) {
+    return tovel::test::finish_step_lines(tovel::battle::testkit::full_transcript(frames, seed), golden);
+  }
   if (const auto boss = tovel::battle::testkit::run_boss_scenario(scenario, frames, seed)) {
     return run_boss(*boss, transcript, golden);
   }
-  const auto hashes = tovel::battle::testkit::run_scenario(scenario, frames, seed);
+  auto hashes = tovel::battle::testkit::run_full_scenario(scenario, frames, seed);
+  if (!hashes) hashes = tovel::battle::testkit::run_scenario(scenario, frames, seed);
   if (!hashes) {
     fmt::print(stderr, "no scenario named {}\n", scenario);
     return 2;

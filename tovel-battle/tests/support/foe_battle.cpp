@@ -246,7 +246,7 @@ void FoeBattle::on_event(const FoeEvent& e) {
 void FoeBattle::party_step() {
   for (Slot m = 0; m < kParty; ++m) {
     Chara& member = scene.at(m);
-    if (member.hp < kPartyHp / 4) member.hp = kPartyHp;
+    if (setup_.refill_party && member.hp < kPartyHp / 4) member.hp = kPartyHp;
     if (!setup_.party_hits || frame_ % 30 != 10 * m) continue;
     std::optional<Slot> best;
     std::uint32_t best_d = f32(700.0f);

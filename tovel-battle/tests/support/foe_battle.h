@@ -74,6 +74,8 @@ struct FoeBattleSetup {
   // Whether the party hits back; a foe taken out comes back this many frames later (0:
   // never).
   bool party_hits = true;
+  // Whether a party slot below a quarter of its HP is filled up again.
+  bool refill_party = true;
   std::uint32_t respawn_after = 0;
   // Whether the foes' AI and motion run at all (the benchmark's peer leaves them out).
   bool foes_act = true;

@@ -11,6 +11,8 @@
 
 namespace tovel::battle {
 
+struct AiCtx;
+
 // What the world reads off the pad and the field every frame.
 struct PlayerInput {
   // The field's wrap bounds (console floats).
@@ -105,6 +107,11 @@ void acts(CorylCx& cx, CorylFrame& frame, Slot slot, Notes& notes);
 void face_target(CorylCx& cx, CorylFrame& frame, Slot slot);
 // The stop request: the flow stops the player's running action.
 void stop_action(CorylCx& cx, Slot slot);
+// Riv everi's engage request while the party AI drives the player: he takes the target
+// and starts the plain attack, or the skill or item the AI ranks best every 180 frames.
+// 1 started (or a command already runs), 0 nothing started now, 255 out of reach or
+// nothing usable. A player without an AI record stops the program.
+std::uint8_t engage(AiCtx& ctx, Slot slot, Slot target);
 
 }  // namespace coryl
 }  // namespace tovel::battle

@@ -1,0 +1,311 @@
+#include "full_battle.h"
+
+#include <algorithm>
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "battle_fnv.h"
+#include "clip_host.h"
+#include "damage_kit.h"
+#include "float_bits.h"
+#include "party_host.h"
+#include "tovel/battle/affect.h"
+#include "tovel/battle/coryl_frame.h"
+#include "tovel/battle/party_ai/choose.h"
+#include "tovel/data/item_list.h"
+
+namespace tovel::battle::testkit {
+namespace full_battle {
+namespace {
+
+constexpr Slot kPlayer = 0, kHealer = 1, kFallen = 2;
+constexpr std::uint32_t kScript = 600;
+// The pad's script: a walk, three attacks (the third after the chain's 30 frames), a
+// skill, a run; the heal, the fall and the revival; the party AI's stretch.
+constexpr std::uint32_t kWalkEnd = 80, kFirstAttack = 100, kSecondAttack = 128, kThirdAttack = 200,
+                        kSkillOrder = 240, kRunStart = 280, kRunEnd = 320, kHeal = 340, kFall = 370,
+                        kRevive = 420, kAutoStart = 470;
+// The nearest foe's blows on the player: the foes of this field close in but strike only
+// when the party's script provokes them, which this fight leaves to the members.
+constexpr std::uint32_t kFoeBlows[] = {150, 300};
+constexpr std::int32_t kFoeBlow = 60;
+constexpr std::uint8_t kWalkPush = 191, kRunPush = 240;
+// A skill whose motion bit picks act 17; the items: a heal and the revival.
+constexpr std::int16_t kSkill = 210, kHealSkill = 150, kReviveSkill = 180;
+constexpr std::uint32_t kHealItem = 10u << 16 | 0, kReviveItem = 10u << 16 | 1;
+constexpr std::int32_t kHealAmount = 2000;
+
+std::uint32_t fb(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+}  // namespace
+
+struct Fight {
+  FoeBattle battle;
+  PartySide side;
+  CorylData data;
+  ClipHost host;
+  Lcg64 random;
+  PlayerView view;
+  PlayerInput input;
+  CombatStatus status{.idle_hold = 0, .fighting = 1, .phase = 0};
+  FullTally tally;
+  bool transcript;
+  std::vector<std::string> lines;
+  std::vector<std::uint8_t> kinds;
+  std::uint32_t frame = 0;
+  std::optional<std::uint8_t> pad_push;
+
+  explicit Fight(const FullSetup& setup)
+      : battle({.seed = setup.seed, .foes = setup.foes, .party_hits = false, .refill_party = false, .respawn_after = setup.respawn_after}),
+        side(battle, setup.seed),
+        host(battle.scene),
+        random(setup.seed + 11),
+        transcript(setup.transcript) {
+    // The party fights on its own HP, as its levels give it.
+    for (Slot m = 0; m < FoeBattle::kParty; ++m) {
+      Chara& c = battle.scene.at(m);
+      c.hp = c.max_hp = c.member()->max_hp;
+    }
+    Tables& t = battle.tables;
+    if (t.skills.size() <= static_cast<std::size_t>(kSkill)) t.skills.resize(kSkill + 1);
+    t.skills[1] = skill_row({});
+    t.skills[kSkill].flags = 0x100 | 0x400 | 0x04 | 0x01;
+    t.items[0] = {ItemRow{.skill = kHealSkill}, ItemRow{.skill = kReviveSkill}};
+    const auto list = tovel::items::character_list(battle.scene.at(kHealer).head().char_id);
+    tovel::items::write_slot(side.save, list->offset, tovel::items::Slot{0, 10, 9});
+    tovel::items::write_slot(side.save, list->offset + 4, tovel::items::Slot{1, 10, 9});
+    data.walk_speed = static_cast<std::int32_t>(fb(6.0f));
+    for (int act = 0; act < 26; ++act) data.clips.push_back("act" + std::to_string(act));
+    FollowAi::entry(side.party_ai, kPlayer).run_speed = fb(12.0f);
+    battle.scene.at(kPlayer).motion_flags |= coryl::kStoppedBit;
+    input.bounds = FieldBounds{fb(-24000), fb(-24000), fb(24000), fb(24000)};
+    input.stick_dir = fb(3.14159265f);
+    if (transcript) host.kinds = &kinds;
+    side.host.player = [this](const StageCommand& c) { return player_request(c); };
+    side.host.use = [this](const StageCommand& c) { use_item(c); };
+  }
+
+  void say(std::string line) {
+    if (transcript) lines.push_back("  " + std::move(line));
+  }
+
+  // Riv everi's answer to the party AI about the player: his act on a target is the
+  // engage request, and a start or stop sets or ends his command.
+  std::uint32_t player_request(const StageCommand& c) {
+    const auto target = static_cast<Slot>(c.words[1]);
+    if (c.kind == 9) {
+      const std::uint8_t answer = coryl::engage(side.ctx, c.slot, target);
+      ++tally.engaged;
+      if (answer == 1) ++tally.engage_started;
+      say(fmt::format("engage {} -> {}", target, answer));
+      return answer;
+    }
+    Chara& p = battle.scene.at(kPlayer);
+    say(fmt::format("request skill {} on {}", c.value, target));
+    if (c.value == 0) {
+      p.skill = 0;
+      p.skill_mode = 0;
+    } else {
+      order(static_cast<std::int16_t>(c.value), target);
+    }
+    return 0;
+  }
+
+  // An item's use carried out: the heal on a standing target, the revival on a fallen one.
+  void use_item(const StageCommand& c) {
+    Chara& on = battle.scene.at(static_cast<Slot>(c.words[1]));
+    ++tally.items_used;
+    say(fmt::format("item {:x} by {} on {}", c.word, c.slot, c.words[1]));
+    if (c.word == kReviveItem && on.state != 0) {
+      on.state = 0;
+      on.hp = on.max_hp / 2;
+      ++tally.revived;
+    } else if (on.state == 0) {
+      on.hp = static_cast<decltype(on.hp)>(std::min<std::int32_t>(on.hp + kHealAmount, on.max_hp));
+    }
+  }
+
+  void order(std::int16_t skill, std::optional<Slot> target) {
+    Chara& c = battle.scene.at(kPlayer);
+    c.skill = skill;
+    c.skill_mode = 1;
+    c.target = target;
+  }
+
+  std::optional<Slot> nearest_foe() const {
+    const Scene& s = battle.scene;
+    const Chara& p = s.at(kPlayer);
+    std::optional<Slot> best;
+    float best_d = 0;
+    for (Slot f = FoeBattle::kParty; f < s.slot_count(); ++f) {
+      if (!s.contains(f) || s.at(f).state != 0) continue;
+      const float dx = std::bit_cast<float>(s.at(f).pos.x) - std::bit_cast<float>(p.pos.x);
+      const float dy = std::bit_cast<float>(s.at(f).pos.y) - std::bit_cast<float>(p.pos.y);
+      const float d = dx * dx + dy * dy;
+      if (!best || d < best_d) best = f, best_d = d;
+    }
+    return best;
+  }
+
+  void script(std::uint32_t n) {
+    if (n == 0) {
+      MemberAi& ai = side.party_ai.member_ais.at(kPlayer);
+      ai.auto_drive = 0;
+      ai.permits = 0;
+    }
+    if (n == kFirstAttack || n == kSecondAttack || n == kThirdAttack) order(1, nearest_foe());
+    if (n == kSkillOrder) order(kSkill, nearest_foe());
+    input.stick_mag = n < kWalkEnd ? kWalkPush : n >= kRunStart && n < kRunEnd ? kRunPush : 0;
+    if (pad_push) input.stick_mag = *pad_push;
+    for (const std::uint32_t at : kFoeBlows) {
+      const std::optional<Slot> foe = nearest_foe();
+      if (n != at || !foe) continue;
+      Notes notes;
+      affect::inflict(battle.tables.skills, battle.scene, battle.cx.affect, kPlayer, *foe, kHpLoss,
+                      EffectPayload{.amount = kFoeBlow}, battle.rand, notes);
+      say(fmt::format("blow by {} on the player", *foe));
+    }
+    if (n == kFall) {
+      Chara& f = battle.scene.at(kFallen);
+      f.state = 4;
+      say(fmt::format("{} falls", kFallen));
+    }
+    if (n == kAutoStart) {
+      // The party AI takes the player over, weighing his skills as well.
+      MemberAi& ai = side.party_ai.member_ais.at(kPlayer);
+      ai.auto_drive = 1;
+      ai.permits = 0x3;
+      say("the party AI drives the player");
+    }
+  }
+
+  // A member's item, used once its frame is over.
+  void items(std::uint32_t n) {
+    const std::uint32_t code = n == kHeal ? kHealItem : kReviveItem;
+    const Slot on = n == kHeal ? kPlayer : kFallen;
+    const std::int32_t answer = party_ai::use_item(side.ctx, kHealer, code, true, on);
+    say(fmt::format("use item {:x} on {} -> {}", code, on, answer));
+  }
+
+  void player_step(std::uint32_t n) {
+    CorylCx cx{battle.tables, data, battle.scene, side.party, side.party_ai, random, host};
+    cx.frame.frame = n;
+    CorylFrame f{input, status, view};
+    for (const BattleNote& note : coryl::step(cx, f, kPlayer)) {
+      const auto* a = std::get_if<note::Affect>(&note);
+      if (a == nullptr) continue;
+      const Slot on = a->on.tag == Who::Target && battle.scene.at(kPlayer).target ? *battle.scene.at(kPlayer).target
+                                                                                    : a->on.slot;
+      if (on < FoeBattle::kParty) continue;
+      ++tally.player_blows;
+      say(fmt::format("blow by the player on {} ({})", on, a->p.amount));
+      enemy_motion::dispatch_note(battle.cx, kPlayer, note);
+    }
+    // The skill's running action ends with its motion, as the action flow's does.
+    Chara& c = battle.scene.at(kPlayer);
+    if (c.clip_ended != 0 && c.skill > 1) {
+      c.skill = 0;
+      c.skill_mode = 0;
+    }
+    if (c.motion >= 0 && c.motion < 32) tally.acts_seen |= 1u << c.motion;
+  }
+
+  void step() {
+    const std::uint32_t n = frame % kScript;
+    lines.clear();
+    kinds.clear();
+    if (transcript) lines.push_back(fmt::format("frame {}", frame));
+    const std::int32_t before = battle.scene.at(kPlayer).hp;
+    script(n);
+    const bool automatic = side.party_ai.member_ais.at(kPlayer).auto_drive != 0;
+    side.decide(automatic ? kPlayer : kHealer);
+    // A member's frame ends with the hits it took seen, as the player's does.
+    for (Slot m = kHealer; m < FoeBattle::kParty; ++m) battle.scene.at(m).event_mark = 0;
+    if (n == kHeal || n == kRevive) items(n);
+    player_step(frame);
+    battle.step();
+    tally.player_hp_lost += std::max(0, before - battle.scene.at(kPlayer).hp);
+    for (const std::uint8_t k : kinds) say(fmt::format("note {}", k));
+    tally.member_blows = side.host.blows;
+    tally.removed = battle.tally().removed;
+    tally.party_hp_lost = battle.tally().party_hp_lost;
+    tally.foe_launches = battle.tally().launches;
+    ++frame;
+  }
+
+  BattleHash hash() const {
+    std::uint32_t modes = 0;
+    BattleHash h = side.hash(modes);
+    const Chara& c = battle.scene.at(kPlayer);
+    BattleFnv fnv;
+    fnv.u64(h.parts[static_cast<std::size_t>(BattlePart::Notes)]);
+    fnv.u16(static_cast<std::uint16_t>(c.motion));
+    fnv.u16(static_cast<std::uint16_t>(c.motion_arg));
+    fnv.u16(c.skill_mode);
+    fnv.u32(host.kinds_hash);
+    fnv.u32(tally.player_blows);
+    fnv.u32(tally.items_used);
+    fnv.u16(static_cast<std::uint16_t>(view.attack_end_count));
+    h.parts[static_cast<std::size_t>(BattlePart::Notes)] = fnv.take();
+    return h;
+  }
+};
+
+}  // namespace full_battle
+
+FullBattle::FullBattle(const FullSetup& setup) : fight_(std::make_unique<full_battle::Fight>(setup)) {}
+FullBattle::~FullBattle() = default;
+void FullBattle::step() { fight_->step(); }
+BattleHash FullBattle::hash() const { return fight_->hash(); }
+const std::vector<std::string>& FullBattle::transcript() const { return fight_->lines; }
+const FullTally& FullBattle::tally() const { return fight_->tally; }
+const Chara& FullBattle::player() const { return fight_->battle.scene.at(full_battle::kPlayer); }
+std::uint32_t FullBattle::frame() const { return fight_->frame; }
+
+void FullBattle::pad(std::uint8_t push, std::uint32_t direction, std::uint8_t hold) {
+  fight_->pad_push = push;
+  fight_->input.stick_dir = direction;
+  fight_->input.hold = hold;
+}
+
+std::optional<std::vector<BattleHash>> run_full_scenario(std::string_view name, std::uint32_t frames,
+                                                         std::uint32_t seed) {
+  if (name != "full") return std::nullopt;
+  FullBattle fight({.seed = seed});
+  std::vector<BattleHash> out;
+  out.reserve(frames);
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    fight.step();
+    out.push_back(fight.hash());
+  }
+  return out;
+}
+
+std::vector<std::string> full_transcript(std::uint32_t frames, std::uint32_t seed) {
+  FullBattle fight({.seed = seed, .transcript = true});
+  std::vector<std::string> out;
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    fight.step();
+    out.insert(out.end(), fight.transcript().begin(), fight.transcript().end());
+  }
+  return out;
+}
+
+std::optional<std::string> full_soak(std::uint32_t frames, std::uint64_t seed) {
+  FullBattle fight({.seed = static_cast<std::uint32_t>(seed), .respawn_after = 120});
+  Lcg64 pad{seed};
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    const std::uint32_t r = pad.next_u32();
+    fight.pad(static_cast<std::uint8_t>(r), std::bit_cast<std::uint32_t>(static_cast<float>(r >> 20) / 1000.0f),
+              static_cast<std::uint8_t>((r >> 8) & 1u));
+    fight.step();
+    const Chara& c = fight.player();
+    if (c.state > 5) return fmt::format("frame {}: state {}", n, c.state);
+    if (c.motion < 0 || c.motion > 25) return fmt::format("frame {}: act {}", n, c.motion);
+    if (c.hp < 0 || c.hp > c.max_hp) return fmt::format("frame {}: HP {} of {}", n, c.hp, c.max_hp);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tovel::battle::testkit
