@@ -86,8 +86,10 @@ struct Fight {
     side.host.use = [this](const StageCommand& c) { use_item(c); };
   }
 
-  void say(std::string line) {
-    if (transcript) lines.push_back("  " + std::move(line));
+  // A transcript line, formatted only when the transcript is kept.
+  template <typename... Args>
+  void say(fmt::format_string<Args...> form, Args&&... args) {
+    if (transcript) lines.push_back("  " + fmt::format(form, std::forward<Args>(args)...));
   }
 
   // Riv everi's answer to the party AI about the player: his act on a target is the
@@ -98,11 +100,11 @@ struct Fight {
       const std::uint8_t answer = coryl::engage(side.ctx, c.slot, target);
       ++tally.engaged;
       if (answer == 1) ++tally.engage_started;
-      say(fmt::format("engage {} -> {}", target, answer));
+      say("engage {} -> {}", target, answer);
       return answer;
     }
     Chara& p = battle.scene.at(kPlayer);
-    say(fmt::format("request skill {} on {}", c.value, target));
+    say("request skill {} on {}", c.value, target);
     if (c.value == 0) {
       p.skill = 0;
       p.skill_mode = 0;
@@ -116,7 +118,7 @@ struct Fight {
   void use_item(const StageCommand& c) {
     Chara& on = battle.scene.at(static_cast<Slot>(c.words[1]));
     ++tally.items_used;
-    say(fmt::format("item {:x} by {} on {}", c.word, c.slot, c.words[1]));
+    say("item {:x} by {} on {}", c.word, c.slot, c.words[1]);
     if (c.word == kReviveItem && on.state != 0) {
       on.state = 0;
       on.hp = on.max_hp / 2;
@@ -164,12 +166,12 @@ struct Fight {
       Notes notes;
       affect::inflict(battle.tables.skills, battle.scene, battle.cx.affect, kPlayer, *foe, kHpLoss,
                       EffectPayload{.amount = kFoeBlow}, battle.rand, notes);
-      say(fmt::format("blow by {} on the player", *foe));
+      say("blow by {} on the player", *foe);
     }
     if (n == kFall) {
       Chara& f = battle.scene.at(kFallen);
       f.state = 4;
-      say(fmt::format("{} falls", kFallen));
+      say("{} falls", kFallen);
     }
     if (n == kAutoStart) {
       // The party AI takes the player over, weighing his skills as well.
@@ -185,7 +187,7 @@ struct Fight {
     const std::uint32_t code = n == kHeal ? kHealItem : kReviveItem;
     const Slot on = n == kHeal ? kPlayer : kFallen;
     const std::int32_t answer = party_ai::use_item(side.ctx, kHealer, code, true, on);
-    say(fmt::format("use item {:x} on {} -> {}", code, on, answer));
+    say("use item {:x} on {} -> {}", code, on, answer);
   }
 
   void player_step(std::uint32_t n) {
@@ -199,7 +201,7 @@ struct Fight {
                                                                                     : a->on.slot;
       if (on < FoeBattle::kParty) continue;
       ++tally.player_blows;
-      say(fmt::format("blow by the player on {} ({})", on, a->p.amount));
+      say("blow by the player on {} ({})", on, a->p.amount);
       enemy_motion::dispatch_note(battle.cx, kPlayer, note);
     }
     // The skill's running action ends with its motion, as the action flow's does.
@@ -226,7 +228,7 @@ struct Fight {
     player_step(frame);
     battle.step();
     tally.player_hp_lost += std::max(0, before - battle.scene.at(kPlayer).hp);
-    for (const std::uint8_t k : kinds) say(fmt::format("note {}", k));
+    for (const std::uint8_t k : kinds) say("note {}", k);
     tally.member_blows = side.host.blows;
     tally.removed = battle.tally().removed;
     tally.party_hp_lost = battle.tally().party_hp_lost;
