@@ -12,6 +12,7 @@ namespace coryl_engage_test {
 
 using testkit::f32;
 using testkit::PartyWorld;
+using testkit::ScriptedRand;
 
 // The player (slot 0, at the origin) 300.0 from the foe in slot 3, both without a body
 // radius, with a plain attack's reach of `reach` in his AI row; his follow clock off the
@@ -73,6 +74,55 @@ TEST(CorylEngage, StartsThePlainAttackInReachAndWaitsWhileBusy) {
       EXPECT_EQ(w.at(0).target, Slot{3});
       EXPECT_EQ(follow.target, Slot{3}) << "the follow record is synced at the end";
     }
+  }
+}
+
+// Every 180 frames the AI weighs his skills: skill 20, a magic attack of power 10 and
+// cost 5 he knows and can pay for, ranks above the plain attack.
+TEST(CorylEngage, OnTheWeighingFrameHeStartsTheRankedSkillWithinItsRange) {
+  struct Case {
+    const char* name;
+    float range;
+    std::uint16_t target_state;
+    std::uint8_t answer;
+  } kCases[] = {
+      {"within range", 300.0f, 0, 1},
+      {"out of range", 299.9f, 0, 255},
+      {"the target withdrawn, which the AI weighs nothing for", 300.0f, 1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = facing_the_foe(150);
+    SkillRow& row = w.tables.skills[20];
+    row.flags = 0x2;
+    row.sp_cost = 5;
+    row.tail[0] = 10;
+    row.tail[4] = 100;
+    const std::uint32_t range = f32(c.range);
+    for (std::size_t b = 0; b < 4; ++b) row.block[4 + b] = static_cast<std::uint8_t>(range >> (8 * b));
+    w.tables.ai_params[0][32] = 50;
+    w.set_skills(0, {20});
+    w.ai(0).permits = 0x3;
+    w.at(0).sp = w.at(0).max_sp = 100;
+    w.at(3).state = c.target_state;
+    FollowAi::entry(w.party_ai, 0).clock = 360;
+    ScriptedRand rand({8 * 50});
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(coryl::engage(ctx, 0, 3), c.answer);
+    if (c.target_state == 0) {
+      ASSERT_EQ(w.party_ai.choice, 20) << "the ranked choice";
+    }
+    const bool started = c.answer == 1;
+    ASSERT_EQ(w.world.requests.size(), started ? 1u : 0u);
+    if (started) {
+      EXPECT_EQ(w.world.requests[0].kind, 0);
+      EXPECT_EQ(w.world.requests[0].value, 20);
+      EXPECT_EQ(w.world.requests[0].words[1], 3u);
+    }
+    EXPECT_EQ(w.ai(0).attacks, started ? 1 : 0);
+    std::size_t reports = 0;
+    for (const BoardMessage& m : w.party_ai.history) reports += m.kind == 0x10008u ? 1 : 0;
+    EXPECT_EQ(reports, started ? 1u : 0u) << "a skill's damage is reported to himself";
   }
 }
 
