@@ -24,13 +24,13 @@ const battle::Tables& no_tables() {
   return empty;
 }
 
+}  // namespace
+
 SaveData& save_of(CombatCx& cx, std::optional<SaveData>& scratch) {
   if (cx.world) return cx.world->save_record.save;
   scratch = cx.save ? *cx.save : SaveData::zeroed();
   return *scratch;
 }
-
-}  // namespace
 
 std::optional<ChatCall> decode_chat_event(const battle::ChatEvent& e) {
   const auto& w = e.words;

@@ -31,25 +31,6 @@ class MemberNaviHost final : public battle::NaviHost {
   battle::MemberWorld* world_;
 };
 
-// What an AI move asks of the world goes to the stage party motion handed it, so a
-// request for the member's follow mode or volume comes back to party motion, and the
-// rest reaches riv everi's stage.
-class StageAiWorld final : public battle::AiWorld {
- public:
-  explicit StageAiWorld(battle::Stage& stage) : stage_(&stage) {}
-  std::uint32_t request(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
-    return stage_->act(command, frame);
-  }
-  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return stage_->near_point(point); }
-  std::uint32_t chat_request(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
-    return stage_->act_in_frame(command, frame);
-  }
-  battle::Bytes chara_name(battle::Slot slot) const override { return stage_->chara_name(slot); }
-
- private:
-  battle::Stage* stage_;
-};
-
 // A 16-byte block read as four console floats, lowest word first.
 ps2f::Vec4 block_point(const Block& block) {
   return {static_cast<std::uint32_t>(block[0]), static_cast<std::uint32_t>(block[0] >> 32),
@@ -77,14 +58,12 @@ AiMoveAnswer MotionSteps::ai_move(const battle::StageCommand& command, const bat
   {
     auto borrowed = cx.cell.borrow_mut();
     area = area_info(*borrowed, 0);
-    if (borrowed->world) {
-      save = &borrowed->world->save_record.save;
-    } else {
-      scratch = borrowed->save ? *borrowed->save : SaveData::zeroed();
-      save = &*scratch;
-    }
+    save = &save_of(*borrowed, scratch);
   }
   const std::vector<battle::Slot> seen = battle::party_chain(state.entry_chains, 0);
+  // What an AI move asks of the world goes to the stage party motion handed it, so a
+  // request for the member's follow mode or volume comes back to party motion, and the
+  // rest reaches riv everi's stage.
   StageAiWorld ai_world(stage);
   battle::AiCtx ctx{state.shared->tables, state.scene, state.party, *save, state.party_ai, area, seen,
                     state.world_random, ai_world};

@@ -1,11 +1,14 @@
 // The fight's neighbours as the game runs them.
 #include "tovel/world/combat/play_hooks.h"
 
+#include <optional>
 #include <utility>
 
+#include "tovel/world/combat/chat_bridge.h"
 #include "tovel/world/combat/coryl_world.h"
 #include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat/motion.h"
+#include "tovel/world/combat/party_decision.h"
 
 namespace tovel::world {
 namespace {
@@ -96,9 +99,22 @@ std::vector<PlayerNote> PlayFightHooks::member_frame(CombatCx& cx, battle::Slot 
     motion::BorrowedMemberWorld world(cell);
     BorrowedStage own(cell);
     motion::PartyMotion stage(parts_of(state, cell, step), own);
+    // The party AI's events go to riv everi's own handler, not through party motion; what
+    // it reads of the area is taken under a borrow of its own.
+    battle::AreaInfo area;
+    std::optional<SaveData> scratch;
+    SaveData* save = nullptr;
+    {
+      auto borrowed = cell.borrow_mut();
+      area = area_info(*borrowed, 0);
+      save = &save_of(*borrowed, scratch);
+    }
+    StageAiWorld events(own);
+    PartyDecision party_ai(state, area, *save, events);
     // The world keeps no switch record of its own yet: all three read 0.
     return step_member(state, world, stage, member,
-                       MemberStepFrame{.frame = battle::FrameInfo::defaults(), .actions = actions}, member_decision());
+                       MemberStepFrame{.frame = battle::FrameInfo::defaults(), .actions = actions},
+                       &member_decision(party_ai));
   });
   cx.current_actions = std::move(actions);
   out.reserve(notes.size());

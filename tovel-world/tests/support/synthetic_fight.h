@@ -86,7 +86,7 @@ class ScriptedFightHooks : public PlayFightHooks {
   Orders orders;
 
  protected:
-  battle::fellow::Decision* member_decision() override { return &orders; }
+  battle::fellow::Decision& member_decision(battle::fellow::Decision&) override { return orders; }
 };
 
 // The scripted battle's fight taken into a combat state: its tables, clips and paces as

@@ -27,6 +27,7 @@
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/party_ai.h"
+#include "tovel/battle/party_ai/orders.h"
 #include "tovel/battle/party_motions.h"
 #include "tovel/battle/ride_step.h"
 #include "tovel/battle/scene.h"
@@ -263,6 +264,10 @@ struct CombatState {
 
   // 1. The party AI: its board, members and the member and follow records by slot.
   battle::PartyAi party_ai;
+  // The party's standing orders the members' decisions read. The field has no tactics
+  // menu yet, so they stay as the fight starts them: each member runs its own mode step
+  // near its leader (setting 1), as a party no one has given orders fights.
+  battle::party_ai::PartyOrders orders = battle::party_ai::PartyOrders{.setting = 1};
   // 2. The fighting party: its members' scene slots, the character ids of its three
   // positions (an empty one `Party::kNoId`) and the members counted.
   battle::Party party = battle::Party::none();

@@ -35,6 +35,10 @@ std::optional<ChatCall> decode_chat_event(const battle::ChatEvent& event);
 // value as call mode, the place kind as area kind and the wrap box as bounds.
 battle::AreaInfo area_info(const CombatCx& cx, std::int32_t call_mode);
 
+// The save image a party call reads and writes: the world's own, or without a world a
+// scratch copy of the frame's (a zeroed one without either), which dies with `scratch`.
+SaveData& save_of(CombatCx& cx, std::optional<SaveData>& scratch);
+
 // The party context of one call over the battle context: the shared tables (empty ones
 // when the area has none), the scene, the party, the save image, the party AI, the area
 // record, the group-0 chain as the foes seen, the combat random state and the context

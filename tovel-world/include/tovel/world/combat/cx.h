@@ -212,6 +212,25 @@ class BorrowedStage final : public battle::Stage {
   battle::CheckedCell<CombatCx>* cell_;
 };
 
+// The AI world over a stage: its requests are the stage's commands and its wrap the
+// stage's. Over the borrowed stage it is riv everi's own event handler for a party-AI
+// call made while the context is lent.
+class StageAiWorld final : public battle::AiWorld {
+ public:
+  explicit StageAiWorld(battle::Stage& stage) : stage_(&stage) {}
+  std::uint32_t request(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
+    return stage_->act(command, frame);
+  }
+  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return stage_->near_point(point); }
+  std::uint32_t chat_request(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
+    return stage_->act_in_frame(command, frame);
+  }
+  battle::Bytes chara_name(battle::Slot slot) const override { return stage_->chara_name(slot); }
+
+ private:
+  battle::Stage* stage_;
+};
+
 // The events of an action's start: a tag-8 event per hit target (kind 0 the actor, 1 the
 // target when bit 0 of the target flag is set, 2 the entry's own slot in its first
 // value) with the skill and the entry's values, then a tag-19 event when the start lands

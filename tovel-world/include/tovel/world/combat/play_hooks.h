@@ -30,9 +30,9 @@ class PlayFightHooks : public FightHooks {
  protected:
   // The player's battle control for a frame: the notes it reports.
   virtual battle::Notes player_control(battle::CorylCx& cx, battle::CorylFrame& frame, battle::Slot player);
-  // The party AI's choice for the members; none until it is built, which leaves their
-  // orders as they are.
-  virtual battle::fellow::Decision* member_decision() { return nullptr; }
+  // The choice a member's frame asks for: the party AI's own decision, handed in for the
+  // frame's call, unless a script puts another in its place.
+  virtual battle::fellow::Decision& member_decision(battle::fellow::Decision& party_ai) { return party_ai; }
   // The field ride's builder and step the fight's ride uses.
   virtual FightRideServices& ride_services() { return field_ride_; }
 

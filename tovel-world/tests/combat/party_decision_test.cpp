@@ -1,0 +1,93 @@
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "synthetic_fight.h"
+#include "tovel/world/combat/play_hooks.h"
+
+namespace tovel::world {
+namespace {
+
+using testing::SyntheticFight;
+
+constexpr std::int32_t kFrames = 90;
+// The player and the two members stand at slots 0 to 2, the foes after them.
+constexpr battle::Slot kParty = 3;
+
+// The members' AI rows as the fight reads them: a target within 1500.0, engaged within
+// 400.0, a swing's reach of 150.0.
+void give_ai_rows(CombatState& c) {
+  auto setup = std::make_shared<combat::CombatSetup>(*c.shared);
+  setup->tables.ai_params.assign(3, {});
+  for (auto& row : setup->tables.ai_params) {
+    const std::uint32_t reach[] = {std::bit_cast<std::uint32_t>(1500.0f), std::bit_cast<std::uint32_t>(400.0f),
+                                   std::bit_cast<std::uint32_t>(150.0f)};
+    std::memcpy(row.data() + 4, reach, sizeof reach);
+  }
+  c.shared = setup;
+}
+
+bool is_foe(const CombatState& c, std::optional<battle::Slot> slot) {
+  return slot && *slot >= kParty && *slot < c.scene.slot_count();
+}
+
+TEST(PartyDecision, TheGamesMembersDecideOnceAFrameThroughThePartyAiUnderTheFightsOrders) {
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    std::int32_t setting;
+    std::int32_t phase;
+    bool chooses_foe;
+    std::int32_t decisions;
+    // The mode each member ends in: Engage (3) once it has a foe.
+    std::int32_t mode_after;
+  } kCases[] = {
+      {"following under the fight's own orders, a member picks a foe", 1, 1, 0, true, kFrames, 3},
+      {"with no mode a member is not decided for", 0, 1, 0, false, 0, 0},
+      {"setting 0 hands the mode step to riv everi, who takes no step", 1, 0, 0, false, kFrames, 1},
+      {"setting 0 with phase 13 runs the mode step as setting 1 does", 1, 0, 13, true, kFrames, 3},
+      {"setting 2 runs it far from the leader, where a member picks a foe too", 1, 2, 0, true, kFrames, 3},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    // The game's own hooks: nothing on a script.
+    c.fight = std::make_shared<PlayFightHooks>();
+    give_ai_rows(c);
+    c.orders.setting = k.setting;
+    c.orders.phase = k.phase;
+    for (const battle::Slot m : {1u, 2u}) {
+      battle::MemberAi& ai = c.party_ai.member_ais.at(m);
+      ai.ai_class = m;
+      ai.mode = k.mode;
+      ai.tactic = 2;
+    }
+    for (std::int32_t n = 0; n < kFrames; ++n) fight.step();
+    for (const battle::Slot m : {1u, 2u}) {
+      SCOPED_TRACE(m);
+      const battle::MemberAi& ai = c.party_ai.member_ais.at(m);
+      EXPECT_EQ(ai.decision_count, k.decisions);
+      EXPECT_EQ(is_foe(c, ai.target), k.chooses_foe);
+      EXPECT_EQ(ai.mode, k.mode_after);
+    }
+    // The player is the leader, whose own control decides for him.
+    EXPECT_EQ(c.party_ai.member_ais.count(0), 0u);
+  }
+}
+
+TEST(PartyDecision, AFightStartsWithTheOrdersOfAPartyNoOneHasCommanded) {
+  const CombatState c;
+  EXPECT_EQ(c.orders.setting, 1);
+  EXPECT_EQ(c.orders.mode_flag, 0);
+  EXPECT_EQ(c.orders.phase, 0);
+  EXPECT_EQ(c.orders.tactic, 0);
+  EXPECT_EQ(c.orders.order_word, 0);
+  EXPECT_FALSE(c.orders.focus.has_value());
+  EXPECT_EQ(c.orders.item, -1);
+}
+
+}  // namespace
+}  // namespace tovel::world
