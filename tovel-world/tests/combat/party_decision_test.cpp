@@ -78,6 +78,34 @@ TEST(PartyDecision, TheGamesMembersDecideOnceAFrameThroughThePartyAiUnderTheFigh
   }
 }
 
+TEST(PartyDecision, AHoldingMemberOnlyTurnsAndRivEverisHandlerTurnsIt) {
+  struct Case {
+    const char* name;
+    std::uint8_t holding;
+    bool turns;
+    std::int32_t decisions;
+  } kCases[] = {
+      {"holding: the handler turns it toward its angle and the decision stops there", 1, true, 0},
+      {"free: no turn is asked and the decision runs on", 0, false, 1},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.fight = std::make_shared<PlayFightHooks>();
+    give_ai_rows(c);
+    battle::MemberAi& ai = c.party_ai.member_ais.at(1);
+    ai.mode = 1;
+    ai.holding = k.holding;
+    // A quarter turn away from where the member faces.
+    ai.hold_angle = 0x4000;
+    const std::uint32_t before = c.party_ai.follow_ais.at(1).rot.z;
+    fight.step();
+    EXPECT_EQ(c.party_ai.follow_ais.at(1).rot.z != before, k.turns);
+    EXPECT_EQ(c.party_ai.member_ais.at(1).decision_count, k.decisions);
+  }
+}
+
 TEST(PartyDecision, AFightStartsWithTheOrdersOfAPartyNoOneHasCommanded) {
   const CombatState c;
   EXPECT_EQ(c.orders.setting, 1);
