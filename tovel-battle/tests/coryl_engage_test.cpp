@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/battle_kit.h"
 #include "support/float_bits.h"
 #include "support/party_kit.h"
 #include "tovel/battle/coryl_frame.h"

@@ -7,6 +7,7 @@
 #include "kind_common.h"
 #include "summoned_parts.h"
 #include "tovel/data/log.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/summoned.h"
 #include "tovel/effect/tasks.h"
 

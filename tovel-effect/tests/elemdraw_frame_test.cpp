@@ -3,6 +3,7 @@
 // where its placement projects. The picture is kept beside the log when a check fails.
 #include <gtest/gtest.h>
 
+#include "frame_checks.h"
 #include "particle_fixture.h"
 #include "picture.h"
 #include "task_fixture.h"
@@ -14,12 +15,8 @@ namespace tovel::effect {
 namespace {
 
 using desktop::testing::Picture;
+using test::lit_at;
 using test::point;
-
-bool lit_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
-  const auto px = p.at(x, y);
-  return px[0] + px[1] + px[2] > 0;
-}
 
 // The perspective view's screen: 300 units of focal length over the distance ahead (y),
 // centred on pixel (256, 224), z up.

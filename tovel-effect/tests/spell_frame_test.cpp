@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effect_fixture.h"
+#include "frame_checks.h"
 #include "particle_fixture.h"
 #include "picture.h"
 #include "task_fixture.h"
@@ -18,20 +19,9 @@ namespace {
 
 using desktop::testing::Picture;
 using test::bits;
+using test::lit_at;
 using test::point;
 using test::real;
-
-bool lit_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
-  if (x >= 512 || y >= 448) return false;
-  const auto px = p.at(x, y);
-  return px[0] + px[1] + px[2] > 0;
-}
-
-// The perspective view: 300 units of focal length over the distance ahead (y), centred
-// on pixel (256, 224), z up.
-bool lit_at(const Picture& p, float x, float y, float z) {
-  return lit_at(p, std::uint32_t(256.0f + 300.0f * x / y), std::uint32_t(224.0f - 300.0f * z / y));
-}
 
 // A world whose rings and fall pieces draw the particle file's 60-unit square.
 Effects square_world() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "effect_fixture.h"
+#include "frame_checks.h"
 #include "particle_fixture.h"
 #include "picture.h"
 #include "task_fixture.h"
@@ -17,17 +18,9 @@ namespace {
 
 using desktop::testing::Picture;
 using test::bits;
+using test::lit_at;
 using test::point;
 using test::real;
-
-// The perspective view: 300 units of focal length over the distance ahead (y), centred
-// on pixel (256, 224), z up.
-bool lit_at(const Picture& p, float x, float y, float z) {
-  const auto px = std::uint32_t(256.0f + 300.0f * x / y), py = std::uint32_t(224.0f - 300.0f * z / y);
-  if (px >= 512 || py >= 448) return false;
-  const auto c = p.at(px, py);
-  return c[0] + c[1] + c[2] > 0;
-}
 
 TEST(SummonedFrame, ALevelFourFireBodyStandsOnItsCircleUnderItsRisingShards) {
   test::TaskRig rig;

@@ -19,6 +19,11 @@ inline bool lit_at(const desktop::testing::Picture& p, std::uint32_t x, std::uin
 inline bool lit_at(const desktop::testing::Picture& p, const std::array<float, 2>& at) {
   return at[0] >= 0 && at[1] >= 0 && lit_at(p, std::uint32_t(at[0]), std::uint32_t(at[1]));
 }
+// World point (x, y, z) through the perspective view: 300 units of focal length over the
+// distance ahead (y), centred on pixel (256, 224), z up.
+inline bool lit_at(const desktop::testing::Picture& p, float x, float y, float z) {
+  return lit_at(p, std::uint32_t(256.0f + 300.0f * x / y), std::uint32_t(224.0f - 300.0f * z / y));
+}
 
 // Model point (x, 0, z) through the draw's matrix onto the perspective view's screen: 300
 // units of focal length over the distance ahead (y), centred on pixel (256, 224), z up.
