@@ -6,61 +6,73 @@
 #   tovel_bench(data SOURCES bench/a_bench.cpp)
 #   tovel_fuzz(data iso_fuzz SOURCES fuzz/iso_fuzz.cpp)
 
-# Sources compile in batches of this many (CMake's unity build): a test binary's files
-# share most of their headers and the templates those instantiate, so a batch compiles
-# them once. A batch's files are never edited together with others, so a change to one
-# recompiles only its batch.
-set(TOVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-# A test program's batch is larger: its files instantiate the same GoogleTest, fmt and
-# library templates, each batch generates sanitized code for its own copy of them, and
-# sixteen test files in one batch take about a sixth less CPU time than in two of eight.
-# An edit to a test file recompiles its batch of sixteen.
-set(TOVEL_TEST_UNITY_BATCH 16 CACHE STRING "Sources per unity batch of a test program")
+# Sources compile in unity batches of up to this many, the batches of a target of even
+# length (72 files make three of 24, not two of 32 and one of 8, so none is left small).
+# A library's files share most of their headers and the templates those instantiate, and
+# a batch parses the one and generates code for its own copy of the other once: tovel-world's
+# sources took about a quarter less CPU time in batches of 16 than of 8, and a fifth less
+# again in batches of 32. An edit to a source recompiles its batch.
+set(TOVEL_UNITY_BATCH 32 CACHE STRING "Most sources per unity batch")
+# A test program's files instantiate the same GoogleTest, fmt and library templates, and
+# each batch generates sanitized code for its own copy of them: two batches of 16 of
+# tovel-world's tests took a fifth more CPU time than the same files in one of 32.
+set(TOVEL_TEST_UNITY_BATCH 32 CACHE STRING "Most sources per unity batch of a test program")
 option(TOVEL_UNITY "Compile sources in unity batches" ON)
 function(tovel_batches target)
-  if(TOVEL_UNITY)
-    set(size ${TOVEL_UNITY_BATCH})
-    if(ARGC GREATER 1)
-      set(size ${ARGV1})
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  if(NOT TOVEL_UNITY)
+    return()
   endif()
+  set(size ${TOVEL_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(size ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size}
+                                             TOVEL_UNITY_MOST ${size})
+  # The batches are evened out once the folder has marked the sources it keeps apart.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tovel_even_out [[${target}]])")
 endfunction()
 
-# A folder whose sources share no file-local names across files may batch them by up to
-# SIZE files instead: each batch parses the headers its files share and generates code for
-# its own copy of the templates they instantiate once, so one batch of 32 test files
-# compiled in about a tenth less CPU time than the same files in two of 16. The batches are
-# of even length (72 files make three of 24, not two of 32 and one of 8), so none is left
-# small; sources kept out of the batches are not counted.
-function(tovel_even_batches target size)
-  if(NOT TOVEL_UNITY OR NOT TARGET ${target})
+# How many of N sources each batch takes so that the fewest batches of at most SIZE are
+# of even length.
+function(tovel_even_length n size out)
+  set(per ${size})
+  if(n GREATER 0)
+    math(EXPR batches "(${n} + ${size} - 1) / ${size}")
+    math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
+  endif()
+  set(${out} ${per} PARENT_SCOPE)
+endfunction()
+
+# A target's batches of even length: as many as its most per batch needs, the sources
+# shared out among them. Sources kept out of the batches, marked so or with options or
+# definitions of their own, are not counted.
+function(tovel_even_out target)
+  get_target_property(size ${target} TOVEL_UNITY_MOST)
+  if(NOT size)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(FILTER sources INCLUDE REGEX "\\.(c|cpp)$")
   set(n 0)
   foreach(src IN LISTS sources)
     get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
-    if(NOT skip)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(NOT skip AND NOT defs AND NOT opts)
       math(EXPR n "${n} + 1")
     endif()
   endforeach()
-  if(n EQUAL 0)
-    return()
-  endif()
-  math(EXPR batches "(${n} + ${size} - 1) / ${size}")
-  math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
+  tovel_even_length(${n} ${size} per)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${per})
 endfunction()
-# A test program's files, batched so.
-function(tovel_test_batch name size)
-  tovel_even_batches(tovel-${name}-tests ${size})
-endfunction()
-# A library's own sources, batched so (call it after marking the sources a folder keeps
-# out of its batches).
-function(tovel_library_batch name size)
-  tovel_even_batches(tovel-${name} ${size})
+
+# A target whose sources share file-local names (constants, helpers) with neighbours that
+# a larger batch would give them keeps batches of exactly SIZE in source order.
+function(tovel_fixed_batches target size)
+  if(NOT TOVEL_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size} TOVEL_UNITY_MOST "")
 endfunction()
 
 # Sources a folder keeps out of a target's batches (SKIP_UNITY_BUILD_INCLUSION) because
@@ -93,25 +105,29 @@ function(tovel_batch_apart target)
       list(APPEND together ${src})
     endif()
   endforeach()
-  # Named by number, as CMake names its own batches, so their objects stay what they were.
+  # Named by number, as CMake names its own batches, so their objects stay what they were;
+  # of even length too, unless the target keeps batches of a fixed size.
+  set(per ${size})
+  get_target_property(most ${target} TOVEL_UNITY_MOST)
+  if(most)
+    list(LENGTH together n)
+    tovel_even_length(${n} ${size} per)
+  endif()
   set(i 0)
   foreach(src IN LISTS together)
-    math(EXPR batch "${i} / ${size}")
+    math(EXPR batch "${i} / ${per}")
     set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${batch})
     math(EXPR i "${i} + 1")
   endforeach()
   # The marked sources in as few batches as the size allows, of even length.
   list(LENGTH apart n)
-  if(n GREATER 0)
-    math(EXPR batches "(${n} + ${size} - 1) / ${size}")
-    math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
-    set(i 0)
-    foreach(src IN LISTS apart)
-      math(EXPR batch "${i} / ${per}")
-      set_source_files_properties(${src} PROPERTIES UNITY_GROUP apart${batch} SKIP_UNITY_BUILD_INCLUSION OFF)
-      math(EXPR i "${i} + 1")
-    endforeach()
-  endif()
+  tovel_even_length(${n} ${size} per)
+  set(i 0)
+  foreach(src IN LISTS apart)
+    math(EXPR batch "${i} / ${per}")
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP apart${batch} SKIP_UNITY_BUILD_INCLUSION OFF)
+    math(EXPR i "${i} + 1")
+  endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
 
@@ -341,7 +357,10 @@ function(tovel_fuzz_parsers name)
   target_include_directories(${target} PUBLIC ${here}/include PRIVATE ${here}/src)
   target_link_libraries(${target} PUBLIC ${deps} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  # The few files of a folder's parsers meet new neighbours in larger batches: they keep
+  # the batches of eight they had.
   tovel_batches(${target})
+  tovel_fixed_batches(${target} 8)
 endfunction()
 
 # A library folder laid out the usual way, declared in one call: src/**.cpp make the
