@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "float_bits.h"
 #include "frame_fakes.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
@@ -19,7 +20,7 @@ using testing::FrameWorld;
 using ps2f::kOne;
 constexpr std::uint32_t kCentre = 0x45000000u;  // 2048.0: the middle of the GS screen
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 ps2f::Vec4 at(float x, float y) { return {bits(x), bits(y), kOne, kOne}; }
 

@@ -53,7 +53,7 @@ GroundField& ground() {
 constexpr std::uint32_t kStrikeEvery = 37;
 constexpr std::uint32_t kGaugeFrame = 900, kVanishFrame = 600, kDrainFrame = 1800;
 // A skill the boss started runs for a while, as the action step would let it.
-constexpr std::uint32_t kSkillFrames = 60;
+constexpr std::uint32_t kSoloSkillFrames = 60;
 
 }  // namespace
 
@@ -127,7 +127,7 @@ void SoloBattle::step() {
   instruction_asked_ = false;
   script();
   Chara& self = fight.boss();
-  if (self.skill != 0 && ++skill_frames_ > kSkillFrames) self.skill = 0;
+  if (self.skill != 0 && ++skill_frames_ > kSoloSkillFrames) self.skill = 0;
   if (self.skill == 0) skill_frames_ = 0;
   replay_hits(HitDelivery{fight.scene, ctx.settings, &fight.party, rand, ctx.notes}, kBossSlot);
   Box<Boss> taken = std::move(fight.boss().foe()->boss);
