@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/boss_kit.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/part_services.h"
@@ -39,6 +41,70 @@ TEST(BossPartServices, ANewFoeIsTheUnlistedLastSlotOfItsRowOrOfAnEmptyOne) {
     EXPECT_FALSE(foe.target);
     EXPECT_EQ(foe.ai, 5);
   }
+}
+
+// Three foes after the party: slot 3 (the boss), 4 and 5, each with a row of its own.
+Slot with_foes(testkit::BossFight& f) {
+  f.tables.bosses.resize(3);
+  for (std::size_t i = 0; i < 3; ++i) {
+    f.tables.bosses[i].max_hp = static_cast<std::int16_t>(100 * (i + 1));
+    f.tables.bosses[i].base[0] = static_cast<std::int16_t>(i + 1);
+  }
+  (void)boss::spawn_foe(f.ctx, 0);
+  return boss::spawn_foe(f.ctx, 0);
+}
+
+TEST(BossPartServices, ASharedPartTakesItsOwnBlockOrItsOwnersOwner) {
+  struct Case {
+    const char* name;
+    Slot part, owner;
+    // The slot the part's block names first, none when it has its own.
+    std::optional<Slot> shared_before;
+    std::optional<Slot> shared_after;
+    Slot holder;
+  } kCases[] = {
+      {"its own block filled from the row", 4, 4, std::nullopt, std::nullopt, 4},
+      {"its own again after sharing another's", 4, 4, Slot{5}, std::nullopt, 4},
+      {"sharing the owner's", 4, 3, std::nullopt, Slot{3}, 3},
+      {"sharing the block the owner shares", 4, 5, std::nullopt, Slot{3}, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testkit::BossFight f;
+    (void)with_foes(f);
+    if (c.shared_before) {
+      f.scene.at(c.part).foe()->shared.state = SharedState::Elsewhere;
+      f.scene.at(c.part).foe()->shared.slot = *c.shared_before;
+    }
+    if (c.owner == 5) {
+      f.scene.at(5).foe()->shared.state = SharedState::Elsewhere;
+      f.scene.at(5).foe()->shared.slot = 3;
+    }
+    f.scene.at(c.part).state = 1;
+    f.scene.at(c.part).poison_timer = 9;
+    const FoeStats untouched = f.scene.at(5).foe()->shared.data;
+    boss::spawn_shared_part(f.ctx, c.part, 2, c.owner);
+    const FoeRecord& part = *f.scene.at(c.part).foe();
+    EXPECT_EQ(part.shared.state == SharedState::Elsewhere ? std::optional<Slot>(part.shared.slot) : std::nullopt,
+              c.shared_after);
+    EXPECT_EQ(f.scene.at(c.holder).foe()->shared.read().current[0], 3);
+    EXPECT_EQ(part.row.max_hp, 300);
+    EXPECT_EQ(f.scene.at(c.part).hp, 300);
+    EXPECT_EQ(f.scene.at(c.part).max_hp, 300);
+    EXPECT_EQ(f.scene.at(c.part).poison_timer, 0);
+    EXPECT_EQ(f.scene.at(c.part).state, 0);
+    if (c.holder != 5 && c.owner != 5) {
+      EXPECT_EQ(f.scene.at(5).foe()->shared.data, untouched);
+    }
+  }
+}
+
+TEST(BossPartServices, ASharedPartOfARowPastTheTableChangesNothing) {
+  testkit::BossFight f;
+  const Slot slot = with_foes(f);
+  const Chara before = f.scene.at(slot);
+  boss::spawn_shared_part(f.ctx, slot, 3, slot);
+  EXPECT_EQ(f.scene.at(slot), before);
 }
 
 TEST(BossPartServices, TheEmptyBodyDiffersFromAResetPartInTheFieldsTheResetSets) {

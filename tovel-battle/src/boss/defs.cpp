@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "tovel/battle/boss/body.h"
+#include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
@@ -137,7 +138,7 @@ DefTable make_table() {
                         {kind_step(12, 0), nest(kVeylaInner), kDefClear, kind_step(12, 8)}, {kind_step(12, 9)}, 72, 0);
   t.first[5].anim_source = 1;
   t.first[5].anim_prefix = "ANM_ex6x";
-  t.first[6] = numbered_def(6, "x71", "CMP_trall", {"CMP_trall2"}, not_built<6>, {0, 13},
+  t.first[6] = numbered_def(6, "x71", "CMP_trall", {"CMP_trall2"}, kormat::setup_from, {0, 13},
                         {kind_step(13, 0), nest(kKormatInner), kDefClear, kind_step(13, 8)}, {kind_step(13, 9)}, 73, 0);
   t.first[6].anim_source = 1;
   t.first[6].anim_prefix = "ANM_ex7x";

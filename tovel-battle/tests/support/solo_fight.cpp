@@ -72,6 +72,7 @@ T& owned(Boss& body, std::uint8_t kind) {
 
 vorrakh::VorrakhSystem& SoloFight::vorrakh() { return owned<vorrakh::VorrakhSystem>(body, 1); }
 veyla::VeylaSystem& SoloFight::veyla() { return owned<veyla::VeylaSystem>(body, 12); }
+kormat::KormatState& SoloFight::kormat() { return owned<kormat::KormatState>(body, 13); }
 Motion& SoloFight::wave() { return owned<boss::WaveState>(body, 0).motion; }
 
 std::vector<std::size_t> SoloFight::objects_of_type(std::uint8_t type) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boss_kit.h"
+#include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
 
@@ -39,6 +40,7 @@ struct SoloFight : BossFight {
   BossPart& part() { return body.part; }
   vorrakh::VorrakhSystem& vorrakh();
   veyla::VeylaSystem& veyla();
+  kormat::KormatState& kormat();
   Motion& wave();
   // The pool's taken entries of a type.
   std::vector<std::size_t> objects_of_type(std::uint8_t type) const;

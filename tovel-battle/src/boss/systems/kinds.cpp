@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 
+#include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
@@ -40,6 +41,10 @@ void make_system(BossSystem& system) {
     case 12:
       system.ops = &veyla::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<veyla::VeylaSystem>());
+      return;
+    case 13:
+      system.ops = &kormat::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<kormat::KormatState>());
       return;
     default:
       system.ops = &kNotBuilt;
