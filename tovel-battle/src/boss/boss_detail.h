@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
@@ -14,6 +15,14 @@ inline constexpr std::uint32_t kNegHalfPi = 0xBFC90FDBu;
 inline constexpr std::uint32_t kQuarterPi = 0x3F490FDBu;
 // 0.05: fades and strengths at or below it count as nothing.
 inline constexpr std::uint32_t kFaint = 0x3D4CCCCDu;
+
+inline constexpr std::uint32_t kPiBits = 0x40490FDBu;
+
+// A signed draw scaled by 2^-31 and by pi, in double precision.
+inline std::uint32_t random_angle(Rand& rand) {
+  const auto d = static_cast<std::int32_t>(rand.next_u32());
+  return bits(static_cast<float>(static_cast<double>(d) * 0x1p-31 * static_cast<double>(std::bit_cast<float>(kPiBits))));
+}
 
 inline bool is_zero(std::uint32_t x) { return ps2f::detail::exponent(x) == 0; }
 

@@ -254,6 +254,11 @@ void ObjectPool::step_kind8(BattleCtx& ctx, bool keep_alive, PoolStep kormat) {
             [&](PoolState& state, std::size_t i) { return kormat ? kormat(state, entry(i), ctx) : true; });
 }
 
+void ObjectPool::step_kind8(BattleCtx& ctx, bool keep_alive, BossPart& owner, OwnedPoolStep kormat) {
+  step_each(8, keep_alive,
+            [&](PoolState& state, std::size_t i) { return kormat ? kormat(state, entry(i), ctx, owner) : true; });
+}
+
 void ObjectPool::step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust) {
   step_each(9, keep_alive,
             [&](PoolState& state, std::size_t i) { return stardust ? stardust(state, entry(i), ctx) : true; });

@@ -23,11 +23,6 @@ constexpr std::uint32_t kRampThirty = 0x41F00000u, kRampEighteenHundred = 0x44E1
 constexpr std::uint32_t kRampMinusOne = 0xBF800000u;
 constexpr std::uint32_t kRampBreathColour = 0x70808080u, kRampPulseColour = 0x48808080u;
 
-// A signed draw scaled by 2^-31 and by pi, in double precision.
-std::uint32_t random_angle(Rand& rand) {
-  const auto d = static_cast<std::int32_t>(rand.next_u32());
-  return bits(static_cast<float>(static_cast<double>(d) * 0x1p-31 * static_cast<double>(std::bit_cast<float>(kRampPi))));
-}
 
 // One step of a pulse phase, brought back below pi.
 std::uint32_t advance_phase(std::uint32_t phase, std::uint32_t by) {

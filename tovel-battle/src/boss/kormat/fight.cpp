@@ -6,6 +6,7 @@
 
 #include "boss/kormat/detail.h"
 #include "tovel/battle/boss/group.h"
+#include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/param.h"
@@ -299,7 +300,7 @@ void load_form(KormatState& state, BattleCtx& ctx, std::uint32_t form) {
 
 void system_step(KormatState& state, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
   switch (phase) {
-    case 0: part.pool.step_kind8(ctx, false, nullptr); return;
+    case 0: part.pool.step_kind8(ctx, false, part, eff::step); return;
     case 1: run_act(state, part, others, ctx); return;
     case 6: advance_motion(state, part, ctx); return;
     case 8: hold_countdown(part, ctx); return;

@@ -72,6 +72,8 @@ struct PoolObject {
 
 // A kind step of an owner's objects: whether to keep the object.
 using PoolStep = bool (*)(PoolState& state, PoolObject& object, BattleCtx& ctx);
+// A kind step that also acts through the pool's owner: its hits and the objects it leaves.
+using OwnedPoolStep = bool (*)(PoolState& state, PoolObject& object, BattleCtx& ctx, BossPart& owner);
 
 // Kind 5: a cue timer. The ramp's firing step pushes the cue at the position.
 struct CueTimer final : PoolState {
@@ -145,6 +147,7 @@ class ObjectPool {
   void step_kind6(BattleCtx& ctx, bool keep_alive, const EffectRecordSteps& steps, ps2f::Vec4* trail_point);
   void step_kind7(BattleCtx& ctx, bool keep_alive, PoolStep veyla);
   void step_kind8(BattleCtx& ctx, bool keep_alive, PoolStep kormat);
+  void step_kind8(BattleCtx& ctx, bool keep_alive, BossPart& owner, OwnedPoolStep kormat);
   void step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust);
 
   std::size_t size() const { return entries_ ? entries_->size() : 0; }
