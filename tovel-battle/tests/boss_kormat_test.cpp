@@ -3,6 +3,7 @@
 // phase 6, the protect countdown and his def's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/battle_kit.h"
@@ -370,15 +371,91 @@ TEST(Kormat, TheSetUpPlacesHimAndTakesTheFirstCodeAndFormZero) {
 }
 
 TEST(Kormat, AnAttackNotBuiltYetSettlesAndThePatternGoesOn) {
-  SoloFight f(6, kormat_lists({14, 2, 3, -1}));
-  EXPECT_EQ(f.part().act, 3);
+  SoloFight f(6, kormat_lists({15, 2, 3, -1}));
+  EXPECT_EQ(f.part().act, 5);
   f.frame();
   EXPECT_EQ(f.part().act, 0);
   EXPECT_EQ(f.part().act_lock, 0);
   f.frames(3);
   EXPECT_EQ(f.part().pattern_code, 2);
   f.frames(10);
-  EXPECT_EQ(f.part().act, 3);
+  EXPECT_EQ(f.part().act, 5);
+}
+
+// Act 3 from its first frame: the frames of its cue, its beam's spawn and the end of the
+// act, and how many frames the target was held.
+struct BeamAct {
+  std::uint32_t cue = 0, spawned = 0, ended = 0;
+  std::size_t holds = 0;
+};
+BeamAct run_beam_act(SoloFight& f, bool drop_target, bool fill_pool) {
+  BeamAct out;
+  f.take();
+  for (std::uint32_t n = 1; n <= 400 && out.ended == 0; ++n) {
+    if (n == 2 && drop_target) f.boss().target.reset();
+    if (n == 2 && fill_pool) {
+      while (f.part().pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
+      }
+    }
+    f.frame();
+    for (const BattleCommand& c : f.ctx.commands) {
+      if (const auto* cue = std::get_if<cmd::CueByte>(&c); cue != nullptr && cue->cue == 245) out.cue = n;
+      if (const auto* o = std::get_if<cmd::ObjectSpawned>(&c); o != nullptr && out.spawned == 0) out.spawned = n;
+    }
+    if (const std::optional<Slot> t = f.boss().target; t && f.scene.at(*t).event_mark == 1) {
+      ++out.holds;
+      f.scene.at(*t).event_mark = 0;
+    }
+    if (f.part().act != 3) out.ended = n;
+    f.take();
+  }
+  return out;
+}
+
+TEST(Kormat, TheBeamActFallsOnItsTargetAndWaitsForTheBeamToEnd) {
+  struct Case {
+    const char* name;
+    bool drop_target, fill_pool;
+    bool beam;
+    std::uint32_t ended_by;
+  } kCases[] = {
+      {"the beam falls", false, false, true, 200},
+      {"no target at frame 30: no beam to wait for", true, false, false, 32},
+      {"a full pool: no beam to wait for", false, true, false, 32},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(6, kormat_lists({14, 2, 500, -1}));
+    const BeamAct run = run_beam_act(f, c.drop_target, c.fill_pool);
+    EXPECT_EQ(run.cue, 1u);
+    EXPECT_EQ(run.spawned, c.drop_target ? 0u : 31u);
+    EXPECT_EQ(f.kormat().beam.live(f.part().pool), false);
+    EXPECT_GT(run.ended, 31u);
+    EXPECT_LE(run.ended, c.ended_by);
+    if (c.beam) {
+      EXPECT_GT(run.ended, 60u);
+      EXPECT_GT(run.holds, 30u);
+    }
+    EXPECT_EQ(f.part().act, 0);
+    EXPECT_EQ(f.part().wait, 500);
+  }
+}
+
+TEST(Kormat, TheVanishLeavesTheListsAndHoldsOnceItsRemainsAreGone) {
+  SoloFight f(6, kormat_lists(kKormatQuiet));
+  f.part().set_act(f.ctx, 14, 2, true);
+  f.part().speed = 0x41F00000u;
+  f.take();
+  f.frame();
+  EXPECT_FALSE(f.scene.contains(kBossSlot));
+  EXPECT_EQ(f.part().speed, 0u);
+  EXPECT_TRUE(f.kormat().vanish.live(f.part().pool));
+  const auto kinds = f.take();
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), describe(BattleCommand{cmd::Kind17{}})), kinds.end());
+  EXPECT_EQ(f.part().hold, 0);
+  f.part().pool.at(static_cast<std::size_t>(f.kormat().vanish.index)).alive = 0;
+  f.frame();
+  EXPECT_EQ(f.part().hold, 1);
 }
 
 TEST(KormatDeath, HisDefAndLentBlocksStopTheFight) {

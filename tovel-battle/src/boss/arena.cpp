@@ -113,6 +113,18 @@ bool gauge_half_full(BattleCtx& ctx) {
   return stats->protect >= static_cast<std::int16_t>(max / 2);
 }
 
+void vanish(BossPart& part, BattleCtx& ctx, ObjectRef& remains) {
+  if (part.act_step() == 0) {
+    ctx.scene->delist(ctx.current);
+    ctx.push_command(cmd::Kind17{});
+    constexpr std::uint32_t kAhead = 0x44FA0000u;  // 2000.0
+    remains = ObjectRef::to(part.defeat(ctx, kAhead, kAhead));
+    set_stage(part, 1, part.act_counter());
+    return;
+  }
+  if (!remains.live(part.pool)) part.hold = 1;
+}
+
 void plain_idle(BossPart& part, BattleCtx& ctx) {
   if (part.second_phase != 0) {
     part.set_act(ctx, 12, 3, true);

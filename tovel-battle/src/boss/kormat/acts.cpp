@@ -1,9 +1,13 @@
-// Kormat's act machine: the idle and settling acts and the drain. His attacks are not
-// built yet: each says so once and settles, so his pattern goes on to its next code.
+// Kormat's act machine: the idle and settling acts, the beam, the drain and the vanish.
+// His other attacks are not built yet: each says so once and settles, so his pattern goes
+// on to its next code.
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 #include "boss/kormat/detail.h"
+#include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle::kormat {
@@ -29,6 +33,58 @@ void not_built(BossPart& part) {
   settle(part);
 }
 
+constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
+constexpr std::uint8_t kBeamType = 22;
+
+// choose(m): the target the mode picks, kept as his; whether it is good.
+bool choose(BossPart& part, BattleCtx& ctx, std::int32_t mode) {
+  part.retarget(ctx, mode);
+  return ctx.target_alive(me(ctx).target);
+}
+
+// The act counter rises; its value before.
+std::uint16_t count(BossPart& part) { return boss::count_up(part); }
+
+// Act 3: the beam over the target at frame 30, the target held while it falls, then the
+// pattern goes on. Without a target or a free pool entry there is no beam to wait for.
+void beam(KormatState& state, BossPart& part, BattleCtx& ctx) {
+  const std::uint16_t c = count(part);
+  if (part.act_step() == 0) {
+    if (c == 0) {
+      if (!choose(part, ctx, 0)) {
+        (void)pattern_step(state, part, ctx, kWaitForGood, 0);
+        return;
+      }
+      part.track_target(ctx);
+      ctx.push_command(cmd::CueByte{245, 57});
+    } else if (c == 30) {
+      state.beam = boss::ObjectRef{};
+      if (const std::optional<Slot> t = me(ctx).target) {
+        auto object = std::make_unique<eff::KormatObject>();
+        object->beam = eff::make_beam(ctx, *t);
+        PoolBlueprint spec;
+        static_assert(std::is_trivially_copyable_v<eff::KormatBeam> && sizeof(eff::KormatBeam) > sizeof spec.bytes);
+        std::memcpy(spec.bytes.data(), &object->beam, spec.bytes.size());
+        spec.bytes[0] = kBeamType;
+        const ps2f::Vec4 at = ctx.scene->at(*t).pos;
+        state.beam = boss::ObjectRef::to(part.pool.spawn(ctx, 8, spec, std::move(object), at, {0, 0, 0, ps2f::kOne}));
+      }
+      boss::set_stage(part, 1);
+    }
+    return;
+  }
+  if (ctx.target_alive(me(ctx).target)) ctx.inflict(*me(ctx).target, 5, 0);
+  if (state.beam.live(part.pool)) return;
+  (void)restart_pattern(state, part, ctx);
+}
+
+// Act 14: still, off the lists, the remains, then held.
+void vanish(KormatState& state, BossPart& part, BattleCtx& ctx) {
+  part.speed = 0;
+  part.act_vector = {0, 0, 0, ps2f::kOne};
+  boss::vanish(part, ctx, state.vanish);
+}
+
 }  // namespace
 
 void run_act(KormatState& state, BossPart& part, BossSystems& /*others*/, BattleCtx& ctx) {
@@ -39,13 +95,13 @@ void run_act(KormatState& state, BossPart& part, BossSystems& /*others*/, Battle
     case 1:
     case 2: settle(part); return;
     case 11: enter_drained(part, state, ctx); return;
-    case 3:
+    case 3: beam(state, part, ctx); return;
+    case 14: vanish(state, part, ctx); return;
     case 4:
     case 5:
     case 6:
     case 7:
     case 13:
-    case 14:
     case 16:
     case 17:
     case 18:

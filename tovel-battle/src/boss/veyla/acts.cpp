@@ -113,16 +113,7 @@ void drain(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
   part.speed = 0;
 }
 
-void defeat(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
-  if (part.act_step() == 0) {
-    ctx.scene->delist(ctx.current);
-    ctx.push_command(cmd::Kind17{});
-    s.gaze = boss::ObjectRef::to(part.defeat(ctx, bits(2000.0f), bits(2000.0f)));
-    set_stage(part, 1, part.act_counter());
-    return;
-  }
-  if (!s.gaze.live(part.pool)) part.hold = 1;
-}
+void defeat(VeylaSystem& s, BossPart& part, BattleCtx& ctx) { boss::vanish(part, ctx, s.gaze); }
 
 void circle(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
   const std::uint16_t c = count_up(part);

@@ -68,6 +68,10 @@ void fly_to_destination(BossPart& part, BattleCtx& ctx, std::uint32_t reach);
 // The slot's condition words and gauge as a defeat leaves them.
 void clear_conditions(Chara& chara);
 
+// A single body's defeat act: off the lists, command 17 and the remains 2000.0 ahead and
+// above, then held still once the remains are gone.
+void vanish(BossPart& part, BattleCtx& ctx, ObjectRef& remains);
+
 // The idle act a fight's own pattern step sets: act 12 held in the second phase, else
 // act 0 free, its clip started.
 void plain_idle(BossPart& part, BattleCtx& ctx);
