@@ -5,6 +5,7 @@
 #include <set>
 
 #include "support/solo_battle.h"
+#include "tovel/battle/boss/kormat.h"
 
 namespace tovel::battle::testkit {
 namespace {
@@ -37,6 +38,29 @@ TEST(SoloBattle, EachFightReachesEveryActAndStopsAfterItsDefeat) {
   }
 }
 
+// Kormat's fight runs through both forms' lists, the second phase and the drain to his
+// defeat; the acts whose machine is not built yet settle at once.
+TEST(SoloBattle, KormatReachesHisDefeatThroughBothPhasesAndTheDrain) {
+  SoloBattle b(6, 0);
+  std::uint32_t stopped = 0;
+  std::set<std::uint32_t> phases;
+  for (std::uint32_t n = 1; n <= 5400; ++n) {
+    b.step();
+    const auto* state = dynamic_cast<const kormat::KormatState*>(b.body().systems[1].second.owned.get());
+    ASSERT_NE(state, nullptr);
+    phases.insert(state->phase);
+    if (stopped == 0 && b.body().part.hold != 0) stopped = n;
+  }
+  EXPECT_EQ(phases, (std::set<std::uint32_t>{0, 1, 2}));
+  const std::set<std::int16_t> reached = b.acts();
+  for (const std::int16_t act : {0, 3, 4, 5, 6, 12, 13, 14, 16, 18, 21, 22, 23, 25}) {
+    EXPECT_TRUE(reached.contains(act)) << act;
+  }
+  EXPECT_EQ(b.body().part.pattern_set, 3);
+  EXPECT_NE(stopped, 0u);
+  EXPECT_FALSE(b.fight.scene.contains(kBossSlot));
+}
+
 // A random combat group: lists short, empty or odd, codes and operands anywhere near the
 // codes the fights know, clip tables with gaps.
 Combat random_lists(Mt19937& r) {
@@ -55,6 +79,12 @@ Combat random_lists(Mt19937& r) {
   c.veyla_expert = list(14);
   c.veyla_epitaph = list(14);
   c.veyla_magic_skills = list(5);
+  c.kormat_normal = list(14);
+  c.kormat_super = list(14);
+  c.kormat_epitaph = list(14);
+  c.kormat_skills = list(4);
+  c.kormat_magic_skills = list(3);
+  for (std::uint32_t i = below(30); i > 0; --i) c.kormat_anims.emplace_back(below(3) == 0 ? std::optional<std::string_view>() : "ANM_c");
   for (std::uint32_t i = below(30); i > 0; --i) c.vorrakh_anims.emplace_back(below(3) == 0 ? std::optional<std::string_view>() : "ANM_a");
   for (std::uint32_t i = below(30); i > 0; --i) c.veyla_anims.emplace_back(below(3) == 0 ? std::optional<std::string_view>() : "ANM_b");
   return c;
@@ -66,7 +96,7 @@ TEST(SoloBattle, NoCombatGroupStopsEitherFight) {
   for (std::uint32_t group = 0; group < 200; ++group) {
     SCOPED_TRACE(group);
     const Combat lists = random_lists(r);
-    for (const std::uint16_t number : {std::uint16_t{0}, std::uint16_t{5}}) {
+    for (const std::uint16_t number : {std::uint16_t{0}, std::uint16_t{5}, std::uint16_t{6}}) {
       SoloBattle b(number, group, &lists);
       for (std::uint32_t n = 0; n < 1000; ++n) b.step();
       EXPECT_LE(b.body().part.pool.live_count(), ObjectPool::kEntries);

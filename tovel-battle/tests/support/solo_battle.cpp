@@ -32,9 +32,22 @@ Combat veyla_lists() {
   return c;
 }
 
+// Kormat's: his beam, wave, seal, form change, spell, curse and ring, his skills and the
+// shared circle and charge.
+Combat kormat_lists() {
+  Combat c;
+  c.kormat_normal = {14, 2, 20, 1, 2, 20, 15, 2, 20, 17, 2, 20, 9, -1, 161, 10, 0, 11, 162, 3, 4, 2, 20, -1};
+  c.kormat_super = {14, 2, 20, 21, 2, 20, 19, 2, 20, 1, -1};
+  c.kormat_epitaph = {2, 20, 20, 14, 2, 20, 1, -1};
+  c.kormat_skills = {161, 162, 163};
+  c.kormat_magic_skills = {240, 268};
+  for (int i = 0; i < 27; ++i) c.kormat_anims.emplace_back("ANM_ex7xact");
+  return c;
+}
+
 const Combat& lists_of(std::uint16_t number) {
-  static const Combat vorrakh = vorrakh_lists(), veyla = veyla_lists();
-  return number == 0 ? vorrakh : veyla;
+  static const Combat vorrakh = vorrakh_lists(), veyla = veyla_lists(), kormat = kormat_lists();
+  return number == 0 ? vorrakh : number == 6 ? kormat : veyla;
 }
 
 // The field's hit meshes are its ground: a ray that ends below it hits.
@@ -101,8 +114,8 @@ void SoloBattle::script() {
     drained_at_ = frame_;
     return;
   }
-  // Vorrakh's gauges end right behind his drain.
-  if (number_ == 0 && drained_at_ != 0 && frame_ == drained_at_ + 1) {
+  // Vorrakh's gauges end right behind his drain, and Kormat's drain is told to him then.
+  if ((number_ == 0 || number_ == 6) && drained_at_ != 0 && frame_ == drained_at_ + 1) {
     land(21, 0);
     return;
   }
@@ -162,6 +175,8 @@ std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view n
   std::uint16_t number = 0;
   if (name == "veyla") {
     number = 5;
+  } else if (name == "kormat") {
+    number = 6;
   } else if (name != "vorrakh") {
     return std::nullopt;
   }

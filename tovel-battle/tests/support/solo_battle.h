@@ -1,7 +1,7 @@
 #pragma once
 // A single-body boss fight run headless from its def's own set-up to its defeat, in world
-// combat's boss frame order, against a party script: Vorrakh ("vorrakh") and Veyla
-// ("veyla") on combat lists written here, since the disc's are not at hand. The party
+// combat's boss frame order, against a party script: Vorrakh ("vorrakh"), Veyla ("veyla")
+// and Kormat ("kormat") on combat lists written here, since the disc's are not at hand. The party
 // strikes now and then, fills the protect gauge once, drains the boss and finishes it;
 // every act the fight has is reached, acts 20 and 21 of Veyla's by the script itself, as
 // nothing in her lists or hit reactions sets them.
@@ -45,7 +45,7 @@ class SoloBattle {
   bool instruction_asked_ = false;
 };
 
-// The frames of "vorrakh" or "veyla"; none for another name.
+// The frames of "vorrakh", "veyla" or "kormat"; none for another name.
 std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view name, std::uint32_t frames,
                                                               std::uint32_t seed);
 
