@@ -80,16 +80,6 @@ std::int32_t use_skill(KormatState& state, BossPart& part, BattleCtx& ctx, boss:
   return q;
 }
 
-KormatState& state_of(BossSystem& system) {
-  auto* s = dynamic_cast<KormatState*>(system.owned.get());
-  if (s == nullptr) tovel::fatal("a system the def names");
-  return *s;
-}
-
-void step_entry(BossSystem& system, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
-  system_step(state_of(system), phase, part, others, ctx);
-}
-
 // The 32 bytes of an effect placement from its eight words.
 std::array<std::uint8_t, 32> placement_of(const std::array<std::uint32_t, 8>& words) {
   std::array<std::uint8_t, 32> out{};
@@ -164,7 +154,7 @@ void watch(KormatState& state, BossPart& part, BattleCtx& ctx) {
 
 }  // namespace
 
-const BossSystemOps kOps{nullptr, step_entry, nullptr};
+const BossSystemOps kOps{nullptr, boss::step_own<KormatState, system_step>, nullptr};
 
 bool KormatState::same(const SystemState& other) const { return boss::same_words<KormatState, KormatWords>(*this, other); }
 

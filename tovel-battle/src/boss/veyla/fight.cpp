@@ -69,16 +69,6 @@ std::int32_t use_skill(VeylaSystem& system, BossPart& part, BattleCtx& ctx, boss
   return q;
 }
 
-VeylaSystem& state_of(BossSystem& system) {
-  auto* s = dynamic_cast<VeylaSystem*>(system.owned.get());
-  if (s == nullptr) tovel::fatal("a system the def names");
-  return *s;
-}
-
-void step_entry(BossSystem& system, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
-  system_step(state_of(system), phase, part, others, ctx);
-}
-
 // The temporary modifier words: the low and high halves of the word after the gauge.
 void set_second_modifier(Chara& c, std::int16_t value) {
   const auto low = static_cast<std::uint32_t>(c.look) & 0xFFFFu;
@@ -87,7 +77,7 @@ void set_second_modifier(Chara& c, std::int16_t value) {
 
 }  // namespace
 
-const BossSystemOps kOps{nullptr, step_entry, nullptr};
+const BossSystemOps kOps{nullptr, boss::step_own<VeylaSystem, system_step>, nullptr};
 
 bool VeylaSystem::same(const SystemState& other) const { return boss::same_words<VeylaSystem, VeylaWords>(*this, other); }
 

@@ -119,16 +119,6 @@ void react(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
 }
 
 
-VorrakhSystem& state_of(BossSystem& system) {
-  auto* s = dynamic_cast<VorrakhSystem*>(system.owned.get());
-  if (s == nullptr) tovel::fatal("a system the def names");
-  return *s;
-}
-
-void step_entry(BossSystem& system, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
-  system_step(state_of(system), phase, part, others, ctx);
-}
-
 // His weapon, drawn in its second state while he grabs.
 void prepare(BossSystem& /*system*/, Boss& body, BattleCtx& /*ctx*/) {
   const std::uint32_t second = body.part.act == 3 && body.part.hold == 0 ? 1 : 0;
@@ -139,7 +129,7 @@ void prepare(BossSystem& /*system*/, Boss& body, BattleCtx& /*ctx*/) {
 
 }  // namespace
 
-const BossSystemOps kOps{prepare, step_entry, nullptr};
+const BossSystemOps kOps{prepare, boss::step_own<VorrakhSystem, system_step>, nullptr};
 
 bool VorrakhSystem::same(const SystemState& other) const {
   return boss::same_words<VorrakhSystem, VorrakhWords>(*this, other);

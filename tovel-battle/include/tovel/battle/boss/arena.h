@@ -12,6 +12,7 @@
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/patterns.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle::boss {
@@ -106,6 +107,15 @@ template <class State, class Words>
 bool same_words(const State& self, const SystemState& other) {
   const auto* o = dynamic_cast<const State*>(&other);
   return o != nullptr && static_cast<const Words&>(*o) == static_cast<const Words&>(self);
+}
+
+// A fight's entry of its system kind's step: its own state out of the box, which must be
+// the fight's.
+template <class State, void (*Step)(State&, std::uint8_t, BossPart&, BossSystems&, BattleCtx&)>
+void step_own(BossSystem& system, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
+  auto* s = dynamic_cast<State*>(system.owned.get());
+  if (s == nullptr) tovel::fatal("a system the def names");
+  Step(*s, phase, part, others, ctx);
 }
 
 // The wave system's state (kind 0): the clip world combat draws beside the body.
