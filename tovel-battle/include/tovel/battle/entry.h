@@ -118,6 +118,15 @@ struct GimmickTable {
   std::int32_t group_size(std::int32_t kind) const;
 };
 
+// A gimmick's own record, kept in its object's state; the gimmick code owns the type, and
+// the record copies and compares itself through this base.
+struct EntryGimmick {
+  virtual ~EntryGimmick() = default;
+  virtual std::unique_ptr<EntryGimmick> clone() const = 0;
+  virtual bool same(const EntryGimmick& other) const = 0;
+  bool operator==(const EntryGimmick&) const = default;
+};
+
 // The boxed state of a magic circle or a field object: the placement it was built from
 // (its orientation too: tilt, heading, scale), the id it reports on removal, its hit
 // volume and the presence fields every entry carries; a circle also its machine. The
@@ -141,6 +150,8 @@ struct EntryBoxState {
   std::uint32_t toggle = 0;
   // A magic circle's opening and ring; an object keeps it empty.
   CircleState circle;
+  // A gimmick's record; none for a plain object or a circle.
+  CloneBox<EntryGimmick> gimmick;
   bool operator==(const EntryBoxState&) const = default;
 
   // A field object's state: the placement copied in, everything else at rest.

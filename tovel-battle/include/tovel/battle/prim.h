@@ -43,6 +43,7 @@ struct PrimTemplate {
   std::uint32_t inner_colour = 0, outer_colour = 0;  // R, G, B, A from the low byte
   std::int16_t flags = 0;                             // bit 0 faces the camera, bit 2 builds geometry
   std::int16_t segments = 0;
+  friend bool operator==(const PrimTemplate&, const PrimTemplate&) = default;
 };
 
 struct PrimCorner {
@@ -89,6 +90,7 @@ struct Prim {
   std::uint8_t open = 0;
   // The owner's two words (a glow keeps its colour index and its timer here).
   std::array<std::int32_t, 2> words{};
+  friend bool operator==(const Prim&, const Prim&) = default;
 
   static Prim make(const PrimTemplate& t, std::optional<Slot> anchor, std::uint64_t owner_word);
   static void restart(Prim& p);
