@@ -205,6 +205,12 @@ std::array<std::string, 3> switch_models(std::int32_t element) {
   return {fmt::format("ANM_xgs{}nut0", c), fmt::format("ANM_xgs{}dwn0", c), fmt::format("ANM_xgs{}nut1", c)};
 }
 
+void set_wave(GimmickWaterBody& w, std::uint32_t period, std::uint32_t a, std::uint32_t b) {
+  w.period = period;
+  w.ratio_a = ps2f::div(a, period);
+  w.ratio_b = ps2f::div(period, b);
+}
+
 std::uint32_t angle_add_wrapped(std::uint32_t a, std::uint32_t b) {
   const std::uint32_t s = ps2f::add(a, b);
   if (ps2f::lt(kHalfTurn, s)) return ps2f::sub(s, kFullTurn);

@@ -2,6 +2,8 @@
 // symbol and food. Phases count their frames in `clock`, 1 on a phase's first frame.
 #include "tovel/battle/gimmick.h"
 
+#include "gimmick_detail.h"
+
 #include <bit>
 
 #include "tovel/battle/scene.h"
@@ -11,54 +13,11 @@
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle::gimmick {
+using detail::f;
+using detail::Frame;
+using detail::kEffect;
+using detail::raised;
 namespace {
-
-constexpr std::uint8_t kEffect = 3, kRemoved = 6, kSound = 18;
-
-std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
-
-ps2f::Vec4 raised(ps2f::Vec4 p, std::uint32_t by) {
-  p.z = ps2f::add(p.z, by);
-  return p;
-}
-
-struct Frame {
-  GimmickArea& host;
-  EntryChains& chains;
-  EntryCx& cx;
-  Slot slot;
-  Chara& body;
-  GimmickState& g;
-
-  void push(GimmickRequest r) { host.requests.push_back(std::move(r)); }
-  void at(std::uint8_t kind, ps2f::Vec4 p = {}) { push({.kind = kind, .position = p}); }
-  void effect(std::int32_t number, ps2f::Vec4 p) { push({.kind = kEffect, .value = number, .position = p}); }
-  void sound(std::int32_t number) { push({.kind = kSound, .value = number}); }
-  void enter(std::int32_t phase) {
-    g.phase = phase;
-    g.clock = 0;
-  }
-  bool first() const { return g.clock == 1; }
-  // The slot leaves the scene's lists once.
-  void remove() {
-    if (g.removed != 0) return;
-    g.removed = 1;
-    cx.scene_ref().delist(slot);
-    push({.kind = kRemoved, .slot = slot});
-  }
-  void clear_save(bool box) { gimetc::clear_gimmick_save_bit(cx.save_ref(), cx.id_for(1), g.entry, box); }
-  void finish() { g.finished = 1; }
-  // The hit of this frame carried an opening.
-  bool opened() const { return g.affected != 0 && g.effect == 11; }
-  void drive(std::optional<Prim>& glow) {
-    if (!glow || glow->active == 0) return;
-    std::vector<PrimCommand> out;
-    Prim::orbit(*glow, cx.scene_ref(), host.callbacks, out);
-    Prim::pulse(*glow, host.callbacks, out);
-    if ((glow->base.flags & 4) != 0) Prim::emit(*glow, host.callbacks, out);
-    for (PrimCommand& c : out) push({.kind = 30, .slot = slot, .command = std::move(c)});
-  }
-};
 
 void spring(Frame& fr, std::int32_t trigger) {
   trap_effect(fr.host, fr.body, fr.slot, fr.g.entry.trap_kind, trigger);
@@ -344,7 +303,7 @@ std::int32_t step(GimmickArea& host, EntryChains& chains, EntryCx& cx, Slot slot
     case GimmickKind::Switch: answer = switch_step(fr); break;
     case GimmickKind::Symbol: answer = g.finished != 0 ? 1 : symbol_step(fr); break;
     case GimmickKind::Food: answer = g.finished != 0 ? 1 : food_step(fr); break;
-    case GimmickKind::Water: answer = 0; break;
+    case GimmickKind::Water: answer = g.finished != 0 ? 1 : detail::water_step(fr); break;
     case GimmickKind::None: break;
   }
   g.hit = 0;

@@ -235,6 +235,39 @@ TEST(BattleGimmicks, ASwitchStaysAnEntryWhileItsSlotLeavesTheScene) {
   EXPECT_FALSE(s.area.scene.contains(slot));
 }
 
+TEST(BattleGimmicks, TheWaterPerformsBetweenItsOpeningsAndRecordsItsPlace) {
+  Stage s;
+  s.area.cx.tag_word = 2;
+  s.area.cx.area_code = 7001002;
+  const Slot slot = s.place(20);
+  EXPECT_EQ(s.state(slot).model, "ANM_xgwater1a");
+  auto run = [&](std::int32_t frames) {
+    for (std::int32_t n = 0; n < frames; ++n) EXPECT_EQ(s.step(slot), 0);
+    return s.state(slot).phase;
+  };
+  s.hit(slot, 11);
+  s.step(slot);
+  ASSERT_GE(s.gimmicks.requests.size(), 3u);
+  EXPECT_EQ(s.gimmicks.requests[0].value, 85);
+  EXPECT_EQ(s.gimmicks.requests[1].value, 216);
+  EXPECT_EQ(s.gimmicks.requests[2].value, 217);
+  // Phase 1 lasts 61 frames, 2 rises for 91, then 3 waits for the next opening.
+  EXPECT_EQ(run(59), 1);
+  EXPECT_EQ(run(1), 2);
+  EXPECT_EQ(run(91), 3);
+  EXPECT_EQ(run(200), 3);
+  struct Leg {
+    std::int32_t frames, phase;
+  } const kLegs[] = {{31, 5}, {80, 7}, {31, 9}, {91, 11}};
+  for (const Leg& leg : kLegs) {
+    s.hit(slot, 11);
+    EXPECT_EQ(run(leg.frames), leg.phase) << leg.phase;
+  }
+  EXPECT_EQ(s.step(slot), 1);
+  EXPECT_EQ(s.area.save.u32_at(26076), 2u << 29 | 7001002u);
+  EXPECT_EQ(s.area.save.u16_at(26476), 1);
+}
+
 TEST(BattleGimmickObjects, TheWaterListNeverRepeatsAndWrapsAfterAHundred) {
   SaveData save = SaveData::zeroed();
   gimetc::record_water_place(save, 5);

@@ -6,6 +6,7 @@
 #include "tovel/battle/enemy_ai/shared.h"
 #include "tovel/battle/enemy_ai/target.h"
 #include "tovel/battle/entry_object.h"
+#include "tovel/battle/gimmick.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/cx.h"
 #include "tovel/world/combat_ops.h"
@@ -80,13 +81,21 @@ void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy
   if (entry.tables == nullptr || !state.shared) return;
   battle::DefaultEntryObject inner;
   const combat::CombatSetup& setup = *state.shared;
-  battle::BattleEntryObject hooks(inner, battle::enemy_motion::FoeFrame{
-                                             .ai = &ai,
-                                             .clips = &setup.foe_clips,
-                                             .paces = setup.foe_paces.empty() ? nullptr : &setup.foe_paces,
-                                             .spares = &state.foe_spares,
-                                         });
+  if (!state.gimmicks_area) state.gimmicks_area = std::make_shared<battle::GimmickArea>();
+  battle::GimmickArea& gimmicks = *state.gimmicks_area;
+  gimmicks.requests.clear();
+  battle::BattleEntryObject hooks(inner,
+                                  battle::enemy_motion::FoeFrame{
+                                      .ai = &ai,
+                                      .clips = &setup.foe_clips,
+                                      .paces = setup.foe_paces.empty() ? nullptr : &setup.foe_paces,
+                                      .spares = &state.foe_spares,
+                                  },
+                                  gimmicks.stepper(), gimmicks.builder());
+  // A trapped box lets its foe out through the same entry object.
+  gimmicks.hooks = &hooks;
   state.entry_chains.step(entry, hooks);
+  gimmicks.hooks = nullptr;
 }
 
 }  // namespace tovel::world

@@ -9,6 +9,7 @@
 #include "synthetic_fight.h"
 #include "tovel/battle/enemy_ai/shared.h"
 #include "tovel/battle/entry.h"
+#include "tovel/battle/gimetc.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/foe_step.h"
@@ -175,6 +176,33 @@ TEST(WorldFoeStep, CollectedFoesRethinkAndAClearedFoeDropsItsLook) {
   // Slot 3 ran twice, slot 9 has no state and slot 4 was not collected.
   EXPECT_EQ(cleared, 2u);
   EXPECT_FALSE(s.enemy_states[3].has_target);
+}
+
+
+TEST(WorldFoeStep, TheEntryStepStepsABoxGimmickUntilItIsUsedUp) {
+  FoeWorld w;
+  CombatState& s = w.f.world.combat;
+  const battle::Slot slot = testing::add_entry_slot(s, battle::EntryChains::kObjects);
+  // A container (row 2) that an opening hit reaches.
+  battle::GimmickState g;
+  g.kind = battle::GimmickKind::Box;
+  g.index = 2;
+  g.body = battle::GimmickBoxBody{};
+  battle::EntryBoxState box;
+  box.in_key = box.in_key_copy = 1;
+  box.gimmick = battle::CloneBox<battle::EntryGimmick>(std::make_unique<battle::GimmickState>(g));
+  s.entry_chains.entries[slot] = battle::ObjectEntry{battle::Box<battle::EntryBoxState>(std::move(box))};
+  s.scene.at(slot).reaction = 4;
+  s.scene.at(slot).motion_flags = 8;
+  s.scene.at(slot).affect_kind = 11;
+  w.step(1);
+  ASSERT_TRUE(s.gimmicks_area);
+  std::vector<std::uint8_t> kinds;
+  for (const battle::GimmickRequest& r : s.gimmicks_area->requests) kinds.push_back(r.kind);
+  EXPECT_EQ(kinds, (std::vector<std::uint8_t>{3, 25, 6})) << "its effect, its request and its removal";
+  EXPECT_EQ(s.scene.at(slot).motion_flags & 8u, 0u) << "the hit was taken";
+  w.step(5);
+  EXPECT_EQ(s.entry_chains.boxed(slot), nullptr) << "used up, it left the entry list";
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ struct GimmickWaterBody {
   std::array<std::uint16_t, 4> phases{};
   std::uint32_t period = 0, ratio_a = 0, ratio_b = 0, scale = ps2f::kOne;
   std::optional<Prim> glow;
+  // The model's height over the ground and the performance's running time.
+  std::uint32_t height = 0, time = 0;
+  std::uint8_t waving = 0, colour_flag = 0;
   bool operator==(const GimmickWaterBody&) const = default;
 };
 using GimmickBody =
@@ -117,7 +120,6 @@ struct GimmickTemplates {
   std::optional<PrimTemplate> box_glow;
   std::vector<PrimTemplate> water_glow;
 };
-inline constexpr const char* kGlowNotPorted = "the gimmicks' glow templates are not ported yet: no gimmick glows";
 
 // What the gimmicks of one area share between their frames: the 16-bit random word, the
 // requests they leave for the world, the hold flag of the wrapper, the entry object they
@@ -158,6 +160,8 @@ std::string box_model(std::int32_t index);
 std::string food_model(std::int32_t index);
 std::array<std::string, 3> switch_models(std::int32_t element);
 
+// The water's sway: the period and the ratios a / period and period / b.
+void set_wave(GimmickWaterBody& w, std::uint32_t period, std::uint32_t a, std::uint32_t b);
 // a + b brought back into -pi..pi by one turn.
 std::uint32_t angle_add_wrapped(std::uint32_t a, std::uint32_t b);
 // Category * 65536 plus the first row of the category with the code, or plus the code's

@@ -45,6 +45,9 @@
 namespace tovel {
 struct Combat;
 }  // namespace tovel
+namespace tovel::battle {
+struct GimmickArea;
+}  // namespace tovel::battle
 
 namespace tovel::combat {
 // The battle group's two foe-list tables as the area's encounters pick from them, and
@@ -432,6 +435,9 @@ struct CombatState {
   std::shared_ptr<battle::enemy_ai::MotionAi> foe_ai;
   // The lists the foes' frames reuse from foe to foe and frame to frame.
   battle::FoeSpares foe_spares;
+  // The area's gimmicks: their shared random word and the requests of the last entry
+  // step, kept here until the effect host takes them (made by the first entry step).
+  std::shared_ptr<battle::GimmickArea> gimmicks_area;
   // What the world's frame reads and writes beside them (scene.h).
   std::vector<BattleLogRecord> battle_log;
   std::uint32_t entry_value = 0;
