@@ -2,6 +2,7 @@
 // draw from, and the save-image words they read and write.
 #include "tovel/battle/gimetc.h"
 
+#include <algorithm>
 #include <bit>
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/battle/spawn.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 
@@ -90,8 +92,16 @@ void build_symbol(EntryCx& cx, Chara& body, GimmickState& g) {
   GimmickSymbolBody s;
   s.light = g.entry.position;
   s.light.z = ps2f::add(s.light.z, std::bit_cast<std::uint32_t>(g.index == 17 ? 160.0f : 60.0f));
-  if (g.index == 17) g.model = "ANM_xgsymbol";
-  g.body = s;
+  if (g.index == 17) {
+    g.model = "ANM_xgsymbol";
+    s.particles.resize(GimmickSymbolBody::kParticles);
+    for (int round = 0; round < 20; ++round) {
+      gimetc::spawn_particle(cx.random_ref(), s);
+      for (GimmickParticle& p : s.particles)
+        if (p.active != 0) gimetc::step_particle(p, s.limit, nullptr);
+    }
+  }
+  g.body = std::move(s);
   g.kind = GimmickKind::Symbol;
   g.kind_word = kSymbolWord;
 }
@@ -203,6 +213,44 @@ std::array<std::string, 3> switch_models(std::int32_t element) {
   if (!in(element, 0, 6)) return {};
   const char c = kLetters[static_cast<std::size_t>(element)];
   return {fmt::format("ANM_xgs{}nut0", c), fmt::format("ANM_xgs{}dwn0", c), fmt::format("ANM_xgs{}nut1", c)};
+}
+
+void spawn_particle(Rand& rand, GimmickSymbolBody& body) {
+  const auto rest = std::ranges::find(body.particles, std::uint8_t{0}, &GimmickParticle::active);
+  if (rest == body.particles.end()) return;
+  auto unit = [&] { return static_cast<float>(rand.next_u32() & 0xFFFF) / 65536.0f; };
+  const std::uint32_t angle = ps2f::sub(std::bit_cast<std::uint32_t>(unit() * 6.2831853f), kHalfTurn);
+  const std::uint32_t radius = std::bit_cast<std::uint32_t>(unit() * 10.0f);
+  const std::uint32_t height = std::bit_cast<std::uint32_t>(unit() * 10.0f);
+  const ps2f::SinCos sc = ps2f::sin_cos(angle);
+  *rest = GimmickParticle{};
+  rest->pos = {ps2f::add(body.light.x, ps2f::mul(radius, sc.cos)), ps2f::add(body.light.y, ps2f::mul(radius, sc.sin)),
+               ps2f::add(body.light.z, height), ps2f::kOne};
+  rest->active = 1;
+}
+
+void step_particle(GimmickParticle& p, std::int32_t limit, std::vector<GimmickRequest>* out) {
+  if (p.active == 0) return;
+  if (p.fading == 0) {
+    if (p.counter == 0) p.size = {std::bit_cast<std::uint32_t>(1.2f), std::bit_cast<std::uint32_t>(1.2f)};
+    p.scale = ps2f::add(p.scale, std::bit_cast<std::uint32_t>(0.8f));
+    for (std::uint8_t& c : p.colour) c = static_cast<std::uint8_t>(std::min(255, c + 3));
+  } else {
+    p.scale = ps2f::add(p.scale, std::bit_cast<std::uint32_t>(1.6f));
+    for (std::uint8_t& c : p.colour) c = static_cast<std::uint8_t>(std::max(0, c - 3));
+  }
+  ++p.counter;
+  if (out != nullptr) {
+    out->push_back({.kind = 34,
+                    .value = p.counter,
+                    .position = p.pos,
+                    .words = {p.size[0], p.size[1], std::bit_cast<std::uint32_t>(p.colour), p.scale}});
+  }
+  if (p.counter >= limit) {
+    p.counter = 0;
+    if (p.fading != 0) p.active = 0;
+    p.fading = 1;
+  }
 }
 
 void set_wave(GimmickWaterBody& w, std::uint32_t period, std::uint32_t a, std::uint32_t b) {

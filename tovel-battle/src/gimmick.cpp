@@ -128,9 +128,7 @@ std::int32_t box_step(Frame& fr) {
     fr.finish();
   }
   if (g.finished != 0) return 1;
-  g.model_pos = fr.body.pos;
-  g.view = fr.cx.world_ref().on_screen(fr.body.pos) ? 1 : 0;
-  return 0;
+  return fr.keep(false);
 }
 
 std::int32_t switch_step(Frame& fr) {
@@ -139,8 +137,7 @@ std::int32_t switch_step(Frame& fr) {
   fr.drive(body.glow);
   const ps2f::Vec4 at = fr.body.pos;
   const ps2f::Vec4 point{0, f(800.0f), f(-530.0f), ps2f::kOne};
-  const bool opened = fr.opened();
-  g.affected = 0;
+  const bool opened = fr.take_opening();
   if (g.phase == 0 && opened) fr.enter(1);
   ++g.clock;
   const auto models = gimetc::switch_models(body.element);
@@ -175,19 +172,18 @@ std::int32_t switch_step(Frame& fr) {
     fr.push({.kind = 27, .slot = fr.slot, .position = ps2f::Mat4::apply(m, point)});
   }
   g.reset = 0;
-  fr.push({.kind = 32, .slot = fr.slot, .position = at});
-  g.model_pos = at;
-  g.view = fr.cx.world_ref().on_screen(at) ? 1 : 0;
-  return 0;
+  return fr.keep(true);
 }
 
 std::int32_t symbol_step(Frame& fr) {
   GimmickState& g = fr.g;
   auto& body = std::get<GimmickSymbolBody>(g.body);
-  const bool opened = fr.opened();
-  g.affected = 0;
+  const bool opened = fr.take_opening();
   if (g.reset != 0) {
-    if (g.phase != 0) fr.enter(2);
+    if (g.phase != 0) {
+      for (GimmickParticle& p : body.particles) p.active = 0;
+      fr.enter(2);
+    }
     g.reset = 0;
   }
   if (g.phase == 0 && opened) fr.enter(1);
@@ -196,7 +192,11 @@ std::int32_t symbol_step(Frame& fr) {
   auto light = [&](bool on, std::uint32_t intensity) {
     fr.push({.kind = 33, .slot = fr.slot, .value = on ? 1 : 0, .position = body.light, .words = {intensity, 0, 0, 0}});
   };
+  if (g.index == 17) {
+    for (GimmickParticle& p : body.particles) gimetc::step_particle(p, body.limit, &fr.host.requests);
+  }
   if (g.phase == 0) {
+    if (g.index == 17 && g.clock % 2 == 0) gimetc::spawn_particle(fr.cx.random_ref(), body);
     const std::uint32_t r = fr.cx.random_ref().next_u32() & 0xFFFF;
     const std::uint32_t jitter = ps2f::mul(f(static_cast<float>(r) / 65536.0f), f(0.2f));
     light(true, ps2f::add(ps2f::kOne, jitter));
@@ -221,17 +221,13 @@ std::int32_t symbol_step(Frame& fr) {
     fr.finish();
     return 1;
   }
-  fr.push({.kind = 32, .slot = fr.slot, .position = at});
-  g.model_pos = at;
-  g.view = fr.cx.world_ref().on_screen(at) ? 1 : 0;
-  return 0;
+  return fr.keep(true);
 }
 
 std::int32_t food_step(Frame& fr) {
   GimmickState& g = fr.g;
   auto& body = std::get<GimmickFoodBody>(g.body);
-  const bool opened = fr.opened();
-  g.affected = 0;
+  const bool opened = fr.take_opening();
   if (g.phase == 0 && opened && g.clock > 0) fr.enter(1);
   ++g.clock;
   const ps2f::Vec4 at = fr.body.pos;

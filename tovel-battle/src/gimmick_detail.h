@@ -47,6 +47,20 @@ struct Frame {
   void finish() { g.finished = 1; }
   // The hit of this frame carried an opening.
   bool opened() const { return g.affected != 0 && g.effect == 11; }
+  // The opening, read once.
+  bool take_opening() {
+    const bool o = opened();
+    g.affected = 0;
+    return o;
+  }
+  // A kept object's frame ends with its model at the slot and its view refreshed; `listed`
+  // also tells the world where the slot stands (request 32).
+  std::int32_t keep(bool listed) {
+    if (listed) push({.kind = 32, .slot = slot, .position = body.pos});
+    g.model_pos = body.pos;
+    g.view = cx.world_ref().on_screen(body.pos) ? 1 : 0;
+    return 0;
+  }
   void drive(std::optional<Prim>& glow) {
     if (!glow || glow->active == 0) return;
     std::vector<PrimCommand> out;

@@ -118,8 +118,7 @@ std::int32_t water_step(Frame& fr) {
   auto& w = std::get<GimmickWaterBody>(g.body);
   if (g.index == 19) return ring_step(fr, w);
   if (g.index != 20) return 0;
-  const bool opened = fr.opened();
-  g.affected = 0;
+  const bool opened = fr.take_opening();
   // 1. A reset asks for the model's look again while it is shown.
   if (g.reset != 0 && g.view != 0) fr.push({.kind = 38, .slot = fr.slot, .value = g.index, .position = fr.body.pos});
   g.reset = 0;

@@ -170,6 +170,22 @@ TEST(BattleGimmicks, OpeningTimetables) {
   }
 }
 
+TEST(BattleGimmicks, TheSymbolWithSparksKeepsThemGoingAndNeverFinishes) {
+  Stage s;
+  const Slot slot = s.place(17);
+  const auto& body = std::get<GimmickSymbolBody>(s.state(slot).body);
+  EXPECT_EQ(s.state(slot).model, "ANM_xgsymbol");
+  ASSERT_EQ(body.particles.size(), 40u);
+  // Without an attached effect each spark grows for a frame and fades for one: after the
+  // warm-up only the last one is still fading.
+  EXPECT_EQ(std::ranges::count(body.particles, std::uint8_t{1}, &GimmickParticle::active), 1);
+  s.step(slot);
+  EXPECT_EQ(std::ranges::count(s.kinds(), 34), 1) << "the fading spark's request";
+  s.hit(slot, 11);
+  for (std::int32_t n = 0; n < 100; ++n) EXPECT_EQ(s.step(slot), 0);
+  EXPECT_EQ(s.state(slot).phase, 2);
+}
+
 TEST(BattleGimmicks, ATrappedBoxOpenedByATrapRemovalReleasesItsFoe) {
   Stage s;
   EntryPlacement p = s.area.at(0, 0, 1, 1);

@@ -61,9 +61,24 @@ struct GimmickSwitchBody {
   std::int32_t element = 0;
   bool operator==(const GimmickSwitchBody&) const = default;
 };
+// One of the symbol's rising sparks: where it is, its scale and two size factors, its four
+// colour bytes and its frames; it grows for `limit` frames, then fades for as many.
+struct GimmickParticle {
+  ps2f::Vec4 pos{};
+  std::uint32_t scale = 0;
+  std::array<std::uint32_t, 2> size{};
+  std::array<std::uint8_t, 4> colour{};
+  std::int32_t counter = 0;
+  std::uint8_t active = 0, fading = 0;
+  bool operator==(const GimmickParticle&) const = default;
+};
 struct GimmickSymbolBody {
+  static constexpr std::size_t kParticles = 40;
   std::uint8_t lit = 1;
   ps2f::Vec4 light{};
+  std::vector<GimmickParticle> particles;
+  // What the world answered when the symbol's effect was attached; 1 without one.
+  std::int32_t limit = 1;
   bool operator==(const GimmickSymbolBody&) const = default;
 };
 struct GimmickFoodBody {
@@ -162,6 +177,10 @@ std::array<std::string, 3> switch_models(std::int32_t element);
 
 // The water's sway: the period and the ratios a / period and period / b.
 void set_wave(GimmickWaterBody& w, std::uint32_t period, std::uint32_t a, std::uint32_t b);
+// The first resting particle wakes at the symbol, up to 10.0 away and 10.0 up.
+void spawn_particle(Rand& rand, GimmickSymbolBody& body);
+// One frame of a particle; with a list, its request 34 goes there.
+void step_particle(GimmickParticle& p, std::int32_t limit, std::vector<GimmickRequest>* out);
 // a + b brought back into -pi..pi by one turn.
 std::uint32_t angle_add_wrapped(std::uint32_t a, std::uint32_t b);
 // Category * 65536 plus the first row of the category with the code, or plus the code's
