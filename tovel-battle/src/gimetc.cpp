@@ -125,7 +125,8 @@ void build_water(GimmickArea& host, EntryCx& cx, Chara& body, GimmickState& g) {
     g.kind_word = kWaterWord;
   } else if (g.index == 19 && g.entry.trap_kind == 0) {
     const std::size_t variant = g.entry.select > 0 ? static_cast<std::size_t>(g.entry.select - 1) : 0;
-    if (variant < host.templates.water_glow.size()) w.glow = Prim::make(host.templates.water_glow[variant], std::nullopt, 0);
+    if (variant < host.templates.water_glow.size())
+      w.glow = Prim::make(host.templates.water_glow[variant], std::nullopt, 0);
   }
   if (g.index == 19 || g.index == 21) g.removed = 1;
   body.reaction = 4;
@@ -270,7 +271,8 @@ std::uint32_t item_code_by_cat_id(const Tables& tables, std::uint32_t code) {
   const char letter = static_cast<char>(code & 0xFF);
   static constexpr std::string_view kLetters = "HAGBRDUXTE";
   std::uint32_t category = 0;
-  if (const auto at = kLetters.find(letter); at != std::string_view::npos) category = 6 + static_cast<std::uint32_t>(at);
+  if (const auto at = kLetters.find(letter); at != std::string_view::npos)
+    category = 6 + static_cast<std::uint32_t>(at);
   else if (letter >= '1' && letter <= '6') category = static_cast<std::uint32_t>(letter - '1');
   else return 0;
   // Weapons 0 to 5, the four armour lists 6 to 9, then the six item lists.

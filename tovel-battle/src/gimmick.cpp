@@ -312,7 +312,9 @@ std::int32_t step(GimmickArea& host, EntryChains& chains, EntryCx& cx, Slot slot
 namespace tovel::battle {
 
 gimmick::Build GimmickArea::builder() {
-  return [this](EntryCx& cx, const EntryPlacement& p, Slot slot) { return gimetc::gimmick_for_entry(*this, cx, p, slot); };
+  return [this](EntryCx& cx, const EntryPlacement& p, Slot slot) {
+    return gimetc::gimmick_for_entry(*this, cx, p, slot);
+  };
 }
 
 gimmick::Step GimmickArea::stepper() {

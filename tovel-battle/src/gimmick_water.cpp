@@ -34,7 +34,8 @@ std::uint32_t sine(std::uint32_t x) {
 ps2f::Vec4 beside(Frame& fr, const ps2f::Vec4& at) {
   Rand& r = fr.cx.random_ref();
   const float radius = static_cast<float>(r.next_u32() & 0xFFFF) / 65536.0f * 100.0f;
-  const std::uint32_t angle = ps2f::sub(f(static_cast<float>(r.next_u32() & 0xFFFF) / 65536.0f * 6.2831853f), 0x40490FDBu);
+  const float turn = static_cast<float>(r.next_u32() & 0xFFFF) / 65536.0f * 6.2831853f;
+  const std::uint32_t angle = ps2f::sub(f(turn), 0x40490FDBu);
   const ps2f::SinCos sc = ps2f::sin_cos(angle);
   return {ps2f::add(at.x, ps2f::mul(f(radius), sc.cos)), ps2f::add(at.y, ps2f::mul(f(radius), sc.sin)),
           ps2f::add(at.z, f(-50.0f)), ps2f::kOne};

@@ -319,7 +319,8 @@ TEST(BattleGimmickObjects, ItemCodesByCategoryLetter) {
 
 TEST(BattleGimmickObjects, RandomSourcesAnglesAndAreaObjects) {
   GimmickArea a;
-  EXPECT_EQ(a.draw(), static_cast<std::uint16_t>(((0x1100u - 25939u) & 0xFFFF) << 2 | ((0x1100u - 25939u) & 0xFFFF) >> 14));
+  const std::uint32_t v = (0x1100u - 25939u) & 0xFFFF;
+  EXPECT_EQ(a.draw(), static_cast<std::uint16_t>(v << 2 | v >> 14));
   GimmickRand r;
   EXPECT_EQ(r.next_u32(), 0u);
   EXPECT_EQ(r.next_u32(), static_cast<std::uint32_t>(((6364136223846793005ull + 1) >> 32) & 0x7FFFFFFF));
@@ -357,13 +358,15 @@ std::vector<std::string> area_transcript() {
   }
   std::vector<std::string> lines;
   for (std::int32_t frame = 0; frame < 600; ++frame) {
-    if (frame % 60 == 10 && static_cast<std::size_t>(frame / 60) < slots.size()) s.hit(slots[static_cast<std::size_t>(frame / 60)], 11);
+    const auto turn = static_cast<std::size_t>(frame / 60);
+    if (frame % 60 == 10 && turn < slots.size()) s.hit(slots[turn], 11);
     s.gimmicks.requests.clear();
     s.area.chains.step(s.area.cx, s.hooks);
     for (const GimmickRequest& r : s.gimmicks.requests)
       if (r.kind != 32 && r.kind != 21) lines.push_back(fmt::format("{} {}", frame, describe(r)));
   }
-  for (std::size_t w = 0; w < 6; ++w) lines.push_back(fmt::format("save {:08x}", s.area.save.u32_at(16588 + 24 * 7 + 4 * w)));
+  for (std::size_t w = 0; w < 6; ++w)
+    lines.push_back(fmt::format("save {:08x}", s.area.save.u32_at(16588 + 24 * 7 + 4 * w)));
   return lines;
 }
 

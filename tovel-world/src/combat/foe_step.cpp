@@ -84,6 +84,8 @@ void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy
   if (!state.gimmicks_area) state.gimmicks_area = std::make_shared<battle::GimmickArea>();
   battle::GimmickArea& gimmicks = *state.gimmicks_area;
   gimmicks.requests.clear();
+  // A held party holds the temporary boxes' count too.
+  gimmicks.hold = ai.settings.hold != 0;
   battle::BattleEntryObject hooks(inner,
                                   battle::enemy_motion::FoeFrame{
                                       .ai = &ai,

@@ -99,7 +99,8 @@ struct GimmickWaterBody {
   bool operator==(const GimmickWaterBody&) const = default;
 };
 using GimmickBody =
-    std::variant<std::monostate, GimmickBoxBody, GimmickSwitchBody, GimmickSymbolBody, GimmickFoodBody, GimmickWaterBody>;
+    std::variant<std::monostate, GimmickBoxBody, GimmickSwitchBody, GimmickSymbolBody, GimmickFoodBody,
+                 GimmickWaterBody>;
 
 // The gimmick record kept in the entry object beside its slot.
 struct GimmickState final : EntryGimmick {
