@@ -166,8 +166,13 @@ void DrawSteps::bolt(ElementDraw& d, shape::Bolt& s) {
     wrapped_ = true;
   }
   w.wrap = wrap_;
-  s.points[0] = {d.bolt_start, w.wrap.position(d.bolt_start)};
-  s.points[19] = {d.bolt_end, w.wrap.position(d.bolt_end)};
+  shape::BoltEnds& ends = s.ends;
+  if (!ends.valid || !(ends.start == d.bolt_start) || !(ends.end == d.bolt_end) || !(ends.origin == origin) ||
+      !(ends.bounds == bounds)) {
+    ends = {.start = d.bolt_start, .end = d.bolt_end, .origin = origin, .bounds = bounds, .valid = true};
+    s.points[0] = {d.bolt_start, w.wrap.position(d.bolt_start)};
+    s.points[19] = {d.bolt_end, w.wrap.position(d.bolt_end)};
+  }
   keep_heights(s.heights, s.points[0].local.z, s.points[19].local.z, w.wrap.origin.z);
   // The randoms in the console's order, two for each inner point, turned into offsets and
   // angles at finish, once the host's stores of them are done.

@@ -70,10 +70,17 @@ struct BoltHeights {
   std::array<std::uint32_t, 18> local{}, world{};       // the inner points' heights
   std::array<std::uint32_t, 19> drops{}, drops_squared{};  // a's height less b's, and b's less a's squared
 };
+// What a bolt's first and last points were placed from: while the start, the end and the
+// window stay put, so do those points, and their window positions are not worked again.
+struct BoltEnds {
+  ps2f::Vec4 start, end, origin, bounds;
+  bool valid = false;
+};
 struct Bolt {  // tag 5
   ObjectRef clump;
   std::array<BoltPoint, 20> points{};
   BoltHeights heights;
+  BoltEnds ends;
   std::int32_t count = 0;
   std::int32_t phase = 0;
 };
