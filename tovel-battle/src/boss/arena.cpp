@@ -140,6 +140,15 @@ std::optional<CodeAt> code_at(PatternList codes, std::int32_t position) {
   return CodeAt{code, position + 1};
 }
 
+std::optional<CodeAt> stop_at_code(BossPart& part, BattleCtx& ctx, PatternList codes, std::int32_t position) {
+  part.speed = 0;
+  part.act_vector = {0, 0, 0, ps2f::kOne};
+  const std::optional<CodeAt> at = code_at(codes, position);
+  part.pattern_code = at ? at->code : 0;
+  if (!at) plain_idle(part, ctx);
+  return at;
+}
+
 std::int32_t wait_code(BossPart& part, BattleCtx& ctx, PatternList codes, std::int32_t next) {
   std::int32_t n = word_at(codes, next);
   if (n == -1 && !ctx.party_all_down()) n = 30;

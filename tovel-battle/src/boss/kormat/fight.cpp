@@ -209,16 +209,9 @@ Boss setup_from(BattleCtx& ctx, const BossSetUpArgs& args) {
 
 std::int32_t pattern_step(KormatState& state, BossPart& part, BattleCtx& ctx, boss::PatternList codes,
                           std::int32_t position) {
-  part.speed = 0;
-  part.act_vector = {0, 0, 0, ps2f::kOne};
-  const std::optional<boss::CodeAt> at = boss::code_at(codes, position);
-  if (!at) {
-    part.pattern_code = 0;
-    boss::plain_idle(part, ctx);
-    return position + 1;
-  }
+  const std::optional<boss::CodeAt> at = boss::stop_at_code(part, ctx, codes, position);
+  if (!at) return position + 1;
   const std::int32_t code = at->code, next = at->next;
-  part.pattern_code = code;
   const auto held = [&](std::int16_t act) {
     part.set_act(ctx, act, kHeld, true);
     return next;

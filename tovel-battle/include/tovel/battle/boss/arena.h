@@ -82,6 +82,10 @@ struct CodeAt {
   std::int32_t code = 0, next = 0;
 };
 std::optional<CodeAt> code_at(PatternList codes, std::int32_t position);
+// The start of a fight's own pattern step for a boss that stops at every code: his speed
+// and act vector cleared and the code taken as his pattern code; outside the list he idles
+// plainly and there is no code.
+std::optional<CodeAt> stop_at_code(BossPart& part, BattleCtx& ctx, PatternList codes, std::int32_t position);
 // Code 2: the wait its operand gives (-1 is 30 while a member stands), counted from 0 in
 // the plain idle act; the position after the operand.
 std::int32_t wait_code(BossPart& part, BattleCtx& ctx, PatternList codes, std::int32_t next);
