@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "boss/kormat/detail.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/data/log.h"
 
@@ -33,7 +34,6 @@ void not_built(BossPart& part) {
   settle(part);
 }
 
-constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
 constexpr std::uint8_t kBeamType = 22;
 
 // choose(m): the target the mode picks, kept as his; whether it is good.
@@ -52,7 +52,7 @@ void beam(KormatState& state, BossPart& part, BattleCtx& ctx) {
   if (part.act_step() == 0) {
     if (c == 0) {
       if (!choose(part, ctx, 0)) {
-        (void)pattern_step(state, part, ctx, kWaitForGood, 0);
+        (void)pattern_step(state, part, ctx, boss::kWaitForGood, 0);
         return;
       }
       part.track_target(ctx);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boss/kormat/detail.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/battle/boss/part_services.h"
@@ -23,7 +24,6 @@ namespace {
 using namespace detail;
 using boss_detail::bits;
 constexpr std::uint32_t kLowered = bits(500.0f), kNear = bits(200.0f), kFar = bits(1000.0f);
-constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
 // The glow's colour: red, green, blue and the spare byte.
 constexpr std::int32_t kGlowColour = 128 | 64 << 8 | 64 << 16;
 
@@ -53,7 +53,7 @@ std::int32_t use_skill(KormatState& state, BossPart& part, BattleCtx& ctx, boss:
       (void)draw(ctx);
       const std::vector<Slot> members = boss::standing_members(ctx);
       if (members.empty()) {
-        (void)pattern_step(state, part, ctx, kWaitForGood, 0);
+        (void)pattern_step(state, part, ctx, boss::kWaitForGood, 0);
         return q;
       }
       const std::int64_t r = draw(ctx);

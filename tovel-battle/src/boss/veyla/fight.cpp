@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "boss/boss_detail.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/veyla.h"
@@ -20,7 +21,6 @@ using namespace detail;
 using boss_detail::bits;
 constexpr std::uint32_t kReach = bits(999999.0f), kLowered = bits(500.0f), kRaised = bits(50.0f);
 constexpr std::uint32_t kNear = bits(250.0f), kFar = bits(1000.0f);
-constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
 
 
 std::int32_t draw(BattleCtx& ctx) { return static_cast<std::int32_t>(ctx.random().next_u32()); }
@@ -47,7 +47,7 @@ std::int32_t use_skill(VeylaSystem& system, BossPart& part, BattleCtx& ctx, boss
     } else {
       (void)draw(ctx);
       const std::vector<Slot> members = boss::standing_members(ctx);
-      if (members.empty()) return pattern_step(system, part, ctx, kWaitForGood, 0);
+      if (members.empty()) return pattern_step(system, part, ctx, boss::kWaitForGood, 0);
       const std::int64_t r = draw(ctx);
       me(ctx).target = members[static_cast<std::size_t>(std::abs(r) % static_cast<std::int64_t>(members.size()))];
     }

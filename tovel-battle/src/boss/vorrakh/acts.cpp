@@ -2,6 +2,7 @@
 // objects at exact counter values.
 #include "boss/vorrakh/detail.h"
 #include "boss/boss_detail.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/party.h"
@@ -27,7 +28,6 @@ constexpr std::uint32_t kArrived = bits(200.0f), kTooFar = bits(1500.0f), kHome 
 constexpr std::uint32_t kSecondIdleReach = bits(900.0f), kBoltHeight = bits(1000.0f);
 constexpr std::int32_t kWaveColour = static_cast<std::int32_t>(0x80E0FFFFu);
 constexpr std::int32_t kDark = 0x64000000;
-constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
 
 bool valid_target(BattleCtx& ctx) { return ctx.target_alive(me(ctx).target); }
 bool present_listed(BattleCtx& ctx, std::optional<Slot> t) { return t && ctx.scene->contains(*t); }
@@ -400,7 +400,7 @@ void charge(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
   if (c == 3) ctx.push_cue(57);
   if (!present_listed(ctx, me(ctx).target)) {
     if (!present_listed(ctx, rechoose(part, ctx))) {
-      (void)pattern_step(system, part, ctx, kWaitForGood, 0);
+      (void)pattern_step(system, part, ctx, boss::kWaitForGood, 0);
       charge_end(part, ctx);
       return;
     }

@@ -76,6 +76,9 @@ void vanish(BossPart& part, BattleCtx& ctx, ObjectRef& remains);
 // The idle act a fight's own pattern step sets: act 12 held in the second phase, else
 // act 0 free, its clip started.
 void plain_idle(BossPart& part, BattleCtx& ctx);
+// The list a fight's pattern step runs when no member stands: code 2's wait of -1, which
+// holds for good while the whole party is down.
+inline constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
 // The code at a position inside the list, a -1 there wrapping to the first code, and the
 // position after it; none outside the list.
 struct CodeAt {
