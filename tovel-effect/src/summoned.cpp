@@ -12,6 +12,7 @@
 #include "summoned_parts.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/upheaval_object.h"
 

@@ -5,6 +5,7 @@
 #include "kind_common.h"
 #include "summoned_parts.h"
 #include "tovel/effect/debris.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/summoned.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/thunder.h"

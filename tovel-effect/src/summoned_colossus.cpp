@@ -7,6 +7,7 @@
 #include "summoned_parts.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/summoned.h"
 #include "tovel/effect/tasks.h"
 
