@@ -62,12 +62,12 @@ void beam(KormatState& state, BossPart& part, BattleCtx& ctx) {
       if (const std::optional<Slot> t = me(ctx).target) {
         auto object = std::make_unique<eff::KormatObject>();
         object->beam = eff::make_beam(ctx, *t);
-        PoolBlueprint spec;
-        static_assert(std::is_trivially_copyable_v<eff::KormatBeam> && sizeof(eff::KormatBeam) > sizeof spec.bytes);
-        std::memcpy(spec.bytes.data(), &object->beam, spec.bytes.size());
-        spec.bytes[0] = kBeamType;
+        PoolBlueprint blueprint;
+        static_assert(std::is_trivially_copyable_v<eff::KormatBeam> && sizeof(eff::KormatBeam) > sizeof blueprint.bytes);
+        std::memcpy(blueprint.bytes.data(), &object->beam, blueprint.bytes.size());
+        blueprint.bytes[0] = kBeamType;
         const ps2f::Vec4 at = ctx.scene->at(*t).pos;
-        state.beam = boss::ObjectRef::to(part.pool.spawn(ctx, 8, spec, std::move(object), at, {0, 0, 0, ps2f::kOne}));
+        state.beam = boss::ObjectRef::to(part.pool.spawn(ctx, 8, blueprint, std::move(object), at, {0, 0, 0, ps2f::kOne}));
       }
       boss::set_stage(part, 1);
     }
