@@ -13,7 +13,7 @@ namespace {
 
 const log::Target kEntryLog{"tovel_world::entry"};
 
-// Save byte 0x652F set to 1 starts a boss fight in its second form.
+// Save byte 0x652F set to 1 starts a boss fight in its third form.
 constexpr std::size_t kBossFlag = 0x652F;
 
 std::size_t room_event_count(const CombatEntryLists& lists) {

@@ -6,6 +6,7 @@
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/data/log.h"
@@ -92,8 +93,12 @@ BossDef zenthra_def(std::uint16_t number, std::uint16_t fight, BossSetUp set_up)
   return d;
 }
 
-// Def 7's entry serves all three of Ulvareth's forms: the flag picks the third.
-Boss ulvareth_set_up(BattleCtx& ctx, const BossSetUpArgs& args) { return not_built<7>(ctx, args); }
+// Def 7's entry serves all three of Ulvareth's forms: the flag picks the third, which
+// reads the spawn point, the rotation, the aim point and the home point in that order.
+Boss ulvareth_set_up(BattleCtx& ctx, const BossSetUpArgs& args) {
+  if (args.flag == 0) return not_built<7>(ctx, args);
+  return ulvareth::third::setup(ctx, {args.slot_position, args.follow_position, args.starter, args.encounter});
+}
 
 BossDef ulvareth_form(std::uint8_t kind, std::vector<BossStep> first, std::vector<BossStep> reaction,
                       std::uint16_t id) {

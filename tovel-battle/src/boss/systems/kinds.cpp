@@ -4,6 +4,7 @@
 
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/data/log.h"
@@ -45,6 +46,10 @@ void make_system(BossSystem& system) {
     case 13:
       system.ops = &kormat::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<kormat::KormatState>());
+      return;
+    case 24:
+      system.ops = &ulvareth::third::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::third::ThirdForm>());
       return;
     default:
       system.ops = &kNotBuilt;
