@@ -11,6 +11,7 @@
 
 #include "support/battle_kit.h"
 #include "support/float_bits.h"
+#include "support/third_battle.h"
 #include "support/third_fight.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/scene.h"
@@ -560,6 +561,33 @@ TEST(ThirdFormDeath, ItsDefItsContextAndItsSlotsStopTheFight) {
         third::fight(f.part(), f.form(), f.ctx);
       },
       "scene slot 99 past the scene's");
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+TEST(ThirdFormBattle, TheScriptedFightReachesEveryActAndEndsInTheDefeat) {
+  testkit::ThirdBattle battle(0);
+  std::size_t lasers = 0, orbs = 0, revives = 0, summons = 0;
+  for (int n = 0; n < 3600; ++n) {
+    battle.step();
+    for (const std::string& line : battle.transcript()) {
+      lasers += line.starts_with("eyes laser") ? 1 : 0;
+      orbs += line.starts_with("eyes orb") ? 1 : 0;
+      revives += line.starts_with("eyes revive") ? 1 : 0;
+      summons += line.starts_with("eyes summon") ? 1 : 0;
+    }
+  }
+  for (const std::int16_t act : {0, 3, 4, 5, 6, 8, 14, 20, 21}) EXPECT_TRUE(battle.acts().contains(act)) << act;
+  EXPECT_GE(lasers, 16u);
+  EXPECT_GE(orbs, 1u);
+  EXPECT_GE(revives, 6u) << "the eyes come back after the plunge takes them";
+  EXPECT_GE(summons, 2u);
+  EXPECT_EQ(battle.body().part.hold, 1) << "the form is defeated within the run";
+  EXPECT_EQ(battle.body().part.act, 14);
 }
 
 }  // namespace

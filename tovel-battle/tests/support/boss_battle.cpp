@@ -5,6 +5,7 @@
 #include "battle_fnv.h"
 #include "battle_kit.h"
 #include "solo_battle.h"
+#include "third_battle.h"
 #include "damage_kit.h"
 #include "float_bits.h"
 #include "step_lines.h"
@@ -305,6 +306,7 @@ BossBattleHash hash_bodies(const BossFight& fight, std::span<const Slot> bodies,
 std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view name, std::uint32_t frames,
                                                               std::uint32_t seed) {
   if (auto solo = run_solo_scenario(name, frames, seed)) return solo;
+  if (auto third = run_third_scenario(name, frames, seed)) return third;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   return run_frames(battle, frames);
