@@ -1,14 +1,17 @@
-// The heaviest frames of the two single-body fights, each through the boss frame order
-// (second list, instructions, first list, form change, next frame): Vorrakh's magic while
-// his bolts and bursts stand, and Veyla's falling storm with both eye beams in flight.
-// Each is quoted against the framework's frame of 64 commands and four breaths, run in
-// the same program. Every timed frame starts from the same state, kept once and put back
-// outside the timing.
+// The heaviest frames of the boss fights, each through the boss frame order (second list,
+// instructions, first list, form change, next frame): Vorrakh's magic while his bolts and
+// bursts stand, Veyla's falling storm with both eye beams in flight, and Ulvareth's third
+// form with its sixteen lasers out, its nineteen eye bodies lent and given back. The
+// first two are quoted against the framework's frame of 64 commands and four breaths, run
+// in the same program; the third against the lending of its nineteen bodies alone, in the
+// same run. Every timed frame starts from the same state, kept once and put back outside
+// the timing.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "solo_fight.h"
+#include "third_fight.h"
 #include "wall_timer.h"
 
 namespace tovel::battle {
@@ -73,6 +76,84 @@ void BM_VeylaStormWithEyeBeams(benchmark::State& state) {
   time_stretch(state, f, [](testkit::SoloFight& s) { return s.part().act_step() != 2; });
 }
 BENCHMARK(BM_VeylaStormWithEyeBeams)->UseManualTime();
+
+// The eyes' stand-ins with the time spent in them counted, so that the form's own share of
+// the frame can be told from theirs until the eyes' own code takes their place.
+class TimedEyes final : public ulvareth::third::EyeParts {
+ public:
+  explicit TimedEyes(testkit::RecordingEyes& inner) : inner_(inner) {}
+  boss::LentPart great_eye(BattleCtx& ctx, Slot slot, const ps2f::Vec4& spawn, const ps2f::Vec4& rotation) override {
+    return inner_.great_eye(ctx, slot, spawn, rotation);
+  }
+  boss::LentPart small_eye(BattleCtx& ctx, Slot slot) override { return inner_.small_eye(ctx, slot); }
+  void place(boss::LentPart& eye, BattleCtx& ctx, Slot owner, std::int32_t index) override {
+    inner_.place(eye, ctx, owner, index);
+  }
+  void follow_small(BattleCtx& ctx, boss::LentPart& eye, const ulvareth::third::SmallEyeMaster& master) override {
+    ns += time_ns([&] { inner_.follow_small(ctx, eye, master); });
+  }
+  void follow_great(BattleCtx& ctx, boss::LentPart& eye, BossPart& body,
+                    const ulvareth::third::GreatEyeMaster& master) override {
+    ns += time_ns([&] { inner_.follow_great(ctx, eye, body, master); });
+  }
+  void revive(BattleCtx& ctx, boss::LentPart& eye, const ulvareth::third::GreatEyeMaster& master) override {
+    inner_.revive(ctx, eye, master);
+  }
+  void summon(BattleCtx& ctx, boss::LentPart& eye, const ulvareth::third::GreatEyeMaster& master) override {
+    inner_.summon(ctx, eye, master);
+  }
+  PoolBox laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member,
+                std::span<const ps2f::Vec4> path) override {
+    return inner_.laser(ctx, start, member, path);
+  }
+  PoolBox orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
+              const ps2f::Vec4& target, std::int32_t first, std::int32_t second) override {
+    return inner_.orb(ctx, drop, rotation, scale, target, first, second);
+  }
+  PoolStep small_object_step() override { return inner_.small_object_step(); }
+  double ns = 0;
+
+ private:
+  testkit::RecordingEyes& inner_;
+};
+
+void BM_UlvarethThirdFormWithSixteenLasers(benchmark::State& state) {
+  testkit::ThirdFight f(testkit::third_lists({14, -1}, {14, -1}));
+  f.eyes.laser_frames = 1 << 20;
+  TimedEyes timed(f.eyes);
+  f.form().parts = &timed;
+  while (f.part().act_step() < 5) {
+    f.frame();
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+  }
+  const Boss kept_body = f.body;
+  const Scene kept_scene = f.scene;
+  double frame = 0, lend = 0, stand_ins = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    f.body = kept_body;
+    f.scene = kept_scene;
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    timed.ns = 0;
+    const double ns = time_ns([&] { f.frame(); });
+    stand_ins += timed.ns;
+    frame += ns;
+    lend += time_ns([&] {
+      ulvareth::third::step(f.form(), 11, f.part(), f.ctx);
+      ulvareth::third::step(f.form(), 12, f.part(), f.ctx);
+    });
+    ++frames;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["frame_us"] = frame * 1e-3 / n;
+  state.counters["stand_ins_us"] = stand_ins * 1e-3 / n;
+  state.counters["lend19_us"] = lend * 1e-3 / n;
+  state.counters["ratio"] = frame / lend;
+}
+BENCHMARK(BM_UlvarethThirdFormWithSixteenLasers)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
