@@ -451,6 +451,27 @@ TEST(ThirdForm, TheVolleySharesSixteenLasersAmongTheLivingMembers) {
   }
 }
 
+TEST(ThirdForm, TheVolleysEndPutsEverySmallEyeBackWhereItWas) {
+  ThirdFight f(third_lists({14, 2, 1000, -1}, kQuiet));
+  for (int n = 0; n < 1000 && !(f.part().act_step() == 6 && f.part().act_counter() == 15); ++n) {
+    f.frame();
+    f.take();
+  }
+  ASSERT_EQ(f.part().act_step(), 6);
+  std::vector<ps2f::Vec4> away;
+  for (std::size_t i = 0; i < 16; ++i) away.push_back(f.scene.at(f.small_slot(i)).pos);
+  act_once(f);
+  EXPECT_EQ(f.part().act, 0);
+  with_eyes(f, [&](third::ThirdForm& form) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      SCOPED_TRACE(i);
+      const ps2f::Vec4 back = third::steering(form.small_eyes.entries[i]).back;
+      EXPECT_EQ(f.scene.at(f.small_slot(i)).pos, back);
+      EXPECT_NE(away[i], back) << "the volley left the eye elsewhere";
+    }
+  });
+}
+
 TEST(ThirdForm, TheVolleysCuesCountFromTheStartOfItsGlow) {
   ThirdFight f(third_lists({14, 2, 1000, -1}, kQuiet));
   f.eyes.laser_frames = 200;
