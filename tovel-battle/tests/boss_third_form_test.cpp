@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/battle_kit.h"
+#include "support/damage_kit.h"
 #include "support/float_bits.h"
 #include "support/third_battle.h"
 #include "support/third_fight.h"
@@ -609,6 +610,46 @@ TEST(ThirdFormBattle, TheScriptedFightReachesEveryActAndEndsInTheDefeat) {
   EXPECT_GE(summons, 2u);
   EXPECT_EQ(battle.body().part.hold, 1) << "the form is defeated within the run";
   EXPECT_EQ(battle.body().part.act, 14);
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// Def 7's entry takes the third form when the spawn request's flag is set; with the eyes'
+// own parts not built yet its volley still ends, its lasers ending as the pool steps them.
+TEST(ThirdFormEntry, DefSevensFlagPicksTheThirdFormWhichFightsOnWithoutItsEyesCode) {
+  struct Case {
+    std::uint8_t flag;
+    bool third;
+  } kCases[] = {{0, false}, {1, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.flag));
+    testkit::BossFight f;
+    f.combat = testkit::third_lists({14, 2, 20, -1}, {14, -1});
+    while (f.tables.bosses.size() < 10) f.tables.bosses.push_back(testkit::fighter_row(0x80));
+    f.ctx.anim_lookup = [](std::string_view) { return AnimInfo{30, 0}; };
+    Boss body = boss_def(7)->set_up(
+        f.ctx, {pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f), pt(0.0f, 0.0f), c.flag});
+    EXPECT_EQ(body.def == &third_form_def(), c.third);
+    if (!c.third) continue;
+    EXPECT_EQ(body.def_number(), std::optional<std::uint16_t>(9));
+    EXPECT_EQ(f.scene.slot_count(), 4u + 19u);
+    EXPECT_EQ(body.part.act, 3);
+    int frames = 0;
+    for (; frames < 600 && body.part.act == 3; ++frames) {
+      f.ctx.current = kBossSlot;
+      systems::run_second_list(body, f.ctx);
+      systems::run_first_list(body, f.ctx);
+      body.begin_frame(f.ctx);
+      f.ctx.commands.clear();
+      f.ctx.notes.clear();
+    }
+    EXPECT_LT(frames, 600) << "the volley ends without the lasers' own code";
+    EXPECT_EQ(body.part.act, 0);
+  }
 }
 
 }  // namespace
