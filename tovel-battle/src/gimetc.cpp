@@ -10,6 +10,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/battle/spawn.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
@@ -119,6 +120,7 @@ void build_food(EntryCx& cx, Chara& body, GimmickState& g) {
 
 void build_water(GimmickArea& host, EntryCx& cx, Chara& body, GimmickState& g) {
   GimmickWaterBody w;
+  w.heading = g.entry.heading;
   if (g.index == 20) {
     for (std::uint16_t& ph : w.phases) ph = host.draw();
     g.model = cx.area_kind >= 4 ? "ANM_xgwater2a" : "ANM_xgwater1a";
@@ -148,6 +150,16 @@ std::string describe(const GimmickRequest& r) {
                                 r.slot ? fmt::format("{}", *r.slot) : std::string("-"), r.value, r.position.x,
                                 r.position.y, r.position.z, r.words[0], r.words[1], r.words[2], r.words[3]);
   if (r.command) out += fmt::format(" command {}", static_cast<int>(r.command->kind));
+  if (r.transform) {
+    const ps2f::Mat4& m = *r.transform;
+    out += fmt::format(" turn {:08x} {:08x} {:08x} at {:08x} {:08x} {:08x}", m[0].x, m[1].y, m[2].z, m[3].x, m[3].y,
+                       m[3].z);
+  }
+  if (r.lights) {
+    for (const GimmickLight& l : *r.lights)
+      out += fmt::format(" light {:08x} {:06x} {:08x} {:08x},{:08x}", l.position.z, l.colour, l.radius, l.angles[0],
+                         l.angles[1]);
+  }
   return out;
 }
 
@@ -252,6 +264,28 @@ void step_particle(GimmickParticle& p, std::int32_t limit, std::vector<GimmickRe
     if (p.fading != 0) p.active = 0;
     p.fading = 1;
   }
+}
+
+ps2f::Mat4 particle_transform(Rand& rand, const GimmickSymbolBody& body, std::uint32_t scale) {
+  auto angle = [&] {
+    const float unit = static_cast<float>(rand.next_u32() & 0xFFFF) / 65536.0f;
+    return ps2f::sub(std::bit_cast<std::uint32_t>(unit * 6.2831853f), kHalfTurn);
+  };
+  ps2f::Mat4 m = ps2f::Mat4::identity();
+  m = ps2f::Mat4::rotate_x(m, angle());
+  m = ps2f::Mat4::rotate_y(m, angle());
+  m = ps2f::Mat4::rotate_z(m, angle());
+  for (std::size_t row = 0; row < 3; ++row) m[row] = ps2f::Vec4::scale_xyz(m[row], scale);
+  return ps2f::Mat4::translate(m, body.light);
+}
+
+std::array<std::uint32_t, 3> light_angles(const ps2f::Vec4& d) {
+  // Degrees, as the lights' own rotation reads them back.
+  const std::uint32_t per_radian = ps2f::div(0x43340000u, 0x40490FDBu);  // 180 / pi
+  const std::uint32_t flat = libm::sqrtf(ps2f::add(ps2f::mul(d.x, d.x), ps2f::mul(d.y, d.y)));
+  const std::uint32_t pitch = ps2f::mul(libm::atan2f(d.z, flat), per_radian);
+  const std::uint32_t heading = ps2f::mul(libm::atan2f(d.y, d.x), per_radian);
+  return {pitch, heading, 0};
 }
 
 void set_wave(GimmickWaterBody& w, std::uint32_t period, std::uint32_t a, std::uint32_t b) {

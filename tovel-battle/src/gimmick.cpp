@@ -6,9 +6,11 @@
 
 #include <bit>
 
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/spawn.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 
@@ -51,6 +53,16 @@ std::int32_t box_step(Frame& fr) {
   if (g.finished != 0) return g.entry.lifetime == 0 || g.entry.lifetime == -1 ? 0 : 1;
   auto& body = std::get<GimmickBoxBody>(g.body);
   fr.drive(body.glow);
+  if (fr.heard()) {
+    // The world's answer for the distance, between its far and near bounds, times the
+    // box's own volume.
+    const std::uint32_t near = fr.cx.world_ref().camera_approach(fr.body.pos, 0, 0, f(7000.0f), f(600.0f));
+    fr.push({.kind = 31,
+             .slot = fr.slot,
+             .value = g.index == 6 ? 3 : 5,
+             .position = fr.body.pos,
+             .words = {ps2f::mul(near, g.volume), 0, 0, 0}});
+  }
   const bool trapped = g.index == 1 || g.index == 3 || g.index == 5;
   if (g.affected != 0) {
     g.affected = 0;
@@ -211,6 +223,13 @@ std::int32_t symbol_step(Frame& fr) {
                 .words = {fr.body.cause ? static_cast<std::uint32_t>(*fr.body.cause) : 0xFFFFFFFFu,
                           static_cast<std::uint32_t>(static_cast<std::int32_t>(fr.body.skill)), 0, 0}});
     }
+    // The symbol's rising light: every frame with its sparks, every other frame without.
+    if (g.index == 17 || g.clock % 2 == 0) {
+      fr.push({.kind = static_cast<std::uint8_t>(g.index == 17 ? 36 : 37),
+               .slot = fr.slot,
+               .position = body.light,
+               .transform = gimetc::particle_transform(fr.cx.random_ref(), body, ps2f::kOne)});
+    }
     if (g.clock == 31) {
       fr.enter(2);
       body.lit = 0;
@@ -224,6 +243,49 @@ std::int32_t symbol_step(Frame& fr) {
   return fr.keep(true);
 }
 
+// Food keeps to its own heading and shies from the player while he is far, then waits
+// for him facing him once he comes within 1000.0, telling the world the first time. It
+// walks at a pace the world's draws set anew every 32 frames, eased toward.
+void wander(Frame& fr, GimmickFoodBody& body) {
+  GimmickState& g = fr.g;
+  const ps2f::Vec4 at = fr.body.pos;
+  constexpr std::uint32_t kTurnRate = 128, kHalfTurn = 0x40490FDBu;
+  // Without a player in the scene it only keeps to its heading.
+  std::optional<std::uint32_t> direction;
+  std::uint32_t distance = 0x7F7FFFFFu;
+  Scene& scene = fr.cx.scene_ref();
+  if (fr.cx.player_slot && *fr.cx.player_slot < scene.slot_count()) {
+    const ps2f::Vec4 p = scene.at(*fr.cx.player_slot).pos;
+    const std::uint32_t dx = ps2f::sub(p.x, at.x), dy = ps2f::sub(p.y, at.y);
+    distance = libm::sqrtf(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)));
+    direction = heading(at, p);
+  }
+  if (!direction || ps2f::lt(f(1000.0f), distance)) {
+    body.heading = turn_toward(body.heading, g.entry.heading, kTurnRate);
+    if (direction)
+      body.heading = turn_toward(body.heading, normalize_angle(ps2f::add(*direction, kHalfTurn)), kTurnRate);
+    body.stopped = 0;
+  } else {
+    if (body.told == 0) {
+      fr.push({.kind = 20, .slot = fr.slot, .value = body.number});
+      body.told = 1;
+    }
+    body.heading = turn_toward(body.heading, *direction, kTurnRate);
+    body.stopped = 1;
+  }
+  if (g.clock % 32 == 1) {
+    const float unit = static_cast<float>(fr.cx.random_ref().next_u32() & 0xFFFF) / 65536.0f;
+    body.speeds[1] = ps2f::mul(body.speeds[0], f(0.5f + unit));
+  }
+  approach(body.pace, body.stopped != 0 ? 0 : body.speeds[1], f(0.1f));
+  // Once it has all but stopped, it stands.
+  if (body.stopped != 0 && ps2f::lt(body.pace, f(0.01f))) body.pace = 0;
+  // Headings are a quarter turn on from the x axis.
+  const ps2f::SinCos sc = ps2f::sin_cos(body.heading);
+  fr.body.pos.x = ps2f::add(at.x, ps2f::mul(body.pace, sc.sin));
+  fr.body.pos.y = ps2f::sub(at.y, ps2f::mul(body.pace, sc.cos));
+}
+
 std::int32_t food_step(Frame& fr) {
   GimmickState& g = fr.g;
   auto& body = std::get<GimmickFoodBody>(g.body);
@@ -233,6 +295,7 @@ std::int32_t food_step(Frame& fr) {
   const ps2f::Vec4 at = fr.body.pos;
   if (g.phase == 0) {
     if (fr.first()) body.random = fr.host.draw();
+    wander(fr, body);
   } else if (g.phase == 1) {
     if (fr.first()) {
       fr.remove();
@@ -250,8 +313,8 @@ std::int32_t food_step(Frame& fr) {
       return 1;
     }
   }
-  if (g.audible != 0) fr.push({.kind = 21, .slot = fr.slot, .position = at, .words = {body.heading, 0, 0, 0}});
-  g.model_pos = at;
+  if (fr.heard()) fr.push({.kind = 21, .slot = fr.slot, .position = fr.body.pos, .words = {body.heading, 0, 0, 0}});
+  g.model_pos = fr.body.pos;
   return 0;
 }
 

@@ -53,6 +53,8 @@ struct Frame {
     g.affected = 0;
     return o;
   }
+  // An audible object within the listener's range sends its own sounds.
+  bool heard() const { return g.audible != 0 && cx.world_ref().near_listener(body.pos); }
   // A kept object's frame ends with its model at the slot and its view refreshed; `listed`
   // also tells the world where the slot stands (request 32).
   std::int32_t keep(bool listed) {

@@ -1,5 +1,6 @@
 // The water object's performance: it rises, sways, waits for an opening hit, spins and
 // sinks, and once gone its place joins the save image's list of finished water places.
+#include <array>
 #include <bit>
 
 #include "gimmick_detail.h"
@@ -41,6 +42,52 @@ ps2f::Vec4 beside(Frame& fr, const ps2f::Vec4& at) {
           ps2f::add(at.z, f(-50.0f)), ps2f::kOne};
 }
 
+// A running total read as an angle of pi/32768 units.
+std::uint32_t total_angle(std::uint16_t total) {
+  return ps2f::mul(ps2f::from_i32(static_cast<std::int16_t>(total)), f(3.14159265f / 32768.0f));
+}
+
+// The sway: while the water waves, four draws move four running totals on, whose angles
+// give the three scale amplitudes and a bob of up to 20.0; a set wave dies away over its
+// frames, and the scale is the base plus amplitude times what is left of the wave.
+void sway(Frame& fr, GimmickWaterBody& w) {
+  if (w.waving != 0) {
+    static constexpr std::array<std::uint16_t, 4> kSteps{837, 1110, 564, 1110};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::uint16_t d = fr.host.draw();
+      const auto by = static_cast<std::uint16_t>((i == 3 ? d & 0x7Fu : d & 0xFFu) + kSteps[i]);
+      w.phases[i] = static_cast<std::uint16_t>(w.phases[i] + by);
+    }
+    for (std::size_t i = 0; i < 3; ++i) w.sway[i] = sine(total_angle(w.phases[i]));
+    w.bob = ps2f::mul(f(20.0f), sine(total_angle(w.phases[3])));
+  }
+  if (w.period != 0) {
+    w.period = ps2f::sub(w.period, w.ratio_b);
+    if ((w.period & 0x80000000u) != 0) w.period = 0;
+  }
+  const std::uint32_t wave = ps2f::mul(w.ratio_a, w.period);
+  for (std::size_t i = 0; i < 3; ++i) w.scales[i] = ps2f::add(w.scale, ps2f::mul(w.sway[i], wave));
+}
+
+// Heard by the listener: the model's place, heading and scale, and the two lights above it
+// shining along its heading.
+void sound_and_lights(Frame& fr, GimmickWaterBody& w) {
+  if (!fr.heard()) return;
+  const std::uint32_t h = w.heading;
+  fr.push({.kind = 39,
+           .slot = fr.slot,
+           .position = fr.g.model_pos,
+           .words = {h, w.scales[0], w.scales[1], w.scales[2]}});
+  const ps2f::SinCos sc = ps2f::sin_cos(h);
+  const std::array<std::uint32_t, 3> angles = gimetc::light_angles({sc.sin, ps2f::neg(sc.cos), 0, 0});
+  const std::array<std::uint32_t, 2> lifts{f(30.0f), f(100.0f)};
+  for (std::size_t i = 0; i < 2; ++i) {
+    w.lights[i].position = raised(fr.body.pos, lifts[i]);
+    w.lights[i].angles = angles;
+  }
+  fr.push({.kind = 1, .slot = fr.slot, .position = fr.body.pos, .lights = w.lights});
+}
+
 void perform(Frame& fr, GimmickWaterBody& w) {
   GimmickState& g = fr.g;
   const std::int32_t c = g.clock;
@@ -60,10 +107,15 @@ void perform(Frame& fr, GimmickWaterBody& w) {
         w.height = f(-400.0f);
         wave(w, 6.0f, 0.7f, 90.0f);
         fr.sound(215);
+        for (GimmickLight& l : w.lights) {
+          l.colour = w.colour_flag != 0 ? 0xFF8080u : 0x8080FFu;
+          l.radius = f(1500.0f);
+          l.radius_sq = f(2250000.0f);
+        }
       }
       w.time = ps2f::add(w.time, f(0.0349f));
       approach(w.height, ps2f::add(f(150.0f), ps2f::mul(f(230.0f), sine(ps2f::mul(f(2.0f), w.time)))), f(0.05f));
-      g.entry.heading = gimetc::angle_add_wrapped(g.entry.heading, ps2f::mul(f(0.6f), sine(w.time)));
+      w.heading = gimetc::angle_add_wrapped(w.heading, ps2f::mul(f(0.6f), sine(w.time)));
       if (c == 91) fr.enter(3);
       break;
     case 3:
@@ -73,6 +125,7 @@ void perform(Frame& fr, GimmickWaterBody& w) {
         wave(w, n, 0.2f, 60.0f);
       }
       approach(w.height, f(150.0f), f(0.05f));
+      w.heading = turn_toward(w.heading, g.entry.heading, 128);
       break;
     case 4:
     case 8:
@@ -84,7 +137,7 @@ void perform(Frame& fr, GimmickWaterBody& w) {
         wave(w, 7.0f, 0.5f, 90.0f);
         fr.sound(104);
       }
-      if (c <= 30) g.entry.heading = gimetc::angle_add_wrapped(g.entry.heading, f(0.4189f));
+      if (c <= 30) w.heading = gimetc::angle_add_wrapped(w.heading, f(0.4189f));
       if (c % 4 == 0 && c <= 28) fr.at(23, raised(at, f(10.0f * static_cast<float>(c) - 100.0f)));
       if (c == 80) fr.enter(7);
       break;
@@ -95,6 +148,7 @@ void perform(Frame& fr, GimmickWaterBody& w) {
       } else {
         approach(w.height, f(1800.0f), f(0.08f));
         w.waving = 0;
+        for (std::uint32_t& a : w.sway) approach(a, 0, f(0.12f));
       }
       if (c == 31) {
         g.display = {ps2f::kOne, ps2f::kOne};
@@ -147,7 +201,10 @@ std::int32_t water_step(Frame& fr) {
              .position = beside(fr, fr.body.pos),
              .words = {f(3.0f), f(30.0f), 4, 35}});
   }
-  g.model_pos = raised(fr.body.pos, w.height);
+  // 5. The sway, then what the listener hears and sees of it.
+  sway(fr, w);
+  g.model_pos = raised(fr.body.pos, ps2f::add(w.height, w.bob));
+  sound_and_lights(fr, w);
   g.view = fr.cx.world_ref().on_screen(fr.body.pos) ? 1 : 0;
   return 0;
 }

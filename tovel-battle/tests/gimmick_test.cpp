@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -154,7 +156,7 @@ TEST(BattleGimmicks, OpeningTimetables) {
       // The virus: removal, 28 frames, sound 75 and request 26, a 30-frame fade.
       {6, 58, {6}},
       // Food: removal and request 19, 21 frames, then effect 77 and a 30-frame fade.
-      {22, 52, {6, 19, 21}},
+      {22, 52, {6, 19}},
       // The plain symbol: removal, effect 35, request 35 and the hand-over, 31 frames.
       {18, 32, {6, 3, 35, 200, 32}},
   };
@@ -283,6 +285,160 @@ TEST(BattleGimmicks, TheWaterPerformsBetweenItsOpeningsAndRecordsItsPlace) {
   EXPECT_EQ(s.step(slot), 1);
   EXPECT_EQ(s.area.save.u32_at(26076), 2u << 29 | 7001002u);
   EXPECT_EQ(s.area.save.u16_at(26476), 1);
+}
+
+// A world that hears every gimmick, half way between its sound's far and near bounds.
+class HearingWorld final : public EntryWorld {
+ public:
+  bool on_screen(const ps2f::Vec4& /*point*/) override { return true; }
+  bool near_listener(const ps2f::Vec4& /*point*/) override { return heard; }
+  std::uint32_t camera_approach(const ps2f::Vec4& /*point*/, std::uint32_t /*a*/, std::uint32_t /*b*/,
+                                std::uint32_t far, std::uint32_t near) override {
+    bounds = {far, near};
+    return std::bit_cast<std::uint32_t>(0.5f);
+  }
+  bool heard = true;
+  std::array<std::uint32_t, 2> bounds{};
+};
+
+TEST(BattleGimmicks, HeardObjectsSendTheirOwnSounds) {
+  struct Case {
+    std::int32_t row;
+    std::uint8_t kind;
+    std::int32_t value;
+  } const kCases[] = {{0, 31, 5}, {13, 31, 5}, {6, 31, 3}, {22, 21, 0}, {38, 32, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    for (const bool heard : {true, false}) {
+      Stage s;
+      HearingWorld w;
+      w.heard = heard;
+      s.area.cx.world = &w;
+      const Slot slot = s.place(c.row);
+      s.gimmicks.requests.clear();
+      s.step(slot);
+      const auto it = std::ranges::find(s.gimmicks.requests, c.kind, &GimmickRequest::kind);
+      if (!heard && c.kind != 32) {
+        EXPECT_EQ(it, s.gimmicks.requests.end()) << "out of the listener's range";
+        continue;
+      }
+      ASSERT_NE(it, s.gimmicks.requests.end());
+      EXPECT_EQ(it->slot, slot);
+      if (c.kind != 31) continue;
+      EXPECT_EQ(it->value, c.value);
+      EXPECT_EQ(it->words[0], std::bit_cast<std::uint32_t>(0.5f)) << "the distance answer times the volume";
+      EXPECT_EQ(w.bounds, (std::array<std::uint32_t, 2>{std::bit_cast<std::uint32_t>(7000.0f),
+                                                         std::bit_cast<std::uint32_t>(600.0f)}));
+    }
+  }
+}
+
+TEST(BattleGimmicks, FoodShiesFromAFarPlayerAndWaitsForANearOne) {
+  Stage s;
+  // A box's slot stands in for the player; the food faces along +x (heading pi/2).
+  const Slot player = s.place(0);
+  EntryPlacement p = s.area.at(0, 0, 1, 22);
+  p.group_kind = -1;
+  p.heading = std::bit_cast<std::uint32_t>(1.5707964f);
+  const Slot food = s.place(22, p);
+  s.area.cx.player_slot = player;
+  auto food_x = [&] { return std::bit_cast<float>(s.area.scene.at(food).pos.x); };
+  auto player_at = [&](float x) { s.area.scene.at(player).pos = testkit::point(x, 0); };
+  player_at(-3000.0f);
+  for (int n = 0; n < 120; ++n) s.step(food);
+  EXPECT_GT(food_x(), 20.0f) << "it walks on along its heading, away from him";
+  EXPECT_EQ(std::ranges::count(s.kinds(), 20), 0);
+  const auto& body = std::get<GimmickFoodBody>(s.state(food).body);
+  EXPECT_EQ(body.stopped, 0);
+  // He comes within 1000.0: it tells the world once, stops and turns to him.
+  player_at(food_x() - 900.0f);
+  s.gimmicks.requests.clear();
+  for (int n = 0; n < 200; ++n) s.step(food);
+  EXPECT_EQ(std::ranges::count(s.kinds(), 20), 1);
+  EXPECT_EQ(body.stopped, 1);
+  const float still = food_x();
+  for (int n = 0; n < 30; ++n) s.step(food);
+  EXPECT_FLOAT_EQ(food_x(), still);
+  EXPECT_NEAR(std::bit_cast<float>(body.heading), -1.5707964f, 0.01f) << "facing -x";
+}
+
+TEST(BattleGimmicks, TheSymbolSendsItsTransformWhileItRises) {
+  for (const std::int32_t row : {17, 18}) {
+    SCOPED_TRACE(row);
+    Stage s;
+    const Slot slot = s.place(row);
+    s.hit(slot, 11);
+    s.gimmicks.requests.clear();
+    for (int n = 0; n < 40; ++n) s.step(slot);
+    const std::uint8_t kind = row == 17 ? 36 : 37;
+    std::vector<ps2f::Mat4> turns;
+    for (const GimmickRequest& r : s.gimmicks.requests) {
+      if (r.kind != kind) continue;
+      ASSERT_TRUE(r.transform);
+      turns.push_back(*r.transform);
+    }
+    // Every frame of the 31 of its rise with sparks, every other one without.
+    ASSERT_EQ(turns.size(), row == 17 ? 31u : 15u);
+    const auto& light = std::get<GimmickSymbolBody>(s.state(slot).body).light;
+    EXPECT_EQ(turns[0][3].x, light.x);
+    EXPECT_EQ(turns[0][3].z, light.z);
+    EXPECT_NE(turns[0][0].x, turns[1][0].x) << "turned anew each time";
+    EXPECT_EQ(std::ranges::count(s.kinds(), row == 17 ? 37 : 36), 0);
+  }
+}
+
+TEST(BattleGimmicks, TheWaterSwaysWhileItWaitsAndIsHeardWithItsLights) {
+  Stage s;
+  HearingWorld w;
+  s.area.cx.world = &w;
+  const Slot slot = s.place(20);
+  s.hit(slot, 11);
+  for (int n = 0; n < 152; ++n) s.step(slot);
+  ASSERT_EQ(s.state(slot).phase, 3);
+  const auto& water = std::get<GimmickWaterBody>(s.state(slot).body);
+  float low = 2.0f, high = 0.0f;
+  int rests = 0;
+  for (int n = 0; n < 600; ++n) {
+    s.gimmicks.requests.clear();
+    s.step(slot);
+    for (const std::uint32_t sc : water.scales) {
+      low = std::min(low, std::bit_cast<float>(sc));
+      high = std::max(high, std::bit_cast<float>(sc));
+    }
+    if (water.period == 0) ++rests;
+    EXPECT_LE(std::abs(std::bit_cast<float>(water.bob)), 20.0f);
+  }
+  EXPECT_LT(low, 0.98f);
+  EXPECT_GT(high, 1.02f);
+  EXPECT_GE(low, 0.8f) << "a waiting wave is at most 0.2";
+  EXPECT_LE(high, 1.2f);
+  EXPECT_GT(rests, 0) << "each wave dies away before the next";
+  // The last frame's sound and lights.
+  const auto sound = std::ranges::find(s.gimmicks.requests, std::uint8_t{39}, &GimmickRequest::kind);
+  ASSERT_NE(sound, s.gimmicks.requests.end());
+  EXPECT_EQ(sound->words[0], water.heading);
+  const auto lit = std::ranges::find(s.gimmicks.requests, std::uint8_t{1}, &GimmickRequest::kind);
+  ASSERT_NE(lit, s.gimmicks.requests.end());
+  ASSERT_TRUE(lit->lights);
+  const ps2f::Vec4 at = s.area.scene.at(slot).pos;
+  EXPECT_FLOAT_EQ(std::bit_cast<float>((*lit->lights)[0].position.z), std::bit_cast<float>(at.z) + 30.0f);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>((*lit->lights)[1].position.z), std::bit_cast<float>(at.z) + 100.0f);
+  EXPECT_EQ((*lit->lights)[0].colour, 0x8080FFu);
+  EXPECT_EQ((*lit->lights)[1].radius_sq, std::bit_cast<std::uint32_t>(2250000.0f));
+}
+
+TEST(BattleGimmickObjects, LightAnglesAreDegreesOfTheDirection) {
+  struct Case {
+    float x, y, z, pitch, heading;
+  } const kCases[] = {
+      {1, 0, 0, 0, 0}, {0, 1, 0, 0, 90}, {0, 0, 1, 90, 0}, {-1, 0, 0, 0, 180}, {1, 1, 0, 0, 45}, {0, -2, -2, -45, -90},
+  };
+  for (const Case& c : kCases) {
+    const auto a = gimetc::light_angles(testkit::point(c.x, c.y, c.z));
+    EXPECT_NEAR(std::bit_cast<float>(a[0]), c.pitch, 1e-3f) << c.x << " " << c.y << " " << c.z;
+    EXPECT_NEAR(std::bit_cast<float>(a[1]), c.heading, 1e-3f) << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(a[2], 0u);
+  }
 }
 
 TEST(BattleGimmickObjects, TheWaterListNeverRepeatsAndWrapsAfterAHundred) {

@@ -245,6 +245,8 @@ bool CombatCx::on_screen(const ps2f::Vec4& point) {
   return static_cast<std::int32_t>(root) < static_cast<std::int32_t>(kScreenReach);
 }
 
+bool CombatCx::near_listener(const ps2f::Vec4& point) { return camera && in_camera_arc(point, kScreenArc); }
+
 ps2f::Vec4 CombatCx::route_point(std::uint16_t index) const {
   if (!navi || (index & 0x8000) != 0 || index >= navi->nodes.waypoints.size()) return kOrigin;
   return navi->nodes.waypoints[index].point;

@@ -134,6 +134,9 @@ class EntryWorld : public virtual BattleWorld {
   virtual bool on_screen(const ps2f::Vec4& /*point*/) { return false; }
   // 20: carries out one posted command.
   virtual void post_command(Slot /*slot*/, const PostedCommand& /*command*/, const FrameInfo& /*frame*/) {}
+  // 21: whether a gimmick at the point is within the listener's 0x3000 and so sends its
+  // own sounds.
+  virtual bool near_listener(const ps2f::Vec4& /*point*/) { return false; }
 
  protected:
   ~EntryWorld() = default;

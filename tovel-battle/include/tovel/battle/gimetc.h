@@ -35,6 +35,15 @@ struct GimmickEntry {
   static GimmickEntry of(const EntryPlacement& p);
 };
 
+// One of the water's two lights: where it stands, its colour, its reach and that reach
+// squared, and the three orientation words of its direction.
+struct GimmickLight {
+  ps2f::Vec4 position{};
+  std::uint32_t colour = 0, radius = 0, radius_sq = 0;
+  std::array<std::uint32_t, 3> angles{};
+  bool operator==(const GimmickLight&) const = default;
+};
+
 // One thing a gimmick asks of the world. `kind` is the request's kind; the payload fields
 // a kind does not use stay zero. Kind 200 is the world's direct call: `value` the call's
 // code (24 or 25), `words` 0 the cause (-1 none) and 1 the entry value.
@@ -46,6 +55,9 @@ struct GimmickRequest {
   ps2f::Vec4 position{};
   std::array<std::uint32_t, 4> words{};
   std::optional<PrimCommand> command;
+  // The symbol's particle transform (36, 37) and the water's two lights (1).
+  std::optional<ps2f::Mat4> transform;
+  std::optional<std::array<GimmickLight, 2>> lights;
   bool operator==(const GimmickRequest&) const = default;
 };
 // One line of a transcript: the kind, slot, value, position and words in hex.
@@ -87,6 +99,9 @@ struct GimmickFoodBody {
   std::uint32_t heading = 0;
   std::uint8_t stopped = 0;
   std::uint16_t random = 0;
+  // Whether it has told the world it was reached (request 20), and its pace of the moment.
+  std::uint8_t told = 0;
+  std::uint32_t pace = 0;
   bool operator==(const GimmickFoodBody&) const = default;
 };
 struct GimmickWaterBody {
@@ -96,6 +111,12 @@ struct GimmickWaterBody {
   // The model's height over the ground and the performance's running time.
   std::uint32_t height = 0, time = 0;
   std::uint8_t waving = 0, colour_flag = 0;
+  // The sway: three scale amplitudes, the height offset and the scale they give.
+  std::array<std::uint32_t, 3> sway{}, scales{ps2f::kOne, ps2f::kOne, ps2f::kOne};
+  std::uint32_t bob = 0;
+  // The model's heading, which spins away from the entry's and turns back to it.
+  std::uint32_t heading = 0;
+  std::array<GimmickLight, 2> lights{};
   bool operator==(const GimmickWaterBody&) const = default;
 };
 using GimmickBody =
@@ -115,6 +136,8 @@ struct GimmickState final : EntryGimmick {
   std::array<std::uint32_t, 2> display{ps2f::kOne, ps2f::kOne};
   std::array<std::int16_t, 2> fade{};
   std::uint8_t hit = 0, reset = 0, finished = 0, affected = 0, audible = 1, removed = 0;
+  // What a box's own sound is scaled by.
+  std::uint32_t volume = ps2f::kOne;
   // The kind of the effect that reached the slot with the last hit.
   std::uint16_t effect = 0;
   std::uint32_t kind_word = 0;
@@ -182,6 +205,12 @@ void set_wave(GimmickWaterBody& w, std::uint32_t period, std::uint32_t a, std::u
 void spawn_particle(Rand& rand, GimmickSymbolBody& body);
 // One frame of a particle; with a list, its request 34 goes there.
 void step_particle(GimmickParticle& p, std::int32_t limit, std::vector<GimmickRequest>* out);
+// The symbol's particle transform: turned by three random angles about x, y and z, scaled
+// and moved to its light.
+ps2f::Mat4 particle_transform(Rand& rand, const GimmickSymbolBody& body, std::uint32_t scale);
+// The orientation words of a light shining along the direction: its pitch and heading in
+// degrees, the third word 0.
+std::array<std::uint32_t, 3> light_angles(const ps2f::Vec4& direction);
 // a + b brought back into -pi..pi by one turn.
 std::uint32_t angle_add_wrapped(std::uint32_t a, std::uint32_t b);
 // Category * 65536 plus the first row of the category with the code, or plus the code's

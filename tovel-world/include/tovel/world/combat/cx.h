@@ -141,6 +141,8 @@ class CombatCx final : public battle::EntryWorld,
 
   // The entry extension.
   bool on_screen(const ps2f::Vec4& point) override;
+  // The listener is the battle camera: a gimmick inside its 0x3000 arc is heard.
+  bool near_listener(const ps2f::Vec4& point) override;
   void post_command(battle::Slot slot, const battle::PostedCommand& command, const battle::FrameInfo& frame) override;
 
   // The member extension.
