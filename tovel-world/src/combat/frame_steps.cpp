@@ -10,6 +10,7 @@
 #include "tovel/world/combat/dust_weapons.h"
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat/foe_step.h"
+#include "tovel/world/combat/foe_trails.h"
 #include "tovel/world/combat/play_hooks.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/hit.h"
@@ -47,6 +48,7 @@ CombatView begin_hand_over(WorldState& world, const CombatContext& context) {
   const std::size_t from = std::min<std::size_t>(state.handed_over, state.events.size());
   const battle::FieldBounds box = wrap_box(world.wrap_bounds());
   dust_step(state, from);
+  foe_trail_step(state, from);
   if (state.player_slot) {
     check_in_scene(state, *state.player_slot);
     const battle::Camera* camera = context.camera ? &context.camera->camera : &world.camera.camera;

@@ -199,7 +199,8 @@ TEST(WorldFoeStep, TheEntryStepStepsABoxGimmickUntilItIsUsedUp) {
   ASSERT_TRUE(s.gimmicks_area);
   std::vector<std::uint8_t> kinds;
   for (const battle::GimmickRequest& r : s.gimmicks_area->requests) kinds.push_back(r.kind);
-  EXPECT_EQ(kinds, (std::vector<std::uint8_t>{3, 25, 6})) << "its effect, its request and its removal";
+  EXPECT_EQ(kinds, (std::vector<std::uint8_t>{31, 3, 25, 6}))
+      << "its own sound while the camera hears it, its effect, its request and its removal";
   EXPECT_EQ(s.scene.at(slot).motion_flags & 8u, 0u) << "the hit was taken";
   w.step(5);
   EXPECT_EQ(s.entry_chains.boxed(slot), nullptr) << "used up, it left the entry list";

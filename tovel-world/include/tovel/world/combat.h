@@ -110,6 +110,9 @@ class BossCode;
 // A boss's files (combat/boss_records.h).
 struct BossFiles;
 
+// The foes' swing trails (combat/foe_trails.h).
+struct FoeTrails;
+
 struct SceneEntry {
   std::int32_t id = 0;
   std::uint64_t slot = 0;
@@ -443,6 +446,8 @@ struct CombatState {
   std::uint32_t entry_value = 0;
   std::optional<RideParams> focus_point;
   std::optional<BossFight> boss;
+  // The foes' swing trails, made by their first trail event; their quads go to `trails`.
+  std::shared_ptr<FoeTrails> foe_trails;
   std::vector<std::vector<TrailQuad>> trails;
   std::vector<SlashGroup> slashes;
   std::vector<PendingSymbol> pending_symbols;
