@@ -284,6 +284,11 @@ void wander(Frame& fr, GimmickFoodBody& body) {
   const ps2f::SinCos sc = ps2f::sin_cos(body.heading);
   fr.body.pos.x = ps2f::add(at.x, ps2f::mul(body.pace, sc.sin));
   fr.body.pos.y = ps2f::sub(at.y, ps2f::mul(body.pace, sc.cos));
+  // A walking food keeps to the ground under it.
+  if (body.pace != 0) {
+    fr.body.pos.z = fr.cx.world_ref().ground_height(fr.body.pos, kEntryGroundMask);
+    fr.body.center = fr.body.pos;
+  }
 }
 
 std::int32_t food_step(Frame& fr) {

@@ -333,8 +333,19 @@ TEST(BattleGimmicks, HeardObjectsSendTheirOwnSounds) {
   }
 }
 
+// Ground that rises a tenth of a unit a unit along x.
+class SlopeWorld final : public EntryWorld {
+ public:
+  bool on_screen(const ps2f::Vec4& /*point*/) override { return true; }
+  std::uint32_t ground_height(const ps2f::Vec4& p, std::uint32_t /*mask*/) override {
+    return std::bit_cast<std::uint32_t>(std::bit_cast<float>(p.x) * 0.1f);
+  }
+};
+
 TEST(BattleGimmicks, FoodShiesFromAFarPlayerAndWaitsForANearOne) {
   Stage s;
+  SlopeWorld slope;
+  s.area.cx.world = &slope;
   // A box's slot stands in for the player; the food faces along +x (heading pi/2).
   const Slot player = s.place(0);
   EntryPlacement p = s.area.at(0, 0, 1, 22);
@@ -347,6 +358,7 @@ TEST(BattleGimmicks, FoodShiesFromAFarPlayerAndWaitsForANearOne) {
   player_at(-3000.0f);
   for (int n = 0; n < 120; ++n) s.step(food);
   EXPECT_GT(food_x(), 20.0f) << "it walks on along its heading, away from him";
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(s.area.scene.at(food).pos.z), food_x() * 0.1f) << "on the ground";
   EXPECT_EQ(std::ranges::count(s.kinds(), 20), 0);
   const auto& body = std::get<GimmickFoodBody>(s.state(food).body);
   EXPECT_EQ(body.stopped, 0);
