@@ -524,15 +524,18 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
       };
       // Every particle keeps its scale of 1.0, so that brightness is worked out once.
       const std::uint32_t plain = brightness(ps2f::kOne);
+      // A full ring sends 128 of these a frame. Each is copied from one made here: an
+      // event is too large for the compiler to clear in a few stores, and the string
+      // instruction it clears it with costs more than the copy.
+      EntryEvent particle;
+      particle.slot = slot;
+      particle.kind = 16;
       for (std::size_t i = 0; i < c.particles.size(); ++i) {
         CircleParticle& p = c.particles[i];
         if (p.kind == 0) continue;
         const std::uint32_t v = p.scale == ps2f::kOne ? plain : brightness(p.scale);
         p.last = v;
-        // Built in place: a full ring sends 128 of these a frame.
-        EntryEvent& e = cx.events.emplace_back();
-        e.slot = slot;
-        e.kind = 16;
+        EntryEvent& e = cx.events.emplace_back(particle);
         e.index = static_cast<std::int64_t>(i);
         e.number = v;
         e.cycle = p.cycle;
