@@ -1,5 +1,9 @@
 // The area's entry chains: linking and unlinking, the frame's step with the presence
 // rules, the key match, and what leaving an area keeps.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include <fmt/core.h>
 
 #include "tovel/battle/battle_world.h"
@@ -89,17 +93,40 @@ void fade(Fields& f) {
   }
 }
 
+std::uint32_t bearing_of_offset(const ps2f::Vec4& off) {
+  return normalize_angle(ps2f::add(libm::atan2f(ps2f::neg(off.y), ps2f::neg(off.x)), kHalfPi));
+}
+
+// The distance and bearing of the offsets met lately, by the offset's bits. Both are
+// functions of the offset (and the volume's root) alone, and an entry that stands still
+// has the same offset frame after frame, so its arc tangent and root, the dearest part of
+// its presence step, are worked out once while it stands.
+struct PresenceSight {
+  std::uint32_t x = 0, y = 0, distance = 0, bearing = 0;
+  std::uint8_t volume = 0;
+  bool known = false;
+};
+constexpr std::size_t kPresenceSights = 256;
+const PresenceSight& presence_sight(std::uint8_t volume, const ps2f::Vec4& off) {
+  static thread_local std::array<PresenceSight, kPresenceSights> sights{};
+  const std::uint32_t mixed = (off.x * 0x9E3779B1u) ^ (off.y * 0x85EBCA77u) ^ volume;
+  PresenceSight& s = sights[(mixed >> 24) % kPresenceSights];
+  if (s.known && s.x == off.x && s.y == off.y && s.volume == volume) return s;
+  s = {off.x, off.y, battle_sqrt(volume, ps2f::add(ps2f::mul(off.x, off.x), ps2f::mul(off.y, off.y))),
+       bearing_of_offset(off), volume, true};
+  return s;
+}
+
 template <class Fields>
 void presence_of(EntryCx& cx, Slot slot, Fields& f, std::uint32_t& heading) {
   Scene& scene = cx.scene_ref();
   EntryWorld& world = cx.world_ref();
   // 1. The turn.
   turn(f, heading);
-  // 2. Distance and bearing to the player.
-  const ps2f::Vec4& at = scene.at(slot).pos;
-  const ps2f::Vec4 off = world.near_point(at);
-  f.distance = battle_sqrt(cx.tables_ref().volume, ps2f::add(ps2f::mul(off.x, off.x), ps2f::mul(off.y, off.y)));
-  f.bearing = entry::bearing_to_reference(world, at);
+  // 2. Distance and bearing to the player, from one look at the world's near point.
+  const PresenceSight& sight = presence_sight(cx.tables_ref().volume, world.near_point(scene.at(slot).pos));
+  f.distance = sight.distance;
+  f.bearing = sight.bearing;
   // 3. and 4. Near, far and the scene's lists.
   f.near = ps2f::le(f.distance, kNear) ? 1 : 0;
   if (ps2f::le(f.distance, kFar)) {
@@ -356,8 +383,7 @@ void entry::park(std::uint8_t& flag, Scene& scene, std::vector<EntryEvent>& even
 }
 
 std::uint32_t entry::bearing_to_reference(const BattleWorld& world, const ps2f::Vec4& point) {
-  const ps2f::Vec4 off = world.near_point(point);
-  return normalize_angle(ps2f::add(libm::atan2f(ps2f::neg(off.y), ps2f::neg(off.x)), kHalfPi));
+  return bearing_of_offset(world.near_point(point));
 }
 
 std::optional<Slot> entry::remove_by_id(EntryChains& chains, EntryCx& cx, std::int16_t id) {

@@ -8,6 +8,7 @@
 #include "support/entry_kit.h"
 #include "tovel/battle/entry.h"
 #include "tovel/battle/entry_object.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/spawn.h"
 #include "tovel/data/ps2f.h"
 
@@ -132,6 +133,34 @@ TEST(EntryPresence, MeasuresDistanceAndBearingToThePlayer) {
   a.chains.step(a.cx, a.hooks);
   EXPECT_EQ(a.states[0].near, 0);
   EXPECT_EQ(a.states[0].far, 0);
+}
+
+// Distance and bearing follow the offset of every frame, and the distance the volume's
+// root, however often an offset or a volume comes back.
+TEST(EntryPresence, FollowsEachFramesOffsetAndRoot) {
+  EntryArea a;
+  const Slot slots[] = {foe_at(a, 3000, 4000), foe_at(a, -1234.5f, 777.25f)};
+  const auto squares = [](const ps2f::Vec4& off) {
+    return ps2f::add(ps2f::mul(off.x, off.x), ps2f::mul(off.y, off.y));
+  };
+  const std::uint32_t second = squares(point(-1234.5f, 777.25f));
+  ASSERT_NE(battle_sqrt(0, second), battle_sqrt(2, second)) << "the two roots must differ here";
+  const struct {
+    float x, y;
+    std::uint8_t volume;
+  } kFrames[] = {{0, 0, 0}, {0, 0, 2}, {500, -250, 2}, {0, 0, 0}, {500, -250, 0}, {0, 0, 2}, {0, 0, 0}};
+  for (const auto& f : kFrames) {
+    SCOPED_TRACE(::testing::Message() << "player at " << f.x << ", " << f.y << ", volume " << int{f.volume});
+    a.world.reference = point(f.x, f.y);
+    a.tables.volume = f.volume;
+    a.chains.step(a.cx, a.hooks);
+    for (const Slot slot : slots) {
+      const ps2f::Vec4& at = a.scene.at(slot).pos;
+      const ps2f::Vec4 off = a.world.near_point(at);
+      EXPECT_EQ(a.states[slot].distance, battle_sqrt(f.volume, squares(off)));
+      EXPECT_EQ(a.states[slot].bearing, entry::bearing_to_reference(a.world, at));
+    }
+  }
 }
 
 TEST(EntryPresence, TurnsTheShortWayInCappedSteps) {
