@@ -1,7 +1,10 @@
-// Kormat's beam: its particles' turns, their arrivals with the every-eighth cue, marker and
-// flash, its effect commands and its end when the target leaves.
+// Kormat's beam and ring: the beam's particles' turns, their arrivals with the every-eighth
+// cue, marker and flash, its effect commands and its end when the target leaves; the ring's
+// flash, burst and fall, its snapshots and its landings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -127,6 +130,71 @@ TEST(KormatBeam, ATargetLeavingTurnsEveryParticleToFadingAndTheBeamEndsWithoutHi
   EXPECT_EQ(frames, 15u);
   EXPECT_EQ(cues(run.f.ctx, 171), 0u);
   EXPECT_TRUE(run.f.objects_of_type(24).empty());
+}
+
+struct RingRun {
+  SoloFight f{6, quiet_lists()};
+  KormatObject object;
+  PoolObject entry;
+  RingRun() {
+    f.part().view.camera_state = 0;
+    f.take();
+    object.variant = 1;
+    object.ring = kormat::eff::make_ring(f.part(), f.ctx, testkit::pt(300.0f, 200.0f), 0, 7);
+  }
+  bool step() { return kormat::eff::step(object, entry, f.ctx, f.part()); }
+};
+
+// The float word of an effect-kind-10 command at a word position.
+std::uint32_t effect_word(const cmd::EffectStart& e, std::size_t word) {
+  std::uint32_t w = 0;
+  std::memcpy(&w, e.request.data() + 8 + 4 * word, 4);
+  return w;
+}
+
+TEST(KormatRing, ItFlashesDownOverElevenFramesBurstsFallsAndGivesTheViewBack) {
+  RingRun run;
+  EXPECT_EQ(effect_sub_kinds(run.f.ctx), (std::vector<std::uint32_t>{4, 5}));
+  EXPECT_EQ(run.f.part().view.mode, 5);
+  EXPECT_EQ(run.f.part().view.view.point.x, 7u);
+  std::vector<float> flashes;
+  std::size_t landings = 0, frames = 0, snapshots = 0;
+  bool lives = true;
+  while (lives && frames < 1000) {
+    run.f.take();
+    const bool before_burst = run.object.ring.ring_state < 4;
+    lives = run.step();
+    ++frames;
+    for (const BattleCommand& c : run.f.ctx.commands) {
+      const auto* e = std::get_if<cmd::EffectStart>(&c);
+      if (e == nullptr || e->kind() != 10) continue;
+      const std::uint32_t sub = effect_word(*e, 0);
+      if (sub == 3) flashes.push_back(std::bit_cast<float>(effect_word(*e, 1)));
+      if (sub == 6) ++landings;
+      if (sub == 5) {
+        ++snapshots;
+        EXPECT_EQ(e->owned.size(), 14u * 5u);
+      }
+    }
+    if (before_burst && run.object.ring.ring_state < 4) {
+      for (std::size_t i = 8; i < 14; ++i) EXPECT_EQ(run.object.ring.pieces[i].position, ps2f::Vec4{});
+    }
+  }
+  EXPECT_FALSE(lives);
+  const std::vector<float> kFlash = {1000, 900, 800, 700, 600, 500, 400, 300, 200, 100, 0};
+  EXPECT_EQ(flashes, kFlash);
+  EXPECT_EQ(landings, 14u);
+  for (const auto& p : run.object.ring.pieces) EXPECT_EQ(p.state, kormat::eff::Piece::landed);
+  // Every frame but the last landing's and state 6's sends a snapshot.
+  EXPECT_EQ(snapshots + 1 + 26, frames);
+  EXPECT_NE(run.f.part().view.mode, 5);
+  EXPECT_EQ(run.f.objects_of_type(5).size(), 1u);
+}
+
+TEST(KormatRing, APieceLandsAsTheModelOfItsVariant) {
+  const std::int32_t kModels[] = {2, 1, 0, 3, 4, 5, 1, 2};
+  for (std::int32_t v = 0; v < 8; ++v) EXPECT_EQ(kormat::eff::landing_model(v), kModels[v]) << v;
+  EXPECT_EQ(kormat::eff::landing_model(8 + 6), 1);
 }
 
 }  // namespace

@@ -370,13 +370,17 @@ TEST(Kormat, TheSetUpPlacesHimAndTakesTheFirstCodeAndFormZero) {
   EXPECT_TRUE(f.scene.contains(kBossSlot));
 }
 
-TEST(Kormat, AnAttackNotBuiltYetSettlesAndThePatternGoesOn) {
+TEST(Kormat, AnAttackEndsAndThePatternGoesOn) {
   SoloFight f(6, kormat_lists({15, 2, 3, -1}));
   EXPECT_EQ(f.part().act, 5);
-  f.frame();
+  std::uint32_t n = 0;
+  while (f.part().act == 5 && n < 200) {
+    f.frame();
+    ++n;
+  }
+  EXPECT_EQ(n, 92u);
   EXPECT_EQ(f.part().act, 0);
   EXPECT_EQ(f.part().act_lock, 0);
-  f.frames(3);
   EXPECT_EQ(f.part().pattern_code, 2);
   f.frames(10);
   EXPECT_EQ(f.part().act, 5);

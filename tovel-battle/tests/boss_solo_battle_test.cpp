@@ -39,7 +39,7 @@ TEST(SoloBattle, EachFightReachesEveryActAndStopsAfterItsDefeat) {
 }
 
 // Kormat's fight runs through both forms' lists, the second phase and the drain to his
-// defeat; the acts whose machine is not built yet settle at once.
+// defeat, and reaches every act he has.
 TEST(SoloBattle, KormatReachesHisDefeatThroughBothPhasesAndTheDrain) {
   SoloBattle b(6, 0);
   std::uint32_t stopped = 0;
@@ -52,10 +52,7 @@ TEST(SoloBattle, KormatReachesHisDefeatThroughBothPhasesAndTheDrain) {
     if (stopped == 0 && b.body().part.hold != 0) stopped = n;
   }
   EXPECT_EQ(phases, (std::set<std::uint32_t>{0, 1, 2}));
-  const std::set<std::int16_t> reached = b.acts();
-  for (const std::int16_t act : {0, 3, 4, 5, 6, 12, 13, 14, 16, 18, 21, 22, 23, 25}) {
-    EXPECT_TRUE(reached.contains(act)) << act;
-  }
+  EXPECT_EQ(b.acts(), (std::set<std::int16_t>{0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 25}));
   EXPECT_EQ(b.body().part.pattern_set, 3);
   EXPECT_NE(stopped, 0u);
   EXPECT_FALSE(b.fight.scene.contains(kBossSlot));
@@ -102,6 +99,44 @@ TEST(SoloBattle, NoCombatGroupStopsEitherFight) {
       EXPECT_LE(b.body().part.pool.live_count(), ObjectPool::kEntries);
     }
   }
+}
+
+// No list, clip table or full pool holds Kormat in an act: every act he enters he leaves
+// within 600 frames, but for the idle acts, whose wait is the list's own, and his defeat.
+TEST(SoloBattle, KormatLeavesEveryActHeEntersWithinSixHundredFrames) {
+  std::uint16_t counter = 0;
+  Mt19937 r = Mt19937::warmed(177, counter);
+  std::set<std::int16_t> reached;
+  for (std::uint32_t group = 0; group < 200; ++group) {
+    SCOPED_TRACE(group);
+    const Combat lists = random_lists(r);
+    const bool full = group % 2 == 1;
+    SoloBattle b(6, group, &lists);
+    std::int16_t act = b.body().part.act;
+    std::uint32_t since = 0, longest = 0;
+    std::int16_t longest_act = act;
+    for (std::uint32_t n = 1; n <= 2000; ++n) {
+      if (full) {
+        while (b.body().part.pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
+        }
+      }
+      b.step();
+      const BossPart& part = b.body().part;
+      reached.insert(part.act);
+      if (part.act != act || part.act_timer == 0) {
+        act = part.act;
+        since = n;
+      }
+      const bool waiting = act == 0 || act == 12 || (act == 14 && part.hold != 0);
+      if (!waiting && n - since > longest) {
+        longest = n - since;
+        longest_act = act;
+      }
+    }
+    EXPECT_LE(longest, 600u) << "act " << longest_act;
+  }
+  // The random lists reach the acts of his own codes and the shared moves.
+  for (const std::int16_t a : {3, 4, 5, 6, 7, 16, 17, 18, 21, 22, 23, 25}) EXPECT_TRUE(reached.contains(a)) << a;
 }
 
 }  // namespace

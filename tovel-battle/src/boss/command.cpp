@@ -92,6 +92,14 @@ void put(std::string& out, const T& v) {
     for (const std::uint8_t b : v) out += fmt::format("{:02x}", b);
   } else if constexpr (IsArray<T>::value || IsVector<T>::value) {
     put_seq(out, v);
+  } else if constexpr (std::is_same_v<T, cmd::EffectStart>) {
+    out += '{';
+    put(out, v.request);
+    if (!v.owned.empty()) {
+      out += ", ";
+      put_seq(out, v.owned);
+    }
+    out += '}';
   } else if constexpr (HasFields<T>) {
     out += '{';
     bool first = true;

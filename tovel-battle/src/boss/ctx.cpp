@@ -1,6 +1,7 @@
 #include "tovel/battle/boss/ctx.h"
 
 #include <cstring>
+#include <utility>
 
 #include "tovel/battle/affect.h"
 #include "tovel/battle/battle_world.h"
@@ -69,6 +70,12 @@ void BattleCtx::push_effect9(std::span<const std::uint8_t, 32> placement, std::i
 
 void BattleCtx::push_effect10(std::span<const std::uint8_t, 32> placement) {
   push_command(effect_start(10, placement, {}, 8));
+}
+
+void BattleCtx::push_effect10_owned(std::span<const std::uint8_t, 32> placement, std::vector<std::uint32_t> owned) {
+  cmd::EffectStart e = effect_start(10, placement, {}, 8);
+  e.owned = std::move(owned);
+  push_command(std::move(e));
 }
 
 void BattleCtx::push_effect_request(const std::array<std::uint8_t, cmd::EffectStart::kBytes>& request) {

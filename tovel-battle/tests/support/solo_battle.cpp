@@ -33,15 +33,15 @@ Combat veyla_lists() {
 }
 
 // Kormat's: his beam, wave, seal, form change, spell, curse and ring, his skills and the
-// shared circle and charge.
+// shared circling walk, rush, side step and charge.
 Combat kormat_lists() {
   Combat c;
-  c.kormat_normal = {14, 2, 20, 1, 2, 20, 15, 2, 20, 17, 2, 20, 9, -1, 161, 10, 0, 11, 162, 3, 4, 2, 20, -1};
+  c.kormat_normal = {14, 2, 20, 1, 2, 20, 15, 2, 20, 17, 2, 20, 9, -1, 161, 10, 0, 11, 162, 3, 4, 5, 6, 800, 2, 20, -1};
   c.kormat_super = {14, 2, 20, 21, 2, 20, 19, 2, 20, 1, -1};
   c.kormat_epitaph = {2, 20, 20, 14, 2, 20, 1, -1};
   c.kormat_skills = {161, 162, 163};
   c.kormat_magic_skills = {240, 268};
-  for (int i = 0; i < 27; ++i) c.kormat_anims.emplace_back("ANM_ex7xact");
+  for (int i = 0; i < 27; ++i) c.kormat_anims.emplace_back(i == 21 ? "ANM_ex7xform" : "ANM_ex7xact");
   return c;
 }
 
@@ -65,6 +65,14 @@ GroundField& ground() {
 
 constexpr std::uint32_t kStrikeEvery = 37;
 constexpr std::uint32_t kGaugeFrame = 900, kVanishFrame = 600, kDrainFrame = 1800;
+// Kormat's longer fight walks his whole first list before the gauge fills.
+constexpr std::uint32_t kKormatGaugeFrame = 2400, kKormatDrainFrame = 3600;
+// His form change's clips run past the frames its steps wait for.
+AnimInfo solo_clip(std::string_view name) {
+  if (name == "ANM_ex7xform") return AnimInfo{160, 0};
+  if (name == "ANM_ex71out0") return AnimInfo{110, 0};
+  return AnimInfo{48, 0};
+}
 // A skill the boss started runs for a while, as the action step would let it.
 constexpr std::uint32_t kSoloSkillFrames = 60;
 
@@ -77,7 +85,7 @@ SoloBattle::SoloBattle(std::uint16_t number, std::uint32_t seed, const Combat* l
   fight.tables.bosses = {fighter_row(0x80)};
   ctx.rand = &rand;
   ctx.world = &ground();
-  ctx.anim_lookup = [](std::string_view) { return AnimInfo{48, 0}; };
+  ctx.anim_lookup = solo_clip;
   ctx.model_point = [this](Slot s, std::string_view name) -> std::optional<ps2f::Vec4> {
     ps2f::Vec4 p = fight.scene.at(s).pos;
     p.z = ps2f::add(p.z, name == "OBJ_dummy_r_eye" ? 0x43960000u : 0x438C0000u);  // 300.0, 280.0
@@ -106,9 +114,10 @@ void SoloBattle::land(std::uint16_t kind, std::int16_t amount) {
 
 void SoloBattle::script() {
   BossPart& part = body().part;
-  if (frame_ == kGaugeFrame) fight.boss().foe()->shared.write().protect = 60;
+  const bool kormat = number_ == 6;
+  if (frame_ == (kormat ? kKormatGaugeFrame : kGaugeFrame)) fight.boss().foe()->shared.write().protect = 60;
   // The drain lands once the body can take it, the gauge's end right behind it.
-  if (frame_ >= kDrainFrame && drained_at_ == 0 && part.act_lock != 2 && part.defeated == 0 &&
+  if (frame_ >= (kormat ? kKormatDrainFrame : kDrainFrame) && drained_at_ == 0 && part.act_lock != 2 && part.defeated == 0 &&
       fight.scene.contains(kBossSlot)) {
     land(13, 0);
     drained_at_ = frame_;
@@ -119,9 +128,10 @@ void SoloBattle::script() {
     land(21, 0);
     return;
   }
-  // Veyla's vanish and then her zigzag, each from her idle act.
-  if (number_ == 5 && part.act == 0 && part.act_lock == 0 && frame_ >= kVanishFrame && specials_ < 2) {
-    part.set_act(fight.ctx, specials_ == 0 ? 21 : 20, 3, true);
+  // Veyla's vanish and then her zigzag, and Kormat's roam, each from the idle act.
+  const std::uint32_t scripted_acts = number_ == 5 ? 2 : number_ == 6 ? 1 : 0;
+  if (part.act == 0 && part.act_lock == 0 && frame_ >= kVanishFrame && specials_ < scripted_acts) {
+    part.set_act(fight.ctx, number_ == 5 && specials_ == 0 ? 21 : 20, 3, true);
     acts_.insert(part.act);
     ++specials_;
   }

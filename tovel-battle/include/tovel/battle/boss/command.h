@@ -161,6 +161,9 @@ struct Instruction {
 struct EffectStart {
   static constexpr std::size_t kBytes = 104;
   std::array<std::uint8_t, kBytes> request{};
+  // Words a placement hands over with the request (a snapshot it owns); printed only when
+  // there are some.
+  std::vector<std::uint32_t> owned;
   std::uint32_t kind() const;
   bool operator==(const EffectStart&) const = default;
   auto fields() const { return std::tie(request); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "tovel/battle/boss/camera.h"
 #include "tovel/battle/boss/command.h"
@@ -41,6 +42,8 @@ struct BattleSituation {
   std::int32_t reaction_word = 0;
   // Nonzero: the camera fades over the far ranges.
   std::int32_t far_range = 0;
+  // A word for each party position (leader, second, third) that the ring's view carries.
+  std::array<std::int32_t, 3> position_words{};
 };
 
 // The holder of a fight's camera block and the volume byte. A fight without a holder has
@@ -118,6 +121,8 @@ struct BattleCtx {
   void push_effect7(std::span<const std::uint8_t, 48> placement);
   void push_effect9(std::span<const std::uint8_t, 32> placement, std::int32_t value);
   void push_effect10(std::span<const std::uint8_t, 32> placement);
+  // Kind 10 with the words the placement hands over.
+  void push_effect10_owned(std::span<const std::uint8_t, 32> placement, std::vector<std::uint32_t> owned);
   void push_effect_request(const std::array<std::uint8_t, cmd::EffectStart::kBytes>& request);
   void push_effect7_pair(std::uint64_t value, std::uint8_t byte);
   void push_request29(cmd::ModelCommand request);

@@ -65,6 +65,9 @@ void enter_drained(BossPart& part, KormatState& state, BattleCtx& ctx);
 // The form and, for a row inside the table, its row and its battle block.
 void load_form(KormatState& state, BattleCtx& ctx, std::uint32_t form);
 
+// The part's view from in front of his target, looking back past it, for his casts.
+void aim_view(BossPart& part, BattleCtx& ctx);
+
 // Phase 1.
 void run_act(KormatState& state, BossPart& part, BossSystems& others, BattleCtx& ctx);
 // The kind-13 entry of the def's type-11 steps.

@@ -149,11 +149,25 @@ KormatBeam make_beam(BattleCtx& ctx, Slot target) {
 
 bool KormatObject::same(const PoolState& other) const {
   const auto* o = dynamic_cast<const KormatObject*>(&other);
-  return o != nullptr && o->variant == variant && o->beam == beam;
+  return o != nullptr && o->variant == variant && o->beam == beam && o->ring == ring;
 }
 
 void KormatObject::append_words(std::vector<std::uint32_t>& out) const {
   out.push_back(variant);
+  if (variant == 1) {
+    for (const RingPiece& p : ring.pieces) {
+      for (const Vec4* v : {&p.position, &p.velocity}) out.insert(out.end(), {v->x, v->y, v->z, v->w});
+      out.insert(out.end(), {static_cast<std::uint32_t>(p.state), p.angle, static_cast<std::uint32_t>(p.delay),
+                             static_cast<std::uint32_t>(p.variant)});
+    }
+    out.insert(out.end(), {ring.flash, ring.radius, ring.shrink_base});
+    for (const Vec4* v : {&ring.centre, &ring.centre_image, &ring.camera_point, &ring.centre_copy}) {
+      out.insert(out.end(), {v->x, v->y, v->z, v->w});
+    }
+    out.insert(out.end(), {ring.heading, ring.ring_state, static_cast<std::uint32_t>(ring.counter),
+                           static_cast<std::uint32_t>(ring.countdown), ring.landed});
+    return;
+  }
   for (const BeamParticle& p : beam.particles) {
     for (const Vec4* v : {&p.position, &p.step}) out.insert(out.end(), {v->x, v->y, v->z, v->w});
     out.insert(out.end(), {p.scale, static_cast<std::uint32_t>(p.state), static_cast<std::uint32_t>(p.delay)});
@@ -164,8 +178,12 @@ void KormatObject::append_words(std::vector<std::uint32_t>& out) const {
 
 bool step(PoolState& state, PoolObject& /*object*/, BattleCtx& ctx, BossPart& part) {
   auto* o = dynamic_cast<KormatObject*>(&state);
-  if (o == nullptr || o->variant != 0) return true;
-  return step_beam(o->beam, ctx, part);
+  if (o == nullptr) return true;
+  switch (o->variant) {
+    case 0: return step_beam(o->beam, ctx, part);
+    case 1: return step_ring(o->ring, ctx, part);
+    default: return true;
+  }
 }
 
 }  // namespace tovel::battle::kormat::eff

@@ -1,7 +1,9 @@
 #pragma once
 // Kormat's pool objects of state kind 8: the beam of act 3, a swarm of 32 particles that
-// fall from above the target into it, each hitting it on arrival. Every frame each particle
-// still alive describes itself to riv everi as an effect of kind 10.
+// fall from above the target into it, each hitting it on arrival, and the ring of act 6,
+// fourteen pieces that circle a point, rise, burst apart and crash back down. Every frame
+// each beam particle still alive, and the ring as one snapshot of its pieces, describe
+// themselves to riv everi as effects of kind 10.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,10 +39,45 @@ struct KormatBeam {
 // head in a random direction and waits (60 i >> 5) frames. Two draws a particle.
 KormatBeam make_beam(BattleCtx& ctx, Slot target);
 
-// The boxed state of a kind-8 object: variant 0 the beam.
+enum class Piece : std::uint32_t { idle = 0, falling = 2, waiting = 3, landed = 5 };
+
+struct RingPiece {
+  ps2f::Vec4 position, velocity;
+  Piece state = Piece::idle;
+  // Radians round the ring's centre.
+  std::uint32_t angle = 0;
+  std::int32_t delay = 0, variant = 0;
+  bool operator==(const RingPiece&) const = default;
+};
+
+struct KormatRing {
+  static constexpr std::size_t kPieces = 14;
+  std::array<RingPiece, kPieces> pieces{};
+  std::uint32_t flash = 0, radius = 0, shrink_base = 0;
+  ps2f::Vec4 centre, centre_image;
+  // Where the part's view looks while the ring holds it.
+  ps2f::Vec4 camera_point;
+  ps2f::Vec4 centre_copy;
+  std::uint32_t heading = 0;
+  std::uint32_t ring_state = 0;
+  std::int32_t counter = 0, countdown = 0;
+  std::uint8_t landed = 0;
+  bool operator==(const KormatRing&) const = default;
+};
+
+// The ring at c: eight pieces 400.0 round it and 200.0 up, each a turn later; the part's
+// view taken to look at it. The ring's first two effects are sent.
+KormatRing make_ring(BossPart& part, BattleCtx& ctx, const ps2f::Vec4& centre, std::uint32_t heading, std::int32_t n);
+// One frame of the ring; whether it lives on.
+bool step_ring(KormatRing& ring, BattleCtx& ctx, BossPart& part);
+// The model a landing piece of the variant shows.
+std::int32_t landing_model(std::int32_t variant);
+
+// The boxed state of a kind-8 object: variant 0 the beam, 1 the ring.
 struct KormatObject final : PoolState {
   std::uint32_t variant = 0;
   KormatBeam beam;
+  KormatRing ring;
   std::unique_ptr<PoolState> clone() const override { return std::make_unique<KormatObject>(*this); }
   bool same(const PoolState& other) const override;
   void append_words(std::vector<std::uint32_t>& out) const override;
