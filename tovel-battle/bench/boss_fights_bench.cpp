@@ -1,17 +1,22 @@
 // The heaviest frames of the boss fights, each through the boss frame order (second list,
 // instructions, first list, form change, next frame): Vorrakh's magic while his bolts and
 // bursts stand, Veyla's falling storm with both eye beams in flight, and Ulvareth's third
-// form with its sixteen lasers out, its nineteen eye bodies lent and given back. The
-// first two are quoted against the framework's frame of 64 commands and four breaths, run
-// in the same program; the third against the lending of its nineteen bodies alone, in the
-// same run. Every timed frame starts from the same state, kept once and put back outside
-// the timing.
+// form with its sixteen lasers out, its nineteen eye bodies lent and given back, and
+// Kormat's ring with his beam alive beside it (the pool pass, both objects' steps and their
+// effect commands). The first two are quoted against the framework's frame of 64 commands
+// and four breaths, run in the same program; the third against the lending of its nineteen
+// bodies alone, in the same run; Kormat's frame against the pass that ages a pool of 1024
+// stateless objects, timed beside it. Every timed frame starts from the same state, kept
+// once and put back outside the timing.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 #include "solo_fight.h"
 #include "third_fight.h"
+#include "tovel/battle/boss/kormat/eff.h"
 #include "wall_timer.h"
 
 namespace tovel::battle {
@@ -144,6 +149,46 @@ void BM_UlvarethThirdFormWithSixteenLasers(benchmark::State& state) {
       ulvareth::third::step(f.form(), 11, f.part(), f.ctx);
       ulvareth::third::step(f.form(), 12, f.part(), f.ctx);
     });
+std::size_t live_kind8(const BossPart& part) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < part.pool.size(); ++i) n += part.pool.at(i).kind == 8 && part.pool.at(i).alive != 0 ? 1 : 0;
+  return n;
+}
+
+void BM_KormatRingWithBeam(benchmark::State& state) {
+  Combat lists;
+  lists.kormat_normal = {21, -1};
+  lists.kormat_super = lists.kormat_epitaph = {2, 10, -1};
+  for (int i = 0; i < 27; ++i) lists.kormat_anims.emplace_back("ANM_ex7xact");
+  testkit::SoloFight f(6, lists);
+  f.part().view.camera_state = 0;
+  // The ring forms on the first frame; the beam falls on the leader beside it.
+  f.frame();
+  auto beam = std::make_unique<kormat::eff::KormatObject>();
+  beam->beam = kormat::eff::make_beam(f.ctx, 0);
+  PoolBlueprint blueprint;
+  std::memcpy(blueprint.bytes.data(), &beam->beam, blueprint.bytes.size());
+  blueprint.bytes[0] = 22;
+  (void)f.part().pool.spawn(f.ctx, 8, blueprint, std::move(beam), f.member(0).pos, {0, 0, 0, ps2f::kOne});
+  f.ctx.commands.clear();
+  // The peer: a pool of 1024 stateless objects aged by one pass.
+  ObjectPool peer;
+  for (std::size_t i = 0; i < ObjectPool::kEntries; ++i) (void)peer.spawn_at(f.ctx, PoolBlueprint::of_type(11), {}, {});
+  f.ctx.commands.clear();
+  const Boss kept_body = f.body;
+  const Scene kept_scene = f.scene;
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    if (live_kind8(f.part()) < 2) {
+      f.body = kept_body;
+      f.scene = kept_scene;
+    }
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    const double ns = tovel::bench::time_ns([&] { f.frame(); });
+    theirs += tovel::bench::time_ns([&] { peer.step_kind5(f.ctx, false); });
+    ours += ns;
     ++frames;
     state.SetIterationTime(ns * 1e-9);
   }
@@ -154,6 +199,11 @@ void BM_UlvarethThirdFormWithSixteenLasers(benchmark::State& state) {
   state.counters["ratio"] = frame / lend;
 }
 BENCHMARK(BM_UlvarethThirdFormWithSixteenLasers)->UseManualTime();
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_KormatRingWithBeam)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

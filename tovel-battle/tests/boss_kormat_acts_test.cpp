@@ -297,7 +297,7 @@ TEST(KormatActs, TheBeamWithoutATargetAtItsSpawnGoesOnAsWithAFullPool) {
   EXPECT_EQ(f.part().wait, 500);
 }
 
-TEST(KormatActsDeath, TheWavesNeedTheirLayer) {
+TEST(KormatActsDeath, TheWavesNeedTheirLayerAndHisCastsTheFightsContext) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -307,6 +307,14 @@ TEST(KormatActsDeath, TheWavesNeedTheirLayer) {
         kormat::run_act(f.kormat(), f.part(), none, f.ctx);
       },
       "Kormat's def has a wave");
+  EXPECT_DEATH(
+      {
+        SoloFight f(6, acts_lists({10, 0, -1}));
+        f.part().view.camera_state = 0;
+        f.ctx.settings.context = nullptr;
+        f.frame();
+      },
+      "a boss's context");
 }
 
 }  // namespace
