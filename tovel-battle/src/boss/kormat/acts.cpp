@@ -37,12 +37,14 @@ bool inside(const BossPart& part, BattleCtx& ctx) { return boss::in_arena(part, 
 bool held_still(const BossPart& part, BattleCtx& ctx) { return part.stun != 0 || me(ctx).event_mark != 0; }
 std::int32_t draw(BattleCtx& ctx) { return static_cast<std::int32_t>(ctx.random().next_u32()); }
 
-// The angle turned toward the goal as `BossPart::turn_toward` turns the facing.
+// The angle turned toward the goal as `BossPart::turn_toward` turns the facing: a
+// sixteenth of the 16-bit difference, at least one unit, the shorter way.
 std::uint32_t turned_toward(std::uint32_t from_angle, std::uint32_t goal) {
-  BossPart probe;
-  probe.rotation.z = from_angle;
-  probe.turn_toward(goal);
-  return probe.rotation.z;
+  const auto from = static_cast<std::int16_t>(radians_to_angle(from_angle));
+  const auto diff = static_cast<std::int16_t>(static_cast<std::int16_t>(radians_to_angle(goal)) - from);
+  std::int32_t step = diff / 16;
+  if (step == 0 && diff != 0) step = diff > 0 ? 1 : -1;
+  return angle_to_radians(static_cast<std::int16_t>(from + step));
 }
 
 // A move that ends in act 15 leaves the idle act 30 frames to wait before the pattern goes on.
