@@ -149,6 +149,17 @@ void BM_UlvarethThirdFormWithSixteenLasers(benchmark::State& state) {
       ulvareth::third::step(f.form(), 11, f.part(), f.ctx);
       ulvareth::third::step(f.form(), 12, f.part(), f.ctx);
     });
+    ++frames;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["frame_us"] = frame * 1e-3 / n;
+  state.counters["stand_ins_us"] = stand_ins * 1e-3 / n;
+  state.counters["lend19_us"] = lend * 1e-3 / n;
+  state.counters["ratio"] = frame / lend;
+}
+BENCHMARK(BM_UlvarethThirdFormWithSixteenLasers)->UseManualTime();
+
 std::size_t live_kind8(const BossPart& part) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < part.pool.size(); ++i) n += part.pool.at(i).kind == 8 && part.pool.at(i).alive != 0 ? 1 : 0;
@@ -193,12 +204,6 @@ void BM_KormatRingWithBeam(benchmark::State& state) {
     state.SetIterationTime(ns * 1e-9);
   }
   const double n = static_cast<double>(frames);
-  state.counters["frame_us"] = frame * 1e-3 / n;
-  state.counters["stand_ins_us"] = stand_ins * 1e-3 / n;
-  state.counters["lend19_us"] = lend * 1e-3 / n;
-  state.counters["ratio"] = frame / lend;
-}
-BENCHMARK(BM_UlvarethThirdFormWithSixteenLasers)->UseManualTime();
   state.counters["frame_us"] = ours * 1e-3 / n;
   state.counters["peer_us"] = theirs * 1e-3 / n;
   state.counters["ratio"] = ours / theirs;
