@@ -5,6 +5,7 @@
 
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/kormat.h"
+#include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
@@ -126,7 +127,7 @@ DefTable make_table() {
   DefTable t;
   t.first[0] = numbered_def(0, "x11", "CMP_trall", {}, vorrakh::setup_from, {0, 1},
                         {kDefAge, nest(kVorrakhInner), kDefClear, kind_step(1, 8)}, {kind_step(1, 9)}, 62, 0);
-  t.first[1] = numbered_def(1, "x21", "CMP_trall", {"CMP_ex21mon1", "CMP_ex21mon2", "CMP_ex21mon3"}, not_built<1>,
+  t.first[1] = numbered_def(1, "x21", "CMP_trall", {"CMP_ex21mon1", "CMP_ex21mon2", "CMP_ex21mon3"}, quillan::setup_from,
                         {0, 21, 20, 19}, {kind_step(21, 0), nest(kQuillanInner)}, {kind_step(19, 9)}, 63, 0);
   t.first[1].part_flag = 1;
   t.first[2] = numbered_def(2, "x31", "CMP_trall", {"CMP_ex31leaf"}, not_built<2>, {0, 8, 9, 10, 7},

@@ -45,9 +45,31 @@ Combat kormat_lists() {
   return c;
 }
 
+// Quillan's: three runs by gauge level that reach every word between them, the loop
+// and the target rules, the epitaph, the skills, the images' clips and ring models.
+Combat quillan_lists() {
+  Combat c;
+  c.quillan_pattern = {25, 26, 1, 22, 27, 28, 12, 18, 23, 24, 6, 9, 13, 21, 4, 16, 3, 5, 7, 8, 11, 0, 10, 29,
+                       2,  17, 19, 20, 0, 29,
+                       16, 19, 20, 1, 17, 14, 29};
+  // A vanish a heavy blow cut short skips a word: the epitaph ends twice.
+  c.quillan_epitaph = {1, 16, 20, 1, 19, 5, 17, 11, 700, 29, 29};
+  c.quillan_various_skills = {161, 162, 163, 161, 162, 163, 161};
+  c.quillan_downer_skills = {164};
+  for (int i = 0; i < 15; ++i) c.quillan_anims.emplace_back(i == 10 ? std::optional<std::string_view>() : "ANM_ex21act");
+  for (int set = 0; set < 2; ++set) {
+    combat_types::OptClips15 clips{};
+    for (auto& name : clips) name = set == 0 ? "ANM_ex21mon1" : "ANM_ex21mon2";
+    c.quillan_monster_anims.push_back(clips);
+  }
+  c.quillan_ring_models = {301, 302};
+  return c;
+}
+
 const Combat& lists_of(std::uint16_t number) {
-  static const Combat vorrakh = vorrakh_lists(), veyla = veyla_lists(), kormat = kormat_lists();
-  return number == 0 ? vorrakh : number == 6 ? kormat : veyla;
+  static const Combat vorrakh = vorrakh_lists(), veyla = veyla_lists(), kormat = kormat_lists(),
+                      quillan = quillan_lists();
+  return number == 0 ? vorrakh : number == 6 ? kormat : number == 1 ? quillan : veyla;
 }
 
 // The field's hit meshes are its ground: a ray that ends below it hits.
@@ -73,6 +95,10 @@ AnimInfo solo_clip(std::string_view name) {
   if (name == "ANM_ex71out0") return AnimInfo{110, 0};
   return AnimInfo{48, 0};
 }
+// Quillan's gauge fills to its top run later, and its drain waits until the third run had
+// its turn; it cries once, from a standing act.
+constexpr std::uint32_t kQuillanGaugeFrame = 1250, kQuillanFullFrame = 1750, kQuillanDrainFrame = 2300, kQuillanCryFrame = 1300;
+constexpr std::int16_t kQuillanHealth = 20000;
 // A skill the boss started runs for a while, as the action step would let it.
 constexpr std::uint32_t kSoloSkillFrames = 60;
 
@@ -92,6 +118,12 @@ SoloBattle::SoloBattle(std::uint16_t number, std::uint32_t seed, const Combat* l
     return p;
   };
   ctx.current = kBossSlot;
+  if (number == 1) {
+    // Foe row 1 gives the gauge's maximum and row 10 the images'.
+    fight.tables.bosses.assign(11, fighter_row(0x80));
+    fight.boss().hp = kQuillanHealth;
+    fight.boss().max_hp = kQuillanHealth;
+  }
   Boss body = boss_def(number)->set_up(ctx, {pt(0.0f, 500.0f), pt(0.0f, 0.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f)});
   body.begin_frame(ctx);
   fight.boss().foe()->boss.emplace(std::move(body));
@@ -114,17 +146,25 @@ void SoloBattle::land(std::uint16_t kind, std::int16_t amount) {
 
 void SoloBattle::script() {
   BossPart& part = body().part;
-  const bool kormat = number_ == 6;
-  if (frame_ == (kormat ? kKormatGaugeFrame : kGaugeFrame)) fight.boss().foe()->shared.write().protect = 60;
+  const bool kormat = number_ == 6, quillan = number_ == 1;
+  const std::uint32_t gauge_frame = kormat ? kKormatGaugeFrame : quillan ? kQuillanGaugeFrame : kGaugeFrame;
+  const std::uint32_t drain_frame = kormat ? kKormatDrainFrame : quillan ? kQuillanDrainFrame : kDrainFrame;
+  if (frame_ == gauge_frame) fight.boss().foe()->shared.write().protect = 60;
+  if (quillan && frame_ == kQuillanFullFrame) fight.boss().foe()->shared.write().protect = 90;
+  if (quillan && frame_ >= kQuillanCryFrame && specials_ == 0 && part.act == 0 && part.act_lock == 0) {
+    part.set_act(fight.ctx, 7, 0, true);
+    acts_.insert(part.act);
+    ++specials_;
+  }
   // The drain lands once the body can take it, the gauge's end right behind it.
-  if (frame_ >= (kormat ? kKormatDrainFrame : kDrainFrame) && drained_at_ == 0 && part.act_lock != 2 && part.defeated == 0 &&
+  if (frame_ >= drain_frame && drained_at_ == 0 && part.act_lock != 2 && part.defeated == 0 &&
       fight.scene.contains(kBossSlot)) {
     land(13, 0);
     drained_at_ = frame_;
     return;
   }
   // Vorrakh's gauges end right behind his drain, and Kormat's drain is told to him then.
-  if ((number_ == 0 || number_ == 6) && drained_at_ != 0 && frame_ == drained_at_ + 1) {
+  if ((number_ == 0 || number_ == 6 || quillan) && drained_at_ != 0 && frame_ == drained_at_ + 1) {
     land(21, 0);
     return;
   }
@@ -136,9 +176,11 @@ void SoloBattle::script() {
     ++specials_;
   }
   // Blows land while the boss is listed; each flinch makes the next the other one.
-  if (frame_ % kStrikeEvery == 0 && fight.scene.contains(kBossSlot)) {
+  if (frame_ % kStrikeEvery == 0 && fight.scene.contains(kBossSlot) && (!quillan || fight.boss().state == 0)) {
     const std::int16_t before = part.act;
-    land(1, drained_at_ != 0 ? 500 : 200);
+    // Quillan's blows: two light ones, then one heavy enough to make it vanish.
+    const std::int16_t heavy = frame_ / kStrikeEvery % 3 == 0 ? 150 : 30;
+    land(1, drained_at_ != 0 ? 500 : quillan ? heavy : 200);
     if (before == 0 && (part.act == 1 || part.act == 2)) ++fight.situation.reaction_word;
   }
 }
@@ -187,6 +229,8 @@ std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view n
     number = 5;
   } else if (name == "kormat") {
     number = 6;
+  } else if (name == "quillan") {
+    number = 1;
   } else if (name != "vorrakh") {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "tovel/battle/boss/kormat.h"
+#include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
@@ -50,6 +51,17 @@ void make_system(BossSystem& system) {
     case 24:
       system.ops = &ulvareth::third::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::third::ThirdForm>());
+      return;
+    case 19:
+      system.ops = &quillan::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<quillan::QuillanState>());
+      return;
+    case 20:
+      system.ops = &quillan::kImageOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<quillan::QuillanImages>());
+      return;
+    case 21:
+      system.ops = &quillan::kPassOps;
       return;
     default:
       system.ops = &kNotBuilt;
