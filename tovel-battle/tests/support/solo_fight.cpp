@@ -11,6 +11,8 @@ namespace tovel::battle::testkit {
 SoloFight::SoloFight(std::uint16_t number, const Combat& lists, std::int32_t clip_frames) {
   combat = lists;
   tables.bosses = {fighter_row(0x80)};
+  // Quillan reads foe row 1's gauge maximum and makes its images from row 10.
+  if (number == 1) tables.bosses.assign(11, fighter_row(0x80));
   ctx.anim_lookup = [clip_frames](std::string_view) { return AnimInfo{clip_frames, 0}; };
   ctx.current = kBossSlot;
   const BossDef* def = boss_def(number);

@@ -470,11 +470,11 @@ std::int32_t gauge_level(const BattleCtx& ctx) {
   const FoeStats* stats = ctx.scene->shared_param(ctx.current);
   const std::int16_t gauge = stats != nullptr ? stats->protect : 0;
   const bool broken = stats != nullptr && stats->protect_break != 0;
-  const std::uint32_t full = ps2f::from_i32(gauge_full(ctx));
-  const std::uint32_t g = ps2f::from_i32(gauge);
-  // Plain comparisons of the two products against the gauge.
-  if (broken || ps2f::lt(ps2f::mul(bits(0.7f), full), g)) return 2;
-  if (ps2f::le(g, ps2f::mul(bits(0.2f), full))) return 0;
+  // Tenths of the full gauge, compared in integers so that exactly a fifth and exactly
+  // seven tenths fall to the lower level.
+  const std::int32_t tenths = std::int32_t{gauge} * 10, full = gauge_full(ctx);
+  if (broken || tenths > full * 7) return 2;
+  if (tenths <= full * 2) return 0;
   return 1;
 }
 
