@@ -6,17 +6,21 @@
 // effect commands). The first two are quoted against the framework's frame of 64 commands
 // and four breaths, run in the same program; the third against the lending of its nineteen
 // bodies alone, in the same run; Kormat's frame against the pass that ages a pool of 1024
-// stateless objects, timed beside it. Every timed frame starts from the same state, kept
+// stateless objects, timed beside it; Quillan's frame with its three images and a barrage
+// out stands on its own, beside its curve in console and in host floats. Every timed frame starts from the same state, kept
 // once and put back outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
 #include "solo_fight.h"
 #include "third_fight.h"
 #include "tovel/battle/boss/kormat/eff.h"
+#include "tovel/battle/boss/quillan.h"
+#include "tovel/battle/boss/systems.h"
 #include "wall_timer.h"
 
 namespace tovel::battle {
@@ -209,6 +213,71 @@ void BM_KormatRingWithBeam(benchmark::State& state) {
   state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_KormatRingWithBeam)->UseManualTime();
+
+quillan::QuillanImages& quillan_images(testkit::SoloFight& f) {
+  return *dynamic_cast<quillan::QuillanImages*>(systems::take_kind(f.body.systems, 20)->state);
+}
+
+// All three images in flight toward their target and a barrage's three projectiles out.
+void BM_QuillanImagesAndProjectiles(benchmark::State& state) {
+  Combat lists;
+  lists.quillan_pattern = {17, 29};
+  for (int i = 0; i < 15; ++i) lists.quillan_anims.emplace_back("ANM_ex21act");
+  testkit::SoloFight f(1, lists);
+  // Far enough that the images fly a while before they burst.
+  f.member(0).pos = f.member(0).center = testkit::pt(0.0f, -9000.0f);
+  f.member(1).state = f.member(2).state = 2;
+  const auto flying = [](testkit::SoloFight& s) {
+    for (const quillan::QuillanImage& image : quillan_images(s).images) {
+      if (image.part.act != 7 || image.delay > 0 || image.bursting) return false;
+    }
+    return true;
+  };
+  for (int n = 0; n < 400 && !flying(f); ++n) {
+    f.frame();
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+  }
+  f.ctx.current = testkit::kBossSlot;
+  quillan::QuillanState& own = *dynamic_cast<quillan::QuillanState*>(systems::take_kind(f.body.systems, 19)->state);
+  quillan::spawn_projectiles(f.part(), own, 0, f.ctx);
+  time_stretch(state, f, [&](testkit::SoloFight& s) { return !flying(s) || s.objects_of_type(9).size() < 3; });
+}
+BENCHMARK(BM_QuillanImagesAndProjectiles)->UseManualTime();
+
+// The projectiles' curve on console floats, and the same sums on the host's for the ratio.
+const std::array<ps2f::Vec4, 4> kCurve{testkit::pt(10.0f, -20.0f, 30.0f), testkit::pt(500.0f, 700.0f, 900.0f),
+                                       testkit::pt(-300.0f, 100.0f, 800.0f), testkit::pt(1234.5f, -987.25f, 10.0f)};
+
+void BM_QuillanCurveConsole(benchmark::State& state) {
+  quillan::BezierMover m = quillan::BezierMover::make(kCurve[0]);
+  for (auto _ : state) {
+    m.t = ps2f::add(m.t, 0x3CA3D70Au);  // 0.02
+    if (ps2f::lt(ps2f::kOne, m.t)) m.t = 0;
+    m.eval(kCurve);
+    benchmark::DoNotOptimize(m.point);
+  }
+}
+BENCHMARK(BM_QuillanCurveConsole);
+
+void BM_QuillanCurveHost(benchmark::State& state) {
+  std::array<std::array<float, 3>, 4> p{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    p[i] = {std::bit_cast<float>(kCurve[i].x), std::bit_cast<float>(kCurve[i].y), std::bit_cast<float>(kCurve[i].z)};
+  }
+  float t = 0;
+  std::array<float, 3> out{};
+  for (auto _ : state) {
+    t += 0.02f;
+    if (t > 1.0f) t = 0;
+    benchmark::DoNotOptimize(t);
+    const float s = 1.0f - t;
+    const float c0 = s * (s * s), c1 = t * ((3.0f * s) * s), c2 = t * ((3.0f * s) * t), c3 = t * (t * t);
+    for (std::size_t k = 0; k < 3; ++k) out[k] = ((p[0][k] * c0 + p[1][k] * c1) + p[2][k] * c2) + p[3][k] * c3;
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_QuillanCurveHost);
 
 }  // namespace
 }  // namespace tovel::battle

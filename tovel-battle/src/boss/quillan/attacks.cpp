@@ -1,5 +1,6 @@
 // Quillan's wave, its three images with their bursts, the barrage's projectiles and the
 // curve they fly on, and the system kinds 19, 20 and 21 that run them.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -219,6 +220,22 @@ void step_image(QuillanImage& image, BossPart& quillan, const ps2f::Vec4& quilla
   }
 }
 
+// Kind 20's preparation: each image's entry, and the points of every burst of a set.
+void images_prepare(BossSystem& system, Boss& body, BattleCtx& /*ctx*/) {
+  const auto* images = dynamic_cast<const QuillanImages*>(system.owned.get());
+  if (images == nullptr) return;
+  for (const QuillanImage& image : images->images) {
+    const BossPart& p = image.part;
+    const auto set = static_cast<std::uint8_t>(std::clamp(image.set, 0, 2));
+    const std::uint8_t shown = p.hold == 0 && p.shown != 0 && image.shown ? 1 : 0;
+    body.image_entries.push_back({p.motion, image.slot, set, p.rotation, p.fade, shown});
+    if (image.set < 0 || image.set >= 3) continue;
+    for (const BurstSet::Drawn& d : image.burst.drawn) {
+      body.image_points.push_back({d.position, d.shape + 5 * static_cast<std::uint64_t>(image.set), d.spin});
+    }
+  }
+}
+
 // Kind 20.
 void images_step(BossSystem& system, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
   auto* images = dynamic_cast<QuillanImages*>(system.owned.get());
@@ -247,7 +264,7 @@ void pass_step(BossSystem& /*system*/, std::uint8_t phase, BossPart& part, BossS
 }  // namespace
 
 const BossSystemOps kOps{nullptr, boss::step_own<QuillanState, step>, nullptr};
-const BossSystemOps kImageOps{nullptr, images_step, nullptr};
+const BossSystemOps kImageOps{images_prepare, images_step, nullptr};
 const BossSystemOps kPassOps{nullptr, pass_step, nullptr};
 
 bool QuillanImages::same(const SystemState& other) const {

@@ -80,6 +80,8 @@ void Boss::begin_frame(BattleCtx& ctx) {
   frame_byte = 0;
   sub_bodies.clear();
   leaf_objects.clear();
+  image_entries.clear();
+  image_points.clear();
   output.position = ctx.scene->at(ctx.current).pos;
   output.rotation = part.rotation;
   output.shown = part.shown;

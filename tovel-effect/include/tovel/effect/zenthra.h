@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tovel/battle/boss/quillan/bezier.h"
 #include "tovel/battle/boss/zenthra/objects.h"
 #include "tovel/effect/elemdraw.h"
 
@@ -106,5 +107,15 @@ std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& 
                                             const GeneratorPick& pick, const EventPlace& place,
                                             std::uint32_t owner_key,
                                             std::unordered_map<std::uint32_t, std::uint32_t>& owners);
+
+// The Bézier effect: a mover started at its curve's first point and put back on the
+// curve every frame at the parameter its owner has set.
+struct BezierFx {
+  battle::quillan::BezierMover mover;
+  std::array<ps2f::Vec4, 4> control{};
+};
+BezierFx start_bezier(const std::array<ps2f::Vec4, 4>& control);
+// One frame: the point at the mover's parameter.
+const ps2f::Vec4& step_bezier(BezierFx& fx);
 
 }  // namespace tovel::effect::zenthra

@@ -229,6 +229,24 @@ struct FrameOutput {
   bool operator==(const FrameOutput&) const = default;
 };
 
+// One of a boss's images as world combat draws it: its clip, slot, set (0 to 2), turn,
+// fade and whether it shows; and one falling particle of the images' bursts with its shape.
+struct ImageEntry {
+  Motion clip;
+  Slot slot = 0;
+  std::uint8_t set = 0;
+  ps2f::Vec4 rotation;
+  std::uint32_t view = 0;
+  std::uint8_t shown = 0;
+  bool operator==(const ImageEntry&) const = default;
+};
+struct ImagePoint {
+  ps2f::Vec4 position;
+  std::uint64_t shape = 0;
+  ps2f::Vec4 spin;
+  bool operator==(const ImagePoint&) const = default;
+};
+
 struct Boss {
   // Bodies begun together with this one this frame.
   std::vector<Slot> sub_bodies;
@@ -241,6 +259,8 @@ struct Boss {
   std::uint8_t frame_byte = 0;
   // Model object names that a fight's preparation lists for world combat, in pairs.
   std::vector<std::string> leaf_objects;
+  std::vector<ImageEntry> image_entries;
+  std::vector<ImagePoint> image_points;
   std::uint32_t flash = 0;
   BossPart part;
   std::vector<std::pair<std::uint8_t, BossSystem>> systems;
