@@ -238,6 +238,10 @@ void BM_QuillanImagesAndProjectiles(benchmark::State& state) {
     f.ctx.commands.clear();
     f.ctx.notes.clear();
   }
+  if (!flying(f)) {
+    state.SkipWithError("the images never took off");
+    return;
+  }
   f.ctx.current = testkit::kBossSlot;
   quillan::QuillanState& own = *dynamic_cast<quillan::QuillanState*>(systems::take_kind(f.body.systems, 19)->state);
   quillan::spawn_projectiles(f.part(), own, 0, f.ctx);
