@@ -1,10 +1,13 @@
 #pragma once
 // What Quillan's set-up, word step, words and attacks share.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
 #include "boss/boss_detail.h"
+#include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/pool.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/scene.h"

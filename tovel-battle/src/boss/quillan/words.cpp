@@ -4,6 +4,7 @@
 #include "boss/quillan/detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/param.h"
+#include "tovel/battle/party.h"
 #include "tovel/data/combat_tables.h"
 
 namespace tovel::battle::quillan {
