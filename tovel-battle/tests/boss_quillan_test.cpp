@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "support/battle_kit.h"
 #include "support/damage_kit.h"
+#include "support/solo_battle.h"
 #include "support/solo_fight.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
@@ -360,6 +363,47 @@ TEST(QuillanWave, FlashesOnCount3StrikesOn40AndShakesTo50) {
   EXPECT_EQ(flash_counts, std::vector<int>{3});
   EXPECT_EQ(ring_counts, std::vector<int>{30});
   EXPECT_EQ(shake_counts.size(), 50u);
+}
+
+// Hands on the fight's own draws and keeps them, for a second run to be given exactly those.
+class KeptDraws final : public Rand {
+ public:
+  explicit KeptDraws(Rand& source) : source_(source) {}
+  std::uint32_t next_u32() override { return kept.emplace_back(source_.next_u32()); }
+  std::vector<std::uint32_t> kept;
+
+ private:
+  Rand& source_;
+};
+
+TEST(QuillanFight, TheHarnessRunTakesExactlyTheDrawsItIsGiven) {
+  constexpr std::uint32_t kFrames = 3600;
+  std::vector<std::vector<std::string>> first;
+  std::vector<std::uint32_t> draws;
+  std::set<std::int16_t> acts;
+  {
+    testkit::SoloBattle battle(1, 0);
+    KeptDraws keeper(battle.rand);
+    battle.fight.ctx.rand = &keeper;
+    for (std::uint32_t n = 0; n < kFrames; ++n) {
+      battle.step();
+      first.push_back(battle.transcript());
+    }
+    draws = keeper.kept;
+    acts = battle.acts();
+  }
+  // From its set-up to its defeat through every act the fight plays.
+  for (const std::int16_t act : {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14}) EXPECT_TRUE(acts.contains(act)) << act;
+  testkit::SoloBattle again(1, 0);
+  {
+    testkit::ScriptedRand scripted(draws);
+    again.fight.ctx.rand = &scripted;
+    for (std::uint32_t n = 0; n < kFrames; ++n) {
+      again.step();
+      ASSERT_EQ(again.transcript(), first[n]) << "frame " << n;
+    }
+    EXPECT_EQ(scripted.left(), 0u);
+  }
 }
 
 TEST(QuillanFightDeathTest, ADefWithoutItsSystemsStops) {
