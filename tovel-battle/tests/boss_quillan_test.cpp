@@ -365,6 +365,87 @@ TEST(QuillanWave, FlashesOnCount3StrikesOn40AndShakesTo50) {
   EXPECT_EQ(shake_counts.size(), 50u);
 }
 
+TEST(QuillanImages, StartTheirFlightsAsTheirDelaysRunOut) {
+  SoloFight f(1, quillan_lists({4, 29}));
+  std::vector<quillan::QuillanImage>& images = images_of(f.body).images;
+  quillan::launch_images(images, state_of(f.body), pt(0.0f, -8000.0f), f.ctx);
+  std::array<int, 3> started{-1, -1, -1};
+  for (int n = 0; n < 80; ++n) {
+    quillan::step_images(images, 2, f.part(), f.body.systems, f.ctx);
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (started[i] < 0 && images[i].part.act == 7 && (images[i].part.act_vector.x | images[i].part.act_vector.y) != 0) started[i] = n;
+    }
+  }
+  // Image 0 flies on its first frame of flight; the others count their 30 and 60 frames
+  // down first and fly on the frame the count reaches 0, the 30th and the 60th.
+  EXPECT_EQ(started[1] - started[0], 29);
+  EXPECT_EQ(started[2] - started[0], 59);
+}
+
+TEST(QuillanImages, BurstBelow70AndSlowDownAt100) {
+  struct Case {
+    const char* name;
+    float distance;
+    bool bursts;
+    float speed;
+  } kCases[] = {
+      {"far", 500.0f, false, 150.0f},
+      {"just past 100", 100.5f, false, 150.0f},
+      {"exactly 100", 100.0f, false, 100.0f},
+      {"exactly 70 still flies", 70.0f, false, 100.0f},
+      {"below 70 bursts", 69.5f, true, 0.0f},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(1, quillan_lists({4, 29}));
+    std::vector<quillan::QuillanImage>& images = images_of(f.body).images;
+    quillan::QuillanImage& image = images[0];
+    for (std::size_t i = 1; i < 3; ++i) images[i].part.hold = 1;
+    image.part.hold = 0;
+    image.part.set_act(f.ctx, 7, 0, true);
+    image.target_point = pt(0.0f, 0.0f);
+    Chara& slot = f.scene.at(image.slot);
+    slot.pos = pt(c.distance, 0.0f);
+    slot.center = pt(0.0f, 0.0f);
+    quillan::step_images(images, 2, f.part(), f.body.systems, f.ctx);
+    EXPECT_EQ(image.bursting, c.bursts);
+    if (!c.bursts) {
+      const float x = fl(image.part.act_vector.x), y = fl(image.part.act_vector.y);
+      EXPECT_NEAR(std::sqrt(x * x + y * y), c.speed, 0.01f);
+    } else {
+      EXPECT_EQ(image.burst.state, 1);
+    }
+  }
+}
+
+TEST(QuillanImages, ABurstEndsOnTheFirstFrameWithoutADrawnParticle) {
+  SoloFight f(1, quillan_lists({4, 29}));
+  quillan::BurstSet burst;
+  quillan::reset_burst(burst, f.ctx);
+  ASSERT_EQ(burst.state, 1);
+  // Half the particles too slow to be drawn from the start; the rest fall out of sight.
+  for (std::size_t i = 0; i < quillan::BurstSet::kCount; i += 2) burst.h_speed[i] = fb(10.0f);
+  std::vector<quillan::QuillanImage>& images = images_of(f.body).images;
+  quillan::QuillanImage& image = images[0];
+  for (std::size_t i = 1; i < 3; ++i) images[i].part.hold = 1;
+  image.burst = burst;
+  image.part.hold = 0;
+  image.part.set_act(f.ctx, 7, 0, true);
+  image.bursting = true;
+  image.target_point = pt(0.0f, 0.0f);
+  int frames = 0;
+  std::size_t last_drawn = 0;
+  while (!image.done && frames < 200) {
+    if (image.burst.state == 1) last_drawn = image.burst.drawn.size();
+    quillan::step_images(images, 2, f.part(), f.body.systems, f.ctx);
+    ++frames;
+  }
+  EXPECT_TRUE(image.done);
+  EXPECT_GT(last_drawn, 0u);
+  EXPECT_TRUE(image.burst.drawn.empty());
+  EXPECT_EQ(image.part.hold, 1);
+}
+
 // Hands on the fight's own draws and keeps them, for a second run to be given exactly those.
 class KeptDraws final : public Rand {
  public:
