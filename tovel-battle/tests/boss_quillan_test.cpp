@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -485,6 +486,29 @@ TEST(QuillanFight, TheHarnessRunTakesExactlyTheDrawsItIsGiven) {
     }
     EXPECT_EQ(scripted.left(), 0u);
   }
+}
+
+TEST(QuillanWave, ReachesTheMembersWithinSkill4sRangeTruncated) {
+  SoloFight f(1, quillan_lists({4, 29}));
+  QuillanState& s = state_of(f.body);
+  s.wave_state = 2;
+  s.wave_skill = 4;
+  const std::uint32_t range = fb(150.9f);
+  std::memcpy(f.tables.skills[4].block.data() + 4, &range, 4);
+  const ps2f::Vec4 at = f.boss().pos;
+  // 150.5 lies within the range itself but past its whole part.
+  const std::array<float, 3> away{150.0f, 150.5f, 2000.0f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    f.member(i).pos = f.member(i).center = pt(fl(at.x) + away[i], fl(at.y));
+  }
+  Motion wave;
+  const std::array<Chara, 3> before{f.member(0), f.member(1), f.member(2)};
+  f.ctx.notes.clear();
+  quillan::wave_step(f.part(), s, wave, f.ctx);
+  // The wave's hold lands on the member within the radius alone.
+  EXPECT_NE(f.member(0), before[0]);
+  EXPECT_EQ(f.member(1), before[1]);
+  EXPECT_EQ(f.member(2), before[2]);
 }
 
 TEST(QuillanFightDeathTest, ADefWithoutItsSystemsStops) {

@@ -151,10 +151,10 @@ void SoloBattle::script() {
   const std::uint32_t drain_frame = kormat ? kKormatDrainFrame : quillan ? kQuillanDrainFrame : kDrainFrame;
   if (frame_ == gauge_frame) fight.boss().foe()->shared.write().protect = 60;
   if (quillan && frame_ == kQuillanFullFrame) fight.boss().foe()->shared.write().protect = 90;
-  if (quillan && frame_ >= kQuillanCryFrame && specials_ == 0 && part.act == 0 && part.act_lock == 0) {
+  if (quillan && frame_ >= kQuillanCryFrame && !cried_ && part.act == 0 && part.act_lock == 0) {
     part.set_act(fight.ctx, 7, 0, true);
     acts_.insert(part.act);
-    ++specials_;
+    cried_ = true;
   }
   // The drain lands once the body can take it, the gauge's end right behind it.
   if (frame_ >= drain_frame && drained_at_ == 0 && part.act_lock != 2 && part.defeated == 0 &&

@@ -43,6 +43,8 @@ class SoloBattle {
   std::set<std::int16_t> acts_;
   std::uint32_t frame_ = 0, drained_at_ = 0, skill_frames_ = 0, specials_ = 0;
   bool instruction_asked_ = false;
+  // Quillan's cry, which no word of its own sets.
+  bool cried_ = false;
 };
 
 // The frames of "vorrakh", "veyla" or "kormat"; none for another name.
