@@ -227,6 +227,41 @@ TEST(QuillanWords, ScriptEdges) {
   }
 }
 
+TEST(QuillanWords, EachWordRunsUntilItsOwnEnd) {
+  struct Case {
+    const char* name;
+    std::int32_t word;
+    int frames;
+  } kCases[] = {
+      {"approach within 500", 1, 1},   {"charge within 500", 2, 1},   {"wait 200", 4, 201},
+      {"wait 100", 5, 101},            {"wait 20", 6, 21},            {"orbit a whole turn", 7, 36},
+      {"zigzag 30 frames", 13, 31},    {"pose", 16, 1},               {"barrage to its shots", 19, 59},
+      {"skill to its 91st frame", 20, 91}, {"fall", 21, 1},          {"loop", 22, 1},
+      {"target mode 0", 25, 1},        {"target mode 2", 26, 1},      {"dark", 27, 1},
+      {"normal", 28, 1},               {"run end", 29, 1},            {"no behaviour", 12, 1},
+      {"none either", 18, 1},          {"nor these", 23, 1},          {"an unknown word", 40, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(1, quillan_lists({c.word, 0, 29}));
+    f.member(0).pos = f.member(0).center = pt(0.0f, 1600.0f);
+    f.boss().target = Slot{0};
+    QuillanState& s = state_of(f.body);
+    // Wide enough that no moving word leaves it.
+    s.arena = pt(50000.0f, 50000.0f, 0.0f);
+    s.busy = 1;
+    s.ready = ps2f::kOne;
+    s.first_frame = true;
+    int frames = 0;
+    while (frames < 400) {
+      quillan::run_word(f.part(), s, c.word, f.ctx);
+      ++frames;
+      if (s.busy == 0 && s.ready == ps2f::kOne) break;
+    }
+    EXPECT_EQ(frames, c.frames);
+  }
+}
+
 TEST(QuillanWords, VanishesAfterAHeavyBlowAtOnceAndAPlannedOneWaits) {
   for (const bool heavy : {true, false}) {
     SCOPED_TRACE(heavy ? "word 15" : "word 14");
