@@ -546,6 +546,15 @@ TEST(QuillanWave, ReachesTheMembersWithinSkill4sRangeTruncated) {
   EXPECT_EQ(f.member(2), before[2]);
 }
 
+void pass_without_own() {
+  SoloFight f(1, quillan_lists({4, 29}));
+  const std::vector<std::uint8_t> kinds{0, 21, 20};
+  BossSystems list = systems::from_kinds(kinds);
+  BossSystem pass = std::move(list[1].second);
+  list.erase(list.begin() + 1);
+  pass.ops->step(pass, 0, f.part(), list, f.ctx);
+}
+
 TEST(QuillanFightDeathTest, ADefWithoutItsSystemsStops) {
   struct Case {
     const char* name;
@@ -567,6 +576,8 @@ TEST(QuillanFightDeathTest, ADefWithoutItsSystemsStops) {
         },
         c.message);
   }
+  // The projectiles' pass reads Quillan's own state beside it.
+  EXPECT_DEATH(pass_without_own(), "Quillan's def has its own");
 }
 
 }  // namespace
