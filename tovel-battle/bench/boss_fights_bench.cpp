@@ -7,8 +7,8 @@
 // and four breaths, run in the same program; the third against the lending of its nineteen
 // bodies alone, in the same run; Kormat's frame against the pass that ages a pool of 1024
 // stateless objects, timed beside it; Quillan's frame with its three images and a barrage
-// out stands on its own, beside its curve in console and in host floats. Every timed frame starts from the same state, kept
-// once and put back outside the timing.
+// out stands on its own, beside its curve in console and in host floats. Every timed frame
+// starts from the same state, kept once and put back outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <array>
