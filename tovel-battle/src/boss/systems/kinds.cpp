@@ -4,10 +4,12 @@
 
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
+#include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
+#include "tovel/battle/boss/zenthra/core.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle::systems {
@@ -40,6 +42,10 @@ void make_system(BossSystem& system) {
       system.ops = &vorrakh::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<vorrakh::VorrakhSystem>());
       return;
+    case 11:
+      system.ops = &tessik::kLeafOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<tessik::LeafState>());
+      return;
     case 12:
       system.ops = &veyla::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<veyla::VeylaSystem>());
@@ -62,6 +68,14 @@ void make_system(BossSystem& system) {
       return;
     case 21:
       system.ops = &quillan::kPassOps;
+      return;
+    case 29:
+      system.ops = &zenthra::kCoreOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::ZenthraCore>());
+      return;
+    case 30:
+      system.ops = &zenthra::kMobbleOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::MobbleState>());
       return;
     default:
       system.ops = &kNotBuilt;
