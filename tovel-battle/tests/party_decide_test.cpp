@@ -7,6 +7,7 @@
 #include "support/battle_kit.h"
 #include "support/party_battle.h"
 #include "support/party_kit.h"
+#include "tovel/battle/party_ai/requests.h"
 #include "tovel/battle/party_ai/target.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/libm.h"

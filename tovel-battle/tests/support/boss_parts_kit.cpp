@@ -152,6 +152,8 @@ void LeafRig::step_leaf(std::size_t i) {
 }
 
 void LeafRig::order(std::size_t i, std::int32_t order) {
+  // Tessik lets a leaf it sends out act: its hold ends with the attack.
+  if ((order == 24 || order == 28) && i < leaves.entries.size()) leaves.entries[i].body->part.hold = 0;
   tessik::leaf::order(leaves, i, order, tessik, owner, fight.ctx);
 }
 tessik::LeafState& LeafRig::state(std::size_t i) { return tessik::leaf_of(leaves.entries.at(i)); }

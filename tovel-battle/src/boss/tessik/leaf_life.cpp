@@ -21,7 +21,7 @@ namespace {
 using boss_detail::bits;
 constexpr std::uint16_t kLeafHeld = 3;
 constexpr std::int32_t kFuseFrames = 450;
-constexpr std::uint32_t kDropSide = 0x43099999u;  // 137.6
+constexpr std::uint32_t kDropSide = bits(137.6f);
 constexpr std::uint32_t kGlowTop = 0x42C80000u;   // 100.0
 constexpr std::uint32_t kFloorTop = 0x42480000u;  // 50.0
 
