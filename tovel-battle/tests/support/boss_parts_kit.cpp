@@ -144,6 +144,8 @@ LeafRig::LeafRig(std::size_t count, Rand* rand) {
 void LeafRig::step_leaf(std::size_t i) {
   BattleCtx& ctx = fight.ctx;
   boss::LentPart& leaf = leaves.entries.at(i);
+  // A leaf that is done rests until Tessik sends it out again.
+  if (leaf.body->part.hold != 0) return;
   const Slot kept = ctx.current;
   ctx.current = leaf.slot;
   tessik::leaf::step(leaves, i, tessik, owner, ctx);

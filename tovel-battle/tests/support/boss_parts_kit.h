@@ -71,7 +71,8 @@ struct LeafRig {
   LeafRig(const LeafRig&) = delete;
   LeafRig& operator=(const LeafRig&) = delete;
 
-  // Tessik's per-leaf frame: the leaf's slot current, its act step, then its clip.
+  // Tessik's per-leaf frame: the leaf's slot current, its act step, then its clip; a held
+  // leaf is not stepped.
   void step_leaf(std::size_t i);
   void order(std::size_t i, std::int32_t order);
   tessik::LeafState& state(std::size_t i);

@@ -104,7 +104,7 @@ void appear(boss::LentPart& entry, ZenthraCore& core, BattleCtx& ctx) {
 
 // Step 7 in mode 4: the exposed core speeds along hidden for two segments, then changes
 // form.
-bool exposed_step(boss::LentPart& entry, ZenthraCore& core, BattleCtx& ctx) {
+void exposed_step(boss::LentPart& entry, ZenthraCore& core, BattleCtx& ctx) {
   BossPart& part = entry.body->part;
   const Slot m = entry.slot;
   if (core.hide_flag == 0) {
@@ -116,7 +116,7 @@ bool exposed_step(boss::LentPart& entry, ZenthraCore& core, BattleCtx& ctx) {
     core.segments_exposed = 0;
     // The form's own effect hides with it: the odd form's for parity 1, the even's for 0.
     hide_form_effect(ctx, core, m, 1 - core.parity);
-    return true;
+    return;
   }
   ++core.hide_timer;
   const std::uint32_t f = ps2f::sub(core.fade, kHideFade);
@@ -130,7 +130,7 @@ bool exposed_step(boss::LentPart& entry, ZenthraCore& core, BattleCtx& ctx) {
     k.further = {0, bits(80.0f), core.fade, bits(-0.02f)};
     ctx.push_command(k);
   }
-  if (core.fade != 0 || core.segments_exposed < 2) return true;
+  if (core.fade != 0 || core.segments_exposed < 2) return;
   core.mode = 0;
   core.speed = core.saved_speed;
   core.hide_flag = 0;
@@ -143,7 +143,6 @@ bool exposed_step(boss::LentPart& entry, ZenthraCore& core, BattleCtx& ctx) {
     if (withdrawn) c.state = 1;
   }
   as_slot(ctx, m, [&] { part.set_act(ctx, 0, 0, true); });
-  return true;
 }
 
 void fly(ZenthraCore& core, Slot m, BattleCtx& ctx) {
@@ -386,9 +385,9 @@ void drive(boss::LentPart& entry, std::span<boss::LentPart> mobbles, BattleCtx& 
     }
     // 7.
     if (core_chara(ctx, m).event_mark == 0 && core.mode != 6 && core.mode != 7 && core.mode != 8) {
-      if (core.mode == 4) {
-        (void)exposed_step(entry, core, ctx);
-      } else if (core.final_stage != 0) {
+      // The exposed core keeps to its curve while it hides.
+      if (core.mode == 4) exposed_step(entry, core, ctx);
+      if (core.final_stage != 0) {
         core.segments_exposed = 2;
       } else {
         fly(core, m, ctx);

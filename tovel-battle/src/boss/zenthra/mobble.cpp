@@ -17,7 +17,7 @@ namespace {
 using namespace detail;
 
 // Frames a recalled or beaten stand-in takes to fade home.
-constexpr std::uint16_t kHomeFrames = 30;
+constexpr std::uint32_t kHomeFrames = 30;
 
 // The Mobbles' own hit reactions come with their fight; until then a hit on one is the
 // core's business alone.
@@ -25,6 +25,7 @@ void mobble_system_step(BossSystem& /*system*/, std::uint8_t /*phase*/, BossPart
                         BattleCtx& /*ctx*/) {}
 
 void go_home(BossPart& part, MobbleState& r, BattleCtx& ctx) {
+  r.stand_in_frames = 0;
   part.hold = 1;
   part.shown = 0;
   r.mode = kHomeToo;
@@ -80,13 +81,13 @@ void body_step(BattleCtx& ctx, Slot slot, boss::LentPart& mobble, std::span<cons
   MobbleState& r = record_of(mobble);
   if (part.hold != 0) return;
   as_slot(ctx, slot, [&] {
-    ++r.stand_in_frames;
+    // Its own count, not the act's: a recall repeated while it fades does not start the
+    // fade again.
     if (part.act == 14) {
-      const std::uint16_t before = part.act_counter();
-      part.act_timer = static_cast<std::int32_t>(std::uint32_t{static_cast<std::uint16_t>(before + 1)} << 16);
-      if (before + 1 >= kHomeFrames) go_home(part, r, ctx);
+      if (++r.stand_in_frames >= kHomeFrames) go_home(part, r, ctx);
       return;
     }
+    r.stand_in_frames = 0;
     switch (r.mode) {
       case kLaunched:
         if (ctx.scene->enlist(slot)) {

@@ -43,7 +43,7 @@ struct MobbleWords {
   std::uint16_t family = 1;
   std::uint16_t cycles = 0;
   std::uint8_t recall_byte = 0, setup_byte = 0, mode_byte = 0;
-  // The stand-in's frames in its current mode.
+  // The stand-in's frames of its fade home.
   std::uint32_t stand_in_frames = 0;
   bool operator==(const MobbleWords&) const = default;
 };
