@@ -8,7 +8,8 @@
 // bodies alone, in the same run; Kormat's frame against the pass that ages a pool of 1024
 // stateless objects, timed beside it; Quillan's frame with its three images and a barrage
 // out stands on its own, beside its curve in console and in host floats. Every timed frame
-// starts from the same state, kept once and put back outside the timing.
+// starts from the same state, kept once and put back outside the timing. The later fights'
+// parts follow, each against the empty pool's pass.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,9 +17,11 @@
 #include <cstring>
 #include <memory>
 
+#include "boss_parts_kit.h"
 #include "solo_fight.h"
 #include "third_fight.h"
 #include "tovel/battle/boss/kormat/eff.h"
+#include "tovel/battle/boss/pool.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
 #include "wall_timer.h"
@@ -282,6 +285,90 @@ void BM_QuillanCurveHost(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QuillanCurveHost);
+
+// The peer of the later fights' parts: the idle pass over an empty pool, which every body
+// makes a frame, timed in the same loop.
+struct EmptyPoolPeer {
+  testkit::BossFight f;
+  ObjectPool pool;
+  EmptyPoolPeer() {
+    pool.spawn_at(f.ctx, PoolBlueprint::of_type(11), {}, {});
+    pool.at(0).alive = 0;
+    pool.sweep();
+    f.ctx.commands.clear();
+  }
+  double time() {
+    return tovel::bench::time_ns([&] { pool.step_kind5(f.ctx, false); });
+  }
+};
+
+// Zenthra's core frame (its fades, flight, Mobble scheduling, exposure watch and acts)
+// with its five Mobbles lent and out in the field; the stand-ins' own frames are not
+// timed. The kept state is put back every 120 frames.
+void BM_ZenthraCoreFrameWithFiveMobbles(benchmark::State& state) {
+  testkit::CoreRig rig(1);
+  for (int n = 0; n < 260; ++n) {
+    rig.step();
+    rig.fight.ctx.commands.clear();
+    rig.fight.ctx.notes.clear();
+  }
+  EmptyPoolPeer peer;
+  rig.with_parts([&](boss::LentPart& core, std::vector<boss::LentPart>& mobbles) {
+    const boss::LentPart kept_core = core;
+    const std::vector<boss::LentPart> kept_mobbles = mobbles;
+    const Scene kept_scene = rig.fight.scene;
+    double ours = 0, theirs = 0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+      if (frames % 120 == 0) {
+        core = kept_core;
+        mobbles = kept_mobbles;
+        rig.fight.scene = kept_scene;
+      }
+      rig.fight.ctx.commands.clear();
+      rig.fight.ctx.notes.clear();
+      const double ns =
+          tovel::bench::time_ns([&] { zenthra::core::body_step(rig.fight.ctx, core.slot, core, mobbles); });
+      ours += ns;
+      theirs += peer.time();
+      ++frames;
+      state.SetIterationTime(ns * 1e-9);
+    }
+    state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
+    state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
+    state.counters["ratio"] = ours / theirs;
+  });
+}
+BENCHMARK(BM_ZenthraCoreFrameWithFiveMobbles)->UseManualTime();
+
+// Twelve of Tessik's leaves burning their fuses, each leaf's frame with its clip.
+void BM_TwelveLeavesBurningTheirFuses(benchmark::State& state) {
+  testkit::LeafRig rig(12);
+  for (std::size_t i = 0; i < 12; ++i) rig.order(i, 24);
+  for (int n = 0; n < 60; ++n) {
+    for (std::size_t i = 0; i < 12; ++i) rig.step_leaf(i);
+  }
+  rig.fight.ctx.commands.clear();
+  const tessik::LeafList kept = rig.leaves;
+  EmptyPoolPeer peer;
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    if (rig.state(0).fuse < 20) rig.leaves = kept;
+    rig.fight.ctx.commands.clear();
+    const double ns = tovel::bench::time_ns([&] {
+      for (std::size_t i = 0; i < 12; ++i) rig.step_leaf(i);
+    });
+    ours += ns;
+    theirs += peer.time();
+    ++frames;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
+  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_TwelveLeavesBurningTheirFuses)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
