@@ -96,7 +96,9 @@ TEST(DuskelMessages, FlaggedMessagesWaitForEveryBrother) {
     EXPECT_EQ(rig.brothers.entries[0].state.raised[k], 0);
     EXPECT_EQ(rig.brothers.entries[1].state.raised[k], 0);
     EXPECT_EQ(rig.brothers.entries[0].state.raised[6], 1);
-    if (c.kind == 5) EXPECT_EQ(rig.fight.scene.at(kBossSlot).pos, rig.duskel.target_pos);
+    if (c.kind == 5) {
+      EXPECT_EQ(rig.fight.scene.at(kBossSlot).pos, rig.duskel.target_pos);
+    }
   }
 }
 

@@ -48,7 +48,9 @@ TEST(TessikLeaves, TheFuseBlinksFasterAndShowsItsSeconds) {
   for (std::size_t k = 0; k < periods.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(periods[k], fuse_at_blink[k] * 30 / 450);
-    if (k > 0) EXPECT_LE(periods[k], periods[k - 1]);
+    if (k > 0) {
+      EXPECT_LE(periods[k], periods[k - 1]);
+    }
   }
   EXPECT_EQ(periods.back(), 0);
   EXPECT_EQ(seconds.front(), 15);
@@ -191,6 +193,7 @@ TEST(TessikLeavesDeathTest, AnIndexPastTheListOrASlotGoneStops) {
   EXPECT_DEATH(
       {
         LeafRig rig(1);
+        rig.leaf_part(0).hold = 0;
         rig.leaves.entries[0].slot = 99;
         rig.step_leaf(0);
       },
