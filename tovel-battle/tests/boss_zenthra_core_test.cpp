@@ -146,7 +146,7 @@ TEST(ZenthraCore, SetFormLoadsTheFormsRowAndGrowsTheBoost) {
       {"fight 2 with the flag", 2, 1, 1, 0, 3000, 3600 + 3000},
       {"fight 3 with the flag", 3, 0, 1, 500, 2000, 3700 + 2000},
       {"fight 4 with the flag", 4, 1, 1, 0, 1000, 4000 + 1000},
-      {"the special form", 5, -1, 1, 700, 700, 1600},
+      {"the fifth form", 5, -1, 1, 700, 700, 1600},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +160,7 @@ TEST(ZenthraCore, SetFormLoadsTheFormsRowAndGrowsTheBoost) {
     EXPECT_EQ(rig.fight.scene.at(kBossSlot).max_hp, c.max_hp);
     EXPECT_EQ(rig.fight.scene.at(kBossSlot).hp, c.max_hp);
   }
-  // The special form's fixed health, and a form type no fight has.
+  // The fifth form's fixed health, and a form type no fight has.
   CoreRig rig(1);
   zenthra::ZenthraCoreWords core;
   core.final_hp_flag = 1;
@@ -175,7 +175,7 @@ TEST(ZenthraCore, SetFormLoadsTheFormsRowAndGrowsTheBoost) {
   EXPECT_EQ(c.max_hp, 4321);
 }
 
-TEST(ZenthraCore, TheFinalStagesLimitForTheSpecialFormChangesOnlyInCyclesThreeAndFour) {
+TEST(ZenthraCore, TheFinalStagesLimitForTheFifthFormChangesOnlyInCyclesThreeAndFour) {
   zenthra::ZenthraCoreWords core;
   core.form_type = 5;
   core.damage_limit = 1234;
@@ -279,7 +279,7 @@ TEST(ZenthraCore, AllIdleNeedsMobbles) {
   });
 }
 
-TEST(ZenthraCore, TheSpecialFormsFourthCycleSkipsTheLiftAndTheFade) {
+TEST(ZenthraCore, TheFifthFormsFourthCycleSkipsTheLiftAndTheFade) {
   struct Case {
     std::int16_t type;
     std::int32_t cycle;

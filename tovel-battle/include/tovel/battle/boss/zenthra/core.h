@@ -50,7 +50,7 @@ struct ZenthraCoreWords {
   std::int32_t exposure_cause = 0;
   std::int32_t wave_marker = 0, appearance = 0, variant = 0, segments_exposed = 0, hide_start = 0;
   std::uint32_t saved_speed = 0;
-  // 1 to 4 the fight, 5 the special form.
+  // 1 to 4 the fight, 5 the fifth form.
   std::int16_t form_type = 1, hp_boost = 0;
   // Effect 4 started, effect 260 started, effect 4 hidden, effect 260 hidden.
   std::array<std::uint8_t, 4> effects{};
