@@ -266,6 +266,27 @@ TEST(ZenthraCore, TheSchedulerWaitsSixtyFramesThenLaunchesAtMostFive) {
   }
 }
 
+TEST(ZenthraCore, AFightWithoutMobbleListsLaunchesNone) {
+  // The first volume's third fight has no lists: every Mobble sits out.
+  testkit::ScriptedRand rand{{}};
+  CoreRig rig(3, &rand);
+  zenthra::ZenthraCoreWords& s = rig.state();
+  s.appearing = 0;
+  s.fade = ps2f::kOne;
+  s.target_mode = 2;
+  for (int frame = 0; frame < 400; ++frame) {
+    rig.with_parts([&](boss::LentPart& core, std::vector<boss::LentPart>& ms) {
+      core::launch_mobbles(core, ms, rig.fight.ctx);
+    });
+  }
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rig.mobble_part(i).hold, 1);
+    EXPECT_EQ(rig.mobble(i).mode, zenthra::kHome);
+  }
+  EXPECT_EQ(rig.state().chosen, -1);
+}
+
 TEST(ZenthraCore, AllIdleNeedsMobbles) {
   FlyingCore f;
   f.rig.with_parts([&](boss::LentPart& core, std::vector<boss::LentPart>& ms) {
