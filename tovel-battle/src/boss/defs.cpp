@@ -7,6 +7,7 @@
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/ulvareth/first.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
@@ -95,9 +96,10 @@ BossDef zenthra_def(std::uint16_t number, std::uint16_t fight, BossSetUp set_up)
 }
 
 // Def 7's entry serves all three of Ulvareth's forms: the flag picks the third, which
-// reads the spawn point, the rotation, the aim point and the home point in that order.
+// reads the spawn point, the rotation, the aim point and the home point in that order;
+// the first reads the spawn point, the rotation and the arena's extents.
 Boss ulvareth_set_up(BattleCtx& ctx, const BossSetUpArgs& args) {
-  if (args.flag == 0) return not_built<7>(ctx, args);
+  if (args.flag == 0) return ulvareth::first::set_up(ctx, args.slot_position, args.follow_position, args.starter);
   return ulvareth::third::setup(ctx, {args.slot_position, args.follow_position, args.starter, args.encounter});
 }
 

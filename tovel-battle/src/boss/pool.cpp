@@ -259,9 +259,11 @@ void ObjectPool::step_kind8(BattleCtx& ctx, bool keep_alive, BossPart& owner, Ow
             [&](PoolState& state, std::size_t i) { return kormat ? kormat(state, entry(i), ctx, owner) : true; });
 }
 
-void ObjectPool::step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust) {
-  step_each(9, keep_alive,
-            [&](PoolState& state, std::size_t i) { return stardust ? stardust(state, entry(i), ctx) : true; });
+void ObjectPool::step_kind9(BattleCtx& ctx, bool keep_alive, BossPart& owner, ulvareth::third::ThirdForm* third,
+                            SmallPoolStep small) {
+  step_each(9, keep_alive, [&](PoolState& state, std::size_t i) {
+    return small ? small(state, entry(i), ctx, owner, static_cast<std::int32_t>(i), third) : true;
+  });
 }
 
 }  // namespace tovel::battle

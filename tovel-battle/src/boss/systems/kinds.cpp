@@ -6,6 +6,8 @@
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/ulvareth/first.h"
+#include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
@@ -53,6 +55,14 @@ void make_system(BossSystem& system) {
     case 13:
       system.ops = &kormat::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<kormat::KormatState>());
+      return;
+    case 22:
+      system.ops = &ulvareth::first::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::first::FirstForm>());
+      return;
+    case 25:
+      system.ops = &ulvareth::seed::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::seed::Seed>());
       return;
     case 24:
       system.ops = &ulvareth::third::kOps;

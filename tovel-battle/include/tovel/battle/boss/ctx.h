@@ -109,6 +109,8 @@ struct BattleCtx {
   std::uint8_t stop = 0;
   // The volume's combat group; without one the table store's is read.
   const Combat* combat = nullptr;
+  // Whether the keyed effect still runs; without an answer every effect has ended.
+  std::function<bool(std::int32_t key)> effect_running;
   // What boss parts ask about hit volumes and model nodes; none outside a boss step.
   BossPartHost* part_host = nullptr;
 

@@ -26,6 +26,9 @@ struct BattleCtx;
 struct BossPart;
 class BattleHost;
 class PartEffectHost;
+namespace ulvareth::third {
+struct ThirdForm;
+}
 
 // The boxed state of one object; the module that spawns it defines it.
 class PoolState {
@@ -74,6 +77,10 @@ struct PoolObject {
 using PoolStep = bool (*)(PoolState& state, PoolObject& object, BattleCtx& ctx);
 // A kind step that also acts through the pool's owner: its hits and the objects it leaves.
 using OwnedPoolStep = bool (*)(PoolState& state, PoolObject& object, BattleCtx& ctx, BossPart& owner);
+// Ulvareth's small objects' step: through the owner, at its own index, with the third
+// form's state while the third form steps its pool.
+using SmallPoolStep = bool (*)(PoolState& state, PoolObject& object, BattleCtx& ctx, BossPart& owner,
+                               std::int32_t index, ulvareth::third::ThirdForm* third);
 
 // Kind 5: a cue timer. The ramp's firing step pushes the cue at the position.
 struct CueTimer final : PoolState {
@@ -148,7 +155,8 @@ class ObjectPool {
   void step_kind7(BattleCtx& ctx, bool keep_alive, PoolStep veyla);
   void step_kind8(BattleCtx& ctx, bool keep_alive, PoolStep kormat);
   void step_kind8(BattleCtx& ctx, bool keep_alive, BossPart& owner, OwnedPoolStep kormat);
-  void step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust);
+  void step_kind9(BattleCtx& ctx, bool keep_alive, BossPart& owner, ulvareth::third::ThirdForm* third,
+                  SmallPoolStep small);
 
   std::size_t size() const { return entries_ ? entries_->size() : 0; }
   // The mutable entry is the pool's own; the reference holds until the pool is next

@@ -109,16 +109,6 @@ bool ThirdForm::same(const SystemState& other) const {
          o->parts == parts && same_eyes(o->small_eyes, small_eyes) && same_eyes(o->great_eyes, great_eyes);
 }
 
-bool SmallObject::same(const PoolState& other) const {
-  const auto* o = dynamic_cast<const SmallObject*>(&other);
-  return o != nullptr && o->variant == variant && o->record == record;
-}
-
-void SmallObject::append_words(std::vector<std::uint32_t>& out) const {
-  out.push_back(variant);
-  if (record) record.get()->append_words(out);
-}
-
 SmallEyeWords& steering(boss::LentPart& eye) {
   auto* s = dynamic_cast<SmallEyeState*>(eye.own.owned.get());
   if (s == nullptr) tovel::fatal("a small eye's own state");
@@ -158,7 +148,7 @@ void steer_small_eyes(boss::LentParts& small, BattleCtx& ctx) {
 
 void step(ThirdForm& form, std::uint8_t phase, BossPart& part, BattleCtx& ctx) {
   switch (phase) {
-    case 0: part.pool.step_kind9(ctx, false, form.parts->small_object_step()); return;
+    case 0: part.pool.step_kind9(ctx, false, part, &form, small_object::step_pooled); return;
     case 1: fight(part, form, ctx); return;
     case 2: follow_body(form, part, ctx); return;
     case 6: advance_motion(form, part, ctx); return;

@@ -19,6 +19,7 @@
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/patterns.h"
+#include "tovel/battle/boss/ulvareth/small.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle::ulvareth::third {
@@ -53,16 +54,8 @@ inline constexpr std::uint8_t kSmallEyeKind = 27, kGreatEyeKind = 28;
 SmallEyeWords& steering(boss::LentPart& eye);
 GreatEyeWords& great_state(boss::LentPart& eye);
 
-// A small pool state (kind 9): its variant and the record it carries, the laser (7) or the
-// orb (6) the form leaves in its pool.
-struct SmallObject final : PoolState {
-  std::uint32_t variant = 0;
-  PoolBox record;
-  std::unique_ptr<PoolState> clone() const override { return std::make_unique<SmallObject>(*this); }
-  bool same(const PoolState& other) const override;
-  void append_words(std::vector<std::uint32_t>& out) const override;
-};
-inline constexpr std::uint32_t kOrbVariant = 6, kLaserVariant = 7;
+// The laser (7) and the orb (6) the form leaves in its pool are small objects.
+using ulvareth::SmallObject;
 
 // What the small eyes' follow step is given of the form: the boss slot's target, its
 // unwrapped position, the form's home point through its placement, and its target heading
@@ -102,7 +95,7 @@ class EyeParts {
   // with its two effect numbers; it pushes its own effect start.
   virtual PoolBox orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
                       const ps2f::Vec4& target, std::int32_t first, std::int32_t second) = 0;
-  // The pool's step of small objects (kind 9).
+  // The step of the laser and the orb among the pool's small objects (kind 9).
   virtual PoolStep small_object_step() = 0;
 
  protected:
