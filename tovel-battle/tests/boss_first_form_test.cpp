@@ -4,11 +4,13 @@
 // player's slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <span>
 #include <variant>
 
+#include "first_battle.h"
 #include "first_fight.h"
 #include "tovel/battle/boss/hosts.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
@@ -266,6 +268,39 @@ TEST(UlvarethFirst, TheStagedAttacksQuakeDrawsFourTimesAndTheNextActStartsAtItsO
   ASSERT_FALSE(quakes.empty());
   EXPECT_EQ(quakes.front(), ps2f::mul(first, f32(-0.9f))) << "drawn, then damped after its first frame";
   EXPECT_TRUE(hop_sound) << "the hop after the staged attack opens at its step 0";
+}
+
+TEST(UlvarethFirst, TheHarnessFightRunsEveryActToTheFormChangeWithOneBodyLeftInTheSlot) {
+  testkit::FirstBattle battle(0);
+  std::uint32_t frames = 0;
+  for (; frames < 3600 && !battle.changed(); ++frames) battle.step();
+  ASSERT_TRUE(battle.changed());
+  for (const std::int16_t act : {0, 6, 14, 16, 20, 21}) EXPECT_TRUE(battle.acts().contains(act)) << act;
+  EXPECT_GE(battle.most_seeds_out(), 4u);
+  EXPECT_EQ(battle.body().def, &second_form_def());
+  EXPECT_EQ(battle.fight.boss().foe()->boss->part.act_table.size(), 0u) << "the stand-in body of the second form";
+  for (Slot s = 4; s < 12; ++s) EXPECT_FALSE(static_cast<bool>(battle.fight.scene.at(s).foe()->boss)) << s;
+  // The fight goes on with the stand-in without a fault.
+  for (int i = 0; i < 60; ++i) battle.step();
+}
+
+TEST(UlvarethFirst, ALongFightThrowingSeedsAsOftenAsTheListAllowsLeaksNoPoolObject) {
+  FirstFight f({15, 0, 1, 2, 20, -1});
+  std::size_t throws = 0, most = 0;
+  for (int i = 0; i < 20000; ++i) {
+    f.frame();
+    for (const BattleCommand& c : f.ctx.commands) {
+      if (const auto* cue = std::get_if<cmd::CueAtByte>(&c); cue != nullptr && cue->cue == 51) ++throws;
+    }
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    std::size_t live = f.body.part.pool.live_count();
+    for (std::size_t s = 0; s < 8; ++s) live += f.seed_part(s).pool.live_count();
+    most = std::max(most, live);
+    for (std::size_t m = 0; m < 3; ++m) f.member(m).hp = 500;
+  }
+  EXPECT_GT(throws, 50u);
+  EXPECT_LT(most, 64u) << "every wave, mark and ground object is freed by its life or its step";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "battle_kit.h"
 #include "parts_battle.h"
 #include "solo_battle.h"
+#include "first_battle.h"
 #include "third_battle.h"
 #include "damage_kit.h"
 #include "float_bits.h"
@@ -309,6 +310,7 @@ std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view n
   if (auto solo = run_solo_scenario(name, frames, seed)) return solo;
   if (auto third = run_third_scenario(name, frames, seed)) return third;
   if (auto parts = run_parts_scenario(name, frames, seed)) return parts;
+  if (auto first = run_first_scenario(name, frames, seed)) return first;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   return run_frames(battle, frames);
