@@ -9,13 +9,20 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "alloc_count.h"
 #include "battle_kit.h"
 #include "boss_kit.h"
+#include "first_fight.h"
 #include "wall_timer.h"
 #include "tovel/battle/boss/lend.h"
+#include "tovel/battle/boss/ulvareth/seed.h"
+#include "tovel/battle/boss/ulvareth/small.h"
 #include "tovel/battle/breath.h"
 
 namespace tovel::battle {
@@ -192,6 +199,103 @@ void BM_NineteenPartsLentAndGivenBack(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
 }
 BENCHMARK(BM_NineteenPartsLentAndGivenBack)->UseManualTime();
+
+// Ulvareth's first form's frame with eight rooted seeds counting down, two shock waves and
+// the light columns in its pool, through the boss frame order; every frame starts from the
+// same kept state. The peer does the same frame's arithmetic in host floats: the eight
+// countdown marks and their pulses, the waves' clips and their reach over the party, the
+// columns' brightness, with the same commands pushed.
+struct HostSeed {
+  float x, y, z;
+  int countdown, pulse;
+};
+struct HostColumn {
+  float brightness;
+  int state;
+};
+
+void host_frame(std::vector<HostSeed>& seeds, std::vector<HostColumn>& columns, std::array<float, 2>& waves,
+                const std::array<std::array<float, 2>, 3>& members, Commands& out) {
+  for (HostSeed& s : seeds) {
+    cmd::Kind37 mark;
+    mark.selector = 1;
+    const float lanes[4] = {s.x, s.y, s.z + 100.0f, 1.0f};
+    std::memcpy(mark.block.data(), lanes, 16);
+    mark.last = static_cast<std::int32_t>(static_cast<float>(s.countdown + 29) / 30.0f);
+    out.push_back(mark);
+    if (--s.countdown > 0 && s.pulse != 0 && --s.pulse == 0) s.pulse = std::max(s.countdown * 30 / 150, 10);
+  }
+  for (float& frame : waves) {
+    frame += 2.0f;
+    out.push_back(cmd::Kind32{3, 0, 3, {}, {}, static_cast<std::int32_t>(frame)});
+    for (const auto& m : members) benchmark::DoNotOptimize(std::sqrt(m[0] * m[0] + m[1] * m[1]) < 400.0f);
+  }
+  for (HostColumn& c : columns) {
+    if (c.state == 0) continue;
+    out.push_back(cmd::EffectStart{});
+    c.brightness += c.state == 1 ? 1.0f / 30.0f : -1.0f / 30.0f;
+    if (c.brightness >= 1.0f) c.state = 2;
+    if (c.brightness <= 0.0f) c.state = 0;
+  }
+}
+
+void BM_UlvarethFirstFormEightSeedsTwoWavesAndColumns(benchmark::State& state) {
+  testkit::FirstFight f({2, 600, -1});
+  f.ctx.anim_lookup = [](std::string_view) { return AnimInfo{4000, 0}; };
+  f.frame();
+  for (std::size_t i = 0; i < 8; ++i) f.root(i, testkit::pt(200.0f * static_cast<float>(i), 900.0f, 50.0f));
+  for (int i = 0; i < 2; ++i) {
+    auto blast = std::make_unique<ulvareth::AnimatedBlast>();
+    blast->motion.set("ANM_xx11wave", f.ctx.anim_lookup);
+    blast->motion.speed = 512;
+    blast->position = testkit::pt(0.0f, 100.0f * static_cast<float>(i));
+    (void)f.body.part.pool.spawn(f.ctx, 9, PoolBlueprint::of_type(25),
+                                 ulvareth::SmallObject::carrying(ulvareth::kBlastType, std::move(blast)),
+                                 testkit::pt(0.0f, 100.0f * static_cast<float>(i)), {0, 0, 0, ps2f::kOne});
+  }
+  auto columns = std::make_unique<ulvareth::LightColumns>();
+  columns->stage = 1;
+  columns->clock = 80;
+  for (auto& c : columns->columns) c.state = ulvareth::kColumnBrightening;
+  (void)f.body.part.pool.spawn(f.ctx, 9, PoolBlueprint::of_type(28),
+                               ulvareth::SmallObject::carrying(ulvareth::kColumnsType, std::move(columns)),
+                               testkit::pt(0.0f, 0.0f), {0, 0, 0, ps2f::kOne});
+  f.frames(3);
+  f.ctx.commands.clear();
+  f.ctx.notes.clear();
+  const Boss kept_body = f.body;
+  const Scene kept_scene = f.scene;
+  std::vector<HostSeed> seeds(8, HostSeed{0.0f, 900.0f, 50.0f, 140, 20});
+  std::vector<HostColumn> host_columns(8, HostColumn{0.5f, 1});
+  std::array<float, 2> waves{6.0f, 6.0f};
+  const std::array<std::array<float, 2>, 3> members{{{0.0f, 100.0f}, {0.0f, 200.0f}, {0.0f, 300.0f}}};
+  Commands peer;
+  peer.reserve(64);
+  f.ctx.commands.reserve(256);
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0, allocations = 0;
+  for (auto _ : state) {
+    f.body = kept_body;
+    f.scene = kept_scene;
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    peer.clear();
+    const std::int64_t before = tovel::bench::allocations();
+    const double ns = time_ns([&] { f.frame(); });
+    allocations += tovel::bench::allocations() - before;
+    ours += ns;
+    theirs += time_ns([&] { host_frame(seeds, host_columns, waves, members, peer); });
+    benchmark::DoNotOptimize(peer.data());
+    ++rounds;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["host_float_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+}
+BENCHMARK(BM_UlvarethFirstFormEightSeedsTwoWavesAndColumns)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
