@@ -66,10 +66,8 @@ void seed_hits(FirstForm& form, BattleCtx& ctx, bool on);
 void lend_seeds(FirstForm& form, Scene& scene);
 void give_seeds_back(FirstForm& form, Scene& scene);
 
-// The second form's set-up the form change hands its slot and pool to, until the second
-// form arrives: a plain body of the second form's def.
-using SecondSetUp = Boss (*)(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orientation,
-                             const ps2f::Vec4& arena, ObjectPool pool);
+// The body the form change hands the slot and the pool to until the second form arrives:
+// a plain body of the second form's def.
 Boss unbuilt_second_form(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orientation,
                          const ps2f::Vec4& arena, ObjectPool pool);
 
