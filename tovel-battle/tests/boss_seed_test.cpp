@@ -7,6 +7,7 @@
 
 #include "first_fight.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
+#include "tovel/battle/boss/ulvareth/small.h"
 
 namespace tovel::battle {
 namespace {
@@ -171,6 +172,31 @@ TEST(UlvarethSeed, TheDamageGuardHoldsASeedAtHalfItsValue) {
     EXPECT_EQ(f.scene.at(f.seed_slot(0)).hp, c.left);
     EXPECT_EQ(f.seed_part(0).act, c.act);
   }
+}
+
+TEST(UlvarethSeed, ABurstWithAFullPoolAnnouncesNoMarkAndStillEnds) {
+  FirstFight f({2, 600, -1});
+  f.frame();
+  f.root(0, pt(0.0f, 900.0f, 50.0f));
+  ObjectPool& pool = f.seed_part(0).pool;
+  for (std::size_t i = 0; i < ObjectPool::kEntries; ++i) {
+    (void)pool.spawn(f.ctx, 9, PoolBlueprint::of_type(27), SmallObject::carrying(kStardustType, nullptr),
+                     pt(0.0f, 0.0f), {0, 0, 0, ps2f::kOne});
+  }
+  ASSERT_EQ(pool.live_count(), ObjectPool::kEntries);
+  (void)f.take();
+  f.seed_state(0).countdown = 0;
+  bool announced_none = false;
+  for (int i = 0; i < 40 && f.seed_part(0).hold == 0; ++i) {
+    f.frame();
+    for (const BattleCommand& c : f.ctx.commands) {
+      if (const auto* o = std::get_if<cmd::ObjectSpawned>(&c); o != nullptr && o->pool_index == -1) announced_none = true;
+    }
+    f.ctx.commands.clear();
+  }
+  EXPECT_TRUE(announced_none) << "a full pool still announces the mark, with -1";
+  EXPECT_EQ(f.seed_part(0).hold, 1) << "the burst did not wait for a mark it never had";
+  EXPECT_EQ(f.seed_part(0).pool.live_count(), ObjectPool::kEntries);
 }
 
 }  // namespace
