@@ -24,6 +24,15 @@ const std::string* name_of(const StreamFile& f, std::int32_t id) {
 
 bool linked_name(const std::string* name) { return name && !name->empty() && (*name)[0] == '#'; }
 
+// A "#" object of the file it was found in is that file's own link, not a definition:
+// its entry belongs to a file name that begins with "#".
+bool listed_as_link(const StreamFile& f, std::int32_t id) {
+  const auto& index = f.qrs->index;
+  if (id < 0 || std::size_t(id) >= index.objects.size()) return false;
+  const std::size_t file = index.objects[std::size_t(id)].file;
+  return file < index.file_names.size() && !index.file_names[file].empty() && index.file_names[file][0] == '#';
+}
+
 }  // namespace
 
 // The "#" search: the other loaded files from the last loaded to the first.
@@ -33,7 +42,7 @@ std::optional<ObjectRef> search_linked(LoadedFiles files, std::uint64_t skip, co
     const StreamFile& f = files[g];
     if (f.kinds.empty()) continue;
     const auto found = qrs::object_index(f.qrs->index, name);
-    if (!found || linked_name(name_of(f, *found))) continue;
+    if (!found || listed_as_link(f, *found)) continue;
     const auto kind = f.kinds.find(*found);
     if (kind == f.kinds.end() || kind->second == kAliasKind) continue;
     return ObjectRef{g, *found};

@@ -29,7 +29,10 @@ PoseWords pose_words(std::array<float, 3> at, std::array<float, 3> turn, float o
           fbits(scale[0]), fbits(scale[1]), fbits(scale[2]), fbits(opacity), flags};
 }
 
-StreamFileBuilder::StreamFileBuilder(std::string name, std::uint16_t version) : q_(std::move(name), version) {}
+// Object id 0 stands for no object in the scene code: a placeholder takes it.
+StreamFileBuilder::StreamFileBuilder(std::string name, std::uint16_t version) : q_(std::move(name), version) {
+  q_.object("");
+}
 
 StreamFileBuilder& StreamFileBuilder::chunk(std::uint16_t kind, std::int32_t id, const std::vector<std::uint32_t>& words) {
   std::vector<std::uint32_t> all{std::uint32_t(id)};
