@@ -1,4 +1,4 @@
-// What the player, the drawing and the specials ask of a playing scene: world matrices
+// What the player, the drawing and the per-scene code ask of a playing scene: world matrices
 // and opacities along the parent chains, visibility, overrides and lookups by name.
 #include <algorithm>
 #include <cstddef>

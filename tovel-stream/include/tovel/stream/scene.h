@@ -103,7 +103,7 @@ struct SeekTable {
   std::unordered_map<std::uint32_t, std::uint64_t> marks;
 };
 
-// What the scene specials set for the drawing's fog; not present at build.
+// What the per-scene code sets for the drawing's fog; not present at build.
 struct SceneFog {
   bool present = false;
   std::uint32_t slope = 0, offset = 0, low = 0, high = 0;
