@@ -249,5 +249,26 @@ TEST(SceneBuild, ParentsLinksLayersAndLights) {
   EXPECT_NE(once.rows, Mat4::identity().rows);
 }
 
+TEST(SceneLinks, FollowAtMost63AliasesAndSkipTheirOwnFile) {
+  test::StreamFileBuilder f("str0600");
+  const auto target = f.object("target");
+  std::vector<std::int32_t> aliases;
+  for (int i = 0; i < 64; ++i) aliases.push_back(f.object("a" + std::to_string(i)));
+  const auto own = f.object("#own", 1);
+  f.file_name("str0600").file_name("#elsewhere");
+  f.placed(target, 0, target).placed(own, 0, own);
+  for (std::size_t i = 0; i < aliases.size(); ++i)
+    f.alias(aliases[i], 0, i + 1 < aliases.size() ? aliases[i + 1] : target);
+  std::vector<StreamFile> files{loaded("str0600", f)};
+  // 64 aliases from the first, 63 from the second.
+  EXPECT_FALSE(resolve_object(files, 0, aliases[0]));
+  EXPECT_EQ(resolve_object(files, 0, aliases[1]), (ResolvedObject{0, target, 0x0100}));
+  EXPECT_EQ(resolve_object(files, 0, target), (ResolvedObject{0, target, 0x0100}));
+  // A "#" object defined only in its own file is found nowhere.
+  EXPECT_FALSE(find_linked_object(files, 0, own));
+  EXPECT_FALSE(find_linked_object(files, 0, 0));
+  EXPECT_FALSE(find_linked_object(files, 1, target));
+}
+
 }  // namespace
 }  // namespace tovel::stream
