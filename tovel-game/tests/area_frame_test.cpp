@@ -123,7 +123,8 @@ TEST_F(AreaFrameTest, TheWorldAndTheSceneTradeTheirFlagsEachFrame) {
   EXPECT_EQ(w.link.game_over, 0);
   EXPECT_EQ(w.link.status, 0);
   ASSERT_TRUE(scene->game_over);
-  EXPECT_EQ(scene->game_over->state, 0u);
+  // The screen's overlay, later in the same frame, has made its first move.
+  EXPECT_EQ(scene->game_over->state, 1u);
   EXPECT_EQ(ui.ctrl.menu_ban, 1);
   EXPECT_EQ(ui.ctrl.lock_on, 1);
   EXPECT_EQ(scene->pause_block(), std::optional<bool>(true));
@@ -187,7 +188,7 @@ TEST_F(AreaFrameTest, TheWorldsMenuOrdersReachTheFieldUiAndTheOtherRequestsStay)
 
 TEST_F(AreaFrameTest, AGameOverScreenThatTookOverIsTheWholeFrame) {
   auto scene = testing::assembled_town();
-  scene->game_over = GameOverSlot{4};
+  scene->game_over = GameOverScreen{.state = 4};
   scene->requests.clear();
   const std::uint32_t world_steps = scene->world->step_count;
   const gs::GsFrame frame = scene->step(PadFrame{});

@@ -18,9 +18,11 @@
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_cards.h"
+#include "tovel/game/area_notices.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/area_ui_events.h"
+#include "tovel/world/combat.h"
 #include "tovel/world/map/host.h"
 #include "tovel/world/world.h"
 
@@ -53,6 +55,12 @@ std::size_t drain_ui_events(AreaScene& scene, std::span<const fieldui::FieldUiEv
 }
 
 
+// The notices' sound look-ups, made once: the volume's tables, read on first use.
+const NoticeSounds& notice_sounds() {
+  static const NoticeSounds sounds = NoticeSounds::tables();
+  return sounds;
+}
+
 // What the area map reads of the scene: the map mode of the place kind (town, field,
 // dungeon), the HUD scale as the map value its quads and captions carry, and the font.
 // The scene keeps no state number, target flag, marks, hide value or quiet flag for the
@@ -69,6 +77,17 @@ world::MapHost map_host(const AreaScene& scene) {
 }
 
 }  // namespace
+
+gs::GsFrame AreaHosts::game_over_frame(AreaScene& scene) {
+  if (!scene.game_over) return {};
+  return scene.game_over->step(scene.requests);
+}
+
+const Listener& AreaScene::listener() const {
+  // Selectors 0 and 1 share the first ear.
+  const std::size_t i = listener_selector <= 1 ? 0 : std::min<std::size_t>(listener_selector - 1u, 2);
+  return listeners[i];
+}
 
 fieldui::HostInput field_ui_input(const AreaScene& scene) {
   world::WorldState& w = *scene.world;
@@ -113,6 +132,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   // 2. A game-over screen that has taken over is the whole frame.
   if (game_over && game_over->state >= 4) {
     at(S::GameOver);
+    place_word = kDarkPlaceWord;
     return h.game_over_frame(*this);
   }
 
@@ -154,7 +174,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
       field_ui->message_close();
       field_ui->ctrl.menu_ban = 1;
     }
-    game_over = GameOverSlot{};
+    game_over = GameOverScreen{.files = files};
   }
   at(S::MenuOrders);
   // What the world's talk step made of the pad and the target: the top menu, the chat, the
@@ -241,13 +261,23 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     if (field_ui) fades.emplace(field_ui->ctrl.fade);
     w.step(input, no_drawing ? hidden : layers, fades ? &*fades : nullptr);
   }
+  // What world combat reported in the step is the frame's to hear and show; the world
+  // starts the next step with an empty list.
+  const std::vector<world::CombatEvent> notices = std::exchange(w.combat.events, {});
+  w.combat.handed_over = 0;
 
   // 16 to 22. What the world reported: music, the gate stream, member commands, notices,
   //           sounds, the merchant's sound and the notices' screen passes.
   at(S::EffectMusic);
   at(S::GateStream);
   step_gate_stream(*this, pad);
-  for (S s : {S::MemberCommands, S::Notices, S::EffectSounds, S::MerchantSound, S::NoticeScreens}) at(s);
+  at(S::MemberCommands);
+  at(S::Notices);
+  notice_sound_pass(*this, notices, notice_sounds());
+  for (S s : {S::EffectSounds, S::MerchantSound}) at(s);
+  at(S::NoticeScreens);
+  notice_screen_pass(*this, notices);
+  notice_mark_pass(*this, notices);
 
   // 23. The map and HUD once the world has stepped twice.
   if (plays() && w.step_count >= 2 && phase != 5) {
@@ -266,14 +296,20 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
 
   // 26 to 28. Markers, the game-over overlay and the frame with its place code.
   at(S::Markers);
+  if (!no_drawing) notice_marker_pass(*this, notices);
   at(S::Overlay);
-  gs::GsFrame frame = std::move(layers).into_frame();
+  // A running game over draws over the frame and may squeeze it into its rectangle.
+  GameOverOverlay over;
+  if (game_over) over = game_over->overlay(w.combat.mt, w.combat.world_random, layers, requests);
+  gs::GsFrame frame =
+      over.squeeze_active ? flatten_squeezed(std::move(layers), over.squeeze) : std::move(layers).into_frame();
   at(S::PlaceCode);
   {
     world::RequestQuery query;
     w.place_code(query);
     place_word = static_cast<std::uint32_t>(query.place);
   }
+  if (over.dark) place_word = kDarkPlaceWord;
 
   // 29. The entry screen of the event scripts' pass: the event message window over the
   //     frame, and what its window raised handed on at once.

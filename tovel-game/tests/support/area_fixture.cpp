@@ -103,8 +103,9 @@ void StageLog::field_ui_stage(FieldUiStage s, AreaScene& scene) {
   if (on_field_ui_stage) on_field_ui_stage(s, scene);
 }
 
-gs::GsFrame StageLog::game_over_frame(AreaScene&) {
-  gs::GsFrame frame;
+gs::GsFrame StageLog::game_over_frame(AreaScene& scene) {
+  // The screen's own frame, marked so a test sees it came from here.
+  gs::GsFrame frame = AreaHosts::game_over_frame(scene);
   frame.clear_colour = 0x4F;
   return frame;
 }

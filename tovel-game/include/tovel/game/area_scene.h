@@ -25,6 +25,7 @@
 #include "tovel/desktop/save_context.h"
 #include "tovel/game/area.h"
 #include "tovel/game/area_streams.h"
+#include "tovel/game/game_over.h"
 #include "tovel/game/host_core.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/gs/frame.h"
@@ -74,13 +75,9 @@ class AreaHosts {
   virtual ~AreaHosts() = default;
   virtual void stage(AreaStage, AreaScene&) {}
   virtual void field_ui_stage(FieldUiStage, AreaScene&) {}
-  // The game-over screen's frame once it has taken the frame over (its state 4 or more).
-  virtual gs::GsFrame game_over_frame(AreaScene&) { return {}; }
-};
-
-// A game-over screen's state word; the screen itself belongs to the game-over host.
-struct GameOverSlot {
-  std::uint32_t state = 0;
+  // The game-over screen's frame once it has taken the frame over (its state 4 or more):
+  // the screen's own step.
+  virtual gs::GsFrame game_over_frame(AreaScene& scene);
 };
 
 // The area map's display: its labels, the map mode of each place kind (town, field,
@@ -151,9 +148,13 @@ struct AreaScene {
 
   // Requests and output.
   std::vector<ModeRequest> requests;
+  // The three ears positional sounds carry: selectors 0 and 1 hear with the first, 2 and
+  // 3 with the second and third.
+  std::array<Listener, 3> listeners{};
+  std::uint8_t listener_selector = 0;
   MapDisplay map_display;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> use_item;
-  std::optional<GameOverSlot> game_over;
+  std::optional<GameOverScreen> game_over;
   std::uint8_t leaving = 0, message_wait = 0, no_drawing = 0, map_wait = 0;
   // The place word of the frame the area gave last: the area's place code with bit 31
   // set, 0 where it has none. It stays beside the frame rather than in it, so the picture
@@ -202,6 +203,8 @@ struct AreaScene {
   // The generators lent to the field UI for one call and taken back after.
   void lend_generators();
   void take_back_generators();
+  // The ear the selector picks.
+  const Listener& listener() const;
 };
 
 // The field UI's three party-row settings from the world's: a negative world value keeps
