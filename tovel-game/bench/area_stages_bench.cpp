@@ -20,9 +20,11 @@
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_cards.h"
 #include "tovel/game/area_events.h"
+#include "tovel/game/area_notices.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/area_streams.h"
+#include "tovel/world/combat.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -98,6 +100,68 @@ void BM_AreaStagesAgainstAWorldStep(benchmark::State& state) {
               stages_us, stages_us / 200.0, world_us, world_us > 0 ? stages_us / world_us : 0.0);
 }
 BENCHMARK(BM_AreaStagesAgainstAWorldStep)->Unit(benchmark::kMicrosecond);
+
+// Sixty-four notices of mixed kinds: ears, voices, rumbles, action sounds, skill words,
+// lines and damage notes, over a scene of six characters.
+std::vector<world::CombatEvent> mixed_notices() {
+  std::vector<world::CombatEvent> out;
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    world::CombatEvent e{.slot = i % 8};
+    switch (i % 8) {
+      case 0: e.tag = notice::kEar; break;
+      case 1: e.tag = notice::kPlayerNote, e.value = notice::kPlayerVoice; break;
+      case 2: e.tag = notice::kPlayerNote, e.value = notice::kPlayerRumble, e.bytes[0] = 90; break;
+      case 3: e.tag = notice::kMemberNote, e.value = notice::kMemberVoice; break;
+      case 4: e.tag = notice::kActionExtra, e.state = 1; break;
+      case 5: e.tag = notice::kSkillWords, e.value = 3; break;
+      case 6: e.tag = notice::kLine, e.line = {'O', 'h', '!'}; break;
+      default:
+        e.tag = notice::kBattleNote;
+        e.note = battle::BattleNote{battle::note::DamageActuate{.act = 0, .value = static_cast<std::int32_t>(i * 97)}};
+        break;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void BM_NoticePasses(benchmark::State& state) {
+  const bench_fixtures::AreaDisc disc;
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  for (std::int16_t id = 0; id < 6; ++id) {
+    battle::CharaHead head;
+    head.char_id = id;
+    w.combat.scene.slots.push_back(battle::Chara::new_inline(std::move(head), {}));
+  }
+  auto setup = std::make_shared<combat::CombatSetup>();
+  setup->player_motions.rumble = {60, 120, 200};
+  w.combat.shared = setup;
+  NoticeSounds sounds;
+  sounds.member_voice = [](std::uint8_t, std::uint32_t kind, std::int32_t, std::uint32_t) {
+    return std::optional<audio::SeChoice>(audio::SeChoice{kind, true, 60});
+  };
+  const std::vector<world::CombatEvent> notices = mixed_notices();
+  double total = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    notice_sound_pass(*scene, notices, sounds);
+    notice_screen_pass(*scene, notices);
+    notice_mark_pass(*scene, notices);
+    notice_marker_pass(*scene, notices);
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(scene->requests.data());
+    scene->requests.clear();
+    total += us(t0, t1);
+    ++n;
+  }
+  const double passes_us = total / n;
+  state.counters["passes_us"] = passes_us;
+  std::printf("notice passes %.1f us a frame (budget 100 us, %.3f of it; a 30 Hz frame is 33333 us)\n", passes_us,
+              passes_us / 100.0);
+}
+BENCHMARK(BM_NoticePasses)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tovel
