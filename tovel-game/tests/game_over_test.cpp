@@ -137,6 +137,7 @@ TEST(GameOverScreen, TwoRunsWithTheSameSeedsMatchFrameForFrame) {
 
 class GameOverAreaTest : public testing::AreaTest {};
 
+
 // The party's fall in an area frame: the overlay runs with the field, the screen takes
 // the frame over with the dark place word, and the leave reaches the requests.
 TEST_F(GameOverAreaTest, AFallenPartyEndsInTheLeaveRequest) {
