@@ -18,42 +18,42 @@ namespace {
 
 using world::CombatEvent;
 
-constexpr std::uint32_t kOne = 0x3F800000u;
-constexpr std::int32_t kRumbleMs = 100;
+constexpr std::uint32_t kNoticeUnit = 0x3F800000u;
+constexpr std::int32_t kNoticeRumbleMs = 100;
 // A damage rumble of this act is the pad's own and shakes nothing here.
-constexpr std::uint16_t kQuietAct = 14;
+constexpr std::uint16_t kNoticeQuietAct = 14;
 
 // The sound row of a look-up as a positional request at `pos`, heard with `ear`.
-ModeRequest positional(std::uint64_t n, const ps2f::Vec4& pos, std::optional<std::int8_t> note,
+ModeRequest notice_sound_at(std::uint64_t n, const ps2f::Vec4& pos, std::optional<std::int8_t> note,
                        const Listener& ear) {
   return request::Se3d{.n = n, .pos = pos, .note = note, .ear = ear};
 }
 
-ModeRequest positional(const audio::SeChoice& se, const ps2f::Vec4& pos, const Listener& ear) {
+ModeRequest notice_sound_at(const audio::SeChoice& se, const ps2f::Vec4& pos, const Listener& ear) {
   std::optional<std::int8_t> note;
   if (se.keyed) note = static_cast<std::int8_t>(se.key);
-  return positional(se.number, pos, note, ear);
+  return notice_sound_at(se.number, pos, note, ear);
 }
 
-const battle::Chara* slot_of(const AreaScene& scene, std::uint64_t slot) {
+const battle::Chara* notice_slot(const AreaScene& scene, std::uint64_t slot) {
   const auto& slots = scene.world->combat.scene.slots;
   return slot < slots.size() ? &slots[slot] : nullptr;
 }
 
 // A member's voice at the slot: the slot's character id with the member's voice word (no
 // member record keeps one yet: 0).
-void member_voice(const AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds,
+void notice_voice(const AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds,
                   const Listener& ear, std::vector<ModeRequest>& out) {
-  const battle::Chara* chara = slot_of(scene, e.slot);
+  const battle::Chara* chara = notice_slot(scene, e.slot);
   if (!chara || !sounds.member_voice) return;
   const std::uint32_t voice_word = 0;
   if (auto se = sounds.member_voice(scene.world->volume, e.bytes[0], chara->head().char_id, voice_word))
-    out.push_back(positional(*se, chara->pos, ear));
+    out.push_back(notice_sound_at(*se, chara->pos, ear));
 }
 
-void skill_words(const AreaScene& scene, const CombatEvent& e, std::vector<ModeRequest>& out) {
+void notice_skill_words(const AreaScene& scene, const CombatEvent& e, std::vector<ModeRequest>& out) {
   const world::WorldState& w = *scene.world;
-  const battle::Chara* chara = slot_of(scene, e.slot);
+  const battle::Chara* chara = notice_slot(scene, e.slot);
   if (!chara) return;
   bool type_bit = false;
   if (w.combat.shared) {
@@ -108,8 +108,8 @@ NoticeSounds NoticeSounds::tables() {
 }
 
 ps2f::Vec4 slot_position(const AreaScene& scene, std::uint64_t slot) {
-  if (const battle::Chara* chara = slot_of(scene, slot)) return chara->pos;
-  return ps2f::Vec4{0, 0, 0, kOne};
+  if (const battle::Chara* chara = notice_slot(scene, slot)) return chara->pos;
+  return ps2f::Vec4{0, 0, 0, kNoticeUnit};
 }
 
 std::size_t rumble_entry(std::int32_t value) {
@@ -128,26 +128,26 @@ void notice_sound_pass(AreaScene& scene, std::span<const CombatEvent> notices, c
         break;
       case notice::kPlayerNote:
         if (e.note) break;
-        if (e.value == notice::kPlayerVoice) member_voice(scene, e, sounds, ear, out);
+        if (e.value == notice::kPlayerVoice) notice_voice(scene, e, sounds, ear, out);
         if (e.value == notice::kPlayerRumble)
-          scene.requests.push_back(request::Actuate{.small = true, .power = e.bytes[0], .ms = kRumbleMs});
+          scene.requests.push_back(request::Actuate{.small = true, .power = e.bytes[0], .ms = kNoticeRumbleMs});
         break;
       case notice::kMemberNote:
-        if (!e.note && e.value == notice::kMemberVoice) member_voice(scene, e, sounds, ear, out);
+        if (!e.note && e.value == notice::kMemberVoice) notice_voice(scene, e, sounds, ear, out);
         break;
       case notice::kActionExtra:
         if (e.state != 0)
-          out.push_back(positional(notice::kExtraSound, slot_position(scene, e.slot), std::nullopt, ear));
+          out.push_back(notice_sound_at(notice::kExtraSound, slot_position(scene, e.slot), std::nullopt, ear));
         break;
       case notice::kSkillWords:
-        skill_words(scene, e, out);
+        notice_skill_words(scene, e, out);
         break;
       default: break;
     }
     for (ModeRequest& r : out) scene.requests.push_back(std::move(r));
     // The text part: a member's line, shown as that character's.
     if (e.tag == notice::kLine && scene.field_ui && !e.line.empty()) {
-      if (const battle::Chara* chara = slot_of(scene, e.slot)) scene.field_ui->chat_line(chara->head().char_id, e.line);
+      if (const battle::Chara* chara = notice_slot(scene, e.slot)) scene.field_ui->chat_line(chara->head().char_id, e.line);
     }
   }
 }
@@ -166,12 +166,12 @@ void notice_mark_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
     if (e.tag != notice::kPlayerNote && e.tag != notice::kMemberNote && e.tag != notice::kBattleNote) continue;
     // A damage rumble of one, two or more digits, not from the player's own note.
     if (const auto* d = std::get_if<battle::note::DamageActuate>(&*e.note); d && e.tag != notice::kPlayerNote) {
-      if (d->value < 1 || d->act == kQuietAct || !w.combat.shared) continue;
+      if (d->value < 1 || d->act == kNoticeQuietAct || !w.combat.shared) continue;
       const auto& table = w.combat.shared->player_motions.rumble;
       const std::size_t entry = rumble_entry(d->value);
       if (entry >= table.size()) continue;
       scene.requests.push_back(
-          request::Actuate{.small = true, .power = static_cast<std::uint8_t>(table[entry]), .ms = kRumbleMs});
+          request::Actuate{.small = true, .power = static_cast<std::uint8_t>(table[entry]), .ms = kNoticeRumbleMs});
     }
   }
 }
