@@ -122,6 +122,32 @@ TEST(GameOverScreen, TheLeaveFollowsTheBlankFramesAndThePause) {
   EXPECT_EQ(requests.size(), 1u);
 }
 
+// Every squeezed frame of the switch-off, a full-screen picture pressed into the noise's
+// rectangle: each item's scissor lies inside it (the frame is 448 lines to the design
+// space's 384).
+TEST(GameOverScreen, TheSqueezedPictureLiesInsideTheRectangle) {
+  Script s;
+  s.to_take_over();
+  std::size_t checked = 0;
+  for (const GameOverOverlay& r : s.results) {
+    if (!r.squeeze_active) continue;
+    desktop::Layers layers;
+    layers.fade_screen(0, 0x80404040u, 0x80404040u, 0, 1);
+    const gs::GsFrame f = flatten_squeezed(std::move(layers), r.squeeze);
+    ASSERT_FALSE(f.items.empty());
+    for (const gs::GsItem& item : f.items) {
+      const auto* batch = std::get_if<gs::GsBatch>(&item);
+      ASSERT_NE(batch, nullptr);
+      EXPECT_GE(batch->scissor[0], static_cast<std::uint16_t>(r.squeeze.x));
+      EXPECT_LE(batch->scissor[1], static_cast<std::uint16_t>(r.squeeze.x + r.squeeze.width));
+      EXPECT_GE(batch->scissor[2] + 1.0f, r.squeeze.y * 7.0f / 6.0f);
+      EXPECT_LE(batch->scissor[3], (r.squeeze.y + r.squeeze.height) * 7.0f / 6.0f + 1.0f);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 10u);
+}
+
 TEST(GameOverScreen, TwoRunsWithTheSameSeedsMatchFrameForFrame) {
   Script a, b;
   a.to_take_over();
