@@ -524,9 +524,8 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
       };
       // Every particle keeps its scale of 1.0, so that brightness is worked out once.
       const std::uint32_t plain = brightness(ps2f::kOne);
-      // A full ring sends 128 of these a frame. Each is copied from one made here: an
-      // event is too large for the compiler to clear in a few stores, and the string
-      // instruction it clears it with costs more than the copy.
+      // A full ring sends 128 of these a frame. Each is copied from one made here, which
+      // takes fewer instructions than making each afresh.
       EntryEvent particle;
       particle.slot = slot;
       particle.kind = 16;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -166,6 +168,22 @@ Rand& EntryCx::random_ref() const { return need(random, "random source"); }
 SaveData& EntryCx::save_ref() const { return need(save, "save image"); }
 
 void entry::push_event(std::vector<EntryEvent>& events, EntryEvent event) { events.push_back(std::move(event)); }
+
+void EntryCx::push_placing(EntryEvent event, const EntryBody& body) {
+  if (bodies.size() >= 0xFFFFu) tovel::fatal("an entry call past 65535 placing events");
+  bodies.push_back(body);
+  event.body = static_cast<std::uint16_t>(bodies.size());
+  events.push_back(std::move(event));
+}
+
+const EntryBody& EntryCx::body_of(const EntryEvent& event) const {
+  static constexpr EntryBody kNoBody{};
+  if (event.body == 0) return kNoBody;
+  if (event.body > bodies.size()) {
+    tovel::fatal(fmt::format("an entry event names body {} of the call's {}", event.body, bodies.size()));
+  }
+  return bodies[event.body - 1u];
+}
 
 EntryBoxState EntryBoxState::make(const EntryPlacement& placement) {
   EntryBoxState s;

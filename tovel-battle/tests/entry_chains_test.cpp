@@ -354,6 +354,29 @@ TEST(EntryPark, DelistsOnceUnlessFlagged) {
   EXPECT_EQ(a.event_kinds(), (std::vector<std::uint8_t>{6}));
 }
 
+TEST(EntryCx, PlacingEventsNameTheirBodiesBesideTheList) {
+  EntryArea a;
+  const EntryBody turned{.rotation = {1, 2, 3, 0}, .scale = {4, 5, 6, 0}, .look = {7, 8}};
+  const EntryBody looked{.look = {9, 10}};
+  a.cx.push_placing({.slot = 2, .kind = 21, .position = {11, 12, 13, 0}, .number = 3}, turned);
+  entry::push_event(a.cx.events, {.slot = 2, .kind = 16, .index = 4});
+  a.cx.push_placing({.slot = 5, .kind = 32}, looked);
+  ASSERT_EQ(a.cx.events.size(), 3u);
+  EXPECT_EQ(a.cx.body_of(a.cx.events[0]), turned);
+  EXPECT_EQ(a.cx.body_of(a.cx.events[2]), looked);
+  // An event that names no body reads one of zeros, as a placing event made without one.
+  EXPECT_EQ(a.cx.body_of(a.cx.events[1]), EntryBody{});
+  // The event itself is kept as it was pushed.
+  EXPECT_EQ(a.cx.events[0].position, (ps2f::Vec4{11, 12, 13, 0}));
+  EXPECT_EQ(a.cx.events[0].number, 3u);
+  EXPECT_EQ(a.cx.events[2].slot, 5u);
+}
+
+TEST(EntryCxDeathTest, AnEventNamingABodyPastTheListStops) {
+  EntryArea a;
+  EXPECT_DEATH((void)a.cx.body_of(EntryEvent{.kind = 21, .body = 1}), "an entry event names body 1 of the call's 0");
+}
+
 TEST(EntryChainsDeathTest, BrokenEntriesStop) {
   EntryArea a;
   a.chains.cover(0);

@@ -139,9 +139,9 @@ void rebuild_pairs(const CombatState& state, MemberRecord& member, battle::Slot 
 
 // The body's matrix of an entry event: turned by its rotation, moved to its position,
 // and each of the three axis rows scaled by its own scale value.
-ps2f::Mat4 scaled_rows(const battle::EntryEvent& e) {
-  ps2f::Mat4 m = ps2f::Mat4::from_rotation_translation(e.position, e.rotation);
-  for (int i = 0; i < 3; ++i) m[i] = ps2f::Vec4::scale(m[i], e.scale[i]);
+ps2f::Mat4 scaled_rows(const battle::EntryEvent& e, const battle::EntryBody& body) {
+  ps2f::Mat4 m = ps2f::Mat4::from_rotation_translation(e.position, body.rotation);
+  for (int i = 0; i < 3; ++i) m[i] = ps2f::Vec4::scale(m[i], body.scale[i]);
   return m;
 }
 
@@ -212,7 +212,7 @@ void write_player_view(CombatState& state, const CombatContext& context, const S
 
 }  // namespace
 
-bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
+bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e, const battle::EntryBody& body) {
   CombatState& state = *cx.state;
   auto& [first, second, third] = state.draw_maps;
   MemberRecord* member = record_of(state, e.slot);
@@ -244,9 +244,9 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
         file_snapshot(state, e.slot);
         const battle::EntryBoxState* box = entry_box(state, e.slot);
         approach(cx, *member, e.position, box ? box->placement.scale : ps2f::kOne, 1);
-        member->look = MemberLook{e.look[0], e.look[1]};
+        member->look = MemberLook{body.look[0], body.look[1]};
         if (e.kind == 21) {
-          member->aims[1] = MemberAim{1, scaled_rows(e).rows, e.number};
+          member->aims[1] = MemberAim{1, scaled_rows(e, body).rows, e.number};
         } else {
           rebuild_pairs(state, *member, e.slot);
         }
@@ -275,7 +275,7 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
         file_snapshot(state, e.slot);
         rebuild_pairs(state, *member, e.slot);
         if (e.slot < state.scene.slot_count()) member->position = state.scene.at(e.slot).pos;
-        member->rotation = e.rotation;
+        member->rotation = body.rotation;
       }
       return true;
     case 33:
@@ -291,7 +291,7 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
       if (member) {
         member->draw_factors = {ps2f::kOne, ps2f::kOne};
         member->update = 1;
-        member->aims[1] = MemberAim{1, ps2f::Mat4::from_srt_xyz(e.position, e.rotation, e.scale).rows, e.number};
+        member->aims[1] = MemberAim{1, ps2f::Mat4::from_srt_xyz(e.position, body.rotation, body.scale).rows, e.number};
       }
       return false;
     default: return true;
@@ -411,7 +411,10 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
   step_entry_chains(state, entry, ai);
   route_notes(cx, std::exchange(cx.notes, {}));
   for (battle::EntryEvent& e : entry.events) {
-    if (apply_entry_event(cx, e)) state.events.push_back(CombatEvent{.tag = 3, .slot = e.slot, .entry = std::move(e)});
+    if (!apply_entry_event(cx, e, entry.body_of(e))) continue;
+    // The bodies stay with the frame's context; what reads a relayed event needs none.
+    e.body = 0;
+    state.events.push_back(CombatEvent{.tag = 3, .slot = e.slot, .entry = std::move(e)});
   }
   // 32. The action requests.
   battle::Notes step_notes;

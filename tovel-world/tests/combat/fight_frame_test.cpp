@@ -177,6 +177,7 @@ TEST(FightFrame, EntryEventsByKind) {
     battle::EntryEvent event;
     bool relayed, snapshot;
     Check check;
+    battle::EntryBody body{};
   } kCases[] = {
       {"0 keeps a record", {.slot = 1, .kind = 0, .index = 5}, false, false, Second},
       {"1 keeps a record", {.slot = 1, .kind = 1, .index = 5}, false, false, Second},
@@ -190,16 +191,16 @@ TEST(FightFrame, EntryEventsByKind) {
       {"30 of 2 drops it", {.slot = 1, .kind = 30, .cycle = 2}, false, false, NoThird},
       {"30 above 2 adds its records", {.slot = 1, .kind = 30, .index = 6, .cycle = 3}, false, false, Records},
       {"21 with a record aims by its turn, place and the scale of each row",
-       {.slot = 1, .kind = 21, .position = kPlace, .number = 3, .scale = kScale}, true, true, ScaledAim},
-      {"31 turns the record", {.slot = 1, .kind = 31, .rotation = {1, 2, 3, 4}}, true, true, Rotation},
+       {.slot = 1, .kind = 21, .position = kPlace, .number = 3}, true, true, ScaledAim, {.scale = kScale}},
+      {"31 turns the record", {.slot = 1, .kind = 31}, true, true, Rotation, {.rotation = {1, 2, 3, 4}}},
       {"32 snapshots", {.slot = 1, .kind = 32}, true, true, None},
-      {"32 shows the event's look", {.slot = 1, .kind = 32, .look = {kFifty, 0x112233}}, true, true, Look},
+      {"32 shows the event's look", {.slot = 1, .kind = 32}, true, true, Look, {.look = {kFifty, 0x112233}}},
       {"33 set keeps a record", {.slot = 1, .kind = 33, .value = 1, .index = 8}, false, false, First},
       {"33 clear drops it", {.slot = 1, .kind = 33, .value = 0}, false, false, NoFirst},
       {"34 keeps its record", {.slot = 1, .kind = 34, .index = 11}, false, false, Kind34},
       {"39 snapshots and aims", {.slot = 1, .kind = 39}, false, true, Aim},
       {"39 aims by its scale, turn and place",
-       {.slot = 1, .kind = 39, .position = kPlace, .number = 3, .scale = kScale}, false, true, ScaledAim},
+       {.slot = 1, .kind = 39, .position = kPlace, .number = 3}, false, true, ScaledAim, {.scale = kScale}},
       {"any other kind relays", {.slot = 1, .kind = 12}, true, false, None},
   };
   for (const Case& k : kCases) {
@@ -210,7 +211,7 @@ TEST(FightFrame, EntryEventsByKind) {
     c.draw_maps[1][1] = 2;
     c.draw_maps[2][1] = 2;
     bool relayed = false;
-    with_battle_cx(c, WorldView{}, [&](CombatCx& cx) { relayed = apply_entry_event(cx, k.event); });
+    with_battle_cx(c, WorldView{}, [&](CombatCx& cx) { relayed = apply_entry_event(cx, k.event, k.body); });
     EXPECT_EQ(relayed, k.relayed);
     EXPECT_EQ(c.snapshots.contains(k.event.slot), k.snapshot);
     if (k.snapshot) {

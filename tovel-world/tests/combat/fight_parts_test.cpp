@@ -282,7 +282,7 @@ TEST(FightParts, EntryEventsTurnACircleAndTakeItsGimmicksParts) {
     c.gimmick_parts = {GimmickParts{k.record_id, parts}};
     c.members[kCircle].float_pairs = {{9, 9}};
     with_battle_cx(c, WorldView{}, [&](CombatCx& cx) {
-      (void)apply_entry_event(cx, battle::EntryEvent{.slot = kCircle, .kind = k.kind});
+      (void)apply_entry_event(cx, battle::EntryEvent{.slot = kCircle, .kind = k.kind}, battle::EntryBody{});
     });
     const MemberRecord& m = c.members[kCircle];
     EXPECT_EQ(m.rotation == (ps2f::Vec4{5, 6, 7, 0}), k.turned);

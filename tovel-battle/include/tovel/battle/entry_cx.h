@@ -37,8 +37,8 @@ class EntryWorld;
 //   14 `value` 3 or 0: a ring update begins or ends 15 `slot`'s brightness `number`
 //   16 `slot`'s particle `index`, its brightness `number` and cycle position `cycle`
 //   17 `slot` was summoned by another foe
-// Kinds 21, 32 and 39 place `slot`'s body: at `position`, turned by `rotation`, its rows
-// scaled by `scale`, and 32 shows it with the `look` (a percentage and a colour).
+// Kinds 21, 32 and 39 place `slot`'s body at `position` by their `body`, and 31 turns it
+// by the body's rotation.
 struct EntryEvent {
   Slot slot = 0;
   std::uint8_t kind = 0;
@@ -47,10 +47,23 @@ struct EntryEvent {
   std::int64_t index = 0;
   std::uint32_t number = 0;
   std::uint16_t cycle = 0;
+  // 0 for none (a body of zeros), else 1 + the index of the event's body in the
+  // context's `bodies`.
+  std::uint16_t body = 0;
   std::string table;
+  bool operator==(const EntryEvent&) const = default;
+};
+// A magic circle's ring sends an event for each of its particles every frame: the few
+// events that place a body keep it beside the list, so each of the many stays small
+// enough to be made with a few wide stores.
+static_assert(sizeof(EntryEvent) <= 80);
+
+// How a placing event sets its body: turned by `rotation`, its rows scaled by `scale`,
+// and shown with the `look` (a percentage and a colour).
+struct EntryBody {
   ps2f::Vec4 rotation, scale;
   std::array<std::uint32_t, 2> look{};
-  bool operator==(const EntryEvent&) const = default;
+  bool operator==(const EntryBody&) const = default;
 };
 
 struct EntryCx {
@@ -74,6 +87,8 @@ struct EntryCx {
   SaveData* save = nullptr;
   const EncounterTable* encounter = nullptr;
   std::vector<EntryEvent> events;
+  // The bodies of this call's placing events, which name them by their `body`.
+  std::vector<EntryBody> bodies;
   // The world's frame counter.
   std::uint16_t frame_counter = 0;
   // The race code's own 16-bit counter, stepped once a draw.
@@ -85,6 +100,11 @@ struct EntryCx {
   std::array<std::int32_t, 4> key() const;
   // The id of the area for its kind `k` (0 to 2); 0 for another.
   std::int32_t id_for(std::int32_t k) const;
+
+  // `event` reported with `body` kept beside it.
+  void push_placing(EntryEvent event, const EntryBody& body);
+  // The body an event of this call names; one of zeros for an event that names none.
+  const EntryBody& body_of(const EntryEvent& event) const;
 
   // The parts every routine needs; a context built without one is a broken invariant.
   const Tables& tables_ref() const;

@@ -77,9 +77,9 @@ void drain_waiting_notes(CombatCx& cx);
 bool chat_over_notes(CombatCx& cx);
 
 // An entry event of the chains' frame carried out by its kind (the slot-keyed maps, the
-// member records and their snapshots, the party AI's messages); whether it goes on to
-// the effect host as a tag-3 event.
-bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& event);
+// member records and their snapshots, the party AI's messages), a placing kind by the
+// body it names; whether it goes on to the effect host as a tag-3 event.
+bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& event, const battle::EntryBody& body);
 
 // The id of every slot's current action, in slot order; the second form refills a list
 // it is handed.
