@@ -7,6 +7,7 @@
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/tessik.h"
 #include "tovel/battle/boss/ulvareth/first.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
@@ -132,7 +133,7 @@ DefTable make_table() {
   t.first[1] = numbered_def(1, "x21", "CMP_trall", {"CMP_ex21mon1", "CMP_ex21mon2", "CMP_ex21mon3"}, quillan::setup_from,
                         {0, 21, 20, 19}, {kind_step(21, 0), nest(kQuillanInner)}, {kind_step(19, 9)}, 63, 0);
   t.first[1].part_flag = 1;
-  t.first[2] = numbered_def(2, "x31", "CMP_trall", {"CMP_ex31leaf"}, not_built<2>, {0, 8, 9, 10, 7},
+  t.first[2] = numbered_def(2, "x31", "CMP_trall", {"CMP_ex31leaf"}, tessik::setup_from, {0, 8, 9, 10, 7},
                         {kind_step(8, 3), kind_step(9, 3), kind_step(8, 11), kind_step(10, 0), kind_step(7, 3), nest(kTessikInner), kind_step(7, 8), kDefClear, kind_step(8, 8),
                          kind_step(8, 12)},
                         {kind_step(7, 9)}, 65, 1);

@@ -4,13 +4,14 @@
 
 #include "battle_fnv.h"
 #include "battle_kit.h"
+#include "damage_kit.h"
+#include "first_battle.h"
+#include "float_bits.h"
 #include "parts_battle.h"
 #include "solo_battle.h"
-#include "first_battle.h"
-#include "third_battle.h"
-#include "damage_kit.h"
-#include "float_bits.h"
 #include "step_lines.h"
+#include "tessik_battle.h"
+#include "third_battle.h"
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/patterns.h"
@@ -311,6 +312,7 @@ std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view n
   if (auto third = run_third_scenario(name, frames, seed)) return third;
   if (auto parts = run_parts_scenario(name, frames, seed)) return parts;
   if (auto first = run_first_scenario(name, frames, seed)) return first;
+  if (auto tessik = run_tessik_scenario(name, frames, seed)) return tessik;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   return run_frames(battle, frames);

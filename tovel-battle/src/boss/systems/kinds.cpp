@@ -4,8 +4,9 @@
 
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
-#include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/tessik.h"
+#include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/ulvareth/first.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/third.h"
@@ -43,6 +44,21 @@ void make_system(BossSystem& system) {
     case 1:
       system.ops = &vorrakh::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<vorrakh::VorrakhSystem>());
+      return;
+    case 7:
+      system.ops = &tessik::kOwnOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<tessik::TessikState>());
+      return;
+    case 8:
+      system.ops = &tessik::kLeavesOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<tessik::TessikLeaves>());
+      return;
+    case 9:
+      system.ops = &tessik::kLaserOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<tessik::TessikLaser>());
+      return;
+    case 10:
+      system.ops = &tessik::kCuePassOps;
       return;
     case 11:
       system.ops = &tessik::kLeafOps;

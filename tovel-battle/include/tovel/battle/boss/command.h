@@ -164,6 +164,9 @@ struct EffectStart {
   // Words a placement hands over with the request (a snapshot it owns); printed only when
   // there are some.
   std::vector<std::uint32_t> owned;
+  // A list the request points at, kept with it (a laser's visible beams); its entries
+  // follow one another, and the log line shows the request alone.
+  std::vector<std::uint8_t> list;
   std::uint32_t kind() const;
   bool operator==(const EffectStart&) const = default;
   auto fields() const { return std::tie(request); }
