@@ -19,6 +19,7 @@
 
 #include "boss_parts_kit.h"
 #include "solo_fight.h"
+#include "tessik_battle.h"
 #include "third_fight.h"
 #include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/battle/boss/pool.h"
@@ -369,6 +370,46 @@ void BM_TwelveLeavesBurningTheirFuses(benchmark::State& state) {
   state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_TwelveLeavesBurningTheirFuses)->UseManualTime();
+
+// One whole frame of Tessik's fight (its boss frame order through its five systems) with
+// its twelve leaves out burning their fuses and the laser firing all twelve beams. The
+// kept state is put back every 20 frames, before the leaves burst or the laser ends.
+void BM_TessikFrameWithTwelveLeavesAndTheLaser(benchmark::State& state) {
+  testkit::TessikBattle b(0, false);
+  b.state().laser_due = 1;
+  b.state().circle_flag = 0;
+  while (b.part().act != 25) b.step();
+  // Every leaf is sent out while the laser rises.
+  {
+    tessik::LeafList lent;
+    for (const Slot s : b.leaves().slots) {
+      if (auto taken = boss::LentPart::take(b.fight.scene, s, tessik::kLeafKind)) lent.entries.push_back(std::move(*taken));
+    }
+    b.fight.ctx.current = kBossSlot;
+    for (std::size_t i = 0; i < lent.entries.size(); ++i) {
+      lent.entries[i].body->part.hold = 0;
+      tessik::leaf::order(lent, i, 24, b.part(), b.state(), b.fight.ctx);
+    }
+    for (boss::LentPart& leaf : lent.entries) std::move(leaf).give_back(b.fight.scene);
+  }
+  while (!(b.part().act_step() == 2 && b.part().motion.frame >= 190u << 8)) b.step();
+  const Scene kept = b.fight.scene;
+  EmptyPoolPeer peer;
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    if (frames % 20 == 0) b.fight.scene = kept;
+    const double ns = tovel::bench::time_ns([&] { b.step(); });
+    ours += ns;
+    theirs += peer.time();
+    ++frames;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
+  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_TessikFrameWithTwelveLeavesAndTheLaser)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
