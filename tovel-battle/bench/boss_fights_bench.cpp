@@ -385,7 +385,7 @@ void BM_TessikFrameWithTwelveLeavesAndTheLaser(benchmark::State& state) {
     for (const Slot s : b.leaves().slots) {
       if (auto taken = boss::LentPart::take(b.fight.scene, s, tessik::kLeafKind)) lent.entries.push_back(std::move(*taken));
     }
-    b.fight.ctx.current = kBossSlot;
+    b.fight.ctx.current = testkit::kBossSlot;
     for (std::size_t i = 0; i < lent.entries.size(); ++i) {
       lent.entries[i].body->part.hold = 0;
       tessik::leaf::order(lent, i, 24, b.part(), b.state(), b.fight.ctx);
@@ -394,6 +394,7 @@ void BM_TessikFrameWithTwelveLeavesAndTheLaser(benchmark::State& state) {
   }
   while (!(b.part().act_step() == 2 && b.part().motion.frame >= 190u << 8)) b.step();
   const Scene kept = b.fight.scene;
+  b.record = false;
   EmptyPoolPeer peer;
   double ours = 0, theirs = 0;
   std::int64_t frames = 0;

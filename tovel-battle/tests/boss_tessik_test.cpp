@@ -340,6 +340,22 @@ TEST(TessikDeathTest, ADefWithoutItsSystemsStops) {
   }
 }
 
+TEST(TessikDeathTest, AThirteenthLeafSlotOrALeafPastTheListStops) {
+  EXPECT_DEATH(
+      {
+        TessikBattle b(0, false);
+        b.leaves().slots.push_back(b.leaves().slots.front());
+        b.body().begin_frame(b.fight.ctx);
+      },
+      "index out of bounds");
+  EXPECT_DEATH(
+      {
+        TessikBattle b(0, false);
+        tessik::leaf_order(b.leaves(), 12, 24, b.part(), b.state(), b.fight.ctx);
+      },
+      "index out of bounds");
+}
+
 TEST(TessikSoak, NeverStaysInOneActWhileThePartyIsUp) {
   Mt19937 dice;
   TessikBattle b(7, false);

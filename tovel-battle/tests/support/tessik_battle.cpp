@@ -191,6 +191,14 @@ void TessikBattle::step() {
   taken->begin_frame(ctx);
   acts_.insert(taken->part.act);
   fight.boss().foe()->boss = std::move(taken);
+  if (!record) {
+    for (const BattleCommand& c : ctx.commands) {
+      if (const auto* i = std::get_if<cmd::Instruction>(&c); i && i->sub_kind == 6) instruction_asked_ = true;
+    }
+    ctx.commands.clear();
+    ctx.notes.clear();
+    return;
+  }
   for (const BattleCommand& c : ctx.commands) {
     if (const auto* i = std::get_if<cmd::Instruction>(&c); i && i->sub_kind == 6) instruction_asked_ = true;
     std::string line = "command " + battle::describe(c);

@@ -75,6 +75,8 @@ class TessikBattle {
   Mt19937 rand;
   BossFight fight;
   TessikModel model;
+  // Off: a frame leaves no transcript, its commands and notes dropped.
+  bool record = true;
 
  private:
   void script();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "boss/tessik/detail.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/chara.h"
 #include "tovel/data/fatal.h"

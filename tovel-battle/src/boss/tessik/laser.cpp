@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "boss/tessik/detail.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/hosts.h"
 #include "tovel/data/fatal.h"
