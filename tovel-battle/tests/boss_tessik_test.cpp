@@ -185,6 +185,92 @@ TEST(TessikCircle, HeadsByTheAimDistance) {
   }
 }
 
+// Frames of Tessik's act step alone from the act's start, each with the commands and
+// cues it pushed: the frame number (1 for the first) of every command of the kinds.
+std::vector<std::pair<std::uint32_t, std::string>> act_timetable(TessikBattle& b, std::uint32_t frames) {
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  for (std::uint32_t n = 1; n <= frames; ++n) {
+    b.fight.ctx.commands.clear();
+    act_once(b);
+    for (const BattleCommand& c : b.fight.ctx.commands) out.emplace_back(n, battle::describe(c));
+  }
+  return out;
+}
+
+bool has_line(const std::vector<std::pair<std::uint32_t, std::string>>& t, std::uint32_t frame, std::string_view text) {
+  for (const auto& [n, line] : t) {
+    if (n == frame && line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(TessikActs, TheWaveCuesStartsAndHitsOnTime) {
+  TessikBattle b(0, false);
+  tessik::set_act(b.part(), b.fight.ctx, 4, 3);
+  const auto t = act_timetable(b, 61);
+  EXPECT_TRUE(has_line(t, 1, "223"));
+  EXPECT_TRUE(has_line(t, 30, "224"));
+  // The wave starts on the 35th frame; its hit lands 25 frames into it.
+  EXPECT_TRUE(has_line(t, 35, "Kind6"));
+  EXPECT_EQ(b.part().act, 4);
+  EXPECT_EQ(*boss::find_wave(b.body().systems)->name, "ANM_xx11wave");
+  bool hit_at_61 = false;
+  for (const auto& [n, line] : t) hit_at_61 = hit_at_61 || (n == 61 && line.find("Kind1") != std::string::npos);
+  EXPECT_TRUE(hit_at_61);
+}
+
+TEST(TessikActs, TheRiseSlowsNearItsTopAndTheCameraGrabWithoutATintSkipsItsEnd) {
+  const std::pair<float, float> heights[] = {{1000.0f, 250.0f}, {3500.0f, 260.0f}, {4999.0f, 10.166667f}, {5000.0f, 0.0f}};
+  for (const auto& [height, rise] : heights) {
+    SCOPED_TRACE(height);
+    TessikBattle b(0, false);
+    tessik::set_act(b.part(), b.fight.ctx, 27, 3);
+    b.fight.boss().pos.z = f32(height);
+    act_once(b);
+    EXPECT_NEAR(std::bit_cast<float>(b.part().act_vector.z), rise, 1e-3f);
+  }
+  TessikBattle b(0, false);
+  b.part().tint_switch = 0;
+  tessik::set_act(b.part(), b.fight.ctx, 9, 3);
+  // Step 1 ends at the counter's 15, step 2 at its 90: the 107th frame is in step 3.
+  const auto t = act_timetable(b, 107);
+  for (const auto& [n, line] : t) {
+    EXPECT_EQ(line.find("TintStart"), std::string::npos);
+    EXPECT_EQ(line.find("TintEnd"), std::string::npos);
+  }
+  EXPECT_EQ(b.part().act, 9);
+  EXPECT_EQ(b.part().act_step(), 3);
+}
+
+TEST(TessikActs, WaitsAndHiddenMovesEndOnTheirFrames) {
+  // Act 12 with a wait of 30 runs the pattern on its 32nd frame.
+  TessikBattle b(0, false);
+  b.state().drained = 1;
+  tessik::set_act(b.part(), b.fight.ctx, 12, 3);
+  b.part().wait = 30;
+  for (int n = 1; n <= 31; ++n) act_once(b);
+  EXPECT_EQ(b.part().wait, 30);
+  act_once(b);
+  EXPECT_NE(b.part().pattern_position, 0);
+  // Act 7 whose destination is far away moves on at its 122nd frame and resumes at its 123rd.
+  TessikBattle m(0, false);
+  m.state().drained = 1;
+  tessik::set_act(m.part(), m.fight.ctx, 7, 3);
+  m.part().move_destination = pt(100.0f, 90000.0f);
+  for (int n = 1; n <= 121; ++n) act_once(m);
+  EXPECT_EQ(m.part().act_step(), 1);
+  act_once(m);
+  EXPECT_EQ(m.part().act_step(), 2);
+  act_once(m);
+  EXPECT_NE(m.part().act, 7);
+  // Act 28 after a rise with fewer than twelve leaves out does not call the leaves landed.
+  TessikBattle l(0, false);
+  tessik::set_act(l.part(), l.fight.ctx, 28, 3);
+  for (int n = 0; n < 40 && l.part().act == 28; ++n) act_once(l);
+  EXPECT_EQ(l.part().act, 0);
+  EXPECT_EQ(l.state().leaves_landed, 0);
+}
+
 TEST(TessikStomp, WithoutATargetFallsBackWithoutAClip) {
   TessikBattle b(0, false);
   for (std::size_t i = 0; i < 3; ++i) {
