@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "tovel/battle/boss/body.h"
+#include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
@@ -141,7 +142,7 @@ DefTable make_table() {
                         {kind_step(2, 0), nest(kBrannochInner)}, {kind_step(2, 9)}, 69, 0);
   t.first[3].anim_source = 1;
   t.first[3].anim_prefix = "ANM_ex4x";
-  t.first[4] = numbered_def(4, "x51", "CMP_trall", {"CMP_trall", "CMP_trall2", "CMP_trallx"}, not_built<4>, {4, 3, 5},
+  t.first[4] = numbered_def(4, "x51", "CMP_trall", {"CMP_trall", "CMP_trall2", "CMP_trallx"}, duskel::setup_from, {4, 3, 5},
                         {kind_step(4, 11), kDefAge, kind_step(4, 13), nest(kDuskelInner), kind_step(4, 12)}, {}, 70, 2);
   t.first[5] = numbered_def(5, "x61", "CMP_trall1", {"CMP_trall2"}, veyla::setup_from, {0, 12},
                         {kind_step(12, 0), nest(kVeylaInner), kDefClear, kind_step(12, 8)}, {kind_step(12, 9)}, 72, 0);

@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 
+#include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
@@ -59,6 +60,22 @@ void make_system(BossSystem& system) {
       return;
     case 10:
       system.ops = &tessik::kCuePassOps;
+      return;
+    case 3:
+      system.ops = &duskel::kOwnOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<duskel::DuskelState>());
+      return;
+    case 4:
+      system.ops = &duskel::kBrothersOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<duskel::BrothersState>());
+      return;
+    case 5:
+      system.ops = &duskel::kHaskOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<duskel::HaskState>());
+      return;
+    case 6:
+      system.ops = &duskel::kBrotherOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<duskel::BrotherSystem>());
       return;
     case 11:
       system.ops = &tessik::kLeafOps;
