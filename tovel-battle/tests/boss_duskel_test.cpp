@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/battle_kit.h"
+#include "support/duskel_battle.h"
 #include "support/solo_fight.h"
 #include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/duskel/brother.h"
@@ -342,6 +343,39 @@ TEST(Duskel, AHitOnABrotherIsSharedByAllThree) {
   EXPECT_EQ(duskel.part.act, 0);
   EXPECT_TRUE(f.scene.at(f.brother(0)).foe()->boss);
   EXPECT_TRUE(f.scene.at(f.brother(1)).foe()->boss);
+}
+
+// The harness's fight from set-up to his stop: every act of his and his brothers' is
+// reached, the half-gauge list is entered once, and all three slots show one health and
+// one gauge after every frame.
+TEST(Duskel, TheHarnessFightReachesEveryActWithOneHealthOnAllThree) {
+  testkit::DuskelBattle battle(0);
+  std::uint32_t super_entries = 0;
+  std::uint8_t last_set = 1;
+  bool stopped = false;
+  for (std::uint32_t n = 0; n < 3600 && !stopped; ++n) {
+    battle.step();
+    const BossPart& part = battle.body().part;
+    if (part.pattern_set == 2 && last_set != 2) ++super_entries;
+    last_set = part.pattern_set;
+    const Scene& scene = battle.fight.scene;
+    for (std::size_t i = 0; i < 2; ++i) {
+      ASSERT_EQ(scene.at(battle.brother(i)).hp, scene.at(kBossSlot).hp) << n;
+      ASSERT_EQ(scene.shared_param(battle.brother(i))->protect, scene.shared_param(kBossSlot)->protect) << n;
+      ASSERT_TRUE(scene.at(battle.brother(i)).foe()->boss) << n;
+    }
+    stopped = part.hold != 0;
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(super_entries, 1u);
+  EXPECT_NE(battle.drained_at(), 0u);
+  std::set<std::int16_t> all = battle.acts();
+  all.insert(battle.brother_acts().begin(), battle.brother_acts().end());
+  std::vector<std::int16_t> missing;
+  for (std::int16_t act = 0; act <= 22; ++act) {
+    if (act != 9 && act != 10 && act != 19 && !all.contains(act)) missing.push_back(act);
+  }
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "damage_kit.h"
 #include "first_battle.h"
 #include "float_bits.h"
+#include "duskel_battle.h"
 #include "parts_battle.h"
 #include "solo_battle.h"
 #include "step_lines.h"
@@ -313,6 +314,7 @@ std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view n
   if (auto parts = run_parts_scenario(name, frames, seed)) return parts;
   if (auto first = run_first_scenario(name, frames, seed)) return first;
   if (auto tessik = run_tessik_scenario(name, frames, seed)) return tessik;
+  if (auto duskel = run_duskel_scenario(name, frames, seed)) return duskel;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   return run_frames(battle, frames);
