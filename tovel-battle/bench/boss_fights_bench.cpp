@@ -10,10 +10,12 @@
 // out stands on its own, beside its curve in console and in host floats. Every timed frame
 // starts from the same state, kept once and put back outside the timing. The later fights'
 // parts follow, each against the empty pool's pass.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -21,10 +23,12 @@
 #include "solo_fight.h"
 #include "tessik_battle.h"
 #include "third_fight.h"
+#include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/battle/boss/pool.h"
 #include "tovel/battle/boss/quillan.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/data/fatal.h"
 #include "wall_timer.h"
 
 namespace tovel::battle {
@@ -411,6 +415,72 @@ void BM_TessikFrameWithTwelveLeavesAndTheLaser(benchmark::State& state) {
   state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_TessikFrameWithTwelveLeavesAndTheLaser)->UseManualTime();
+
+// The act of Duskel's first brother, from his slot.
+const BossPart& duskel_brother(testkit::SoloFight& f) {
+  for (auto& [k, s] : f.body.systems) {
+    if (const auto* held = k == 4 ? dynamic_cast<const duskel::BrothersState*>(s.owned.get()) : nullptr) {
+      return f.scene.at(held->brothers.slots[0]).foe()->boss->part;
+    }
+  }
+  tovel::fatal("Duskel's def has its brothers");
+}
+
+// The native-float peer of the Tornade's spin: both brothers' offsets turned, the angle
+// wrapped and the turn quickened, as host floats.
+struct NativeSpinPeer {
+  float x[2] = {300.0f, -300.0f}, y[2] = {0, 0}, angle[2] = {0, 0}, speed[2] = {0.0087f, 0.0087f};
+  double time() {
+    return tovel::bench::time_ns([&] {
+      for (int i = 0; i < 2; ++i) {
+        const float c = std::cos(angle[i]), s = std::sin(angle[i]);
+        const float nx = c * x[i] - s * y[i], ny = s * x[i] + c * y[i];
+        x[i] = nx;
+        y[i] = ny;
+        angle[i] = speed[i] > 3.1415927f ? speed[i] - 6.2831855f : speed[i];
+        speed[i] = std::min(speed[i] + 0.0035f, 0.7853982f);
+      }
+      benchmark::DoNotOptimize(x);
+    });
+  }
+};
+
+// Duskel's frame with both brothers spinning in the Tornade: his step, both brothers'
+// steps, the lending and the pools. The kept state is put back once the spin ends.
+void BM_DuskelFrameWithBothBrothersInTheTornade(benchmark::State& state) {
+  Combat lists;
+  lists.duskel_normal = {17, -1};
+  lists.duskel_super = lists.duskel_epitaph = {2, 10, -1};
+  lists.duskel_tornade_skills = {210, 211};
+  testkit::SoloFight f(4, lists);
+  while (duskel_brother(f).act != 21 || duskel_brother(f).act_step() != 2) {
+    f.frame();
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+  }
+  const Boss kept_body = f.body;
+  const Scene kept_scene = f.scene;
+  NativeSpinPeer peer;
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    if (duskel_brother(f).act != 21 || duskel_brother(f).act_step() != 2) {
+      f.body = kept_body;
+      f.scene = kept_scene;
+    }
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    const double ns = tovel::bench::time_ns([&] { f.frame(); });
+    ours += ns;
+    theirs += peer.time();
+    ++frames;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
+  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_DuskelFrameWithBothBrothersInTheTornade)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
