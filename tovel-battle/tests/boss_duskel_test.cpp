@@ -345,6 +345,45 @@ TEST(Duskel, AHitOnABrotherIsSharedByAllThree) {
   EXPECT_TRUE(f.scene.at(f.brother(1)).foe()->boss);
 }
 
+TEST(Duskel, AStunnedBrotherTellsDuskelAtOnce) {
+  DuskelFight f(duskel_lists({2, 1000, -1}));
+  f.frame();
+  ASSERT_EQ(f.brother_state(0).raised[2], 0);
+  ASSERT_EQ(f.brother_state(1).raised[2], 0);
+  const ps2f::Vec4 offset = f.brother_state(0).offset;
+  f.brother_body(0).part.stun = 1;
+  f.frame();
+  // He stands still and sends message 3; Duskel's effect on the other lands in the same
+  // frame, before the other's own step, which then tells too.
+  EXPECT_EQ(f.brother_state(0).raised[2], 1);
+  EXPECT_EQ(f.brother_state(0).offset, offset);
+  EXPECT_EQ(f.brother_body(0).part.stun_counter, 1);
+  EXPECT_EQ(f.brother_state(1).raised[2], 1);
+}
+
+TEST(Duskel, ADrainedBrotherHitAgainInTheDrainSendsNothing) {
+  for (const bool drained : {false, true}) {
+    DuskelFight f(duskel_lists({2, 1000, -1}));
+    f.scene.at(kBossSlot).foe()->boss = Box<Boss>(f.body);
+    f.brother_body(0).part.second_phase = drained ? 1 : 0;
+    f.scene.at(f.brother(0)).affect_kind = 13;
+    f.ctx.current = f.brother(0);
+    systems::run_hit_list(f.brother_body(0), f.ctx);
+    const BossPart& duskel = f.scene.at(kBossSlot).foe()->boss->part;
+    EXPECT_EQ(duskel.act, drained ? 0 : 11) << drained;
+    EXPECT_EQ(duskel.tough, drained ? 1 : 0) << drained;
+  }
+}
+
+TEST(DuskelDeathTest, HisStepWithoutHisSystemsStops) {
+  DuskelFight f(duskel_lists({2, 1000, -1}));
+  duskel::DuskelState own;
+  BossSystems none;
+  EXPECT_DEATH(duskel::step_body(own, 1, f.part(), none, f.ctx), "Duskel's def has its brothers");
+  duskel::Brothers brothers;
+  EXPECT_DEATH(duskel::step_brothers(brothers, 2, f.part(), none, f.ctx), "Duskel's def has its own");
+}
+
 // The harness's fight from set-up to his stop: every act of his and his brothers' is
 // reached, the half-gauge list is entered once, and all three slots show one health and
 // one gauge after every frame.
