@@ -106,7 +106,7 @@ void restore_brothers(View& view, BattleCtx& ctx);
 void enable_brothers(View& view, BattleCtx& ctx);
 // Whether the point lies inside his arena.
 bool in_arena(const BossPart& part, const BattleCtx& ctx, const ps2f::Vec4& point);
-// The boss camera's special view at the point turned by the angles and offset.
+// The boss camera's third preset: it looks at the point from the offset turned by the angles.
 void view_from(BattleCtx& ctx, const ps2f::Vec4& look_at, const ps2f::Vec4& angles, const ps2f::Vec4& offset);
 // A fading copy of the part's clip at the slot.
 void push_afterimage(const BossPart& part, Slot slot, BattleCtx& ctx);
