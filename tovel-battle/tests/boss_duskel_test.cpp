@@ -384,6 +384,26 @@ TEST(DuskelDeathTest, HisStepWithoutHisSystemsStops) {
   EXPECT_DEATH(duskel::step_brothers(brothers, 2, f.part(), none, f.ctx), "Duskel's def has its own");
 }
 
+// Acts without a step of their own (code 5 sets act 17 on all three) end with their clip,
+// or on the next frame without one, back in the idle act, brothers included.
+TEST(Duskel, AnActWithoutAStepReturnsAllThreeToIdle) {
+  for (const bool clip : {true, false}) {
+    Combat lists = duskel_lists({5, 2, 1000, -1});
+    if (!clip) lists.duskel_anims.clear();
+    DuskelFight f(lists, 30);
+    ASSERT_EQ(f.part().act, 17);
+    std::uint32_t n = 0;
+    while (f.part().act == 17 && n < 100) {
+      f.frame();
+      ++n;
+    }
+    // A 30-frame clip ends once its last frame, 29 steps on, is reached.
+    EXPECT_EQ(n, clip ? 29u : 1u) << clip;
+    EXPECT_EQ(f.part().act, 0) << clip;
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(f.brother_body(i).part.act, 0) << clip << " " << i;
+  }
+}
+
 // The harness's fight from set-up to his stop: every act of his and his brothers' is
 // reached, the half-gauge list is entered once, and all three slots show one health and
 // one gauge after every frame.
