@@ -48,6 +48,10 @@ MemberAi MemberAi::make(Slot slot, std::size_t ai_class, std::int16_t order, std
   ai.order = order;
   ai.order_now = order;
   ai.arrival_clock = arrival_clock;
+  // A member placed in the fight starts following its leader: Follow is 1 in every
+  // volume, and its movement's first step (state 95) is a Follow step. A record left in
+  // mode 0 would decide nothing until something set its mode, and nothing does.
+  ai.mode = kFirstMode;
   ai.tick = static_cast<std::int32_t>(random.next_u32()) >> 3;
   ai.hit_talk = static_cast<std::int8_t>((random.next_u32() >> 3) & 7u);
   ai.hurt_talk = static_cast<std::int8_t>(ai.hit_talk ^ 7);

@@ -201,11 +201,14 @@ TEST(PartyAiBoard, NewRecordsStartWithNothingDecided) {
   const MemberAi m = MemberAi::make(2, 1, 0, 0, rand);
   EXPECT_FALSE(m.order_target);
   EXPECT_FALSE(m.order_target_2);
+  // It follows its leader from the start (Follow in every volume), having been in no mode
+  // before.
+  EXPECT_EQ(m.mode, 1);
   struct Case {
     const char* name;
     std::int64_t value;
   } kCases[] = {
-      {"mode", m.mode},           {"previous_mode", m.previous_mode}, {"decision_count", m.decision_count},
+      {"previous_mode", m.previous_mode}, {"decision_count", m.decision_count},
       {"target_gap", m.target_gap}, {"tactic", m.tactic},             {"command", m.command},
       {"host_turn", m.host_turn}, {"cooldown", m.cooldown},           {"returning", m.returning},
       {"control_state", m.control_state},

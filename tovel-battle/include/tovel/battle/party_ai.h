@@ -53,6 +53,8 @@ struct TurnBlock {
 struct MemberAi {
   static constexpr std::size_t kInbox = 10;
   static constexpr std::uint16_t kNoId = 0xFFFF;
+  // The mode a new record starts in: Follow, numbered 1 in every volume.
+  static constexpr std::int32_t kFirstMode = 1;
 
   std::optional<Slot> target;
   // The targets of the party's orders.
@@ -213,8 +215,8 @@ struct MemberAi {
   bool tick_timer();
   void set_move_state(std::int16_t state);
 
-  // A new record for a member placed in `slot`: two draws, the first for the decision
-  // clock, the second for party chat's counters.
+  // A new record for a member placed in `slot`, following its leader: two draws, the
+  // first for the decision clock, the second for party chat's counters.
   static MemberAi make(Slot slot, std::size_t ai_class, std::int16_t order, std::int16_t arrival_clock, Rand& random);
   // Into the inbox ring; false when there was no room (a front-push then drops the newest
   // entry and is written all the same).
