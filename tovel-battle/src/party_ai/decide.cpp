@@ -1,22 +1,22 @@
 #include "tovel/battle/party_ai/decide.h"
 
 #include "tovel/battle/party_ai/action.h"
+#include "tovel/battle/party_ai/inbox.h"
+#include "tovel/battle/party_ai/intake.h"
 #include "tovel/battle/party_ai/requests.h"
 #include "tovel/battle/party_ai/target.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle::party_ai {
-namespace {
-
-// What the member's inbox and its command intake do with it come with the member
-// commands; until then a decision reads no messages and takes no orders.
-void read_messages(AiCtx&, Slot) {}
-void take_commands(AiCtx&, const PartyOrders&, Slot) {}
-
-}  // namespace
 
 std::int32_t decide(AiCtx& ctx, const PartyOrders& orders, Slot key) {
+  RequestLogic logic;
+  return decide(ctx, orders, key, logic);
+}
+
+std::int32_t decide(AiCtx& ctx, const PartyOrders& orders, Slot key, RequestLogic& logic) {
+  MemberCx cx{ctx, orders, logic};
   MemberAi& ai = member_ai_writable(ctx.party_ai, key);
   if (ai.mode == 0) return -1;
   const Slot s = ai.slot;
@@ -40,10 +40,10 @@ std::int32_t decide(AiCtx& ctx, const PartyOrders& orders, Slot key) {
     return 0;
   }
   if (ai.id == MemberAi::kNoId) (void)ctx.party_ai.add_member(key);
-  else read_messages(ctx, key);
+  else (void)read_inbox(cx, key);
   (void)watch_level(ctx, key);
-  if ((ctx.scene.at(s).party_bits & 7) == 1) take_commands(ctx, orders, key);
-  else ai.control_state = 3;
+  if ((ctx.scene.at(s).party_bits & 7) == 1) take_orders(cx, key);
+  else member_ai_writable(ctx.party_ai, key).control_state = 3;
   const std::uint16_t w = ctx.scene.at(s).state;
   const std::int32_t down = mode_number(volume, MemberMode::Down);
   bool step = false;
@@ -59,12 +59,12 @@ std::int32_t decide(AiCtx& ctx, const PartyOrders& orders, Slot key) {
   }
   std::int32_t answer = 0;
   if (step) {
-    if (ai.wants_host_turn != 0) {
+    if (member_ai(ctx.party_ai, key).wants_host_turn != 0) {
       answer = static_cast<std::int32_t>(send_event(ctx, kEventHostTurn, s));
     } else if (orders.setting == 0 && orders.phase != 13) {
       answer = static_cast<std::int32_t>(send_event(ctx, kEventHostStep, s));
     } else if (orders.setting >= 0 && orders.setting <= 2) {
-      (void)run_mode(ctx, orders, key, orders.setting == 2);
+      (void)run_mode(ctx, orders, key, orders.setting == 2, logic);
     }
   }
   (void)send_event(ctx, kEventFrameOver, s);

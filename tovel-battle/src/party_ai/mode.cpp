@@ -1,6 +1,8 @@
 #include "tovel/battle/party_ai/action.h"
 #include "tovel/battle/party_ai/choose.h"
+#include "tovel/battle/party_ai/commands.h"
 #include "tovel/battle/party_ai/decide.h"
+#include "tovel/battle/party_ai/passes.h"
 #include "tovel/battle/party_ai/target.h"
 #include "tovel/data/error.h"
 #include "tovel/data/fatal.h"
@@ -14,13 +16,6 @@ constexpr std::uint32_t kNearLeader = 0x43160000u;   // 150.0
 constexpr std::uint32_t kLeaveGather = 0x43820000u;  // 260.0
 constexpr std::uint32_t kIdleLeaderGap = 0x438C0000u;  // 280.0
 constexpr std::size_t kKeepRangeAt = 4;
-
-// The member's pending command, its first check and its cure and buff passes come with
-// the member commands; until then each does nothing.
-void pending_command(AiCtx&, const PartyOrders&, Slot) {}
-std::int32_t first_check(AiCtx&, Slot) { return 0; }
-std::int32_t cure_pass(AiCtx&, Slot) { return 0; }
-std::int32_t buff_pass(AiCtx&, Slot) { return 0; }
 
 // The state one mode step works on.
 struct Step {
@@ -276,7 +271,13 @@ std::int32_t lie_down(Step& s) {
 }  // namespace
 
 std::int32_t run_mode(AiCtx& ctx, const PartyOrders& orders, Slot key, bool far_mode) {
-  pending_command(ctx, orders, key);
+  RequestLogic logic;
+  return run_mode(ctx, orders, key, far_mode, logic);
+}
+
+std::int32_t run_mode(AiCtx& ctx, const PartyOrders& orders, Slot key, bool far_mode, RequestLogic& logic) {
+  MemberCx cx{ctx, orders, logic};
+  (void)run_command(cx, key);
   MemberAi& ai = member_ai_writable(ctx.party_ai, key);
   const Chara& me = ctx.scene.at(ai.slot);
   const bool later = ctx.tables.volume != 0;
@@ -287,7 +288,8 @@ std::int32_t run_mode(AiCtx& ctx, const PartyOrders& orders, Slot key, bool far_
       if ((ctx.scene.at(p).flags() & 0x80) != 0) return 0;
     }
   }
-  if (first_check(ctx, key) != 0 || cure_pass(ctx, key) != 0 || buff_pass(ctx, key) != 0) return 0;
+  // A request of its own waiting on the board, then a cure or a buff, takes the turn.
+  if (logic.first_check(ctx, key) || status_pass(cx, key, kCurePass) || status_pass(cx, key, kBuffPass)) return 0;
   Step s{ctx, orders, key, far_mode, ai, ai.slot, later, me.cond_c_timer != 0 || me.cond_b_timer != 0,
          (me.party_bits & 7) == 1};
   const std::optional<MemberMode> mode = mode_of(ctx.tables.volume, ai.mode);
