@@ -369,6 +369,11 @@ TEST(PartyFight, ThreeMembersTheAiRunsFightTheFoes) {
   EXPECT_GT(fight.removed, 0u) << "a foe was taken out";
   EXPECT_NE(fight.modes_seen & (1u << 2), 0u) << "Chase";
   EXPECT_NE(fight.modes_seen & (1u << 3), 0u) << "Engage";
+  // Member 2 is felled twice; each time member 1's support turn asks itself to raise it,
+  // its inbox hands it the request, and skill 180 starts through the action flow.
+  EXPECT_EQ(fight.falls, 2u);
+  EXPECT_EQ(fight.revived, 2u) << "each fall ends with the member up again";
+  EXPECT_GE(fight.skills, 2u) << "the raising skill started once a fall";
   EXPECT_EQ(testkit::run_party_fight(600, 0).hashes, fight.hashes) << "a second run gives the same hashes";
 }
 

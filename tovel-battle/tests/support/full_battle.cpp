@@ -22,10 +22,11 @@ namespace {
 constexpr Slot kPlayer = 0, kHealer = 1, kFallen = 2;
 constexpr std::uint32_t kScript = 600;
 // The pad's script: a walk, three attacks (the third after the chain's 30 frames), a
-// skill, a run; the heal, the fall and the revival; the party AI's stretch.
+// skill, a run with a swing that ends on the move; the heal, the fall and the revival;
+// the party AI's stretch.
 constexpr std::uint32_t kWalkEnd = 80, kFirstAttack = 100, kSecondAttack = 128, kThirdAttack = 200,
-                        kSkillOrder = 240, kRunStart = 280, kRunEnd = 320, kHeal = 340, kFall = 370,
-                        kRevive = 420, kAutoStart = 470;
+                        kSkillOrder = 240, kRunStart = 280, kRunAttack = 285, kRunEnd = 320, kHeal = 340,
+                        kFall = 370, kRevive = 420, kAutoStart = 470;
 // The nearest foe's blows on the player: the foes of this field close in but strike only
 // when the party's script provokes them, which this fight leaves to the members.
 constexpr std::uint32_t kFoeBlows[] = {150, 300};
@@ -70,6 +71,8 @@ struct Fight {
     Tables& t = battle.tables;
     if (t.skills.size() <= static_cast<std::size_t>(kSkill)) t.skills.resize(kSkill + 1);
     t.skills[1] = skill_row({});
+    // The members' plain attack swings on its clip through the action flow.
+    t.skills[1].motion_name = {'s', 'w', 'i', 'n', 'g'};
     t.skills[kSkill].flags = 0x100 | 0x400 | 0x04 | 0x01;
     t.items[0] = {ItemRow{.skill = kHealSkill}, ItemRow{.skill = kReviveSkill}};
     const auto list = tovel::items::character_list(battle.scene.at(kHealer).head().char_id);
@@ -156,7 +159,7 @@ struct Fight {
       ai.auto_drive = 0;
       ai.permits = 0;
     }
-    if (n == kFirstAttack || n == kSecondAttack || n == kThirdAttack) order(1, nearest_foe());
+    if (n == kFirstAttack || n == kSecondAttack || n == kThirdAttack || n == kRunAttack) order(1, nearest_foe());
     if (n == kSkillOrder) order(kSkill, nearest_foe());
     input.stick_mag = n < kWalkEnd ? kWalkPush : n >= kRunStart && n < kRunEnd ? kRunPush : 0;
     if (pad_push) input.stick_mag = *pad_push;
@@ -225,6 +228,8 @@ struct Fight {
     // A member's frame ends with the hits it took seen, as the player's does.
     for (Slot m = kHealer; m < FoeBattle::kParty; ++m) battle.scene.at(m).event_mark = 0;
     if (n == kHeal || n == kRevive) items(n);
+    // The members' plain attacks run through the action flow.
+    side.act();
     player_step(frame);
     battle.step();
     tally.player_hp_lost += std::max(0, before - battle.scene.at(kPlayer).hp);

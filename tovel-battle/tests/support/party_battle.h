@@ -1,7 +1,8 @@
 #pragma once
 // The headless fight of a party the AI runs: three members deciding once a frame through
 // the party AI's decision, walking where it sends them and swinging when it starts a
-// plain attack, against the scripted foes of `FoeBattle`.
+// plain attack through the action flow, against the scripted foes of `FoeBattle`; member
+// 2 is felled on frames 150 and 420 and member 1 raises it through its inbox.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,11 +11,12 @@
 
 namespace tovel::battle::testkit {
 
-// What the party's fight went through: a hash a frame, the blows the members landed, the
-// foes taken out and the modes (bit n for mode n) the members were seen in.
+// What the party's fight went through: a hash a frame, the plain attacks the members
+// started and their other skills, the foes taken out, the falls of member 2 and the
+// raisings that got it up, and the modes (bit n for mode n) the members were seen in.
 struct PartyFight {
   std::vector<BattleHash> hashes;
-  std::uint32_t blows = 0, removed = 0;
+  std::uint32_t blows = 0, skills = 0, removed = 0, falls = 0, revived = 0;
   std::uint32_t modes_seen = 0;
   // With a clock: each frame's party AI and foe frames in nanoseconds, and the party AI's
   // allocations by the given counter.

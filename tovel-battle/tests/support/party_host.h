@@ -10,21 +10,23 @@
 
 #include "foe_battle.h"
 #include "party_kit.h"
+#include "tovel/battle/flow.h"
+#include "tovel/battle/party_ai/member_cx.h"
 #include "tovel/battle/party_ai/orders.h"
 #include "tovel/battle/party_ai/queries.h"
 #include "tovel/data/lcg64.h"
 
 namespace tovel::battle::testkit {
 
-// Riv everi as the party's fight needs it: a start of the plain attack (or the player's
-// act, unless `engage` takes it) lands its blow on the target at once and keeps the
-// attacker swinging; a walk up to a target or back to the leader is noted for the
-// motion; a stop ends the actor's swing; an item's use (kind 1) is handed to `use`; rays meet
-// nothing; the rest answers 0.
+// Riv everi as the party's fight needs it: a start (kind 0, or the player's act, kind 9,
+// unless `engage` takes it) goes through the action flow, whose plain attack swings on
+// its motion and lands its blow on the clip's hit frame; a walk up to a target or back
+// to the leader is noted for the motion; an item's use (kind 1) is handed to `use`; rays
+// meet nothing; the rest answers 0.
 class PartyHost final : public AiWorld {
  public:
-  // A plain attack's blow and how long its swing keeps the member busy.
-  static constexpr std::int16_t kBlow = 90;
+  // A plain attack's swing: its hit on frame 10 of its clip, which ends on frame 30.
+  static constexpr std::int16_t kHitFrame = 10;
   static constexpr std::int16_t kSwingFrames = 30;
 
   explicit PartyHost(FoeBattle& battle) : battle_(&battle) {}
@@ -32,20 +34,35 @@ class PartyHost final : public AiWorld {
   ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return point; }
   std::uint32_t chat_request(const StageCommand& c, const FrameInfo& f) override { return request(c, f); }
   Bytes chara_name(Slot) const override { return {}; }
-  // The blow of a plain attack by the actor on the target, when the target stands.
-  void strike(Slot actor, Slot target);
+  // The skill started for the actor on the target (skill 0 ends its plain attack).
+  void start(Slot actor, std::optional<Slot> target, std::int32_t skill);
+  // A frame of every running action, its notes handed to the foes' motion; finished
+  // actions leave the flow.
+  void run_actions();
 
   std::map<Slot, Slot> walk_to;
-  std::array<std::int16_t, FoeBattle::kParty> swinging{};
-  std::uint32_t blows = 0;
+  Flow flow;
+  // Plain attacks started, and the skills other than the plain attack.
+  std::uint32_t blows = 0, skills = 0;
   // The player's act on a target (kind 9) and a plain start or stop for him (kind 0 on
-  // slot 0), when set; riv everi's own strike otherwise.
+  // slot 0), when set; riv everi's own start otherwise.
   std::function<std::uint32_t(const StageCommand&)> player;
   // An item used by the actor on the target, when set.
   std::function<void(const StageCommand&)> use;
 
  private:
   FoeBattle* battle_;
+};
+
+// The party AI's request logic as the fight answers it: a skill a member is asked to use
+// (by another member or by its own request, through its inbox) starts at once through
+// riv everi's kind-0 request.
+class StartingLogic final : public party_ai::RequestLogic {
+ public:
+  std::int32_t use_skill(AiCtx& ctx, Slot key, std::int32_t skill, std::optional<Slot> target) override;
+  std::int32_t skill_request(AiCtx& ctx, Slot key, std::int32_t skill, std::optional<Slot> target) override {
+    return use_skill(ctx, key, skill, target);
+  }
 };
 
 // The party of the fight: slot 0 leads (the player), 1 and 2 attack for themselves; every
@@ -57,8 +74,12 @@ struct PartySide {
   PartySide& operator=(const PartySide&) = delete;
 
   // One frame of the party AI for the members from `first` on: the board's step, each
-  // decision, then the walk it asked for and the swing's countdown.
+  // decision, with `support` each standing member's support turn under the permit its
+  // control gives it, then the walk asked for; a reviving member gets up after 78
+  // frames, as its own motion plays its return.
   void decide(Slot first);
+  // The frame's running actions.
+  void act() { host.run_actions(); }
   // The hash with the members' modes and targets folded into its actions' part; the
   // modes seen gain each member's.
   BattleHash hash(std::uint32_t& modes_seen) const;
@@ -74,6 +95,10 @@ struct PartySide {
   party_ai::PartyOrders orders;
   RecordingMemberWorld mover{1, {}};
   AiCtx ctx;
+  StartingLogic logic;
+  bool support = false;
+  std::array<std::int16_t, FoeBattle::kParty> reviving{};
+  std::uint32_t revived = 0;
 };
 
 }  // namespace tovel::battle::testkit
