@@ -158,6 +158,7 @@ void CombatOps::enter_player_chara(WorldState& world, const PlayerEntry& entry) 
 void CombatOps::enter_member_chara(WorldState& world, const MemberEntry& entry) {
   Enlistment e = area_enlistment(world, entry.id, entry.position, entry.facing, entry.kind, entry.value, entry.mode);
   e.body = entry.model;
+  e.side = kMemberSide;
   enlist_member(world.combat, world.save_record.save, e);
 }
 std::vector<ActionNote> CombatOps::party_order(WorldState& world, const PartyOrder& order) {

@@ -66,7 +66,7 @@ std::pair<battle::Slot, std::int32_t> enlist_member(CombatState& combat, const S
   chara.motion_flags = kListedBits;
   // 4. A party character back from leaving takes up where it was; one that was down
   // comes back down.
-  if (entry.restore && entry.side == 1 && entry.id >= 0 && entry.id < 18) {
+  if (entry.restore && (entry.side & 7u) != 0 && entry.id >= 0 && entry.id < 18) {
     if (const auto& saved = combat.chara_states[static_cast<std::size_t>(entry.id)]; saved && saved->present) {
       chara.pos = saved->position;
       chara.center = saved->center;

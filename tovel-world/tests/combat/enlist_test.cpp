@@ -6,7 +6,9 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat/setup.h"
+#include "tovel/world/combat_ops.h"
 #include "tovel/world/hit.h"
+#include "tovel/world/world.h"
 
 namespace tovel::world {
 namespace {
@@ -150,6 +152,51 @@ TEST(Enlistment, ALateMemberJoinsUnlistedAndADownedOneComesBackDown) {
     EXPECT_EQ(follow.mode, c.late ? 2 : 13);
     EXPECT_EQ(follow.arrival.joining_motion, c.joining);
   }
+}
+
+TEST(Enlistment, ThePlayerAndTheMembersTakeTheirSideBitsAndMembersStartFollowing) {
+  constexpr std::size_t kFlagsAt = 29832 + 8;
+  struct Case {
+    const char* name;
+    std::int32_t id;
+    std::uint8_t side;
+    // The flag word the save image's record holds, and the slot's after enlisting.
+    std::uint32_t saved, flags;
+  } kCases[] = {
+      {"the player's character", 0, kPlayerSide, 0, 0x01},
+      {"a member with a bare record", 1, kMemberSide, 0, 0x04},
+      {"a member keeps the record's other bits", 2, kMemberSide, 0x104, 0x104},
+      {"a record marked as the player's is a member's all the same", 2, kMemberSide, 0x01, 0x04},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Party p;
+    p.save.set_u32(kFlagsAt + 220 * static_cast<std::size_t>(c.id), c.saved);
+    Enlistment e = p.at(c.id, 100);
+    e.side = c.side;
+    e.player = c.id == 0;
+    const auto [slot, none] = enlist_member(p.combat, p.save, e);
+    EXPECT_EQ(p.combat.scene.at(slot).head().flags, c.flags);
+    // Its AI record follows the leader from the start, so its decision runs.
+    EXPECT_EQ(p.combat.party_ai.member_ais.at(slot).mode, 1);
+  }
+}
+
+TEST(Enlistment, AMemberTheWorldBringsInKeepsTheBitThatLetsItAttackInItsRecord) {
+  WorldState w;
+  w.combat = CombatState::make(member_setup(), kSeed);
+  w.save_record.save = SaveData::zeroed();
+  CombatOps ops;
+  ops.enter_player_chara(w, PlayerEntry{.position = {0, 0, 0, ps2f::kOne}});
+  const auto body = std::make_shared<chara::Prop>(*member_body());
+  ops.enter_member_chara(w, MemberEntry{.id = 1, .position = {0, 0, 0, ps2f::kOne}, .model = body});
+  ASSERT_EQ(w.combat.pairs.size(), 2u);
+  EXPECT_EQ(w.combat.scene.at(w.combat.pairs[0].slot).head().flags & 7u, 0x01u);
+  const battle::Slot member = w.combat.pairs[1].slot;
+  EXPECT_EQ(w.combat.scene.at(member).head().flags & 7u, 0x04u);
+  // The world writes the member's record back into the save image as it holds it.
+  ops.hold_member(w, member);
+  EXPECT_EQ(w.save_record.save.u32_at(29832 + 220 + 8) & 7u, 0x04u);
 }
 
 TEST(Enlistment, WithoutAPlayerSlotTheSecondPositionWrapsAroundTheOrigin) {

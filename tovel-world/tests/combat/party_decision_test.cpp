@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "synthetic_fight.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/combat/play_hooks.h"
 
 namespace tovel::world {
@@ -103,6 +104,49 @@ TEST(PartyDecision, AHoldingMemberOnlyTurnsAndRivEverisHandlerTurnsIt) {
     fight.step();
     EXPECT_EQ(c.party_ai.follow_ais.at(1).rot.z != before, k.turns);
     EXPECT_EQ(c.party_ai.member_ais.at(1).decision_count, k.decisions);
+  }
+}
+
+TEST(PartyDecision, AMemberFlaggedAsAPartyMemberAttacksThroughRivEverisActionStart) {
+  struct Case {
+    const char* name;
+    std::uint32_t side;
+    bool attacks;
+  } kCases[] = {
+      {"with the party member's bit, as enlistment gives it, it starts its plain attack", 0x04, true},
+      {"with another party bit it closes in and never attacks", 0x02, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.fight = std::make_shared<PlayFightHooks>();
+    give_ai_rows(c);
+    // The first foe stands within a swing of both members.
+    battle::Chara& foe = c.scene.at(kParty);
+    const battle::Chara& one = c.scene.at(1);
+    foe.pos = one.pos;
+    foe.pos.x = ps2f::add(one.pos.x, std::bit_cast<std::uint32_t>(60.0f));
+    foe.center = foe.pos;
+    for (const battle::Slot m : {1u, 2u}) {
+      battle::MemberAi& ai = c.party_ai.member_ais.at(m);
+      ai.ai_class = m;
+      ai.mode = 1;
+      ai.tactic = 2;
+      // The record in the save image carries the side bits too, as a party member's does,
+      // so the frame's reload of the members' records keeps them.
+      battle::CharaHead& head = c.scene.at(m).head();
+      head.flags = (head.flags & ~7u) | k.side;
+      if (const battle::Param* p = c.scene.at(m).member()) p->store(fight.f.world.save_record.save, m);
+    }
+    bool started = false;
+    for (std::int32_t n = 0; n < kFrames && !started; ++n) {
+      fight.step();
+      for (const battle::RunningAction& a : c.flow.borrow()->actions) {
+        if (a.skill == 1 && a.actor && (*a.actor == 1 || *a.actor == 2)) started = true;
+      }
+    }
+    EXPECT_EQ(started, k.attacks);
   }
 }
 

@@ -91,6 +91,8 @@ struct MemberEntrySettings {
 };
 MemberEntrySettings member_entry_settings(const CombatState& combat);
 
+inline constexpr std::uint8_t kPlayerSide = 0x01, kMemberSide = 0x04;
+
 // Where an enlisted character stands and what it joins with.
 struct Enlistment {
   std::int32_t id = 0;
@@ -99,7 +101,9 @@ struct Enlistment {
   std::uint32_t heading = 0;
   // Bit 2: the character stays out of the party list and takes its heading at once.
   std::uint32_t flags = 0;
-  std::uint8_t side = 1;
+  // The side bits the slot takes: the player's character (1) or a party member (4), the
+  // bit that lets the party AI attack for it.
+  std::uint8_t side = kPlayerSide;
   std::shared_ptr<const chara::Prop> body;
   // The area's bounds and its hit set, where the dynamic hit entry goes.
   Bounds bounds{0, 0, 0, 0};
