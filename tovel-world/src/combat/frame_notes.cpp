@@ -296,8 +296,8 @@ void leave_combat(CombatState& state, battle::Slot slot, hit::HitSet* hits) {
     }
     follow->second.collision_registered = false;
   }
-  // 3. No longer engaged.
-  state.scene.at(slot).head().flags &= ~2u;
+  // 3. No longer acting (bit 1 of its act flags); its side bits stay what they are.
+  state.scene.at(slot).motion_flags &= ~2u;
   // 4. Its pairs, the others keeping their order.
   std::erase_if(state.pairs, [&](const SceneEntry& pair) { return pair.slot == slot; });
   // 5. Its member record.

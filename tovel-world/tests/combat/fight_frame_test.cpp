@@ -448,7 +448,13 @@ TEST(FightFrame, LeavingTheFightDropsTheSlotsPairsAndRecord) {
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;
   c.pairs.push_back({7, 1});
+  battle::Chara& member = c.scene.at(1);
+  member.motion_flags |= 0x12u;
+  const std::uint32_t sides = member.head().flags;
   leave_combat(c, 1, nullptr);
+  // It no longer acts, and stays the side it was.
+  EXPECT_EQ(member.motion_flags & 0x12u, 0x10u);
+  EXPECT_EQ(member.head().flags, sides);
   EXPECT_FALSE(c.members.contains(1));
   EXPECT_EQ(std::ranges::count(c.pairs, battle::Slot{1}, &SceneEntry::slot), 0);
   EXPECT_EQ(c.pairs.size(), 2u);
