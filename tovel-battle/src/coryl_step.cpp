@@ -73,9 +73,10 @@ void count_down(CorylCx& cx, Chara& c) {
   note(cx, 46, {}, {c.pos, {}});
 }
 
-// Under the party AI: the heading the decision left, at its speed.
+// Under the party AI: its decision for him, then the heading it left at its speed.
 void drive_auto(CorylCx& cx, Chara& c, Slot slot, FollowAi& follow) {
   FollowAi::find(cx.scene, cx.party_ai, slot);
+  if (cx.decision != nullptr) cx.decision->decide(cx, slot);
   c.motion_flags = follow.motion_bits(c.motion_flags);
   if (stunned(c)) c.motion_flags &= ~kMovingBit;
   const bool moving = (c.motion_flags & kMovingBit) != 0;

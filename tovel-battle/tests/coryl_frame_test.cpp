@@ -134,6 +134,57 @@ TEST(CorylStep, OnACarrierHeKeepsHisOffset) {
   EXPECT_EQ(fight.player().pos.x, f32(505));
 }
 
+// The party AI's decision as his step sees it: it counts its calls and sends him walking
+// along +x, or running when `run` is set.
+struct WalkEast final : coryl::Decision {
+  int calls = 0;
+  bool run = false;
+  void decide(CorylCx& cx, Slot slot) override {
+    ++calls;
+    FollowAi& f = FollowAi::entry(cx.party_ai, slot);
+    f.moving = 1;
+    f.running = run ? 1 : 0;
+    f.rot.z = f32(1.5707964f);
+  }
+};
+
+TEST(CorylStep, ThePartyAiDecidesForHimOnlyWhileItDrivesHimAndHeGoesWhereItSends) {
+  struct Case {
+    const char* name;
+    std::uint8_t auto_drive;
+    bool run;
+    int calls;
+    // His step along x a frame, and whether the stick's push (straight up) moved him.
+    float step_x;
+    bool stick_moves;
+  } kCases[] = {
+      {"manual: the stick walks him and the decision is not asked", 0, false, 0, 0.0f, true},
+      {"driven: asked once a frame, he walks its heading at the walking speed", 1, false, 3, 6.0f, false},
+      {"driven and running: at the follow record's running speed", 1, true, 3, 12.0f, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    PadFight fight;
+    WalkEast decision;
+    decision.run = k.run;
+    fight.decision = &decision;
+    fight.data.walk_speed = static_cast<std::int32_t>(f32(6.0f));
+    fight.follow().run_speed = f32(12.0f);
+    MemberAi& ai = fight.party_ai.member_ais[PadFight::kPlayer];
+    ai.auto_drive = k.auto_drive;
+    ai.id = 1;
+    for (int n = 0; n < 3; ++n) {
+      const ps2f::Vec4 before = fight.player().pos;
+      fight.step(200);
+      const float dx = std::bit_cast<float>(fight.player().pos.x) - std::bit_cast<float>(before.x);
+      const float dy = std::bit_cast<float>(fight.player().pos.y) - std::bit_cast<float>(before.y);
+      EXPECT_NEAR(dx, k.step_x, 1e-3f) << "frame " << n;
+      EXPECT_EQ(std::abs(dy) > 1e-3f, k.stick_moves) << "frame " << n;
+    }
+    EXPECT_EQ(decision.calls, k.calls);
+  }
+}
+
 TEST(CorylStep, FirstPersonWithPresetOneHidesHimAndTurnsHimWithTheView) {
   PadFight fight;
   fight.host.mode = 1;

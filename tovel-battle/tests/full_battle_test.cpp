@@ -19,9 +19,10 @@ TEST(FullBattle, TheScriptReachesEveryPartOfTheFight) {
   EXPECT_EQ(t.revived, 1u);
   EXPECT_GT(t.engaged, 0u);
   EXPECT_GT(t.engage_started, 0u) << "the party AI drives him through the engage request";
-  EXPECT_GT(t.player_hp_lost, 0) << "the foes hit him";
+  EXPECT_GT(t.player_hp_lost, 0) << "the foes' own blows hit him";
+  EXPECT_EQ(t.drained, 1u) << "his drain takes one foe";
   EXPECT_GT(t.party_hp_lost, 0) << "party " << t.party_hp_lost << " removed " << t.removed << " member blows " << t.member_blows << " launches " << t.foe_launches;
-  for (const int act : {0, 5, 6, 15, 16, 17}) EXPECT_NE(t.acts_seen & (1u << act), 0u) << "act " << act;
+  for (const int act : {0, 5, 6, 15, 16, 17, 18}) EXPECT_NE(t.acts_seen & (1u << act), 0u) << "act " << act;
 }
 
 TEST(FullBattle, TwoRunsGiveTheSameFrames) {

@@ -46,6 +46,7 @@ PadFight::PadFight(const std::vector<std::uint32_t>& draws) : rand(draws) {}
 Notes PadFight::step(std::uint8_t push) {
   input.stick_mag = push;
   CorylCx cx{tables, data, scene, party, party_ai, rand, host};
+  cx.decision = decision;
   CorylFrame frame{input, status, view};
   return coryl::step(cx, frame, kPlayer);
 }

@@ -75,6 +75,8 @@ struct PadField {
 struct PadFight : PadField {
   ScriptedRand rand;
   PadHost host;
+  // The party AI's decision his step asks for while it drives him, when set.
+  coryl::Decision* decision = nullptr;
 
   explicit PadFight(const std::vector<std::uint32_t>& draws = {});
   Chara& player() { return scene.at(kPlayer); }

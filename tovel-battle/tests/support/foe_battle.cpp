@@ -1,6 +1,7 @@
 #include "foe_battle.h"
 #include "party_battle.h"
 
+#include <algorithm>
 #include <bit>
 #include <span>
 
@@ -24,9 +25,10 @@ constexpr std::uint32_t kClipLaunch = 0x8003, kClipHit = 0x8005;
 constexpr std::uint32_t kBox = 0x46BB8000u;  // 24000.0
 constexpr std::int16_t kPartyHp = 30000;
 
-// The three foes of the fight by their row: a race with its own steps that goes for the
-// nearest member, one of the default step that keeps its distance and goes for the
-// weakest, and one more of its own steps that goes for the lowest level.
+// The foes of the fight by their row: a race with its own steps that goes for the nearest
+// member, one of the default step that keeps its distance and goes for the weakest, one
+// more of its own steps that goes for the lowest level, and for a fight of four races one
+// that hovers as it fights and goes for the nearest.
 struct FoeKind {
   std::int32_t row;
   FoeAi ai;
@@ -38,7 +40,10 @@ constexpr FoeKind kKinds[] = {
           .reach = f32(300), .near_range = f32(400), .cooldown = 70, .target_mode = 1, .size_class = 3}},
     {104, {.home_range = f32(4000), .sight_range = f32(2500), .search_range = f32(3000), .keep_range = 0,
            .reach = f32(350), .near_range = f32(500), .cooldown = 40, .target_mode = 2, .size_class = 4}},
+    {89, {.home_range = f32(4000), .sight_range = f32(2500), .search_range = f32(3000), .keep_range = 0,
+          .reach = f32(330), .near_range = f32(450), .cooldown = 60, .target_mode = 0, .size_class = 2}},
 };
+constexpr std::size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 // Where the foes stand at the start, around the party; the later foes of a larger fight
 // stand further out on the same bearings.
 constexpr float kRing[6][2] = {{1800, 0}, {-1800, 200}, {600, 1700}, {-700, -1700}, {1500, -1200}, {-1300, 1300}};
@@ -139,8 +144,8 @@ Tables foe_tables() {
 }
 
 void scripted_foe_into(Chara& c, EnemyState& s, const Tables& tables, std::size_t i, const ps2f::Vec4& at,
-                       std::uint16_t tag, const WrapField& ground, Rand& rand) {
-  const FoeKind& kind = kKinds[i % 3];
+                       std::uint16_t tag, const WrapField& ground, Rand& rand, std::size_t races) {
+  const FoeKind& kind = kKinds[i % std::clamp<std::size_t>(races, 1, kKindCount)];
   const FoeSpawn record{.position = at,
                         .pose = {0, 0, f32(0.5f * static_cast<float>(i % 4)), ps2f::kOne},
                         .row = kind.row,
@@ -156,9 +161,9 @@ void scripted_foe_into(Chara& c, EnemyState& s, const Tables& tables, std::size_
 }
 
 enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
-                               const WrapField& ground, Rand& rand) {
+                               const WrapField& ground, Rand& rand, std::size_t races) {
   enemy_ai::Spawned made;
-  scripted_foe_into(made.chara, made.state, tables, i, at, tag, ground, rand);
+  scripted_foe_into(made.chara, made.state, tables, i, at, tag, ground, rand, races);
   return made;
 }
 
@@ -218,14 +223,14 @@ void FoeBattle::spawn_foe(Slot slot) {
   const enemy_ai::WorldField ground(&world);
   const auto tag = static_cast<std::uint16_t>(slot);
   if (slot == scene.slot_count()) {
-    enemy_ai::Spawned made = scripted_foe(tables, i, at, tag, ground, rand);
+    enemy_ai::Spawned made = scripted_foe(tables, i, at, tag, ground, rand, setup_.races);
     scene.push(std::move(made.chara), 1);
     if (states.size() < scene.slot_count()) states.resize(scene.slot_count());
     states[slot] = std::move(made.state);
   } else {
     // A foe coming back takes its slot's records over, so the fight allocates nothing.
     if (states.size() < scene.slot_count()) states.resize(scene.slot_count());
-    scripted_foe_into(scene.at(slot), states[slot], tables, i, at, tag, ground, rand);
+    scripted_foe_into(scene.at(slot), states[slot], tables, i, at, tag, ground, rand, setup_.races);
     scene.enlist(slot);
   }
   if (removed_.size() < scene.slot_count()) {
@@ -239,6 +244,8 @@ void FoeBattle::on_event(const FoeEvent& e) {
   events_.push_back(e);
   if (e.kind == 0) notes_.push_back(e.note);
   if (e.kind == 10) ++tally_.launches;
+  // A drained foe asks for its successor.
+  if (e.kind == 8) ++tally_.drained;
 }
 
 // Each member in turn hits the nearest standing foe within 700.0 of it, every 30 frames;

@@ -79,28 +79,30 @@ struct FoeBattleSetup {
   std::uint32_t respawn_after = 0;
   // Whether the foes' AI and motion run at all (the benchmark's peer leaves them out).
   bool foes_act = true;
+  // How many of the scripted races the foes take turns from (1 to 4).
+  std::size_t races = 3;
 };
 
-// The fight's tables: the entry kit's, with the three foe rows of the scripted races
+// The fight's tables: the entry kit's, with the four foe rows of the scripted races
 // given their AI values, 400 HP and three inline skills.
 Tables foe_tables();
 // The fight's clips: two sets of 13 names and three cues; and every row's pace, a walk
 // of 10.0 a frame within a roaming bound of 500.
 FoeClips foe_clips();
 std::vector<FoePace> foe_paces(const Tables& tables);
-// The i-th foe of the scripted races (they take turns by i) spawned at the point with its
-// AI, walking in for 30 frames; the tag names its slot. Two draws.
+// The i-th foe of the first `races` scripted races (they take turns by i) spawned at the
+// point with its AI, walking in for 30 frames; the tag names its slot. Two draws.
 enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
-                               const WrapField& ground, Rand& rand);
+                               const WrapField& ground, Rand& rand, std::size_t races = 3);
 // The same foe made into a slot's records, keeping their buffers (enemy_ai::spawn_into).
 void scripted_foe_into(Chara& chara, EnemyState& state, const Tables& tables, std::size_t i, const ps2f::Vec4& at,
-                       std::uint16_t tag, const WrapField& ground, Rand& rand);
+                       std::uint16_t tag, const WrapField& ground, Rand& rand, std::size_t races = 3);
 
 // What the fight went through, for the tests that read the run.
 struct BattleTally {
   // Per foe slot: the AI states it was seen in (bit n for state n).
   std::vector<std::uint16_t> states_seen;
-  std::uint32_t removed = 0, launches = 0, strikes_landed = 0, party_hits = 0;
+  std::uint32_t removed = 0, launches = 0, strikes_landed = 0, party_hits = 0, drained = 0;
   std::int32_t party_hp_lost = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "party_host.h"
 #include "tovel/battle/affect.h"
 #include "tovel/battle/coryl_frame.h"
+#include "tovel/battle/drain.h"
 #include "tovel/battle/party_ai/choose.h"
 #include "tovel/data/item_list.h"
 
@@ -22,26 +23,30 @@ namespace {
 constexpr Slot kPlayer = 0, kHealer = 1, kFallen = 2;
 constexpr std::uint32_t kScript = 600;
 // The pad's script: a walk, three attacks (the third after the chain's 30 frames), a
-// skill, a run with a swing that ends on the move; the heal, the fall and the revival;
-// the party AI's stretch.
+// skill, a run with a swing that ends on the move; the drain; the party AI's stretch. The
+// foes strike on their own: the healer heals the player once their blows take him below
+// half his HP, and brings the worn-out member they put down back a while after he falls.
 constexpr std::uint32_t kWalkEnd = 80, kFirstAttack = 100, kSecondAttack = 128, kThirdAttack = 200,
-                        kSkillOrder = 240, kRunStart = 280, kRunAttack = 285, kRunEnd = 320, kHeal = 340,
-                        kFall = 370, kRevive = 420, kAutoStart = 470;
-// The nearest foe's blows on the player: the foes of this field close in but strike only
-// when the party's script provokes them, which this fight leaves to the members.
-constexpr std::uint32_t kFoeBlows[] = {150, 300};
-constexpr std::int32_t kFoeBlow = 60;
+                        kSkillOrder = 240, kRunStart = 280, kRunAttack = 285, kRunEnd = 320,
+                        kDrainOrder = 400, kAutoStart = 470, kReviveAfter = 40;
 constexpr std::uint8_t kWalkPush = 191, kRunPush = 240;
-// A skill whose motion bit picks act 17; the items: a heal and the revival.
-constexpr std::int16_t kSkill = 210, kHealSkill = 150, kReviveSkill = 180;
+// A skill whose motion bit picks act 17 and the drain, whose bit picks act 18; the items:
+// a heal and the revival.
+constexpr std::int16_t kSkill = 210, kDrainSkill = 211, kHealSkill = 150, kReviveSkill = 180;
 constexpr std::uint32_t kHealItem = 10u << 16 | 0, kReviveItem = 10u << 16 | 1;
 constexpr std::int32_t kHealAmount = 2000;
+// The member the foes put down comes into the fight worn out.
+constexpr std::int16_t kWornHp = 40;
+// The drain the player's skill lands: its kind, and the taint the level gaps add.
+constexpr std::int32_t kDrainKind = 2, kTaintStep = 4;
 
 std::uint32_t fb(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 }  // namespace
 
-struct Fight {
+// The fight is also the party AI's decision for the player while it drives him, which
+// his own step asks for.
+struct Fight final : coryl::Decision {
   FoeBattle battle;
   PartySide side;
   CorylData data;
@@ -57,8 +62,16 @@ struct Fight {
   std::uint32_t frame = 0;
   std::optional<std::uint8_t> pad_push;
 
+  std::optional<std::uint32_t> fallen_at;
+  bool healed = false;
+
   explicit Fight(const FullSetup& setup)
-      : battle({.seed = setup.seed, .foes = setup.foes, .party_hits = false, .refill_party = false, .respawn_after = setup.respawn_after}),
+      : battle({.seed = setup.seed,
+                .foes = setup.foes,
+                .party_hits = false,
+                .refill_party = false,
+                .respawn_after = setup.respawn_after,
+                .races = 4}),
         side(battle, setup.seed),
         host(battle.scene),
         random(setup.seed + 11),
@@ -74,6 +87,12 @@ struct Fight {
     // The members' plain attack swings on its clip through the action flow.
     t.skills[1].motion_name = {'s', 'w', 'i', 'n', 'g'};
     t.skills[kSkill].flags = 0x100 | 0x400 | 0x04 | 0x01;
+    if (t.skills.size() <= static_cast<std::size_t>(kDrainSkill)) t.skills.resize(kDrainSkill + 1);
+    t.skills[kDrainSkill].flags = 0x200 | 0x04 | 0x01;
+    t.erosion.fill(kTaintStep);
+    battle.scene.at(kFallen).hp = kWornHp;
+    // The player stands on the party's side as well, where the foes' blows seek him.
+    battle.scene.at(kPlayer).head().flags |= 0x02;
     t.items[0] = {ItemRow{.skill = kHealSkill}, ItemRow{.skill = kReviveSkill}};
     const auto list = tovel::items::character_list(battle.scene.at(kHealer).head().char_id);
     tovel::items::write_slot(side.save, list->offset, tovel::items::Slot{0, 10, 9});
@@ -161,21 +180,9 @@ struct Fight {
     }
     if (n == kFirstAttack || n == kSecondAttack || n == kThirdAttack || n == kRunAttack) order(1, nearest_foe());
     if (n == kSkillOrder) order(kSkill, nearest_foe());
+    if (n == kDrainOrder) order(kDrainSkill, nearest_foe());
     input.stick_mag = n < kWalkEnd ? kWalkPush : n >= kRunStart && n < kRunEnd ? kRunPush : 0;
     if (pad_push) input.stick_mag = *pad_push;
-    for (const std::uint32_t at : kFoeBlows) {
-      const std::optional<Slot> foe = nearest_foe();
-      if (n != at || !foe) continue;
-      Notes notes;
-      affect::inflict(battle.tables.skills, battle.scene, battle.cx.affect, kPlayer, *foe, kHpLoss,
-                      EffectPayload{.amount = kFoeBlow}, battle.rand, notes);
-      say("blow by {} on the player", *foe);
-    }
-    if (n == kFall) {
-      Chara& f = battle.scene.at(kFallen);
-      f.state = 4;
-      say("{} falls", kFallen);
-    }
     if (n == kAutoStart) {
       // The party AI takes the player over, weighing his skills as well.
       MemberAi& ai = side.party_ai.member_ais.at(kPlayer);
@@ -185,17 +192,54 @@ struct Fight {
     }
   }
 
-  // A member's item, used once its frame is over.
-  void items(std::uint32_t n) {
-    const std::uint32_t code = n == kHeal ? kHealItem : kReviveItem;
-    const Slot on = n == kHeal ? kPlayer : kFallen;
+  // A member's item on a slot, used once its frame is over.
+  void use(std::uint32_t code, Slot on) {
     const std::int32_t answer = party_ai::use_item(side.ctx, kHealer, code, true, on);
     say("use item {:x} on {} -> {}", code, on, answer);
   }
 
+  // Once a round of the script, the healer's item when the foes' blows take the player
+  // below half his HP.
+  void watch_player(std::uint32_t n) {
+    if (n == 0) healed = false;
+    const Chara& p = battle.scene.at(kPlayer);
+    if (healed || p.state != 0 || p.hp >= p.max_hp / 2) return;
+    healed = true;
+    use(kHealItem, kPlayer);
+  }
+
+  // The foes' blows put the worn-out member down; a while later the healer brings him
+  // back with the revival.
+  void watch_fallen() {
+    const Chara& f = battle.scene.at(kFallen);
+    if (!fallen_at && f.state != 0) {
+      fallen_at = frame;
+      say("{} falls", kFallen);
+    }
+    if (fallen_at && frame == *fallen_at + kReviveAfter) use(kReviveItem, kFallen);
+    // Back on his feet, he may fall again.
+    if (fallen_at && frame > *fallen_at + kReviveAfter && f.state == 0) fallen_at.reset();
+  }
+
+  // The drain lands as its act ends, as the action flow lands a skill: the foe is taken
+  // over by its successor on its next step, and the player's taint grows.
+  void land_drain(Chara& c) {
+    if (!c.target || !battle.scene.contains(*c.target) || battle.scene.at(*c.target).state != 0) return;
+    const Slot on = *c.target;
+    Notes notes;
+    affect::inflict(battle.tables.skills, battle.scene, battle.cx.affect, on, kPlayer, kDrain,
+                    EffectPayload{.amount = 0, .skill = kDrainSkill}, battle.rand, notes);
+    const DrainResult r = drain::hit(battle.tables, battle.scene, side.save, kPlayer, on, kDrainKind, battle.rand);
+    for (const BattleNote& note : notes) enemy_motion::dispatch_note(battle.cx, on, note);
+    say("drain by the player on {}, taint {}", on, r.taint);
+  }
+
+  void decide(CorylCx&, Slot slot) override { side.decide_one(slot); }
+
   void player_step(std::uint32_t n) {
     CorylCx cx{battle.tables, data, battle.scene, side.party, side.party_ai, random, host};
     cx.frame.frame = n;
+    cx.decision = this;
     CorylFrame f{input, status, view};
     for (const BattleNote& note : coryl::step(cx, f, kPlayer)) {
       const auto* a = std::get_if<note::Affect>(&note);
@@ -207,9 +251,14 @@ struct Fight {
       say("blow by the player on {} ({})", on, a->p.amount);
       enemy_motion::dispatch_note(battle.cx, kPlayer, note);
     }
-    // The skill's running action ends with its motion, as the action flow's does.
+    // The skill's running action ends with its motion, as the action flow's does; riv
+    // everi's walk keeps his second position on him, as the members' and foes' own steps
+    // keep theirs.
     Chara& c = battle.scene.at(kPlayer);
+    c.center.x = c.pos.x;
+    c.center.y = c.pos.y;
     if (c.clip_ended != 0 && c.skill > 1) {
+      if (c.skill == kDrainSkill) land_drain(c);
       c.skill = 0;
       c.skill_mode = 0;
     }
@@ -223,11 +272,11 @@ struct Fight {
     if (transcript) lines.push_back(fmt::format("frame {}", frame));
     const std::int32_t before = battle.scene.at(kPlayer).hp;
     script(n);
-    const bool automatic = side.party_ai.member_ais.at(kPlayer).auto_drive != 0;
-    side.decide(automatic ? kPlayer : kHealer);
+    side.decide(kHealer);
     // A member's frame ends with the hits it took seen, as the player's does.
     for (Slot m = kHealer; m < FoeBattle::kParty; ++m) battle.scene.at(m).event_mark = 0;
-    if (n == kHeal || n == kRevive) items(n);
+    watch_player(n);
+    watch_fallen();
     // The members' plain attacks run through the action flow.
     side.act();
     player_step(frame);
@@ -238,6 +287,7 @@ struct Fight {
     tally.removed = battle.tally().removed;
     tally.party_hp_lost = battle.tally().party_hp_lost;
     tally.foe_launches = battle.tally().launches;
+    tally.drained = battle.tally().drained;
     ++frame;
   }
 

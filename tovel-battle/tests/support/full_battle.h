@@ -1,10 +1,11 @@
 #pragma once
 // The whole fight headless: the player steered by a scripted pad through his battle
-// control, two members the party AI decides for, and eight scripted foes. Over the
-// script's 600 frames the player walks, swings a chain of three, starts a skill, runs and
-// is hit; a member heals him with an item, another is put down and brought back with a
-// revival item; and for the last stretch the party AI drives the player too, through
-// riv everi's engage request.
+// control, two members the party AI decides for, and eight scripted foes of four races.
+// Over the script's 600 frames the player walks, swings a chain of three, starts a skill,
+// runs and is hit by the foes; a member heals him with an item, another is put down by
+// the foes and brought back with a revival item; the player drains a foe; and for the
+// last stretch the party AI drives the player too, asked by his own step, through riv
+// everi's engage request.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,7 +29,7 @@ struct FullSetup {
 // What the fight went through so far.
 struct FullTally {
   std::uint32_t player_blows = 0, member_blows = 0, removed = 0, items_used = 0, revived = 0;
-  std::uint32_t engaged = 0, engage_started = 0, foe_launches = 0;
+  std::uint32_t engaged = 0, engage_started = 0, foe_launches = 0, drained = 0;
   // The player's acts seen (bit n for act n), the HP he lost and the whole party lost.
   std::uint32_t acts_seen = 0;
   std::int32_t player_hp_lost = 0, party_hp_lost = 0;

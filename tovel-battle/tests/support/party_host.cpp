@@ -187,11 +187,23 @@ void PartySide::decide(Slot first) {
     } else {
       reviving[m] = 0;
     }
-    const auto to = host.walk_to.find(m);
-    if (c.state == 0 && to != host.walk_to.end() && to->second != m) ai_move::close_in(ctx, m, to->second);
-    else ai_move::halt(ctx, m);
+    head_for(m);
     mover.move(battle.scene, party_ai, m);
   }
+}
+
+void PartySide::decide_one(Slot member) {
+  host.walk_to.erase(member);
+  (void)party_ai::decide(ctx, orders, member, logic);
+  head_for(member);
+}
+
+void PartySide::head_for(Slot member) {
+  const auto to = host.walk_to.find(member);
+  if (battle.scene.at(member).state == 0 && to != host.walk_to.end() && to->second != member)
+    ai_move::close_in(ctx, member, to->second);
+  else
+    ai_move::halt(ctx, member);
 }
 
 BattleHash PartySide::hash(std::uint32_t& modes_seen) const {

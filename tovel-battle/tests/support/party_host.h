@@ -80,6 +80,9 @@ struct PartySide {
   void decide(Slot first);
   // The frame's running actions.
   void act() { host.run_actions(); }
+  // The decision for one member outside the frame's round, and the walk it asked for,
+  // leaving the move to the member's own step.
+  void decide_one(Slot member);
   // The hash with the members' modes and targets folded into its actions' part; the
   // modes seen gain each member's.
   BattleHash hash(std::uint32_t& modes_seen) const;
@@ -99,6 +102,10 @@ struct PartySide {
   bool support = false;
   std::array<std::int16_t, FoeBattle::kParty> reviving{};
   std::uint32_t revived = 0;
+
+ private:
+  // The walk the member's decision asked for: up to the slot it names, else a halt.
+  void head_for(Slot member);
 };
 
 }  // namespace tovel::battle::testkit

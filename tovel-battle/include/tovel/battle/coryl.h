@@ -95,6 +95,10 @@ class CorylHost : public virtual BattleWorld, public Stage {
   ~CorylHost() = default;
 };
 
+namespace coryl {
+class Decision;
+}
+
 // What one call into the player's battle code is lent.
 struct CorylCx {
   const Tables& tables;
@@ -106,12 +110,25 @@ struct CorylCx {
   CorylHost& host;
   // The frame the stage commands run in.
   FrameInfo frame = FrameInfo::defaults();
+  // The party AI's choice for him while it drives him; without one his follow record's
+  // orders stand as they are.
+  coryl::Decision* decision = nullptr;
 };
 
 // The side flags of a slot's parameter source; a slot past the scene stops the program.
 std::uint32_t side_flags_of(Slot slot, const Scene& scene);
 
 namespace coryl {
+
+// The party AI's decision for the player (target, skill, item, where to go), asked once a
+// frame of his step while it drives him, between his follow record's sync and his slot's.
+class Decision {
+ public:
+  virtual void decide(CorylCx& cx, Slot slot) = 0;
+
+ protected:
+  ~Decision() = default;
+};
 
 // The party AI's message kinds carry 1 in their upper half.
 constexpr std::uint32_t message_kind(std::uint16_t kind) { return 1u << 16 | kind; }
