@@ -3,9 +3,14 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "tovel/battle/party.h"
+#include "tovel/battle/party_ai/action.h"
+#include "tovel/battle/party_ai/decide.h"
 #include "tovel/world/combat/chat_bridge.h"
 #include "tovel/world/combat/coryl_world.h"
+#include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat/motion.h"
 #include "tovel/world/combat/party_decision.h"
@@ -31,6 +36,58 @@ decltype(auto) in_cell(CombatCx& cx, Call&& call) {
 motion::MotionParts parts_of(CombatState& state, motion::Cell& cell, motion::StepRecord& step) {
   return motion::MotionParts::of(state, cell, step, static_cast<std::uint32_t>(state.pairs.size()));
 }
+
+// The party AI's requests while it decides for the player: his act on a target is riv
+// everi's engage request, which his own attack, skill or item answers; every other
+// request goes to his stage, which passes the members' party-motion wrapper.
+class PlayerEngageWorld final : public battle::AiWorld {
+ public:
+  PlayerEngageWorld(battle::AiWorld& stage, battle::Slot player) : stage_(&stage), player_(player) {}
+  // The decision's context, which the engage request runs in.
+  void lend(battle::AiCtx& ctx) { ctx_ = &ctx; }
+
+  std::uint32_t request(const battle::StageCommand& c, const battle::FrameInfo& frame) override {
+    if (c.kind == battle::party_ai::kPlayerActs && c.slot == player_ && c.words[0] == 1 && ctx_ != nullptr) {
+      return battle::coryl::engage(*ctx_, c.slot, static_cast<battle::Slot>(c.words[1]));
+    }
+    return stage_->request(c, frame);
+  }
+  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return stage_->wrap_near(point); }
+  std::uint32_t chat_request(const battle::StageCommand& c, const battle::FrameInfo& frame) override {
+    return stage_->chat_request(c, frame);
+  }
+  battle::Bytes chara_name(battle::Slot slot) const override { return stage_->chara_name(slot); }
+  std::uint32_t skill_flag_count(std::size_t index) const override { return stage_->skill_flag_count(index); }
+
+ private:
+  battle::AiWorld* stage_;
+  battle::Slot player_;
+  battle::AiCtx* ctx_ = nullptr;
+};
+
+// `party_ai::decide` for the player while it drives him, under the fight's standing
+// orders, with the area and save image read before his step and the foes of chain 0 as
+// those the party sees.
+class PlayerPartyDecision final : public battle::coryl::Decision {
+ public:
+  PlayerPartyDecision(CombatState& state, const battle::AreaInfo& area, SaveData& save)
+      : state_(&state), area_(&area), save_(&save), seen_(battle::party_chain(state.entry_chains, 0)) {}
+
+  void decide(battle::CorylCx& cx, battle::Slot slot) override {
+    StageAiWorld stage(cx.host);
+    PlayerEngageWorld world(stage, slot);
+    battle::AiCtx ctx{cx.tables, cx.scene, cx.party, *save_, cx.party_ai, *area_, seen_, cx.random, world};
+    world.lend(ctx);
+    // As for a member, the answer only says whether the host turned or stepped him.
+    (void)battle::party_ai::decide(ctx, state_->orders, slot);
+  }
+
+ private:
+  CombatState* state_;
+  const battle::AreaInfo* area_;
+  SaveData* save_;
+  std::vector<battle::Slot> seen_;
+};
 
 }  // namespace
 
@@ -59,19 +116,34 @@ void PlayFightHooks::with_player(CombatCx& cx, Call&& call) {
     battle::CorylCx coryl{shared->tables, shared->player_motions, state.scene, state.party, state.party_ai,
                           state.world_random, host};
     battle::CorylFrame frame{state.player_input, status, state.player_view};
-    call(coryl, frame);
+    call(cell, coryl, frame);
   });
 }
 
 void PlayFightHooks::hold_player(CombatCx& cx, battle::Slot player, bool hold) {
-  with_player(cx, [&](battle::CorylCx& coryl, battle::CorylFrame& frame) {
+  with_player(cx, [&](motion::Cell&, battle::CorylCx& coryl, battle::CorylFrame& frame) {
     if (hold) battle::coryl::enter_act(coryl, frame, player, std::nullopt);
     else battle::coryl::leave_act(coryl.scene, coryl.party_ai, player);
   });
 }
 
 void PlayFightHooks::player_frame(CombatCx& cx, battle::Slot player) {
-  with_player(cx, [&](battle::CorylCx& coryl, battle::CorylFrame& frame) {
+  CombatState& state = *cx.state;
+  with_player(cx, [&](motion::Cell& cell, battle::CorylCx& coryl, battle::CorylFrame& frame) {
+    // While the party AI drives him his step asks its decision, over what the area says
+    // of itself and the save image, read under a borrow of their own first.
+    std::optional<PlayerPartyDecision> decision;
+    battle::AreaInfo area;
+    std::optional<SaveData> scratch;
+    if (battle::coryl::is_auto(state.party_ai, player)) {
+      SaveData* save = nullptr;
+      {
+        auto borrowed = cell.borrow_mut();
+        area = area_info(*borrowed, 0);
+        save = &save_of(*borrowed, scratch);
+      }
+      coryl.decision = &decision.emplace(state, area, *save);
+    }
     battle::coryl::handle_notes(coryl, player, player_control(coryl, frame, player));
   });
 }

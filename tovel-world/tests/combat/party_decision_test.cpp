@@ -150,6 +150,40 @@ TEST(PartyDecision, AMemberFlaggedAsAPartyMemberAttacksThroughRivEverisActionSta
   }
 }
 
+TEST(PartyDecision, WhileThePartyAiDrivesThePlayerHisOwnStepAsksItsDecisionOnceAFrame) {
+  struct Case {
+    const char* name;
+    std::uint8_t auto_drive;
+    std::int32_t decisions;
+    bool chooses_foe;
+  } kCases[] = {
+      {"driven: decided for once a frame, he picks a foe as a member does", 1, kFrames, true},
+      {"steered by the pad: never decided for", 0, 0, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.fight = std::make_shared<PlayFightHooks>();
+    give_ai_rows(c);
+    const battle::Slot player = c.player_slot.value();
+    // The player's own side bit, which makes the party AI's act on a target his engage.
+    c.scene.at(player).head().flags |= 0x01;
+    battle::MemberAi& ai = c.party_ai.member_ais[player];
+    ai.slot = player;
+    ai.ai_class = 0;
+    ai.mode = 1;
+    ai.tactic = 2;
+    ai.auto_drive = k.auto_drive;
+    for (std::int32_t n = 0; n < kFrames; ++n) fight.step();
+    const battle::MemberAi& after = c.party_ai.member_ais.at(player);
+    EXPECT_EQ(after.decision_count, k.decisions);
+    EXPECT_EQ(is_foe(c, after.target), k.chooses_foe);
+    // His step gave his record its id on its first frame either way.
+    EXPECT_NE(after.id, battle::MemberAi::kNoId);
+  }
+}
+
 TEST(PartyDecision, AFightStartsWithTheOrdersOfAPartyNoOneHasCommanded) {
   const CombatState c;
   EXPECT_EQ(c.orders.setting, 1);

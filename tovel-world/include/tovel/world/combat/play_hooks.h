@@ -1,8 +1,9 @@
 #pragma once
 // The fight's neighbours as the game runs them: each member's control is the battle's
 // member frame over party motion's wrappers, the ride is world combat's own ride step,
-// and the player's battle control (`coryl::step`) steers him and hands its notes to the
-// world through the player's binding.
+// and the player's battle control (`coryl::step`) steers him, asks the party AI's
+// decision while it drives him, and hands its notes to the world through the player's
+// binding.
 #include "tovel/battle/coryl_frame.h"
 #include "tovel/battle/fellow_frame.h"
 #include "tovel/world/combat/fight_hooks.h"
