@@ -37,34 +37,6 @@ motion::MotionParts parts_of(CombatState& state, motion::Cell& cell, motion::Ste
   return motion::MotionParts::of(state, cell, step, static_cast<std::uint32_t>(state.pairs.size()));
 }
 
-// The party AI's requests while it decides for the player: his act on a target is riv
-// everi's engage request, which his own attack, skill or item answers; every other
-// request goes to his stage, which passes the members' party-motion wrapper.
-class PlayerEngageWorld final : public battle::AiWorld {
- public:
-  PlayerEngageWorld(battle::AiWorld& stage, battle::Slot player) : stage_(&stage), player_(player) {}
-  // The decision's context, which the engage request runs in.
-  void lend(battle::AiCtx& ctx) { ctx_ = &ctx; }
-
-  std::uint32_t request(const battle::StageCommand& c, const battle::FrameInfo& frame) override {
-    if (c.kind == battle::party_ai::kPlayerActs && c.slot == player_ && c.words[0] == 1 && ctx_ != nullptr) {
-      return battle::coryl::engage(*ctx_, c.slot, static_cast<battle::Slot>(c.words[1]));
-    }
-    return stage_->request(c, frame);
-  }
-  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return stage_->wrap_near(point); }
-  std::uint32_t chat_request(const battle::StageCommand& c, const battle::FrameInfo& frame) override {
-    return stage_->chat_request(c, frame);
-  }
-  battle::Bytes chara_name(battle::Slot slot) const override { return stage_->chara_name(slot); }
-  std::uint32_t skill_flag_count(std::size_t index) const override { return stage_->skill_flag_count(index); }
-
- private:
-  battle::AiWorld* stage_;
-  battle::Slot player_;
-  battle::AiCtx* ctx_ = nullptr;
-};
-
 // `party_ai::decide` for the player while it drives him, under the fight's standing
 // orders, with the area and save image read before his step and the foes of chain 0 as
 // those the party sees.
@@ -90,6 +62,13 @@ class PlayerPartyDecision final : public battle::coryl::Decision {
 };
 
 }  // namespace
+
+std::uint32_t PlayerEngageWorld::request(const battle::StageCommand& c, const battle::FrameInfo& frame) {
+  if (c.kind == battle::party_ai::kPlayerActs && c.slot == player_ && c.words[0] == 1 && ctx_ != nullptr) {
+    return battle::coryl::engage(*ctx_, c.slot, static_cast<battle::Slot>(c.words[1]));
+  }
+  return stage_->request(c, frame);
+}
 
 PlayerNote member_report(const battle::fellow::MemberNote& note) {
   return PlayerNote{.kind = note.kind,

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,69 @@ TEST(PartyDecision, WhileThePartyAiDrivesThePlayerHisOwnStepAsksItsDecisionOnceA
     EXPECT_EQ(is_foe(c, after.target), k.chooses_foe);
     // His step gave his record its id on its first frame either way.
     EXPECT_NE(after.id, battle::MemberAi::kNoId);
+  }
+}
+
+// A stage that answers 7 to everything and keeps the kinds that reached it.
+class KeptStage final : public battle::AiWorld {
+ public:
+  std::uint32_t request(const battle::StageCommand& c, const battle::FrameInfo&) override {
+    kinds.push_back(c.kind);
+    return 7;
+  }
+  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return point; }
+  std::uint32_t chat_request(const battle::StageCommand& c, const battle::FrameInfo& f) override {
+    return request(c, f);
+  }
+  battle::Bytes chara_name(battle::Slot) const override { return {}; }
+  std::vector<std::uint16_t> kinds;
+};
+
+TEST(PlayerEngageWorld, ThePlayersActOnATargetIsHisOwnEngageAndEveryOtherRequestGoesToTheStage) {
+  struct Case {
+    const char* name;
+    bool players;
+    std::uint16_t kind;
+    std::uint64_t has_target;
+    float foe_x;
+    std::uint32_t answer;
+    std::vector<std::uint16_t> reached;
+    bool targets;
+  } kCases[] = {
+      {"his act on a foe within his reach starts his plain attack through the stage", true, 9, 1, 120, 1, {0}, true},
+      {"on a foe out of his reach nothing starts", true, 9, 1, 3000, 255, {}, true},
+      {"a member's act goes to the stage", false, 9, 1, 120, 7, {9}, false},
+      {"his act without a target goes to the stage", true, 9, 0, 120, 7, {9}, false},
+      {"another request of his goes to the stage", true, 2, 1, 120, 7, {2}, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    give_ai_rows(c);
+    const battle::Slot player = c.player_slot.value();
+    battle::MemberAi& ai = c.party_ai.member_ais[player];
+    ai.slot = player;
+    ai.ai_class = 0;
+    ai.permits = 0;
+    battle::Chara& foe = c.scene.at(kParty);
+    foe.state = 0;
+    foe.pos.x = foe.center.x = std::bit_cast<std::uint32_t>(k.foe_x);
+    foe.pos.y = foe.center.y = 0;
+    KeptStage stage;
+    PlayerEngageWorld world(stage, player);
+    const battle::AreaInfo area;
+    const std::vector<battle::Slot> seen{kParty};
+    battle::AiCtx ctx{c.shared->tables, c.scene,  c.party, fight.f.world.save_record.save, c.party_ai, area, seen,
+                      c.world_random,    world};
+    world.lend(ctx);
+    battle::StageCommand command;
+    command.kind = k.kind;
+    command.slot = k.players ? player : battle::Slot{1};
+    command.words = {k.has_target, kParty, 0, 0};
+    EXPECT_EQ(world.request(command, battle::FrameInfo::defaults()), k.answer);
+    EXPECT_EQ(stage.kinds, k.reached);
+    EXPECT_EQ(c.scene.at(player).target == std::optional<battle::Slot>{kParty}, k.targets);
   }
 }
 

@@ -6,6 +6,7 @@
 // binding.
 #include "tovel/battle/coryl_frame.h"
 #include "tovel/battle/fellow_frame.h"
+#include "tovel/battle/party_ai/queries.h"
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat/ride_step.h"
 
@@ -16,6 +17,29 @@ namespace tovel::world {
 // position and facing as the two points. The slot it names is the member's own or the
 // battle note's subject, both of which the handler knows.
 PlayerNote member_report(const battle::fellow::MemberNote& note);
+
+// The party AI's requests while it decides for the player: his act on a target (kind 9
+// with a target) is riv everi's engage request, which his own attack, skill or item
+// answers in the decision's context; every other request goes to `stage`.
+class PlayerEngageWorld final : public battle::AiWorld {
+ public:
+  PlayerEngageWorld(battle::AiWorld& stage, battle::Slot player) : stage_(&stage), player_(player) {}
+  // The decision's context, which the engage request runs in; none until lent.
+  void lend(battle::AiCtx& ctx) { ctx_ = &ctx; }
+
+  std::uint32_t request(const battle::StageCommand& c, const battle::FrameInfo& frame) override;
+  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return stage_->wrap_near(point); }
+  std::uint32_t chat_request(const battle::StageCommand& c, const battle::FrameInfo& frame) override {
+    return stage_->chat_request(c, frame);
+  }
+  battle::Bytes chara_name(battle::Slot slot) const override { return stage_->chara_name(slot); }
+  std::uint32_t skill_flag_count(std::size_t index) const override { return stage_->skill_flag_count(index); }
+
+ private:
+  battle::AiWorld* stage_;
+  battle::Slot player_;
+  battle::AiCtx* ctx_ = nullptr;
+};
 
 class PlayFightHooks : public FightHooks {
  public:
