@@ -1,8 +1,8 @@
 // The whole fight's frame: the player on the scripted pad, two members the party AI runs
 // and the foes, both passes of each frame, for 10,000 frames (the script starts again
 // every 600 frames and a foe taken out comes back 120 frames later), with eight foes and
-// with the worst case of 24. The peer is the "foes" scenario over as many foes, stepped
-// frame for frame in the same run.
+// with the worst case of 24. The peer is the "foes" scenario over as many foes of the same
+// four races, stepped frame for frame in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ void BM_FullBattleFrame(benchmark::State& state) {
   std::uint64_t sink = 0;
   for (auto _ : state) {
     testkit::FullBattle fight({.foes = foes, .respawn_after = 120});
-    testkit::FoeBattle alone({.foes = foes, .respawn_after = 120});
+    testkit::FoeBattle alone({.foes = foes, .respawn_after = 120, .races = 4});
     std::vector<double> full_ns, peer_ns;
     full_ns.reserve(kFightFrames);
     peer_ns.reserve(kFightFrames);
