@@ -281,7 +281,9 @@ struct Fight final : coryl::Decision {
     side.act();
     player_step(frame);
     battle.step();
-    tally.player_hp_lost += std::max(0, before - battle.scene.at(kPlayer).hp);
+    const std::int32_t lost = std::max(0, before - battle.scene.at(kPlayer).hp);
+    tally.player_hp_lost += lost;
+    if (lost > 0) say("the player loses {} HP", lost);
     for (const std::uint8_t k : kinds) say("note {}", k);
     tally.member_blows = side.host.blows;
     tally.removed = battle.tally().removed;
