@@ -336,6 +336,23 @@ TEST(FoeStrike, AnAreaHitsTheTargetsSideAroundTheTargetOrTheAttacker) {
   EXPECT_EQ(single[1], 0);
 }
 
+TEST(FoeStrike, AnAreaAimedAtThePlayerReachesHimThoughHisSideIsHisOwnBitAlone) {
+  // The player carries the player character's bit and no member's; the members beside him
+  // keep theirs (0x02 here), which his bit does not share.
+  Strike s(0);
+  s.fight.scene.at(0).head().flags = (s.fight.scene.at(0).head().flags & ~7u) | 0x01;
+  const std::vector<std::int32_t> lost = s.hit(0);
+  EXPECT_GT(lost[0], 0);
+  EXPECT_EQ(lost[1], 0);
+  EXPECT_EQ(lost[2], 0);
+  // Aimed at the member beside him, the area passes the player by.
+  Strike beside(0);
+  beside.fight.scene.at(0).head().flags = (beside.fight.scene.at(0).head().flags & ~7u) | 0x01;
+  const std::vector<std::int32_t> around = beside.hit(1);
+  EXPECT_EQ(around[0], 0);
+  EXPECT_GT(around[1], 0);
+}
+
 TEST(FoeStrike, SlotsNotStandingAreNeverHit) {
   struct Case {
     const char* name;

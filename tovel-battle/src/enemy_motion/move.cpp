@@ -22,7 +22,8 @@ using detail::kNoRace;
 using detail::kPi;
 
 constexpr std::uint32_t kGroundMask = 0x20000002u, kRayMask = 0x40000002u;
-constexpr std::uint32_t kPartyMask = 0x06u;
+// The party's side bits, the player's own among them.
+constexpr std::uint32_t kPartyMask = 0x07u;
 constexpr std::uint32_t kMaxProbe = 0x44160000u;  // 600.0
 constexpr std::uint32_t kShrunkProbe = 0x43480000u;  // 200.0
 constexpr std::uint32_t kMinusOne = 0xBF800000u;

@@ -91,8 +91,6 @@ struct Fight final : coryl::Decision {
     t.skills[kDrainSkill].flags = 0x200 | 0x04 | 0x01;
     t.erosion.fill(kTaintStep);
     battle.scene.at(kFallen).hp = kWornHp;
-    // The player stands on the party's side as well, where the foes' blows seek him.
-    battle.scene.at(kPlayer).head().flags |= 0x02;
     t.items[0] = {ItemRow{.skill = kHealSkill}, ItemRow{.skill = kReviveSkill}};
     const auto list = tovel::items::character_list(battle.scene.at(kHealer).head().char_id);
     tovel::items::write_slot(side.save, list->offset, tovel::items::Slot{0, 10, 9});
