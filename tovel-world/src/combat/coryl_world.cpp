@@ -82,7 +82,12 @@ void CorylWorld::queue_camera_event() { cell().borrow_mut()->queue_camera_event(
 std::uint32_t CorylWorld::walk_chara(battle::Slot slot, battle::Chara& chara, battle::CorylWalk& walk,
                                      std::uint32_t value, std::uint8_t flag, const ps2f::Vec4& step) {
   const auto cx = cell().borrow_mut();
-  return parts_.steps.walk_chara(*cx, slot, chara, walk, value, flag, step);
+  const std::uint32_t answer = parts_.steps.walk_chara(*cx, slot, chara, walk, value, flag, step);
+  // The walk keeps his second position, the one foes aim at and members keep their gaps
+  // from, on him: his place as an offset from the field's reference point, as every other
+  // slot's step keeps its own.
+  chara.center = cx->near_point(chara.pos);
+  return answer;
 }
 
 std::optional<std::uint32_t> CorylWorld::last_contact_bits() const {

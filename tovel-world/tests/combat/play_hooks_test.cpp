@@ -1,3 +1,4 @@
+#include <bit>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -76,6 +77,32 @@ TEST(PlayHooks, ThePlayersControlWalksHimByTheStickAndTheFieldsUiHoldsAndRelease
   fight.step();
   EXPECT_EQ(c.scene.at(player).motion, 0);
   EXPECT_EQ(c.scene.at(player).motion_flags & battle::coryl::kBusyBit, 0u);
+}
+
+TEST(PlayHooks, ThePlayersSecondPositionFollowsHisWalkSoEveryGapToHimMeasuresWhereHeIs) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.fight = std::make_shared<PlayFightHooks>();
+  const battle::Slot player = c.player_slot.value();
+  auto setup = std::make_shared<combat::CombatSetup>(*c.shared);
+  setup->player_motions.walk_speed = 0x40000000;
+  c.shared = setup;
+  // He came into the field far from where he now walks: his entry's second position is
+  // all the fight had of him.
+  battle::Chara& me = c.scene.at(player);
+  me.pos = {std::bit_cast<std::uint32_t>(3000.0f), std::bit_cast<std::uint32_t>(-2000.0f), 0, ps2f::kOne};
+  me.center = me.pos;
+  c.player_input.stick_mag = 200;
+  c.player_input.stick_dir = 0x40490FDBu;
+  for (int n = 0; n < 30; ++n) fight.step();
+  // Every slot's second position is its place as an offset from the player's, so the gap
+  // between two of them is the gap between their places, to within two frames' walk.
+  const battle::Chara& one = c.scene.at(1);
+  const auto plane = [](std::uint32_t a, std::uint32_t b) {
+    return std::bit_cast<float>(a) - std::bit_cast<float>(b);
+  };
+  EXPECT_NEAR(plane(one.center.x, me.center.x), plane(one.pos.x, me.pos.x), 4.5f);
+  EXPECT_NEAR(plane(one.center.y, me.center.y), plane(one.pos.y, me.pos.y), 4.5f);
 }
 
 TEST(PlayHooks, AMembersOrderIsCarriedOutByItsControlAndItsNotesReachTheHandler) {
