@@ -64,6 +64,10 @@ std::pair<battle::Slot, std::int32_t> enlist_member(CombatState& combat, const S
   chara.center = battle::wrap_near(box, around, entry.position).offset;
   chara.speed = ps2f::kOne;
   chara.motion_flags = kListedBits;
+  // A member the fight enlists is the battle AI's to drive from the start (its control
+  // bits 1), so its decision takes up the orders the field menu gives it; the pad drives
+  // the player.
+  if (!entry.player) chara.set_placement_mode(1);
   // 4. A party character back from leaving takes up where it was; one that was down
   // comes back down.
   if (entry.restore && (entry.side & 7u) != 0 && entry.id >= 0 && entry.id < 18) {

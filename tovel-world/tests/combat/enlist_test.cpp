@@ -1,8 +1,10 @@
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "body_fixture.h"
+#include "tovel/battle/party_ai/decide.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat/setup.h"
@@ -179,6 +181,8 @@ TEST(Enlistment, ThePlayerAndTheMembersTakeTheirSideBitsAndMembersStartFollowing
     EXPECT_EQ(p.combat.scene.at(slot).head().flags, c.flags);
     // Its AI record follows the leader from the start, so its decision runs.
     EXPECT_EQ(p.combat.party_ai.member_ais.at(slot).mode, 1);
+    // The battle AI drives a member from the start (control bits 1); the pad the player.
+    EXPECT_EQ(p.combat.scene.at(slot).party_bits & 7u, e.player ? 0u : 1u);
   }
 }
 
@@ -197,6 +201,41 @@ TEST(Enlistment, AMemberTheWorldBringsInKeepsTheBitThatLetsItAttackInItsRecord) 
   // The world writes the member's record back into the save image as it holds it.
   ops.hold_member(w, member);
   EXPECT_EQ(w.save_record.save.u32_at(29832 + 220 + 8) & 7u, 0x04u);
+}
+
+// The party AI's host, answering every request with 0.
+class QuietAiWorld final : public battle::AiWorld {
+ public:
+  std::uint32_t request(const battle::StageCommand&, const battle::FrameInfo&) override { return 0; }
+  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return point; }
+  std::uint32_t chat_request(const battle::StageCommand&, const battle::FrameInfo&) override { return 0; }
+  battle::Bytes chara_name(battle::Slot) const override { return {}; }
+};
+
+TEST(Enlistment, AMemberTheWorldBringsInTakesUpTheTacticTheFieldMenuOrders) {
+  WorldState w;
+  w.combat = CombatState::make(member_setup(), kSeed);
+  w.save_record.save = SaveData::zeroed();
+  CombatOps ops;
+  ops.enter_player_chara(w, PlayerEntry{.position = {0, 0, 0, ps2f::kOne}});
+  const auto body = std::make_shared<chara::Prop>(*member_body());
+  ops.enter_member_chara(w, MemberEntry{.id = 1, .position = {0, 0, 0, ps2f::kOne}, .model = body});
+  ASSERT_EQ(w.combat.pairs.size(), 2u);
+  const battle::Slot player = w.combat.pairs[0].slot, member = w.combat.pairs[1].slot;
+  // The battle AI drives the member from its enlistment; the pad drives the player.
+  EXPECT_EQ(w.combat.scene.at(member).party_bits & 7u, 1u);
+  EXPECT_EQ(w.combat.scene.at(player).party_bits & 7u, 0u);
+  // The menu's order: every member to tactic 1. The member's decision reads it.
+  CombatState& c = w.combat;
+  c.orders.order_word = 3;
+  c.orders.tactic = 1;
+  QuietAiWorld host;
+  const battle::AreaInfo area;
+  const std::vector<battle::Slot> seen;
+  battle::AiCtx ctx{c.shared->tables, c.scene, c.party, w.save_record.save, c.party_ai, area, seen, c.world_random,
+                    host};
+  (void)battle::party_ai::decide(ctx, c.orders, member);
+  EXPECT_EQ(c.party_ai.member_ais.at(member).tactic, 1);
 }
 
 TEST(Enlistment, WithoutAPlayerSlotTheSecondPositionWrapsAroundTheOrigin) {
