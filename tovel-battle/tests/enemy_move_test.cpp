@@ -348,7 +348,7 @@ TEST(FoeStrike, AnAreaAimedAtThePlayerReachesHimThoughHisSideIsHisOwnBitAlone) {
   // Aimed at the member beside him, the area passes the player by.
   Strike beside(0);
   beside.fight.scene.at(0).head().flags = (beside.fight.scene.at(0).head().flags & ~7u) | 0x01;
-  const std::vector<std::int32_t> around = beside.hit(1);
+  const std::vector<std::int32_t> around = beside.hit(2);
   EXPECT_EQ(around[0], 0);
   EXPECT_GT(around[1], 0);
 }

@@ -35,7 +35,6 @@ void settle(BossPart& part) {
 
 bool inside(const BossPart& part, BattleCtx& ctx) { return boss::in_arena(part, ctx, me(ctx).center); }
 bool held_still(const BossPart& part, BattleCtx& ctx) { return part.stun != 0 || me(ctx).event_mark != 0; }
-std::int32_t draw(BattleCtx& ctx) { return static_cast<std::int32_t>(ctx.random().next_u32()); }
 
 // The angle turned toward the goal as `BossPart::turn_toward` turns the facing: a
 // sixteenth of the 16-bit difference, at least one unit, the shorter way.

@@ -85,4 +85,7 @@ void chant(KormatState& state, BossPart& part, BattleCtx& ctx);
 void spell(KormatState& state, BossPart& part, BattleCtx& ctx);
 void curse(KormatState& state, BossPart& part, BattleCtx& ctx);
 
+// A draw of the battle's random source read as a signed word.
+inline std::int32_t draw(BattleCtx& ctx) { return static_cast<std::int32_t>(ctx.random().next_u32()); }
+
 }  // namespace tovel::battle::kormat::detail

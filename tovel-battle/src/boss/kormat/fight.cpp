@@ -27,7 +27,6 @@ constexpr std::uint32_t kLowered = bits(500.0f), kNear = bits(200.0f), kFar = bi
 // The glow's colour: red, green, blue and the spare byte.
 constexpr std::int32_t kGlowColour = 128 | 64 << 8 | 64 << 16;
 
-std::int32_t draw(BattleCtx& ctx) { return static_cast<std::int32_t>(ctx.random().next_u32()); }
 
 boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set) {
   const Combat& c = ctx.combat_tables();
