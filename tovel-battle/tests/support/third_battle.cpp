@@ -11,9 +11,12 @@ namespace {
 // The first list revives the great eyes, summons one, fires the volley, captures, waits
 // for the great eyes, waves and circles; the second plunges, revives the eyes it took and
 // goes on with the volley and the wave.
+// The small eyes have clips of their own for the acts they play, so that they flash.
 Combat battle_lists() {
-  return third_lists({17, 18, -1, 2, 30, 14, 2, 30, 15, 2, 30, 2, -3, 1, 2, 30, 7, 2, 30, -1},
-                     {16, 2, 30, 17, 18, 47, 2, 30, 14, 2, 30, 1, 2, 30, -1});
+  Combat c = third_lists({17, 18, -1, 2, 30, 14, 2, 30, 15, 2, 30, 2, -3, 1, 2, 30, 7, 2, 30, -1},
+                         {16, 2, 30, 17, 18, 47, 2, 30, 14, 2, 30, 1, 2, 30, -1});
+  c.ulvareth_eye_anims = {"ANM_xx31eye0", std::nullopt, std::nullopt, "ANM_xx31eye3", std::nullopt, "ANM_xx31eye5"};
+  return c;
 }
 
 constexpr std::uint32_t kThirdStrikeEvery = 23;
@@ -31,6 +34,7 @@ ThirdBattle::ThirdBattle(std::uint32_t seed) {
   ctx.rand = &rand;
   ctx.anim_lookup = [](std::string_view) { return AnimInfo{90, 0}; };
   ctx.current = kBossSlot;
+  eyes.own_small_eyes = true;
   Boss body = ulvareth::third::setup(
       ctx, {pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f), pt(0.0f, 0.0f, 200.0f)}, eyes);
   fight.boss().hp = fight.boss().max_hp = kThirdHealth;

@@ -1,9 +1,10 @@
 #pragma once
 // Ulvareth's third form run headless from its set-up to its defeat ("ulvareth-third"), in
-// world combat's boss frame order, against recording eyes and a party script on combat
-// lists written here, since the disc's are not at hand. The lists walk every code of the
-// form; the party strikes while the body is on the field, holds a world event through the
-// capture and finishes the form in its second half.
+// world combat's boss frame order, with its own small eyes and reflected beams beside
+// recording great eyes and orb, and a party script on combat lists written here, since
+// the disc's are not at hand. The lists walk every code of the form; the party strikes
+// while the body is on the field, holds a world event through the capture and finishes
+// the form in its second half.
 #include <cstdint>
 #include <optional>
 #include <set>

@@ -42,6 +42,15 @@ bool step_recorded(PoolState& state, PoolObject& /*object*/, BattleCtx& /*ctx*/)
   return shot != nullptr && --shot->frames > 0;
 }
 
+// The eyes' own beams run their own step; the recorded shots count down.
+bool step_mixed(PoolState& state, PoolObject& object, BattleCtx& ctx) {
+  const auto* small = dynamic_cast<const SmallObject*>(&state);
+  if (small != nullptr && small->record && dynamic_cast<const RecordedShot*>(small->record.get()) == nullptr) {
+    return ulvareth::third::eye_parts().small_object_step()(state, object, ctx);
+  }
+  return step_recorded(state, object, ctx);
+}
+
 template <class State>
 boss::LentPart recorded_eye(PartDef which, std::uint8_t kind, Slot slot) {
   const BossDef& def = part_def(which);
@@ -75,8 +84,9 @@ boss::LentPart RecordingEyes::great_eye(BattleCtx& ctx, Slot slot, const ps2f::V
   return eye;
 }
 
-boss::LentPart RecordingEyes::small_eye(BattleCtx& /*ctx*/, Slot slot) {
+boss::LentPart RecordingEyes::small_eye(BattleCtx& ctx, Slot slot) {
   log.push_back(fmt::format("small eye #{}", slot));
+  if (own_small_eyes) return ulvareth::third::eye_parts().small_eye(ctx, slot);
   boss::LentPart eye = recorded_eye<ulvareth::third::SmallEyeState>(PartDef::eye, ulvareth::third::kSmallEyeKind, slot);
   eye.body->part.shown = 1;
   eye.body->part.hold = 0;
@@ -85,6 +95,7 @@ boss::LentPart RecordingEyes::small_eye(BattleCtx& /*ctx*/, Slot slot) {
 
 void RecordingEyes::place(boss::LentPart& eye, BattleCtx& ctx, Slot owner, std::int32_t index) {
   log.push_back(fmt::format("place #{} as {} of #{}", eye.slot, index, owner));
+  if (own_small_eyes) return ulvareth::third::eye_parts().place(eye, ctx, owner, index);
   ulvareth::third::SmallEyeWords& s = ulvareth::third::steering(eye);
   s.owner = owner;
   s.index = index;
@@ -97,6 +108,7 @@ void RecordingEyes::place(boss::LentPart& eye, BattleCtx& ctx, Slot owner, std::
 
 void RecordingEyes::follow_small(BattleCtx& ctx, boss::LentPart& eye, const SmallEyeMaster& master) {
   ++small_follows;
+  if (own_small_eyes) return ulvareth::third::eye_parts().follow_small(ctx, eye, master);
   // The volley and the plunge fly the eyes themselves.
   const std::int16_t act = eye.body->part.act;
   if (act == 3 || act == 5) return;
@@ -139,10 +151,11 @@ void RecordingEyes::summon(BattleCtx& ctx, boss::LentPart& eye, const GreatEyeMa
   eye.body->part.act_timer = 0;
 }
 
-PoolBox RecordingEyes::laser(BattleCtx& /*ctx*/, const ps2f::Vec4& start, const ps2f::Vec4& member,
-                             std::span<const ps2f::Vec4> path) {
+PoolBox RecordingEyes::laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member,
+                             std::span<const ps2f::Vec4> path, std::span<const std::uint64_t> eyes) {
   log.push_back(fmt::format("laser from {} to {} through {}", point(start), point(member), path.size()));
   paths.emplace_back(path.begin(), path.end());
+  if (own_small_eyes) return ulvareth::third::eye_parts().laser(ctx, start, member, path, eyes);
   auto shot = std::make_unique<RecordedShot>();
   shot->frames = laser_frames + 5 * static_cast<std::int32_t>(path.size());
   shot->eyes = static_cast<std::uint32_t>(path.size());
@@ -163,7 +176,7 @@ PoolBox RecordingEyes::orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::V
   return PoolBox(std::move(shot));
 }
 
-PoolStep RecordingEyes::small_object_step() { return step_recorded; }
+PoolStep RecordingEyes::small_object_step() { return own_small_eyes ? step_mixed : step_recorded; }
 
 Combat third_lists(std::vector<std::int32_t> first, std::vector<std::int32_t> normal) {
   Combat c;

@@ -24,7 +24,7 @@ class RecordingEyes final : public ulvareth::third::EyeParts {
   void revive(BattleCtx& ctx, boss::LentPart& eye, const ulvareth::third::GreatEyeMaster& master) override;
   void summon(BattleCtx& ctx, boss::LentPart& eye, const ulvareth::third::GreatEyeMaster& master) override;
   PoolBox laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member,
-                std::span<const ps2f::Vec4> path) override;
+                std::span<const ps2f::Vec4> path, std::span<const std::uint64_t> eyes) override;
   PoolBox orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
               const ps2f::Vec4& target, std::int32_t first, std::int32_t second) override;
   PoolStep small_object_step() override;
@@ -38,6 +38,9 @@ class RecordingEyes final : public ulvareth::third::EyeParts {
   std::int32_t laser_frames = 20, orb_frames = 240;
   // How long a summoned great eye attacks before it idles again.
   std::uint16_t attack_frames = 60;
+  // The small eyes and their beams as the eyes' own code makes them, still logged; the
+  // great eyes and the orb stay recorded.
+  bool own_small_eyes = false;
 
  private:
   std::int16_t great_made_ = 0;

@@ -8,6 +8,7 @@
 
 #include "boss/boss_detail.h"
 #include "tovel/battle/boss/arena.h"
+#include "tovel/battle/boss/ulvareth/laser.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
@@ -180,6 +181,24 @@ Record& record_of(SmallObject& object, const char* what) {
   return *r;
 }
 
+template <class Record>
+Record* record_if(SmallObject& object) {
+  return object.record ? dynamic_cast<Record*>(object.record.get()) : nullptr;
+}
+
+// A laser piece whose record is not the laser's own (a stand-in's) goes to the third
+// form's eyes, whose step ends it, so that the attacks waiting on it end.
+bool step_laser_stand_in(SmallObject& object, BattleCtx& ctx, BossPart& owner, std::int32_t index,
+                         third::ThirdForm* third) {
+  if (third != nullptr) {
+    const PoolStep laser = third->parts->small_object_step();
+    PoolObject& entry = owner.pool.at(static_cast<std::size_t>(index));
+    return laser == nullptr || laser(object, entry, ctx);
+  }
+  tell_unbuilt(object.variant);
+  return true;
+}
+
 }  // namespace
 
 bool AnimatedBlast::same(const PoolState& other) const {
@@ -249,17 +268,11 @@ bool step(SmallObject& object, BattleCtx& ctx, BossPart& owner, std::int32_t ind
     case kMarkType: return step_mark(object.mark, ctx);
     case kColumnsType: return step_columns(record_of<LightColumns>(object, "light columns without their record"), ctx);
     case kBurstType: return step_burst(record_of<KeyedBurst>(object, "a keyed burst without its record"), ctx);
-    case kOrbVariant:
     case kLaserVariant:
-      // The third form's laser pieces go to its eyes' code, whose stand-in ends them at
-      // once, so that the attacks waiting on them end.
-      if (third != nullptr) {
-        const PoolStep laser = third->parts->small_object_step();
-        PoolObject& entry = owner.pool.at(static_cast<std::size_t>(index));
-        return laser == nullptr || laser(object, entry, ctx);
-      }
-      tell_unbuilt(object.variant);
-      return true;
+      // Without the third form a beam only answers whether it lives.
+      if (auto* beam = record_if<laser::LaserBeam>(object)) return laser::step_beam(*beam, ctx, owner, third);
+      return step_laser_stand_in(object, ctx, owner, index, third);
+    case kOrbVariant: return step_laser_stand_in(object, ctx, owner, index, third);
     default:
       // The stardust and its bolts keep their objects unchanged until their step arrives.
       tell_unbuilt(object.variant);

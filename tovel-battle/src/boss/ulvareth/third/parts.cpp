@@ -38,7 +38,7 @@ class UnbuiltEyes final : public EyeParts {
  public:
   boss::LentPart great_eye(BattleCtx& /*ctx*/, Slot slot, const ps2f::Vec4& /*spawn*/,
                            const ps2f::Vec4& /*rotation*/) override {
-    tell_once(told_, "Ulvareth's eyes are");
+    tell_once(told_great_, "Ulvareth's killer eyes are");
     return bare_eye<GreatEyeState>(PartDef::killer_eye, kGreatEyeKind, slot);
   }
   boss::LentPart small_eye(BattleCtx& /*ctx*/, Slot slot) override {
@@ -57,7 +57,10 @@ class UnbuiltEyes final : public EyeParts {
   void follow_great(BattleCtx&, boss::LentPart&, BossPart&, const GreatEyeMaster&) override {}
   void revive(BattleCtx&, boss::LentPart&, const GreatEyeMaster&) override {}
   void summon(BattleCtx&, boss::LentPart&, const GreatEyeMaster&) override {}
-  PoolBox laser(BattleCtx&, const ps2f::Vec4&, const ps2f::Vec4&, std::span<const ps2f::Vec4>) override { return {}; }
+  PoolBox laser(BattleCtx&, const ps2f::Vec4&, const ps2f::Vec4&, std::span<const ps2f::Vec4>,
+                std::span<const std::uint64_t>) override {
+    return {};
+  }
   PoolBox orb(BattleCtx&, const ps2f::Vec4&, const ps2f::Vec4&, const ps2f::Vec4&, const ps2f::Vec4&, std::int32_t,
               std::int32_t) override {
     return {};
@@ -65,7 +68,7 @@ class UnbuiltEyes final : public EyeParts {
   PoolStep small_object_step() override { return end_small_object; }
 
  private:
-  std::atomic<bool> told_{false};
+  std::atomic<bool> told_{false}, told_great_{false};
 };
 
 }  // namespace

@@ -81,18 +81,24 @@ void fade_small_eyes(ThirdForm& form) {
 }
 
 // k distinct small eyes drawn for one laser's path, a taken one giving way to the lowest
-// free; their positions in the order drawn.
-std::vector<ps2f::Vec4> draw_path(ThirdForm& form, BattleCtx& ctx) {
+// free; their positions and numbers in the order drawn.
+struct VolleyPath {
+  std::vector<ps2f::Vec4> points;
+  std::vector<std::uint64_t> eyes;
+};
+VolleyPath draw_path(ThirdForm& form, BattleCtx& ctx) {
   const auto k = static_cast<std::size_t>(abs_then_mod(draw(ctx), 3) + 3);
   std::array<bool, kSmallEyes> taken{};
-  std::vector<ps2f::Vec4> path;
-  path.reserve(k);
+  VolleyPath path;
+  path.points.reserve(k);
+  path.eyes.reserve(k);
   for (std::size_t n = 0; n < k; ++n) {
     auto j = static_cast<std::size_t>(mod_then_abs(draw(ctx), 16));
     if (taken[j]) j = static_cast<std::size_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
     if (j >= kSmallEyes) tovel::fatal("a small eye past the sixteenth");
     taken[j] = true;
-    path.push_back(ctx.scene->at(form.small_slots[j]).pos);
+    path.points.push_back(ctx.scene->at(form.small_slots[j]).pos);
+    path.eyes.push_back(j);
   }
   return path;
 }
@@ -111,10 +117,10 @@ void fire(BossPart& part, ThirdForm& form, BattleCtx& ctx) {
   std::size_t i = 0;
   for (const Slot member : living) {
     for (std::size_t n = 0; n < each; ++n) {
-      const std::vector<ps2f::Vec4> path = draw_path(form, ctx);
+      const VolleyPath path = draw_path(form, ctx);
       auto laser = std::make_unique<SmallObject>();
       laser->variant = kLaserVariant;
-      laser->record = form.parts->laser(ctx, p, ctx.scene->at(member).pos, path);
+      laser->record = form.parts->laser(ctx, p, ctx.scene->at(member).pos, path.points, path.eyes);
       const std::int32_t index =
           part.pool.spawn(ctx, 9, PoolBlueprint::of_type(kLaserObject), std::move(laser), p, unit_w());
       if (i < kSmallEyes) form.shots[i] = {index >= 0 ? 1 : 0, index};

@@ -34,7 +34,7 @@ struct SmallEyeWords {
   std::int32_t index = 0;
   bool operator==(const SmallEyeWords&) const = default;
 };
-struct SmallEyeState final : SystemState, SmallEyeWords {
+struct SmallEyeState : SystemState, SmallEyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<SmallEyeState>(*this); }
   bool same(const SystemState& other) const override;
 };
@@ -88,14 +88,16 @@ class EyeParts {
   virtual void revive(BattleCtx& ctx, boss::LentPart& eye, const GreatEyeMaster& master) = 0;
   // The great eye's own attack, for member codes 45 to 47.
   virtual void summon(BattleCtx& ctx, boss::LentPart& eye, const GreatEyeMaster& master) = 0;
-  // The record of a laser from the start toward the member through the eyes of its path.
+  // The record of a laser from the start toward the member through the eyes of its path,
+  // whose numbers come beside their positions.
   virtual PoolBox laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member,
-                        std::span<const ps2f::Vec4> path) = 0;
+                        std::span<const ps2f::Vec4> path, std::span<const std::uint64_t> eyes) = 0;
   // The plunge's orb from the drop point with its rotation and scale toward the target,
   // with its two effect numbers; it pushes its own effect start.
   virtual PoolBox orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
                       const ps2f::Vec4& target, std::int32_t first, std::int32_t second) = 0;
-  // The step of the laser and the orb among the pool's small objects (kind 9).
+  // The step of a laser or orb among the pool's small objects (kind 9) whose record is
+  // not the laser's own, as a stand-in's is.
   virtual PoolStep small_object_step() = 0;
 
  protected:
@@ -105,6 +107,9 @@ class EyeParts {
 // once, and lasers and orbs that end as soon as the pool steps them, so that an attack
 // that waits for them ends.
 EyeParts& unbuilt_eye_parts();
+// The eyes as far as they are built: the small eyes and the reflected beams their own,
+// the great eyes and the plunge's orb as `unbuilt_eye_parts` leaves them.
+EyeParts& eye_parts();
 
 inline constexpr std::size_t kSmallEyes = 16, kGreatEyes = 3;
 
@@ -139,7 +144,7 @@ struct ThirdWords {
 // 12; outside them the eyes stand in their own slots.
 struct ThirdForm final : SystemState, ThirdWords {
   boss::LentParts small_eyes, great_eyes;
-  EyeParts* parts = &unbuilt_eye_parts();
+  EyeParts* parts = &eye_parts();
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<ThirdForm>(*this); }
   bool same(const SystemState& other) const override;
 };
@@ -152,7 +157,7 @@ struct SetUpPoints {
 };
 // The third form's set-up on the context's current slot. A def without system kind 24
 // stops the program.
-Boss setup(BattleCtx& ctx, const SetUpPoints& at, EyeParts& parts = unbuilt_eye_parts(), const BossDef* def = nullptr);
+Boss setup(BattleCtx& ctx, const SetUpPoints& at, EyeParts& parts = eye_parts(), const BossDef* def = nullptr);
 
 // The code at the position, the form's own or the shared interpreter's; the next position.
 std::int32_t pattern_step(ThirdForm& form, BossPart& part, BattleCtx& ctx, boss::PatternList codes,
