@@ -1,13 +1,16 @@
 // Ulvareth's small objects as the pool steps them: the shock wave's strikes by its speed,
 // the mark's fade and its early death, the light columns' pairs and the keyed burst's
-// stages, and the pieces whose code is still to come kept alive.
+// stages, the laser pieces passed on to their own steps, and the pieces whose code is
+// still to come kept alive.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <variant>
 
 #include "boss_kit.h"
+#include "tovel/battle/boss/ulvareth/laser.h"
 #include "tovel/battle/boss/ulvareth/small.h"
 
 namespace tovel::battle {
@@ -158,11 +161,49 @@ TEST(UlvarethSmall, KeyedBurstRunsItsStagesThenWaitsForItsEffect) {
 }
 
 TEST(UlvarethSmall, PiecesStillToComeStayAliveUnchanged) {
-  for (const std::uint32_t type : {kStardustType, kStardustBoltType, kOrbVariant, kLaserVariant}) {
+  for (const std::uint32_t type : {kStardustType, kStardustBoltType}) {
     SCOPED_TRACE(type);
     BossFight f;
     const std::int32_t at = spawn_small_object(f, SmallObject::carrying(type, nullptr));
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(small_pass(f, at));
+  }
+}
+
+TEST(UlvarethSmall, LaserPiecesRunTheirOwnStepsAndEndWithoutTheirRecords) {
+  for (const std::uint32_t type : {kOrbVariant, kLaserVariant}) {
+    SCOPED_TRACE(type);
+    BossFight f;
+    const std::int32_t at = spawn_small_object(f, SmallObject::carrying(type, nullptr));
+    EXPECT_FALSE(small_pass(f, at)) << "a laser piece without its record ends at once";
+  }
+  {
+    SCOPED_TRACE("the laser steps without the third form");
+    BossFight f;
+    const ps2f::Vec4 one{ps2f::kOne, ps2f::kOne, ps2f::kOne, ps2f::kOne};
+    auto main = std::make_unique<laser::Laser>(
+        laser::make(f.ctx, pt(0.0f, 600.0f, 800.0f), {0, 0, 0, ps2f::kOne}, one, pt(0.0f, 100.0f), 7, 8));
+    const std::int32_t at = spawn_small_object(f, SmallObject::carrying(kOrbVariant, std::move(main)));
+    EXPECT_TRUE(small_pass(f, at));
+    EXPECT_TRUE(small_pass(f, at));
+    const auto* small = dynamic_cast<const SmallObject*>(f.body.part.pool.at(static_cast<std::size_t>(at)).state.get());
+    const auto* l = dynamic_cast<const laser::Laser*>(small->record.get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->clock, 2u);
+  }
+  {
+    SCOPED_TRACE("a beam without the third form only answers its alive byte");
+    BossFight f;
+    const std::array<std::uint64_t, 0> no_eyes{};
+    const std::array<ps2f::Vec4, 0> no_points{};
+    auto beam = std::make_unique<laser::LaserBeam>(
+        laser::new_beam(f.ctx, pt(0.0f, 0.0f), pt(0.0f, 2000.0f), no_eyes, no_points));
+    const laser::BeamWords before = *beam;
+    laser::LaserBeam* held = beam.get();
+    const std::int32_t at = spawn_small_object(f, SmallObject::carrying(kLaserVariant, std::move(beam)));
+    EXPECT_TRUE(small_pass(f, at));
+    EXPECT_TRUE(static_cast<const laser::BeamWords&>(*held) == before) << "the beam is not stepped";
+    held->alive = false;
+    EXPECT_FALSE(small_pass(f, at));
   }
 }
 

@@ -3,10 +3,13 @@
 // target, the flash's fade, and beams with and without a chain of eyes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "support/boss_kit.h"
+#include "support/damage_kit.h"
 #include "support/float_bits.h"
 #include "support/third_battle.h"
 #include "support/third_fight.h"
@@ -268,6 +271,95 @@ TEST(UlvarethBeam, TheHarnessFightsVolleyRunsItsBeamsThroughTheEyesToTheirEnds) 
     }
   }
   EXPECT_GT(flashes, 100u);
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+namespace laser = ulvareth::laser;
+
+struct LaserRun {
+  std::size_t frames = 0, most_born = 0, birth_frames = 0, off_beat_births = 0;
+  bool fell_below = false, landed_exactly = false;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hit_at;  // phase and its clock of each frame with notes
+  std::size_t charge_stops = 0;
+};
+
+LaserRun run_laser(bool can_hit, std::function<bool(std::int32_t)> running = {}) {
+  ThirdFight f(eye_lists());
+  Mt19937 rand;
+  f.ctx.rand = &rand;
+  f.ctx.effect_running = std::move(running);
+  f.tables.skills[56] = testkit::skill_row({.range = f32(2000.0f)});
+  const ps2f::Vec4 target = pt(0.0f, 100.0f, 123.0f);
+  laser::Laser l = laser::make(f.ctx, pt(0.0f, 600.0f, 800.0f), {0, 0, 0, ps2f::kOne},
+                               {f32(5.0f), f32(5.0f), f32(1.5f), ps2f::kOne}, target, 7, 8);
+  l.can_hit = can_hit;
+  LaserRun run;
+  for (; run.frames < 2000; ++run.frames) {
+    f.ctx.notes.clear();
+    f.ctx.commands.clear();
+    const std::uint32_t clock_before = l.respawn_clock;
+    const bool charging = ps2f::lt(0, l.charge_radius);
+    const bool alive = laser::step(l, f.ctx, f.part());
+    std::size_t born = 0;
+    for (const laser::ChargeMote& m : l.charge) born += m.frames == 1 ? 1 : 0;
+    if (born > 0) {
+      ++run.birth_frames;
+      if (!charging || (clock_before & 3u) != 3u) ++run.off_beat_births;
+    }
+    run.most_born = std::max(run.most_born, born);
+    if (l.phase == 1 && ps2f::lt(l.origin.z, target.z)) run.fell_below = true;
+    if (l.phase == 2 && l.phase_clock == 0) run.landed_exactly = l.origin.z == target.z;
+    if (!f.ctx.notes.empty()) run.hit_at.emplace_back(l.phase, l.phase_clock);
+    if (!alive) {
+      for (const BattleCommand& c : f.ctx.commands) {
+        const auto* e = std::get_if<cmd::EffectStart>(&c);
+        if (e != nullptr && e->request[0] == 11 && e->request.size() > 0) ++run.charge_stops;
+      }
+      break;
+    }
+  }
+  return run;
+}
+
+TEST(UlvarethLaser, TheChargeBringsBackAtMostElevenMotesEveryFourthFrame) {
+  const LaserRun run = run_laser(true);
+  EXPECT_GT(run.birth_frames, 10u);
+  EXPECT_EQ(run.most_born, 11u);
+  EXPECT_EQ(run.off_beat_births, 0u);
+}
+
+TEST(UlvarethLaser, TheBeamFallsToTheTargetsHeightExactlyAndTheBlastHitsOnceAtFrame25) {
+  const LaserRun hits = run_laser(true);
+  EXPECT_FALSE(hits.fell_below);
+  EXPECT_TRUE(hits.landed_exactly);
+  ASSERT_EQ(hits.hit_at.size(), 1u);
+  EXPECT_EQ(hits.hit_at[0], (std::pair<std::uint32_t, std::uint32_t>{2, 25}));
+  const LaserRun harmless = run_laser(false);
+  EXPECT_TRUE(harmless.hit_at.empty());
+  // Both live as long: about 150 frames of charge, 170 to the flash, the fall, the fade
+  // and 60 end frames.
+  EXPECT_EQ(hits.frames, harmless.frames);
+  EXPECT_GT(hits.frames, 300u);
+  EXPECT_LT(hits.frames, 500u);
+}
+
+TEST(UlvarethLaser, ItsEndStopsTheChargeEffectOnlyWhileTheHostSaysItRuns) {
+  std::vector<std::int32_t> asked;
+  const LaserRun stops = run_laser(true, [&](std::int32_t key) {
+    asked.push_back(key);
+    return true;
+  });
+  EXPECT_EQ(asked, std::vector<std::int32_t>{7});
+  const LaserRun ended = run_laser(true, [](std::int32_t) { return false; });
+  EXPECT_GT(stops.charge_stops, ended.charge_stops);
+  // Without a host no effect runs, so there is nothing to stop.
+  const LaserRun hostless = run_laser(true);
+  EXPECT_EQ(hostless.charge_stops, ended.charge_stops);
 }
 
 }  // namespace

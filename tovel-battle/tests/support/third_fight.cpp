@@ -163,10 +163,11 @@ PoolBox RecordingEyes::laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f
   return PoolBox(std::move(shot));
 }
 
-PoolBox RecordingEyes::orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& /*rotation*/,
+PoolBox RecordingEyes::orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation,
                            const ps2f::Vec4& scale, const ps2f::Vec4& target, std::int32_t first, std::int32_t second) {
   log.push_back(fmt::format("orb at {} scale {} toward {} effects {} {}", point(drop), point(scale), point(target),
                             first, second));
+  if (own_small_eyes) return ulvareth::third::eye_parts().orb(ctx, drop, rotation, scale, target, first, second);
   std::array<std::uint8_t, 48> placement{};
   placement[0] = 31;
   ctx.push_effect(placement, static_cast<std::uint64_t>(first));

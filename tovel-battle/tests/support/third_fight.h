@@ -38,8 +38,8 @@ class RecordingEyes final : public ulvareth::third::EyeParts {
   std::int32_t laser_frames = 20, orb_frames = 240;
   // How long a summoned great eye attacks before it idles again.
   std::uint16_t attack_frames = 60;
-  // The small eyes and their beams as the eyes' own code makes them, still logged; the
-  // great eyes and the orb stay recorded.
+  // The small eyes, the plunge's laser and the beams as the eyes' own code makes them,
+  // still logged; the great eyes stay recorded.
   bool own_small_eyes = false;
 
  private:

@@ -1,6 +1,6 @@
-// The third form's eyes as far as they are built: the small eyes and the reflected beams
-// run their own code; the killer eyes and the plunge's laser stay as the unbuilt parts
-// leave them.
+// The third form's eyes as far as they are built: the small eyes, the plunge's laser and
+// the reflected beams run their own code; the killer eyes stay as the unbuilt parts leave
+// them.
 #include <atomic>
 
 #include "tovel/battle/boss/ulvareth/eye.h"
@@ -13,13 +13,13 @@ namespace {
 
 const log::Target kBuiltEyesLog{"tovel_battle::ulvareth_eyes"};
 
-// What the pool's small-object step leaves to the eyes: a reflected beam without its own
-// record ends, told once; the plunge's laser ends at once as the unbuilt parts end it.
+// What the pool's small-object step leaves to the eyes: a laser or beam without its own
+// record ends, told once.
 bool step_small_state(PoolState& state, PoolObject& object, BattleCtx& ctx) {
   auto* small = dynamic_cast<SmallObject*>(&state);
   static std::atomic<bool> told{false};
-  if (small != nullptr && small->variant == kLaserVariant) {
-    if (!told.exchange(true)) kBuiltEyesLog.warn("a reflected beam without its record ends");
+  if (small != nullptr && (small->variant == kLaserVariant || small->variant == kOrbVariant)) {
+    if (!told.exchange(true)) kBuiltEyesLog.warn("a laser without its record ends");
     return false;
   }
   return unbuilt_eye_parts().small_object_step()(state, object, ctx);
@@ -52,7 +52,7 @@ class BuiltEyes final : public EyeParts {
   }
   PoolBox orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
               const ps2f::Vec4& target, std::int32_t first, std::int32_t second) override {
-    return unbuilt().orb(ctx, drop, rotation, scale, target, first, second);
+    return PoolBox(std::make_unique<laser::Laser>(laser::make(ctx, drop, rotation, scale, target, first, second)));
   }
   PoolStep small_object_step() override { return step_small_state; }
 

@@ -49,9 +49,7 @@ void append_vec(std::vector<std::uint32_t>& out, const ps2f::Vec4& v) { out.inse
 
 void tell_unbuilt(std::uint32_t type) {
   static std::array<std::atomic<bool>, 8> told{};
-  if (!told[type & 7u].exchange(true)) {
-    kSmallLog.warn("Ulvareth's {} is not built yet", type <= kStardustBoltType ? "stardust" : "laser");
-  }
+  if (!told[type & 7u].exchange(true)) kSmallLog.warn("Ulvareth's stardust is not built yet");
 }
 
 bool step_blast(AnimatedBlast& blast, BattleCtx& ctx, BossPart& owner) {
@@ -187,7 +185,8 @@ Record* record_if(SmallObject& object) {
 }
 
 // A laser piece whose record is not the laser's own (a stand-in's) goes to the third
-// form's eyes, whose step ends it, so that the attacks waiting on it end.
+// form's eyes, whose step ends it, so that the attacks waiting on it end; without the
+// third form it ends at once, told once.
 bool step_laser_stand_in(SmallObject& object, BattleCtx& ctx, BossPart& owner, std::int32_t index,
                          third::ThirdForm* third) {
   if (third != nullptr) {
@@ -195,8 +194,9 @@ bool step_laser_stand_in(SmallObject& object, BattleCtx& ctx, BossPart& owner, s
     PoolObject& entry = owner.pool.at(static_cast<std::size_t>(index));
     return laser == nullptr || laser(object, entry, ctx);
   }
-  tell_unbuilt(object.variant);
-  return true;
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) kSmallLog.warn("an Ulvareth laser piece without its record ends");
+  return false;
 }
 
 }  // namespace
@@ -272,7 +272,9 @@ bool step(SmallObject& object, BattleCtx& ctx, BossPart& owner, std::int32_t ind
       // Without the third form a beam only answers whether it lives.
       if (auto* beam = record_if<laser::LaserBeam>(object)) return laser::step_beam(*beam, ctx, owner, third);
       return step_laser_stand_in(object, ctx, owner, index, third);
-    case kOrbVariant: return step_laser_stand_in(object, ctx, owner, index, third);
+    case kOrbVariant:
+      if (auto* main = record_if<laser::Laser>(object)) return laser::step(*main, ctx, owner);
+      return step_laser_stand_in(object, ctx, owner, index, third);
     default:
       // The stardust and its bolts keep their objects unchanged until their step arrives.
       tell_unbuilt(object.variant);

@@ -1,8 +1,8 @@
 #pragma once
-// Ulvareth's reflected beams: a head that runs from the laser's origin through a chain of
+// Ulvareth's laser, which the third form leaves in its pool as small state variant 6, and
+// its reflected beams (variant 7): a head that runs from the laser's origin through a chain of
 // eyes to an end point with a fading trail of sixteen segments, flashing every eye it
-// passes, and shaking the camera where it lands. Each lives as a small pool state of
-// variant 7 in the third form's pool.
+// passes, and shaking the camera where it lands.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -43,6 +43,45 @@ struct LaserBeam final : PoolState, BeamWords {
   bool same(const PoolState& other) const override;
   void append_words(std::vector<std::uint32_t>& out) const override;
 };
+
+// A mote of the charge: its place, its rotation (a, 0, b, 1), its age, its alpha (0 free)
+// and its spin.
+struct ChargeMote {
+  ps2f::Vec4 position, rotation;
+  std::uint32_t frames = 0, alpha = 0, spin = 0;
+  bool operator==(const ChargeMote&) const = default;
+};
+inline constexpr std::size_t kMotes = 128;
+
+// The main laser: the charge round its start, the flash, the beam falling onto the target
+// point, the blast there with its hit, and the fade.
+struct LaserWords {
+  std::array<ChargeMote, kMotes> charge{};
+  ps2f::Vec4 start;
+  std::uint32_t charge_radius_copy = 0, respawn_clock = 0;
+  bool charging = false;
+  ps2f::Vec4 start_copy;
+  std::uint32_t clock = 0, charge_stage = 0, charge_radius = 0;
+  std::int32_t key = 0, beam_on = 0, beam_key = 0;
+  ps2f::Vec4 origin, target, rotation, scale;
+  std::uint32_t phase_clock = 0, phase = 0;
+  std::int32_t key2 = 0;
+  bool can_hit = false, alive = false;
+  bool operator==(const LaserWords&) const = default;
+};
+
+struct Laser final : PoolState, LaserWords {
+  std::unique_ptr<PoolState> clone() const override { return std::make_unique<Laser>(*this); }
+  bool same(const PoolState& other) const override;
+  void append_words(std::vector<std::uint32_t>& out) const override;
+};
+
+// The laser from the origin with its rotation and scale toward the target, keyed by the
+// two effect keys; it pushes the start's glow and the charge effect.
+Laser make(BattleCtx& ctx, const ps2f::Vec4& origin, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
+           const ps2f::Vec4& target, std::int32_t key, std::int32_t key2);
+// One frame of the laser in the owner's pool; whether it lives on.
+bool step(Laser& laser, BattleCtx& ctx, BossPart& owner);
 
 // A beam from the origin through the chain's points (eye numbers beside them) to the end.
 LaserBeam new_beam(BattleCtx& ctx, const ps2f::Vec4& origin, const ps2f::Vec4& end, std::span<const std::uint64_t> chain,

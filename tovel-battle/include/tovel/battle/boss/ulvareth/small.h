@@ -87,7 +87,8 @@ struct SmallObject final : PoolState {
 namespace small_object {
 
 // One frame of the object in the owner's pool at the index; whether it lives on. The
-// third form's state, when the third form steps its pool, reaches its laser pieces.
+// third form's state, when the third form steps its pool, lets its reflected beams run
+// and reaches its eyes' stand-ins; without it a beam only answers whether it lives.
 bool step(SmallObject& object, BattleCtx& ctx, BossPart& owner, std::int32_t index, third::ThirdForm* third);
 // The same as the pool's kind-9 pass calls it; a kind-9 state that is no small object
 // stops the program.

@@ -5,9 +5,10 @@
 // phases, the pattern step and act machine, and the three attacks that take the body off
 // the field: the reflected-laser volley, the capture and the plunge.
 //
-// The eyes' own code (their set-ups, follow steps, revival and summoning) and the laser
-// and orb that the volley and the plunge leave in the pool come with the eyes; until
-// then the form reaches them through `EyeParts`, whose default says they are not built yet.
+// The form reaches the eyes' own code (their set-ups, follow steps, revival and summoning)
+// and the laser and beams that the plunge and the volley leave in the pool through
+// `EyeParts`; its default runs the small eyes, the laser and the beams and says that the
+// great eyes are not built yet.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -107,8 +108,8 @@ class EyeParts {
 // once, and lasers and orbs that end as soon as the pool steps them, so that an attack
 // that waits for them ends.
 EyeParts& unbuilt_eye_parts();
-// The eyes as far as they are built: the small eyes and the reflected beams their own,
-// the great eyes and the plunge's orb as `unbuilt_eye_parts` leaves them.
+// The eyes as far as they are built: the small eyes, the plunge's laser and the reflected
+// beams their own, the great eyes as `unbuilt_eye_parts` leaves them.
 EyeParts& eye_parts();
 
 inline constexpr std::size_t kSmallEyes = 16, kGreatEyes = 3;
