@@ -119,9 +119,9 @@ class TimedEyes final : public ulvareth::third::EyeParts {
   void summon(BattleCtx& ctx, boss::LentPart& eye, const ulvareth::third::GreatEyeMaster& master) override {
     inner_.summon(ctx, eye, master);
   }
-  PoolBox laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member,
-                std::span<const ps2f::Vec4> path) override {
-    return inner_.laser(ctx, start, member, path);
+  PoolBox laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member, std::span<const ps2f::Vec4> path,
+                std::span<const std::uint64_t> eyes) override {
+    return inner_.laser(ctx, start, member, path, eyes);
   }
   PoolBox orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::Vec4& rotation, const ps2f::Vec4& scale,
               const ps2f::Vec4& target, std::int32_t first, std::int32_t second) override {

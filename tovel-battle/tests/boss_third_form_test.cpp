@@ -619,8 +619,8 @@ namespace tovel::battle {
 namespace {
 
 // Def 7's entry takes the third form when the spawn request's flag is set; with the eyes'
-// own parts not built yet its volley still ends, its lasers ending as the pool steps them.
-TEST(ThirdFormEntry, DefSevensFlagPicksTheThirdFormWhichFightsOnWithoutItsEyesCode) {
+// own parts (the great eyes still bare) its volley ends once its beams have landed.
+TEST(ThirdFormEntry, DefSevensFlagPicksTheThirdFormWhoseVolleyEndsWithItsOwnEyes) {
   struct Case {
     std::uint8_t flag;
     bool third;
@@ -647,7 +647,7 @@ TEST(ThirdFormEntry, DefSevensFlagPicksTheThirdFormWhichFightsOnWithoutItsEyesCo
       f.ctx.commands.clear();
       f.ctx.notes.clear();
     }
-    EXPECT_LT(frames, 600) << "the volley ends without the lasers' own code";
+    EXPECT_LT(frames, 600) << "the volley ends with the beams' own code";
     EXPECT_EQ(body.part.act, 0);
   }
 }
