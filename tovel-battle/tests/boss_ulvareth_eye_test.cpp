@@ -364,3 +364,39 @@ TEST(UlvarethLaser, ItsEndStopsTheChargeEffectOnlyWhileTheHostSaysItRuns) {
 
 }  // namespace
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// The laser launched whenever the last one has ended, for 20,000 frames of the form's pool
+// pass: no pool object is left behind once the launches stop.
+TEST(UlvarethLaser, ASoakOfLaunchesLeavesNoPoolObjectBehind) {
+  ThirdFight f(eye_lists());
+  f.form().parts = &third::eye_parts();
+  f.ctx.current = testkit::kBossSlot;
+  BossPart& part = f.part();
+  boss::ObjectRef shot;
+  std::size_t launches = 0, most = 0;
+  for (int frame = 0; frame < 20200; ++frame) {
+    if (frame < 20000 && !shot.live(part.pool)) {
+      auto small = std::make_unique<ulvareth::SmallObject>();
+      small->variant = ulvareth::kOrbVariant;
+      small->record = PoolBox(std::make_unique<ulvareth::laser::Laser>(
+          ulvareth::laser::make(f.ctx, pt(0.0f, 600.0f, 800.0f), {0, 0, 0, ps2f::kOne},
+                                {f32(5.0f), f32(5.0f), f32(1.5f), ps2f::kOne}, pt(0.0f, 100.0f), 1, 2)));
+      shot = boss::ObjectRef::to(part.pool.spawn(f.ctx, 9, PoolBlueprint::of_type(31), std::move(small),
+                                                 pt(0.0f, 600.0f), {0, 0, 0, ps2f::kOne}));
+      ++launches;
+    }
+    third::step(f.form(), 0, part, f.ctx);
+    most = std::max(most, part.pool.live_count());
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+  }
+  EXPECT_GT(launches, 40u);
+  EXPECT_LT(most, 8u);
+  EXPECT_EQ(part.pool.live_count(), 0u);
+}
+
+}  // namespace
+}  // namespace tovel::battle

@@ -42,15 +42,6 @@ bool step_recorded(PoolState& state, PoolObject& /*object*/, BattleCtx& /*ctx*/)
   return shot != nullptr && --shot->frames > 0;
 }
 
-// The eyes' own beams run their own step; the recorded shots count down.
-bool step_mixed(PoolState& state, PoolObject& object, BattleCtx& ctx) {
-  const auto* small = dynamic_cast<const SmallObject*>(&state);
-  if (small != nullptr && small->record && dynamic_cast<const RecordedShot*>(small->record.get()) == nullptr) {
-    return ulvareth::third::eye_parts().small_object_step()(state, object, ctx);
-  }
-  return step_recorded(state, object, ctx);
-}
-
 template <class State>
 boss::LentPart recorded_eye(PartDef which, std::uint8_t kind, Slot slot) {
   const BossDef& def = part_def(which);
@@ -177,7 +168,8 @@ PoolBox RecordingEyes::orb(BattleCtx& ctx, const ps2f::Vec4& drop, const ps2f::V
   return PoolBox(std::move(shot));
 }
 
-PoolStep RecordingEyes::small_object_step() { return own_small_eyes ? step_mixed : step_recorded; }
+// The eyes' own laser and beams never come here: the small-object step runs them itself.
+PoolStep RecordingEyes::small_object_step() { return step_recorded; }
 
 Combat third_lists(std::vector<std::int32_t> first, std::vector<std::int32_t> normal) {
   Combat c;
