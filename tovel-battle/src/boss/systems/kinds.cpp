@@ -9,6 +9,7 @@
 #include "tovel/battle/boss/tessik.h"
 #include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/ulvareth/first.h"
+#include "tovel/battle/boss/ulvareth/second.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
@@ -92,6 +93,14 @@ void make_system(BossSystem& system) {
     case 22:
       system.ops = &ulvareth::first::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::first::FirstForm>());
+      return;
+    case 23:
+      system.ops = &ulvareth::second::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::second::SecondForm>());
+      return;
+    case 26:
+      system.ops = &ulvareth::second::kRootOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::second::Root>());
       return;
     case 25:
       system.ops = &ulvareth::seed::kOps;

@@ -1,24 +1,22 @@
 // The first form's set-up with its eight seeds, the seeds lent for a frame and given
 // back, the chain of bursts and the seeds' hits, and the form change that hands the slot
 // and the pool to the second form.
-#include <atomic>
 
 #include "boss/ulvareth/first/detail.h"
 #include "tovel/battle/boss/hosts.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
+#include "tovel/battle/boss/ulvareth/second.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
-#include "tovel/data/log.h"
 
 namespace tovel::battle::ulvareth::first {
 
 namespace {
 
 using namespace detail;
-const log::Target kFirstLog{"tovel_battle::ulvareth_first"};
 constexpr std::uint32_t kFirstLowered = bits(500.0f), kFirstRaised = bits(10.0f);
 constexpr std::int32_t kChangeTint = static_cast<std::int32_t>(0x80E0FFFFu);
 
@@ -150,17 +148,6 @@ void seed_hits(FirstForm& form, BattleCtx& ctx, bool on) {
   ctx.current = was;
 }
 
-Boss unbuilt_second_form(BattleCtx& /*ctx*/, const ps2f::Vec4& /*position*/, const ps2f::Vec4& /*orientation*/,
-                         const ps2f::Vec4& /*arena*/, ObjectPool pool) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kFirstLog.warn("Ulvareth's second form is not built yet");
-  Boss body = Boss::plain();
-  body.def = &second_form_def();
-  body.systems = systems::from_kinds(body.def->kinds);
-  body.part.pool = std::move(pool);
-  return body;
-}
-
 Box<Boss> change_form(FirstForm& form, BossPart& part, BattleCtx& ctx) {
   if (part.hold == 0 || !ctx.player) return {};
   Scene& scene = *ctx.scene;
@@ -186,7 +173,7 @@ Box<Boss> change_form(FirstForm& form, BossPart& part, BattleCtx& ctx) {
   part.pool = ObjectPool();
   // 5.
   const ps2f::Vec4 at = scene.at(player).pos;
-  return Box<Boss>(unbuilt_second_form(ctx, at, orientation, part.aim_point, std::move(pool)));
+  return Box<Boss>(second::set_up(ctx, at, orientation, part.aim_point, std::move(pool)));
 }
 
 }  // namespace tovel::battle::ulvareth::first

@@ -66,9 +66,4 @@ void seed_hits(FirstForm& form, BattleCtx& ctx, bool on);
 void lend_seeds(FirstForm& form, Scene& scene);
 void give_seeds_back(FirstForm& form, Scene& scene);
 
-// The body the form change hands the slot and the pool to until the second form arrives:
-// a plain body of the second form's def.
-Boss unbuilt_second_form(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orientation,
-                         const ps2f::Vec4& arena, ObjectPool pool);
-
 }  // namespace tovel::battle::ulvareth::first

@@ -1,0 +1,78 @@
+#pragma once
+// Ulvareth's second form, which takes the first form's slot and pool at its form change:
+// one body (system kind 23) with five roots of its own (kind 26) that one attack raises.
+// Above half its value it draws its patterns from `ulvareth_b_normal`, from half on from
+// `ulvareth_b_super`; at a fifth it raises a barrier that takes every later blow in barrier
+// points, and once those fall to 3999 a timer of 3630 frames runs. The barrier's end or
+// the timer's leads to its defeat.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "tovel/battle/boss/body.h"
+#include "tovel/battle/boss/lend.h"
+#include "tovel/battle/boss/patterns.h"
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::battle::ulvareth::second {
+
+inline constexpr std::uint8_t kSecondKind = 23, kRootKind = 26;
+inline constexpr std::size_t kRoots = 5;
+inline constexpr std::size_t kSecondFoeRow = 8, kBarrierFoeRow = 48;
+inline constexpr std::int32_t kBarrierTimer = 3630, kWeakenedPoints = 3999;
+
+// A root's own state: its timer, which shakes the form's camera while it runs.
+struct Root final : SystemState {
+  std::int32_t timer = 0;
+  std::unique_ptr<SystemState> clone() const override { return std::make_unique<Root>(*this); }
+  bool same(const SystemState& other) const override;
+};
+
+struct SecondWords {
+  std::uint32_t object_wait = 0;
+  std::int32_t object = 0;
+  std::array<Slot, kRoots> root_slots{};
+  // 0 while a staged act's screen fade is on, -1 otherwise.
+  std::int32_t fade = 0;
+  // 0 normal, 1 from half the value on.
+  std::int32_t pattern_set = 0;
+  std::int32_t barrier_points = 0;
+  // Frames left once the timer has started; -1 after the barrier breaks.
+  std::int32_t timer = 0;
+  Motion barrier_anim;
+  std::uint8_t barrier_up = 0, barrier_wanted = 0, barrier_anim_on = 0, timer_on = 0, timer_out = 0;
+  bool operator==(const SecondWords&) const = default;
+};
+
+// The boxed state of system kind 23. The roots are lent between phases 11 and 12 and are
+// named by slot outside them.
+struct SecondForm final : SystemState, SecondWords {
+  boss::LentParts roots;
+  std::unique_ptr<SystemState> clone() const override { return std::make_unique<SecondForm>(*this); }
+  bool same(const SystemState& other) const override;
+};
+extern const BossSystemOps kOps;
+extern const BossSystemOps kRootOps;
+
+// The set-up on the context's current slot, from the player's position and orientation,
+// with the pool the first form hands over; a def without kind 23 stops the program.
+Boss set_up(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orientation, const ps2f::Vec4& arena,
+            ObjectPool pool, const BossDef* def = nullptr);
+void step(SecondForm& form, std::uint8_t phase, BossPart& part, BattleCtx& ctx);
+void think(BossPart& part, SecondForm& form, BattleCtx& ctx);
+void react_to_hit(BossPart& part, SecondForm& form, BattleCtx& ctx);
+
+// The pattern operations: set 0 reads `ulvareth_b_normal`, set 1 `ulvareth_b_super`.
+void start_pattern_set(BossPart& part, SecondForm& form, BattleCtx& ctx, std::int32_t set);
+std::int32_t pattern_step(SecondForm& form, BossPart& part, BattleCtx& ctx, boss::PatternList codes,
+                          std::int32_t position);
+std::int32_t run_code(SecondForm& form, BossPart& part, BattleCtx& ctx, std::int32_t code, std::int32_t argument);
+std::int32_t restart(SecondForm& form, BossPart& part, BattleCtx& ctx);
+// The end of every act: the barrier wanted, the timer run out, or the pattern resumed.
+void resume_rule(BossPart& part, SecondForm& form, BattleCtx& ctx);
+bool in_arena(std::uint32_t arena_x, std::uint32_t arena_y, std::uint32_t x, std::uint32_t y);
+
+void lend_roots(SecondForm& form, Scene& scene);
+void give_roots_back(SecondForm& form, Scene& scene);
+
+}  // namespace tovel::battle::ulvareth::second

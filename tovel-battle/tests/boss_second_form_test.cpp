@@ -1,0 +1,207 @@
+// Ulvareth's second form on the small field: its set-up with five dormant roots, the
+// pattern sets, the hit reaction's barrier with its points and its timer, and the cut to
+// a tenth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "boss_kit.h"
+#include "damage_kit.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/ulvareth/second.h"
+#include "tovel/data/fatal.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::pt;
+namespace second = ulvareth::second;
+
+Combat second_lists(std::vector<std::int32_t> normal, std::vector<std::int32_t> super) {
+  Combat c;
+  c.ulvareth_b_normal = std::move(normal);
+  c.ulvareth_b_super = std::move(super);
+  static const std::vector<std::string> kSecondClips = [] {
+    std::vector<std::string> v;
+    for (int i = 0; i < 25; ++i) v.push_back("ANM_ex8b_" + std::to_string(i));
+    return v;
+  }();
+  for (const std::string& clip : kSecondClips) {
+    c.ulvareth_b_anims.emplace_back(clip);
+    c.ulvareth_root_anims_a.emplace_back(clip);
+    c.ulvareth_root_anims_b.emplace_back(clip);
+  }
+  c.ulvareth_dmg_barrier.emplace_back("ANM_ex8bria");
+  return c;
+}
+
+struct SecondFight : testkit::BossFight {
+  explicit SecondFight(std::vector<std::int32_t> normal = {2, 30, -1}, std::vector<std::int32_t> super = {2, 40, -1},
+                       std::int16_t value = 30000) {
+    combat = second_lists(std::move(normal), std::move(super));
+    while (tables.bosses.size() <= second::kBarrierFoeRow) tables.bosses.push_back(testkit::fighter_row(0x80));
+    ctx.anim_lookup = [](std::string_view) { return AnimInfo{60, 0}; };
+    ctx.current = testkit::kBossSlot;
+    situation.event_word = -1;
+    body = second::set_up(ctx, pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f), ObjectPool());
+    boss().hp = value;
+    boss().max_hp = value;
+    body.begin_frame(ctx);
+  }
+  void frame() {
+    ctx.current = testkit::kBossSlot;
+    systems::run_second_list(body, ctx);
+    (void)body.take_instructions();
+    systems::run_first_list(body, ctx);
+    body.begin_frame(ctx);
+  }
+  void hit(std::uint16_t kind, std::int16_t amount) {
+    boss().affect_kind = kind;
+    boss().affect_amount = amount;
+    boss().cause = Slot{0};
+    ctx.current = testkit::kBossSlot;
+    systems::run_hit_list(body, ctx);
+    boss().affect_kind = 0;
+  }
+  second::SecondForm& form() {
+    const std::optional<systems::KindBorrow> own = systems::take_kind(body.systems, second::kSecondKind);
+    auto* state = own ? dynamic_cast<second::SecondForm*>(own->state) : nullptr;
+    if (state == nullptr) tovel::fatal("the test's second form");
+    return *state;
+  }
+  // The value the last damage report showed.
+  std::optional<std::int32_t> last_report() {
+    std::optional<std::int32_t> shown;
+    for (const BattleCommand& c : ctx.commands) {
+      if (const auto* n = std::get_if<cmd::NumberShown>(&c); n != nullptr && n->kind == 2) shown = n->amount;
+    }
+    ctx.commands.clear();
+    return shown;
+  }
+  // Frames until the act is reached, at most the limit.
+  std::uint32_t until_act(std::int16_t act, std::uint32_t limit) {
+    std::uint32_t n = 0;
+    for (; n < limit && body.part.act != act; ++n) frame();
+    return n;
+  }
+};
+
+TEST(UlvarethSecond, TheSetUpLeavesFiveDormantRootsAndTakesItsFirstCodeFromTheNormalList) {
+  SecondFight f({16, -1});
+  for (const Slot slot : f.form().root_slots) {
+    SCOPED_TRACE(slot);
+    ASSERT_NE(slot, testkit::kBossSlot);
+    const FoeRecord* foe = f.scene.at(slot).foe();
+    ASSERT_NE(foe, nullptr);
+    ASSERT_TRUE(static_cast<bool>(foe->boss));
+    EXPECT_EQ(foe->boss->part.hold, 1) << "a root waits until act 22 raises it";
+    EXPECT_EQ(foe->boss->part.motion.speed, 512);
+    EXPECT_EQ(foe->boss->def, &part_def(PartDef::root));
+  }
+  EXPECT_EQ(f.body.def, &second_form_def());
+  EXPECT_EQ(f.body.part.act, 4) << "code 16 is the images";
+  EXPECT_EQ(f.body.part.pattern_set, 1);
+  EXPECT_EQ(f.form().pattern_set, 0);
+  f.frame();
+  EXPECT_TRUE(f.form().roots.entries.empty()) << "given back after the frame";
+}
+
+TEST(UlvarethSecond, HalfTheValueSwitchesToTheSuperListOnceAndAFifthWantsTheBarrierFromTheValueBefore) {
+  SecondFight f;
+  f.hit(1, 14000);
+  EXPECT_EQ(f.form().pattern_set, 0) << "16000 is above half";
+  f.hit(1, 1000);
+  EXPECT_EQ(f.form().pattern_set, 1);
+  EXPECT_EQ(f.body.part.pattern_set, 2);
+  f.body.part.pattern_position = 1;
+  f.hit(1, 100);
+  EXPECT_EQ(f.body.part.pattern_position, 1) << "the super list is entered once";
+  f.hit(1, 8800);
+  EXPECT_EQ(f.boss().hp, 6100);
+  EXPECT_EQ(f.form().barrier_wanted, 0);
+  f.hit(1, 600);
+  EXPECT_EQ(f.boss().hp, 5500);
+  EXPECT_EQ(f.form().barrier_wanted, 1);
+  EXPECT_EQ(f.form().barrier_points, 6100) << "the crossing blow is not counted twice";
+}
+
+TEST(UlvarethSecond, ABlowFromAboveAFifthToNothingStoresTheValueAndRaisesNoBarrier) {
+  struct Case {
+    std::int16_t value, amount;
+    std::int16_t left;
+    std::uint8_t wanted;
+  };
+  for (const Case c : {Case{10000, 10000, 0, 0}, Case{10000, 12000, -2000, 0}, Case{10000, 8000, 2000, 1},
+                       Case{10000, 7999, 2001, 0}}) {
+    SCOPED_TRACE(c.amount);
+    SecondFight f({2, 30, -1}, {2, 40, -1}, c.value);
+    f.hit(1, c.amount);
+    EXPECT_EQ(f.boss().hp, c.left);
+    EXPECT_EQ(f.form().barrier_wanted, c.wanted);
+    EXPECT_EQ(f.form().barrier_up, 0);
+  }
+}
+
+TEST(UlvarethSecond, TheBarrierFreezesTheValueWeakensOnceAt3999AndItsTimerLeadsToTheDefeat) {
+  SecondFight f;
+  f.hit(1, 24500);
+  ASSERT_EQ(f.form().barrier_wanted, 1);
+  ASSERT_EQ(f.form().barrier_points, 30000);
+  // The act ends at its wait; the resume rule raises the barrier.
+  ASSERT_LT(f.until_act(23, 200), 200u);
+  std::uint32_t n = 0;
+  for (; n < 2000 && f.form().barrier_up == 0; ++n) f.frame();
+  ASSERT_LT(n, 2000u) << "the light columns end";
+  ASSERT_LT(f.until_act(0, 200), 200u);
+  (void)f.last_report();
+  const std::int16_t frozen = f.boss().hp;
+  f.form().barrier_points = 5000;
+  f.hit(1, 1000);
+  EXPECT_EQ(f.last_report(), 0) << "a report reads 0 with the barrier up";
+  EXPECT_EQ(f.boss().hp, frozen);
+  EXPECT_EQ(f.form().timer_on, 0) << "4000 points are not yet weak";
+  EXPECT_EQ(f.form().barrier_anim_on, 1);
+  f.hit(1, 1);
+  EXPECT_EQ(f.form().barrier_points, 3999);
+  EXPECT_EQ(f.body.part.act, 24);
+  EXPECT_EQ(f.form().timer, second::kBarrierTimer);
+  f.hit(1, 10);
+  EXPECT_EQ(f.form().timer, second::kBarrierTimer) << "act 24 and the timer start once";
+  EXPECT_EQ(f.boss().hp, frozen);
+  const std::uint32_t to_defeat = f.until_act(14, 5000);
+  EXPECT_GE(to_defeat, 3630u);
+  EXPECT_LT(to_defeat, 3700u);
+  EXPECT_EQ(f.form().timer_out, 0) << "the resume rule cleared it";
+  n = 0;
+  for (; n < 100 && f.body.part.hold == 0; ++n) f.frame();
+  EXPECT_EQ(f.body.part.hold, 1);
+  EXPECT_FALSE(f.scene.contains(testkit::kBossSlot)) << "delisted";
+}
+
+TEST(UlvarethSecond, TheBarrierBreakingWithPointsToSpareLeadsStraightToTheDefeat) {
+  SecondFight f;
+  f.form().barrier_up = 1;
+  f.form().barrier_points = 500;
+  f.hit(1, 500);
+  EXPECT_EQ(f.body.part.act, 14);
+  EXPECT_EQ(f.form().timer, -1);
+}
+
+TEST(UlvarethSecond, KindThirteenCutsValueAndMaximumToATenthAndMarksTheBlock) {
+  SecondFight f({2, 30, -1}, {2, 40, -1}, 12345);
+  f.boss().hp = 500;
+  f.hit(13, 0);
+  EXPECT_EQ(f.boss().hp, 1234);
+  EXPECT_EQ(f.boss().max_hp, 1234);
+  EXPECT_EQ(f.body.part.act, 11);
+  const FoeStats* stats = f.scene.shared_param(testkit::kBossSlot);
+  ASSERT_NE(stats, nullptr);
+  EXPECT_EQ(stats->protect, -1) << "the marker word 0xFFFF";
+  f.frame();
+  EXPECT_EQ(f.body.part.act, 0) << "act 11 has no step of its own";
+}
+
+}  // namespace
+}  // namespace tovel::battle
