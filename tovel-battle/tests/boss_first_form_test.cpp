@@ -278,10 +278,13 @@ TEST(UlvarethFirst, TheHarnessFightRunsEveryActToTheFormChangeWithOneBodyLeftInT
   for (const std::int16_t act : {0, 6, 14, 16, 20, 21}) EXPECT_TRUE(battle.acts().contains(act)) << act;
   EXPECT_GE(battle.most_seeds_out(), 4u);
   EXPECT_EQ(battle.body().def, &second_form_def());
-  EXPECT_EQ(battle.fight.boss().foe()->boss->part.act_table.size(), 0u) << "the stand-in body of the second form";
+  EXPECT_EQ(battle.fight.boss().foe()->boss->part.act_table.size(), 25u) << "the second form's own clips";
   for (Slot s = 4; s < 12; ++s) EXPECT_FALSE(static_cast<bool>(battle.fight.scene.at(s).foe()->boss)) << s;
-  // The fight goes on with the stand-in without a fault.
-  for (int i = 0; i < 60; ++i) battle.step();
+  // The second form goes on under the same blows through its barrier to its defeat.
+  for (; frames < 3600 && battle.body().part.hold == 0; ++frames) battle.step();
+  EXPECT_EQ(battle.body().part.hold, 1) << "the second form fell before frame 3600";
+  for (const std::int16_t act : {23, 24, 14}) EXPECT_TRUE(battle.acts().contains(act)) << act;
+  EXPECT_FALSE(battle.fight.scene.contains(testkit::kBossSlot));
 }
 
 TEST(UlvarethFirst, ALongFightThrowingSeedsAsOftenAsTheListAllowsLeaksNoPoolObject) {

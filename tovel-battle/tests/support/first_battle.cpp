@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,10 @@ const std::vector<std::int32_t> kFirstBattleList{1, 2, 30, 15, 0, 2, 40, 3, 14, 
 constexpr std::uint32_t kFirstStrikeEvery = 29, kSeedStrikeEvery = 37;
 constexpr std::int16_t kFirstHealth = 1500, kFirstBlow = 60, kSeedBlow = 25;
 constexpr std::size_t kFirstSeedRowAt = 44;
+// The second form's lists: waits, then from half its value shorter ones; its value is
+// small enough that the blows take it through half and a fifth to its barrier.
+const std::vector<std::int32_t> kSecondBattleNormal{2, 30, -1}, kSecondBattleSuper{2, 20, -1};
+constexpr std::int16_t kSecondHealth = 3000;
 
 void first_reach(SkillRow& row, float reach) {
   const auto r = std::bit_cast<std::uint32_t>(reach);
@@ -31,6 +36,16 @@ FirstBattle::FirstBattle(std::uint32_t seed) {
   for (std::uint32_t i = 0; i < 1000 + seed; ++i) second.next_u32();
   BattleCtx& ctx = fight.ctx;
   fight.combat = first_lists(kFirstBattleList);
+  fight.combat.ulvareth_b_normal = kSecondBattleNormal;
+  fight.combat.ulvareth_b_super = kSecondBattleSuper;
+  static const std::vector<std::string> kSecondBattleClips = [] {
+    std::vector<std::string> v;
+    for (int i = 0; i < 25; ++i) v.push_back("ANM_ex8b_" + std::to_string(i));
+    return v;
+  }();
+  for (const std::string& clip : kSecondBattleClips) fight.combat.ulvareth_b_anims.emplace_back(clip);
+  fight.combat.ulvareth_dmg_barrier.emplace_back("ANM_ex8bria");
+  while (fight.tables.bosses.size() <= 48) fight.tables.bosses.push_back(fighter_row(0x80));
   while (fight.tables.bosses.size() <= kFirstSeedRowAt) fight.tables.bosses.push_back(fighter_row(0x80));
   fight.tables.bosses[kFirstSeedRowAt].max_hp = 40;
   if (fight.tables.skills.size() < 253) fight.tables.skills.resize(253);
@@ -61,6 +76,10 @@ void FirstBattle::script() {
   // The player's slot comes once the defeat has begun.
   if (body().part.act == 14 && !ctx.player) ctx.player = Slot{0};
   Chara& b = fight.boss();
+  if (!second_valued_ && body().def == &second_form_def()) {
+    second_valued_ = true;
+    b.hp = b.max_hp = kSecondHealth;
+  }
   if (frame_ % kFirstStrikeEvery == 0 && fight.scene.contains(kBossSlot) && b.state == 0) {
     b.affect_kind = 1;
     b.affect_amount = kFirstBlow;

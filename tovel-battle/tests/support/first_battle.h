@@ -44,6 +44,7 @@ class FirstBattle {
   std::uint32_t frame_ = 0;
   std::size_t most_out_ = 0;
   bool changed_ = false;
+  bool second_valued_ = false;
 };
 
 // The frames of "ulvareth-first"; none for another name.
