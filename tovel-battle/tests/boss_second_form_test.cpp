@@ -189,6 +189,46 @@ TEST(UlvarethSecond, TheBarrierBreakingWithPointsToSpareLeadsStraightToTheDefeat
   EXPECT_EQ(f.form().timer, -1);
 }
 
+// The skills each act starts, with their targets, in order.
+std::vector<std::pair<std::int32_t, Slot>> skills_started(const Commands& commands) {
+  std::vector<std::pair<std::int32_t, Slot>> out;
+  for (const BattleCommand& c : commands) {
+    if (const auto* s = std::get_if<cmd::SkillStarted>(&c)) out.emplace_back(s->skill, s->target);
+  }
+  return out;
+}
+
+TEST(UlvarethSecond, SkillsStartAtFrameFifteenAndAMemberDownByThenGetsNone) {
+  struct Case {
+    const char* name;
+    std::int32_t code;
+    bool second_down;
+    std::vector<std::pair<std::int32_t, Slot>> started;
+  };
+  const std::vector<Case> cases{
+      {"skill 157 on every member", 17, false, {{157, 0}, {157, 1}, {157, 2}}},
+      {"a member down at frame 15", 17, true, {{157, 0}, {157, 2}}},
+      {"skill 244 on the target", 14, false, {{244, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecondFight f({c.code, 2, 30, -1});
+    if (f.tables.skills.size() < 245) f.tables.skills.resize(245);
+    f.ctx.commands.clear();
+    for (int i = 0; i < 10; ++i) f.frame();
+    if (c.second_down) f.member(1).state = 2;
+    Commands seen;
+    for (int i = 0; i < 400 && f.body.part.act != 0; ++i) {
+      f.frame();
+      seen.insert(seen.end(), f.ctx.commands.begin(), f.ctx.commands.end());
+      f.ctx.commands.clear();
+    }
+    EXPECT_EQ(skills_started(seen), c.started);
+    EXPECT_EQ(f.body.part.busy, 0) << "the closing ended the act";
+    EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
+  }
+}
+
 TEST(UlvarethSecond, KindThirteenCutsValueAndMaximumToATenthAndMarksTheBlock) {
   SecondFight f({2, 30, -1}, {2, 40, -1}, 12345);
   f.boss().hp = 500;

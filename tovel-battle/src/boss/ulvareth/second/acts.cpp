@@ -253,10 +253,10 @@ void think(BossPart& part, SecondForm& form, BattleCtx& ctx) {
     case kWaveAct:
     case kImagesAct:
     case kStardustAct:
-    case kSkillAct:
     case kDanceAct:
-    case kEveryMemberAct:
     case kRootsAct: unbuilt_attack(part, form, ctx); return;
+    case kSkillAct: skill_attack(part, form, ctx); return;
+    case kEveryMemberAct: every_member(part, form, ctx); return;
     case kChargeAct: charge(part, form, ctx); return;
     case kDefeatAct: defeat(part, form, ctx); return;
     case kWalkAct: walk(part, form, ctx); return;

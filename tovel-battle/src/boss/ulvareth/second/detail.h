@@ -47,6 +47,9 @@ inline void busy_off(BossPart& part) {
 void defeat(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void raise_barrier(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void weaken(BossPart& part, SecondForm& form, BattleCtx& ctx);
+// Skill 244 on the target (act 6) and skill 157 on every member (act 21).
+void skill_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
+void every_member(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // The attacks still to come: each says so once and ends at once.
 void unbuilt_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // Phase 2: the five roots in order.
