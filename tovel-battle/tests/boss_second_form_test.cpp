@@ -9,6 +9,7 @@
 
 #include "boss_kit.h"
 #include "damage_kit.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/second.h"
 #include "tovel/data/fatal.h"
@@ -227,6 +228,33 @@ TEST(UlvarethSecond, SkillsStartAtFrameFifteenAndAMemberDownByThenGetsNone) {
     EXPECT_EQ(f.body.part.busy, 0) << "the closing ended the act";
     EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
   }
+}
+
+TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
+  SecondFight f({1, 2, 30, -1});
+  f.ctx.anim_lookup = [](std::string_view) { return AnimInfo{150, 0}; };
+  ASSERT_EQ(f.body.part.act, 3);
+  std::uint32_t tints = 0, frames = 0, tint_frame = 0, first_wave_draw = 0;
+  std::optional<std::string> clip;
+  for (; frames < 600 && f.body.part.act == 3; ++frames) {
+    f.frame();
+    const std::uint32_t n = boss::whole_frame(f.body.part);
+    for (const BattleCommand& c : f.ctx.commands) {
+      if (std::holds_alternative<cmd::Kind32>(c) && first_wave_draw == 0) first_wave_draw = n;
+      if (std::holds_alternative<cmd::Kind6>(c)) {
+        ++tints;
+        tint_frame = n;
+        clip = f.body.part.motion.name;
+      }
+    }
+    f.ctx.commands.clear();
+  }
+  EXPECT_EQ(clip, std::optional<std::string>("ANM_ex8act3"));
+  EXPECT_EQ(tints, 1u);
+  // The clip's frame is read before the motion steps in the same frame.
+  EXPECT_EQ(tint_frame, 106u);
+  EXPECT_EQ(first_wave_draw, 106u);
+  EXPECT_NE(f.body.part.act, 3) << "both clips ended and the resume rule ran";
 }
 
 TEST(UlvarethSecond, KindThirteenCutsValueAndMaximumToATenthAndMarksTheBlock) {

@@ -250,7 +250,7 @@ void think(BossPart& part, SecondForm& form, BattleCtx& ctx) {
       part.act = 0;
       part.act_timer = 0;
       return;
-    case kWaveAct:
+    case kWaveAct: wave(part, form, ctx); return;
     case kImagesAct:
     case kStardustAct:
     case kDanceAct:

@@ -47,6 +47,8 @@ inline void busy_off(BossPart& part) {
 void defeat(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void raise_barrier(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void weaken(BossPart& part, SecondForm& form, BattleCtx& ctx);
+// The shock wave (act 3).
+void wave(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // Skill 244 on the target (act 6) and skill 157 on every member (act 21).
 void skill_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void every_member(BossPart& part, SecondForm& form, BattleCtx& ctx);

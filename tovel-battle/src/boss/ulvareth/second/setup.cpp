@@ -116,6 +116,7 @@ Boss set_up(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orient
   // 4.
   const auto& barrier = ctx.combat_tables().ulvareth_dmg_barrier;
   if (!barrier.empty() && barrier[0]) form.barrier_anim.set(*barrier[0], ctx.anim_lookup);
+  form.wave.set("ANM_xx11wave", ctx.anim_lookup);
   form.fade = 0;
   form.timer = 0;
   // 5.

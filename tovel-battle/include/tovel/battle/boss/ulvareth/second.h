@@ -40,6 +40,9 @@ struct SecondWords {
   // Frames left once the timer has started; -1 after the barrier breaks.
   std::int32_t timer = 0;
   Motion barrier_anim;
+  // The shock wave's clip of act 3.
+  Motion wave;
+  std::uint8_t wave_end = 0;
   std::uint8_t barrier_up = 0, barrier_wanted = 0, barrier_anim_on = 0, timer_on = 0, timer_out = 0;
   bool operator==(const SecondWords&) const = default;
 };
