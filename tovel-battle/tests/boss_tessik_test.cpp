@@ -9,7 +9,9 @@
 
 #include "support/battle_kit.h"
 #include "support/boss_parts_kit.h"
+#include "support/float_bits.h"
 #include "support/tessik_battle.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/tessik.h"
 #include "tovel/battle/scene.h"
@@ -17,6 +19,7 @@
 namespace tovel::battle {
 namespace {
 
+using testkit::f32;
 using testkit::kBossSlot;
 using testkit::pt;
 using testkit::TessikBattle;
