@@ -2,6 +2,8 @@
 
 #include "battle_kit.h"
 #include "damage_kit.h"
+#include "tovel/battle/boss/command.h"
+#include "tovel/battle/boss/systems.h"
 
 namespace tovel::battle::testkit {
 
@@ -44,6 +46,33 @@ void BossFight::mark_presets() {
     p.target = pt(0.0f, static_cast<float>(k + 1));
     p.style = static_cast<std::int32_t>(10 + k);
   }
+}
+
+void BossFight::frame() {
+  ctx.current = kBossSlot;
+  systems::run_second_list(body, ctx);
+  (void)body.take_instructions();
+  systems::run_first_list(body, ctx);
+  systems::change_form(body, ctx);
+  body.begin_frame(ctx);
+}
+
+void BossFight::hit(std::uint16_t kind, std::int16_t amount) {
+  Chara& b = boss();
+  b.affect_kind = kind;
+  b.affect_amount = amount;
+  b.cause = Slot{0};
+  ctx.current = kBossSlot;
+  systems::run_hit_list(body, ctx);
+  boss().affect_kind = 0;
+}
+
+std::vector<std::string> BossFight::take() {
+  std::vector<std::string> out;
+  for (const BattleCommand& c : ctx.commands) out.push_back(battle::describe(c));
+  ctx.commands.clear();
+  ctx.notes.clear();
+  return out;
 }
 
 }  // namespace tovel::battle::testkit

@@ -4,6 +4,7 @@
 // context over all of it.
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tovel/battle/battle_world.h"
@@ -60,6 +61,13 @@ struct BossFight {
 
   Chara& member(std::size_t i) { return scene.at(i); }
   Chara& boss() { return scene.at(kBossSlot); }
+  // One frame of the body in the boss frame order: the second list, the kept
+  // instructions, the first list, the form change, the next frame.
+  void frame();
+  // A hit from slot 0 on the boss slot, through the body's hit list now.
+  void hit(std::uint16_t kind, std::int16_t amount);
+  // The commands queued since the last take, each as its log line; the notes go with them.
+  std::vector<std::string> take();
   // Camera presets whose eyes and targets tell them apart: preset k's eye x is k + 1.
   void mark_presets();
 };

@@ -66,25 +66,6 @@ FirstFight::FirstFight(std::vector<std::int32_t> normal, std::int32_t clip_frame
   body.begin_frame(ctx);
 }
 
-void FirstFight::frame() {
-  ctx.current = kBossSlot;
-  systems::run_second_list(body, ctx);
-  (void)body.take_instructions();
-  systems::run_first_list(body, ctx);
-  systems::change_form(body, ctx);
-  body.begin_frame(ctx);
-}
-
-void FirstFight::hit(std::uint16_t kind, std::int16_t amount) {
-  Chara& b = boss();
-  b.affect_kind = kind;
-  b.affect_amount = amount;
-  b.cause = Slot{0};
-  ctx.current = kBossSlot;
-  systems::run_hit_list(body, ctx);
-  boss().affect_kind = 0;
-}
-
 void FirstFight::hit_seed(std::size_t i, std::uint16_t kind, std::int16_t amount, std::int16_t skill) {
   const Slot slot = seed_slot(i);
   Chara& s = scene.at(slot);
@@ -96,14 +77,6 @@ void FirstFight::hit_seed(std::size_t i, std::uint16_t kind, std::int16_t amount
   systems::run_hit_list(*scene.at(slot).foe()->boss, ctx);
   scene.at(slot).affect_kind = 0;
   ctx.current = kBossSlot;
-}
-
-std::vector<std::string> FirstFight::take() {
-  std::vector<std::string> out;
-  for (const BattleCommand& c : ctx.commands) out.push_back(battle::describe(c));
-  ctx.commands.clear();
-  ctx.notes.clear();
-  return out;
 }
 
 ulvareth::first::FirstForm& FirstFight::form() {

@@ -28,20 +28,13 @@ Combat first_lists(std::vector<std::int32_t> normal);
 struct FirstFight : BossFight {
   explicit FirstFight(std::vector<std::int32_t> normal = {2, 30, -1}, std::int32_t clip_frames = 90);
 
-  // One boss frame: the second list, the kept instructions, the first list, the form
-  // change, the next frame.
-  void frame();
   void frames(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) frame();
   }
-  // A hit on the boss slot (or a seed's) through the def's hit list now.
-  void hit(std::uint16_t kind, std::int16_t amount);
   void hit_seed(std::size_t i, std::uint16_t kind, std::int16_t amount, std::int16_t skill = 0);
   void party_down() {
     for (std::size_t i = 0; i < 3; ++i) member(i).state = 2;
   }
-  // The commands since the last take, described.
-  std::vector<std::string> take();
 
   ulvareth::first::FirstForm& form();
   BossPart& part() { return body.part; }

@@ -21,33 +21,6 @@ SoloFight::SoloFight(std::uint16_t number, const Combat& lists, std::int32_t cli
   body.begin_frame(ctx);
 }
 
-void SoloFight::frame() {
-  ctx.current = kBossSlot;
-  systems::run_second_list(body, ctx);
-  (void)body.take_instructions();
-  systems::run_first_list(body, ctx);
-  systems::change_form(body, ctx);
-  body.begin_frame(ctx);
-}
-
-void SoloFight::hit(std::uint16_t kind, std::int16_t amount) {
-  Chara& b = boss();
-  b.affect_kind = kind;
-  b.affect_amount = amount;
-  b.cause = Slot{0};
-  ctx.current = kBossSlot;
-  systems::run_hit_list(body, ctx);
-  boss().affect_kind = 0;
-}
-
-std::vector<std::string> SoloFight::take() {
-  std::vector<std::string> out;
-  for (const BattleCommand& c : ctx.commands) out.push_back(battle::describe(c));
-  ctx.commands.clear();
-  ctx.notes.clear();
-  return out;
-}
-
 SoloFight::Timetable SoloFight::timetable(std::uint32_t frames, std::initializer_list<std::size_t> kinds) {
   Timetable out;
   ctx.commands.clear();

@@ -19,8 +19,6 @@ struct SoloFight : BossFight {
   // The boss slot's row carries a protect maximum of 101.
   SoloFight(std::uint16_t number, const Combat& lists, std::int32_t clip_frames = 60);
 
-  // One boss frame: the second list, the kept instructions, the first list, the next frame.
-  void frame();
   void frames(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) frame();
   }
@@ -28,10 +26,6 @@ struct SoloFight : BossFight {
   void party_down() {
     for (std::size_t i = 0; i < 3; ++i) member(i).state = 2;
   }
-  // A hit on the boss slot, through the def's hit list now.
-  void hit(std::uint16_t kind, std::int16_t amount);
-  // The commands queued since the last take, each as its log line.
-  std::vector<std::string> take();
 
   // Frames 1 to `frames` from here: each (frame, kind) of a queued command of the kinds.
   using Timetable = std::vector<std::pair<std::uint32_t, std::size_t>>;

@@ -199,33 +199,6 @@ ThirdFight::ThirdFight(const Combat& lists, std::int32_t clip_frames) {
   body.begin_frame(ctx);
 }
 
-void ThirdFight::frame() {
-  ctx.current = kBossSlot;
-  systems::run_second_list(body, ctx);
-  (void)body.take_instructions();
-  systems::run_first_list(body, ctx);
-  systems::change_form(body, ctx);
-  body.begin_frame(ctx);
-}
-
-void ThirdFight::hit(std::uint16_t kind, std::int16_t amount) {
-  Chara& b = boss();
-  b.affect_kind = kind;
-  b.affect_amount = amount;
-  b.cause = Slot{0};
-  ctx.current = kBossSlot;
-  systems::run_hit_list(body, ctx);
-  boss().affect_kind = 0;
-}
-
-std::vector<std::string> ThirdFight::take() {
-  std::vector<std::string> out;
-  for (const BattleCommand& c : ctx.commands) out.push_back(battle::describe(c));
-  ctx.commands.clear();
-  ctx.notes.clear();
-  return out;
-}
-
 ulvareth::third::ThirdForm& ThirdFight::form() {
   const std::optional<systems::KindBorrow> own = systems::take_kind(body.systems, 24);
   auto* state = own ? dynamic_cast<ulvareth::third::ThirdForm*>(own->state) : nullptr;

@@ -52,17 +52,12 @@ Combat third_lists(std::vector<std::int32_t> first, std::vector<std::int32_t> no
 struct ThirdFight : BossFight {
   explicit ThirdFight(const Combat& lists, std::int32_t clip_frames = 60);
 
-  // One boss frame: the second list, the kept instructions, the first list, the next frame.
-  void frame();
   void frames(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) frame();
   }
-  // A hit on the boss slot through the def's hit list now.
-  void hit(std::uint16_t kind, std::int16_t amount);
   void party_down() {
     for (std::size_t i = 0; i < 3; ++i) member(i).state = 2;
   }
-  std::vector<std::string> take();
 
   ulvareth::third::ThirdForm& form();
   BossPart& part() { return body.part; }
