@@ -34,6 +34,15 @@
 namespace tovel::battle {
 namespace {
 
+// A frame's figures beside its peer's, from the nanoseconds both took over the frames
+// timed: each per frame in microseconds, and their ratio.
+void put_against_peer(benchmark::State& state, double ours, double theirs, std::int64_t frames) {
+  const double n = static_cast<double>(frames);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+}
+
 // Frames from the kept state until `done`, each timed alone; the state is put back when
 // the stretch is over.
 // Frames until the act reaches the stage, their commands dropped.
@@ -215,10 +224,7 @@ void BM_KormatRingWithBeam(benchmark::State& state) {
     ++frames;
     state.SetIterationTime(ns * 1e-9);
   }
-  const double n = static_cast<double>(frames);
-  state.counters["frame_us"] = ours * 1e-3 / n;
-  state.counters["peer_us"] = theirs * 1e-3 / n;
-  state.counters["ratio"] = ours / theirs;
+  put_against_peer(state, ours, theirs, frames);
 }
 BENCHMARK(BM_KormatRingWithBeam)->UseManualTime();
 
@@ -339,9 +345,7 @@ void BM_ZenthraCoreFrameWithFiveMobbles(benchmark::State& state) {
       ++frames;
       state.SetIterationTime(ns * 1e-9);
     }
-    state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
-    state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
-    state.counters["ratio"] = ours / theirs;
+    put_against_peer(state, ours, theirs, frames);
   });
 }
 BENCHMARK(BM_ZenthraCoreFrameWithFiveMobbles)->UseManualTime();
@@ -369,9 +373,7 @@ void BM_TwelveLeavesBurningTheirFuses(benchmark::State& state) {
     ++frames;
     state.SetIterationTime(ns * 1e-9);
   }
-  state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
-  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
-  state.counters["ratio"] = ours / theirs;
+  put_against_peer(state, ours, theirs, frames);
 }
 BENCHMARK(BM_TwelveLeavesBurningTheirFuses)->UseManualTime();
 
@@ -410,9 +412,7 @@ void BM_TessikFrameWithTwelveLeavesAndTheLaser(benchmark::State& state) {
     ++frames;
     state.SetIterationTime(ns * 1e-9);
   }
-  state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
-  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
-  state.counters["ratio"] = ours / theirs;
+  put_against_peer(state, ours, theirs, frames);
 }
 BENCHMARK(BM_TessikFrameWithTwelveLeavesAndTheLaser)->UseManualTime();
 
@@ -476,9 +476,7 @@ void BM_DuskelFrameWithBothBrothersInTheTornade(benchmark::State& state) {
     ++frames;
     state.SetIterationTime(ns * 1e-9);
   }
-  state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
-  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(frames);
-  state.counters["ratio"] = ours / theirs;
+  put_against_peer(state, ours, theirs, frames);
 }
 BENCHMARK(BM_DuskelFrameWithBothBrothersInTheTornade)->UseManualTime();
 
