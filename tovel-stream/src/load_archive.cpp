@@ -174,6 +174,11 @@ DataResult<StreamMember> check_stream_member(Bytes bytes, std::string_view path,
 
 DataResult<StreamMember> read_stream_member(const DiscSource& source, std::optional<std::string_view> path,
                                             const StreamHeader& header, const StreamTableEntry& entry) {
+  return read_stream_member(DiscMemberSource(source), path, header, entry);
+}
+
+DataResult<StreamMember> read_stream_member(const MemberSource& source, std::optional<std::string_view> path,
+                                            const StreamHeader& header, const StreamTableEntry& entry) {
   std::string_view archive;
   if (path) {
     archive = *path;
@@ -197,6 +202,13 @@ DataResult<StreamMember> read_stream_member(const DiscSource& source, std::optio
 }
 
 DataResult<std::vector<StreamMember>> read_stream_members(const DiscSource& source,
+                                                          std::optional<std::string_view> path,
+                                                          const StreamHeader& header,
+                                                          const StreamFileChoice& files) {
+  return read_stream_members(DiscMemberSource(source), path, header, files);
+}
+
+DataResult<std::vector<StreamMember>> read_stream_members(const MemberSource& source,
                                                           std::optional<std::string_view> path,
                                                           const StreamHeader& header,
                                                           const StreamFileChoice& files) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_builder.h"
@@ -199,6 +200,66 @@ TEST(StreamMembers, ReadFromTheDiscAndJoinOnce) {
             "stream 12: archive 6 is not on this disc");
   h.tag = 2;
   EXPECT_EQ(read_stream_member(*source, std::nullopt, h, a).error(), source->find("STREAM/STR2.BIN").error());
+  std::filesystem::remove_all(dir);
+}
+
+// A disc that counts what a stream's open asks of it.
+class CountingSource final : public MemberSource {
+ public:
+  explicit CountingSource(const DiscSource& source) : disc_(source) {}
+  DataResult<DiscFile> find(std::string_view path) const override {
+    ++finds;
+    return disc_.find(path);
+  }
+  DataResult<Bytes> read_range(const DiscFile& file, std::uint64_t offset, std::uint64_t length) const override {
+    reads.emplace_back(offset, length);
+    return disc_.read_range(file, offset, length);
+  }
+  mutable int finds = 0;
+  mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> reads;
+
+ private:
+  DiscMemberSource disc_;
+};
+
+TEST(StreamMembers, CostOneRangedReadEach) {
+  TOVEL_NEED_TOOL("xorriso");
+  test::StreamArchiveBuilder archive;
+  std::vector<StreamTableEntry> entries;
+  for (const char* name : {"r0", "r1", "s0", "s1", "s2"}) {
+    const StreamBytes m = test::stream_member(std::string(name) + ".tmp", small_qrs(name));
+    const std::uint32_t at = archive.add(m);
+    entries.push_back(entry(name, std::int32_t(at), std::int32_t(m.size()), name[0] == 'r' ? kResidentTag : 0));
+  }
+  test::IsoTree tree;
+  tree.file("STREAM/STR1.BIN", archive.bytes());
+  const auto dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "stream_reads");
+  ASSERT_TRUE(tree.write(dir / "disc.iso"));
+  auto disc = DiscSource::open(dir / "disc.iso");
+  ASSERT_TRUE(disc) << disc.error().display();
+
+  StreamHeader h;
+  h.number = 3;
+  h.tag = 1;
+  const StreamFileChoice files{{entries[0], entries[1]}, {entries[2], entries[3], entries[4]}};
+  CountingSource source(*disc);
+  auto members = read_stream_members(source, std::nullopt, h, files);
+  ASSERT_TRUE(members) << members.error().display();
+  ASSERT_EQ(members->size(), 5u);
+  ASSERT_EQ(source.reads.size(), 5u);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(source.reads[i].first, std::uint64_t(entries[i].offset));
+    EXPECT_EQ(source.reads[i].second, std::uint64_t(entries[i].size));
+    EXPECT_EQ((*members)[i].bytes.size(), std::size_t(entries[i].size));
+  }
+
+  // Archive 6 is refused before the disc is asked anything.
+  CountingSource refused(*disc);
+  h.tag = 6;
+  EXPECT_FALSE(read_stream_members(refused, std::nullopt, h, files));
+  EXPECT_EQ(refused.finds, 0);
+  EXPECT_TRUE(refused.reads.empty());
   std::filesystem::remove_all(dir);
 }
 

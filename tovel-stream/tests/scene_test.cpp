@@ -249,6 +249,24 @@ TEST(SceneBuild, ParentsLinksLayersAndLights) {
   EXPECT_NE(once.rows, Mat4::identity().rows);
 }
 
+TEST(SceneBuild, DropsMembersWhoseModelHasNothingToDraw) {
+  test::StreamFileBuilder f("str0700");
+  const auto plain = f.qrs().model({.name = "plain"}), empty = f.qrs().model({.name = "empty", .flags = 8});
+  const auto other = f.qrs().model({.name = "other", .flags = 0x17});
+  const auto a = f.object("a"), b = f.object("b"), c = f.object("c"), d = f.object("d"), al = f.object("al");
+  // b draws a model of flags 8 and goes, as does the alias of b; c's flags 0x17 leave bit 3
+  // clear; d names no model record at all.
+  f.placed(a, 0, plain).placed(b, 0, empty).placed(c, 0, other).placed(d, 0, 999).alias(al, 0, b);
+  f.group(900, {a, b, c, d, al}).frames(2).mark(0).mark(kEndMark);
+  std::vector<StreamFile> files{loaded("str0700", f)};
+  const auto s = StreamScene::build(files, 0, 0, 7);
+  std::vector<std::int32_t> ids;
+  for (const auto& o : s.objects) ids.push_back(o.id);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{a, c, d}));
+  ASSERT_EQ(s.group_members.size(), 1u);
+  EXPECT_EQ(s.group_members[0].size(), 3u);
+}
+
 TEST(SceneLinks, FollowAtMost63AliasesAndSkipTheirOwnFile) {
   test::StreamFileBuilder f("str0600");
   const auto target = f.object("target");

@@ -86,6 +86,27 @@ struct StreamMember {
   std::uint64_t offset = 0;
 };
 
+// What a member read asks of a disc: the archive's record and one ranged read of it. A
+// test wraps it to count the reads; a `DiscSource` is one through `DiscMemberSource`.
+class MemberSource {
+ public:
+  virtual ~MemberSource() = default;
+  virtual DataResult<DiscFile> find(std::string_view path) const = 0;
+  virtual DataResult<Bytes> read_range(const DiscFile& file, std::uint64_t offset, std::uint64_t length) const = 0;
+};
+
+class DiscMemberSource final : public MemberSource {
+ public:
+  explicit DiscMemberSource(const DiscSource& source) : source_(&source) {}
+  DataResult<DiscFile> find(std::string_view path) const override { return source_->find(path); }
+  DataResult<Bytes> read_range(const DiscFile& file, std::uint64_t offset, std::uint64_t length) const override {
+    return source_->read_range(file, offset, length);
+  }
+
+ private:
+  const DiscSource* source_;
+};
+
 // The header check and rename of a member read from `path` at `offset` for `entry`.
 DataResult<StreamMember> check_stream_member(Bytes bytes, std::string_view path, std::uint64_t offset,
                                              const StreamTableEntry& entry);
@@ -93,9 +114,15 @@ DataResult<StreamMember> check_stream_member(Bytes bytes, std::string_view path,
 // archive; otherwise the header's archive number picks it.
 DataResult<StreamMember> read_stream_member(const DiscSource& source, std::optional<std::string_view> path,
                                             const StreamHeader& header, const StreamTableEntry& entry);
+DataResult<StreamMember> read_stream_member(const MemberSource& source, std::optional<std::string_view> path,
+                                            const StreamHeader& header, const StreamTableEntry& entry);
 // The resident entries, then the scenes, each distinct name and offset read once; the
 // archive number is checked before anything is read. The first error fails the whole.
 DataResult<std::vector<StreamMember>> read_stream_members(const DiscSource& source,
+                                                          std::optional<std::string_view> path,
+                                                          const StreamHeader& header,
+                                                          const StreamFileChoice& files);
+DataResult<std::vector<StreamMember>> read_stream_members(const MemberSource& source,
                                                           std::optional<std::string_view> path,
                                                           const StreamHeader& header,
                                                           const StreamFileChoice& files);
