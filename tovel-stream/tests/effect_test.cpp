@@ -292,6 +292,36 @@ TEST(SpecialFrames, Str0932IsUnfoggedFromFrame1700) {
   EXPECT_FALSE(w->base.fade.active);
 }
 
+TEST(SpecialTables, ReadTheStreamGroup) {
+  tovel::Stream g{};
+  g.hit_rot_0120a = {{1.0f, 2.0f, 3.0f}};
+  g.hit_rot_0250 = {0.0f, 45.0f, 0.0f};
+  g.rock_scale = {1.0f, 0.5f, 2.0f};
+  g.opening_text = {"A\nB", std::nullopt, "C", "D"};
+  g.part_models_1070 = {{-4, 2.0f}, {7, 0.5f}};
+  g.part_chunks_1070 = {"box", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  // The captions are the first four texts of records 16 to 19 of stream 31.
+  std::vector<qrEvMsgData> records(18);
+  records[16].str = std::vector<std::string_view>{"one", "two", "three", "four", "five"};
+  g.subtitles.resize(32);
+  g.subtitles[31] = records;
+  const auto t = SpecialTables::build(g);
+  EXPECT_EQ(t.hit_rot_0120a, (std::vector<Rotation>{{bits_of(1.0f), bits_of(2.0f), bits_of(3.0f)}}));
+  EXPECT_EQ(t.hit_rot_0250[1], bits_of(45.0f));
+  EXPECT_EQ(t.rock_scale[1], bits_of(0.5f));
+  EXPECT_EQ(t.opening.texts[0], (Bytes{'A', 0x0A, 'B'}));
+  EXPECT_TRUE(t.opening.texts[1].empty());
+  ASSERT_EQ(t.str1070.models.size(), 2u);
+  EXPECT_EQ(t.str1070.models[0].chunk, 0);
+  EXPECT_EQ(t.str1070.models[1].chunk, 7);
+  EXPECT_EQ(t.str1070.chunks[0], (Bytes{'b', 'o', 'x'}));
+  EXPECT_EQ(t.str1040_texts[0][0], (std::vector<Bytes>{{'o', 'n', 'e'}, {'t', 'w', 'o'}, {'t', 'h', 'r', 'e', 'e'},
+                                                       {'f', 'o', 'u', 'r'}}));
+  EXPECT_EQ(t.str1040_texts[1][0], std::vector<Bytes>(4));  // record 17 has no texts
+  EXPECT_EQ(t.str1040_texts[0][1], std::vector<Bytes>(4));  // no Parody Mode list
+  EXPECT_EQ(t.opening_flag, 0);
+}
+
 TEST(SpecialQueries, FindByNameAndPositionById) {
   auto fx = special_scene("str0300", kExemptNames);
   const auto q = fx.queries();

@@ -92,7 +92,7 @@ TEST(Str1070, ARateRangeOf8192MakesRModTwoParts) {
     std::uint64_t peek = random;
     const std::uint32_t r = special_draw(peek);
     const std::size_t before = s->parts->parts.size();
-    (void)s->step(fx.queries(), {}, 261 + std::uint32_t(frame) * 0 + 1000, 5000, false, random);
+    (void)s->step(fx.queries(), {}, 1261, 5000, false, random);  // a frame of no action
     ASSERT_EQ(s->parts->parts.size() - before, r % 2) << "frame " << frame;
   }
   ASSERT_FALSE(s->parts->parts.empty());
