@@ -68,6 +68,10 @@ inline constexpr Rule kNoise = op(1, 1, Op::Noise), kNoiseOff = op(2, 2, Op::Noi
 void apply(SceneSpecial& s, const KindRules& kind, const StreamCue& cue, std::uint32_t frame, std::uint32_t last,
            std::uint64_t& random);
 
+// The cues by the kind's table, then the base.
+SpecialDraw step_with(SceneSpecial& s, const KindRules& kind, std::span<const StreamCue> cues, std::uint32_t frame,
+                      std::uint32_t last, bool held, std::uint64_t& random);
+
 // The volume-2 kinds whose cues are tables, none for the others.
 const KindRules* gleamrot_rules(std::uint8_t kind);
 // Volume 2's frame actions of the table kinds.

@@ -46,6 +46,32 @@ TEST(SpecialKey, FoldsSceneNames) {
   }
 }
 
+TEST(SpecialKinds, RowsHoldTheirKeysAndExemptNames) {
+  using Keys = std::vector<std::string_view>;
+  const Keys keys[] = {{"str0001"}, {"str0090"}, {"str0110"}, {"str0120"}, {"str0130"}, {"str0150"},
+                       {"str0240"}, {"str0250"}, {"str0300"}, {"str0301"}, {"str0305"}, {"str0350"},
+                       {"str0570"}, {"str0610"}, {"str8000", "str9102"}, {"str9104"},
+                       {"str9101", "str9201", "str9301"}, {"str7100"}, {"str8800"}, {"str0580"}, {"str0581"},
+                       {"str0710"}, {"str0770"}, {"str0780"}, {"str0820"}, {"str0821"}, {"str0880", "str0885"},
+                       {"str0932"}, {"str1040"}, {"str1041"}, {"str1050"}, {"str1070"}, {"str1090"},
+                       {"str9204", "str9205", "str9206"}};
+  ASSERT_EQ(std::size(keys), special_kinds.size());
+  const Keys k0001{"OBJ_se1_6bac1", "OBJ_se1_6clo1_1", "OBJ_se1_6clo1_2", "OBJ_se1_6moo1"}, k0150{"OBJ_sfp7bac2"},
+      k0581{"EXT_se1_6bac1", "EXT_se1_6clo1_1", "EXT_se1_6clo1_2"};
+  for (std::size_t k = 0; k < special_kinds.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& row = special_kinds[k];
+    Keys got;
+    for (const auto key : row.keys)
+      if (!key.empty()) got.push_back(key);
+    EXPECT_EQ(got, keys[k]);
+    const Keys exempt(row.exempt.begin(), row.exempt.end());
+    EXPECT_EQ(exempt, k == 0 ? k0001 : (k == 5 || k == 11 || k == 13) ? k0150 : k == 20 ? k0581 : Keys{});
+    EXPECT_TRUE(row.set_up && row.step);
+    EXPECT_EQ(row.view.has_value(), k == 4 || k == 15 || k == 33);
+  }
+}
+
 TEST(SpecialKinds, EveryRowSetsItsSceneUp) {
   const struct {
     std::uint8_t kind;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -207,9 +208,21 @@ struct SceneSpecial {
                    std::uint32_t last, bool held, std::uint64_t& random);
 };
 
-// One row of the 34 kinds, in their order: up to three keys.
+// One row of the 34 kinds, in their order: up to three keys, the fog, exempt objects and
+// view rectangle written into the scene first, then the rest of the set-up (the base and
+// the kind's own record) and the step of a frame.
 struct SpecialKind {
+  using SetUp = void (*)(SceneSpecial& special, LoadedFiles files, StreamScene& scene, const SpecialTables& tables,
+                         std::uint64_t& random);
+  using Step = SpecialDraw (*)(SceneSpecial& special, const SceneObjectQueries& queries,
+                               std::span<const StreamCue> cues, std::uint32_t frame, std::uint32_t last, bool held,
+                               std::uint64_t& random);
   std::array<std::string_view, 3> keys;
+  std::optional<SceneFog> fog;
+  std::span<const std::string_view> exempt;
+  std::optional<desktop::ScreenRect> view;
+  SetUp set_up = nullptr;
+  Step step = nullptr;
 };
 extern const std::array<SpecialKind, 34> special_kinds;
 // The row a key names, if any.
