@@ -11,6 +11,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
+#include "special_rules.h"
 
 namespace tovel::stream {
 namespace {
@@ -206,27 +207,91 @@ EndingSpecial ending_at(const SpecialTables& t, const SceneObjectQueries& q, std
   return e;
 }
 
-// The last-digit cues both ending specials share; 5 and 6 differ.
-void ending_digit(EndingSpecial& e, std::uint32_t digit, bool second, std::uint64_t& random) {
-  SpecialBase& b = e.base;
-  switch (digit) {
-    case 1: b.start_noise(random); break;
-    case 2: b.noise_on = false; break;
-    case 3: b.negative = true; break;
-    case 4: b.negative = false; break;
-    case 5:
-      if (second) b.set_wash(fbits_of(1.02f), 0x40808080);
-      else pulse_wash(b);
-      break;
-    case 6:
-      if (second) b.wash_fade();
-      else b.wash_off();
-      break;
-    case 7: b.screen_fade(1, 0x00FFFFFF, 0x80FFFFFF); break;
-    case 8: b.screen_fade(1, 0x80FFFFFF, 0x00FFFFFF); break;
-    default: break;
-  }
+using EndingRow = rules::CueRow<EndingSpecial>;
+using rules::CueContext;
+
+// Row cues of the first stream: a burst, a rock emitter, both or nothing by the row.
+void first_row_cue(EndingSpecial& e, const StreamCue& cue, CueContext& c) {
+  const auto row = row_cue(e.rows, e.cursor, std::uint32_t(cue.code), e.last, c.queries);
+  if (!row) return;
+  const Vec4 at = c.queries.position(e.last.object);
+  const EventObj& r = e.rows[*row];
+  const int kind = row_kind(r);
+  if (kind == 0 || kind == 2) e.pieces.burst(*r.eff, at, c.random);
+  if (kind == 1 || kind == 2) e.pieces.emitters.push_back({e.last.found, e.last.object, *r.rock, 0, {}});
 }
+
+// Row cues of the second stream start bursts alone.
+void second_row_cue(EndingSpecial& e, const StreamCue& cue, CueContext& c) {
+  const auto row = row_cue(e.rows, e.cursor, std::uint32_t(cue.code), e.last, c.queries);
+  if (row && row_kind(e.rows[*row]) == 0) e.pieces.burst(*e.rows[*row].eff, c.queries.position(e.last.object), c.random);
+}
+
+void pulse_cue(EndingSpecial& e, const StreamCue&, CueContext&) { pulse_wash(e.base); }
+
+// The second stream's two bands, offset and sized as the console left them.
+void bands_cue(EndingSpecial& e, const StreamCue&, CueContext&) {
+  desktop::NoiseQuad first;
+  first.scale = 1.0f;
+  first.colour = 0x40808080;
+  first.pivot_x = first.pivot_y = std::bit_cast<float>(0xBB86594Bu);
+  first.depth = 1000.0f;
+  first.reduced = 2;
+  first.log2_width = 0xFE;
+  first.log2_height = 3;
+  first.previous = 0;
+  desktop::NoiseQuad second = first;
+  second.colour = 0x30808080;
+  second.pivot_x = second.pivot_y = std::bit_cast<float>(ps2f::add(0xBB86594Bu, 0xBB86594Bu));
+  e.base.bands = {first, second};
+  e.base.bands_shown = 2;
+  e.base.set_wash(fbits_of(1.01f), 0x50808080);
+  e.base.wash.depth = fbits_of(1000.0f);
+}
+
+void bands_off_cue(EndingSpecial& e, const StreamCue&, CueContext&) {
+  e.base.bands_shown = 0;
+  e.base.wash_off();
+}
+
+void mark_cue(EndingSpecial& e, const StreamCue& cue, CueContext&) { e.marks.push_back({cue.value, fbits_of(210.0f)}); }
+
+constexpr std::uint32_t kClearWhite = 0x00FFFFFF, kFullWhite = 0x80FFFFFF;
+
+constexpr EndingRow kFirstCodes[] = {
+    {500, 610, first_row_cue},
+    {999, 999, rules::act_fade<EndingSpecial, 30, kClearWhite, kFullWhite>},
+};
+constexpr EndingRow kFirstDigits[] = {
+    {1, 1, rules::act_noise<EndingSpecial>},
+    {2, 2, rules::act_noise_off<EndingSpecial>},
+    {3, 3, rules::act_negative_on<EndingSpecial>},
+    {4, 4, rules::act_negative_off<EndingSpecial>},
+    {5, 5, pulse_cue},
+    {6, 6, rules::act_wash_off<EndingSpecial>},
+    {7, 7, rules::act_fade<EndingSpecial, 1, kClearWhite, kFullWhite>},
+    {8, 8, rules::act_fade<EndingSpecial, 1, kFullWhite, kClearWhite>},
+};
+constexpr EndingRow kSecondCodes[] = {
+    {55, 55, bands_cue},
+    {56, 56, bands_off_cue},
+    {65, 65, rules::act_wash<EndingSpecial, rules::bits(1.005f), 0x40808080, 15, 0x4444>},
+    {600, 610, second_row_cue},
+    {699, 699, mark_cue},
+    {899, 899, rules::act_fade<EndingSpecial, 30, 0x00000000, 0x80000000>},
+    {900, 900, rules::act_fade<EndingSpecial, 45, kFullWhite, kClearWhite>},
+    {901, 904, rules::act_fade<EndingSpecial, 5, kFullWhite, kClearWhite>},
+};
+constexpr EndingRow kSecondDigits[] = {
+    {1, 1, rules::act_noise<EndingSpecial>},
+    {2, 2, rules::act_noise_off<EndingSpecial>},
+    {3, 3, rules::act_negative_on<EndingSpecial>},
+    {4, 4, rules::act_negative_off<EndingSpecial>},
+    {5, 5, rules::act_wash<EndingSpecial, rules::bits(1.02f), 0x40808080>},
+    {6, 6, rules::act_wash_fade<EndingSpecial>},
+    {7, 7, rules::act_fade<EndingSpecial, 1, kClearWhite, kFullWhite>},
+    {8, 8, rules::act_fade<EndingSpecial, 1, kFullWhite, kClearWhite>},
+};
 
 constexpr std::uint32_t kPulseOn[] = {1500, 1575, 1630, 1664, 1682, 1694, 1706, 1718, 1730, 1741};
 constexpr std::uint32_t kPulseOff[] = {1565, 1592, 1640, 1670, 1685, 1697, 1709, 1721, 1733, 1744};
@@ -242,7 +307,7 @@ EndingSpecial EndingSpecial::new_second(const SpecialTables& t, const SceneObjec
   return ending_at(t, q, random, n < 6 ? 0 : n - 6);
 }
 
-SpecialDraw EndingSpecial::step_first(std::uint32_t frame, std::span<const StreamCue> cues, std::uint32_t,
+SpecialDraw EndingSpecial::step_first(std::uint32_t frame, std::span<const StreamCue> cues, std::uint32_t last_frame,
                                       bool held, const SceneObjectQueries& q, std::uint64_t& random) {
   if (state == 0 && (finish != 0 || enabled == 0)) {
     base.wash_off();
@@ -272,28 +337,14 @@ SpecialDraw EndingSpecial::step_first(std::uint32_t frame, std::span<const Strea
     if (frame == f) pulse_wash(base);
   for (const auto f : kPulseOff)
     if (frame == f) base.wash_fade();
-  for (const auto& cue : cues_in_order(cues)) {
-    const auto code = std::uint32_t(cue.code);
-    if (code >= 500 && code <= 610) {
-      const auto row = row_cue(rows, cursor, code, last, q);
-      if (!row) continue;
-      const Vec4 at = q.position(last.object);
-      const EventObj& r = rows[*row];
-      const int kind = row_kind(r);
-      if (kind == 0 || kind == 2) pieces.burst(*r.eff, at, random);
-      if (kind == 1 || kind == 2) pieces.emitters.push_back({last.found, last.object, *r.rock, 0, {}});
-    } else if (code == 999) {
-      base.screen_fade(30, 0x00FFFFFF, 0x80FFFFFF);
-    } else {
-      ending_digit(*this, code % 10, false, random);
-    }
-  }
+  CueContext context{q, random, frame, last_frame};
+  for (const auto& cue : cues_in_order(cues)) rules::run_cue<EndingSpecial>(kFirstCodes, kFirstDigits, *this, cue, context);
   pieces.update(q, model_scales, random, draws);
   return base.step(held, random);
 }
 
-SpecialDraw EndingSpecial::step_second(std::uint32_t frame, std::span<const StreamCue> cues, std::uint32_t,
-                                       bool held, const SceneObjectQueries& q, std::uint64_t& random) {
+SpecialDraw EndingSpecial::step_second(std::uint32_t frame, std::span<const StreamCue> cues,
+                                       std::uint32_t last_frame, bool held, const SceneObjectQueries& q, std::uint64_t& random) {
   if (state != 0 || finish != 0 || enabled == 0) {
     base.wash_off();
     pieces.emitters.clear();
@@ -304,45 +355,8 @@ SpecialDraw EndingSpecial::step_second(std::uint32_t frame, std::span<const Stre
   draws.clear();
   if (frame == 1155) base.wash_off();
   if (frame == 1050) base.set_wash(fbits_of(1.005f), 0x58808080);
-  for (const auto& cue : cues_in_order(cues)) {
-    const auto code = std::uint32_t(cue.code);
-    if (code == 55) {
-      desktop::NoiseQuad first;
-      first.scale = 1.0f;
-      first.colour = 0x40808080;
-      first.pivot_x = first.pivot_y = std::bit_cast<float>(0xBB86594Bu);
-      first.depth = 1000.0f;
-      first.reduced = 2;
-      first.log2_width = 0xFE;
-      first.log2_height = 3;
-      first.previous = 0;
-      desktop::NoiseQuad second = first;
-      second.colour = 0x30808080;
-      second.pivot_x = second.pivot_y = std::bit_cast<float>(ps2f::add(0xBB86594Bu, 0xBB86594Bu));
-      base.bands = {first, second};
-      base.bands_shown = 2;
-      base.set_wash(fbits_of(1.01f), 0x50808080);
-      base.wash.depth = fbits_of(1000.0f);
-    } else if (code == 56) {
-      base.bands_shown = 0;
-      base.wash_off();
-    } else if (code == 65) {
-      base.set_wash(fbits_of(1.005f), 0x40808080, 0, 15, 0x4444);
-    } else if (code >= 600 && code <= 610) {
-      const auto row = row_cue(rows, cursor, code, last, q);
-      if (row && row_kind(rows[*row]) == 0) pieces.burst(*rows[*row].eff, q.position(last.object), random);
-    } else if (code == 699) {
-      marks.push_back({cue.value, fbits_of(210.0f)});
-    } else if (code == 899) {
-      base.screen_fade(30, 0x00000000, 0x80000000);
-    } else if (code == 900) {
-      base.screen_fade(45, 0x80FFFFFF, 0x00FFFFFF);
-    } else if (code >= 901 && code <= 904) {
-      base.screen_fade(5, 0x80FFFFFF, 0x00FFFFFF);
-    } else {
-      ending_digit(*this, code % 10, true, random);
-    }
-  }
+  CueContext context{q, random, frame, last_frame};
+  for (const auto& cue : cues_in_order(cues)) rules::run_cue<EndingSpecial>(kSecondCodes, kSecondDigits, *this, cue, context);
   pieces.update(q, model_scales, random, draws);
   return base.step(held, random);
 }

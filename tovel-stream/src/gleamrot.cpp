@@ -93,6 +93,54 @@ constexpr BandFrame k1040Bands[] = {{1331, 1000.0f, 1.6f, 0x40808080}, {1752, 10
                                     {4725, 1500.0f, 1.0f, 0x50808080}};
 constexpr std::uint32_t k1040Hidden[] = {621, 1586, 2106, 2961, 3411, 4416};
 
+
+// Neither special asks its scene anything.
+const SceneObjectQueries& rules_queries() {
+  static const SceneObjectQueries none{};
+  return none;
+}
+
+using CaptionRow = rules::CueRow<Str1040Special>;
+using PartsRow = rules::CueRow<Str1070Special>;
+
+// Caption k = (cue - 700) / 10 goes into the current block, centred, fading in.
+void caption_show(Str1040Special& s, const StreamCue& cue, rules::CueContext&) {
+  TextBlock& b = s.blocks[s.current];
+  b.set_lines(s.captions[std::size_t(cue.code - 700) / 10]);
+  b.centre();
+  b.fade_in();
+}
+// The current block fades out and the other becomes current.
+void caption_hide(Str1040Special& s, const StreamCue&, rules::CueContext&) {
+  s.blocks[s.current].fade_out();
+  s.current = 1 - s.current;
+}
+
+constexpr CaptionRow k1040Codes[] = {
+    {700, 700, caption_show}, {710, 710, caption_show}, {720, 720, caption_show}, {730, 730, caption_show},
+    {709, 709, caption_hide}, {719, 719, caption_hide}, {729, 729, caption_hide}, {739, 739, caption_hide},
+    {800, 800, rules::act_fade<Str1040Special, 20, 0x80000000, 0>},
+    {801, 801, rules::act_fade<Str1040Special, 20, 0x40000000, 0>},
+    {809, 809, rules::act_fade<Str1040Special, 20, 0, 0x80000000>},
+    {819, 819, rules::act_fade<Str1040Special, 20, 0, 0x40000000>},
+    {829, 829, rules::act_black_to_end<Str1040Special>},
+};
+
+// By the whole code: code 11 is not 1.
+constexpr PartsRow k1070Codes[] = {
+    {1, 1, rules::act_noise<Str1070Special>},
+    {2, 2, rules::act_noise_off<Str1070Special>},
+    {3, 3, rules::act_negative_on<Str1070Special>},
+    {4, 4, rules::act_negative_off<Str1070Special>},
+    {5, 5, rules::act_wash<Str1070Special, rules::bits(1.01f), 0x40808080, 10, 0x6666>},
+    {15, 15, rules::act_wash<Str1070Special, rules::bits(1.01f), 0x40808080, 10, 0x6666>},
+    {25, 25, rules::act_wash<Str1070Special, rules::bits(1.01f), 0x40808080, 10, 0x6666>},
+    {6, 6, rules::act_wash_fade<Str1070Special>},
+    {16, 16, rules::act_wash_fade<Str1070Special>},
+    {26, 26, rules::act_wash_fade<Str1070Special>},
+    {899, 899, rules::act_black_to_end<Str1070Special>},
+};
+
 }  // namespace
 
 Str1040Special Str1040Special::make(const SpecialTables& t, std::uint64_t& random) {
@@ -113,28 +161,8 @@ SpecialDraw Str1040Special::step(std::uint32_t frame, std::span<const StreamCue>
     if (frame == b.frame) base.two_bands(gbits(b.depth), gbits(b.factor), b.colour);
   for (const auto f : k1040Hidden)
     if (frame == f) base.bands_shown = 0;
-  for (const auto& cue : cues_in_order(cues)) {
-    const auto code = std::uint32_t(cue.code);
-    if (code == 700 || code == 710 || code == 720 || code == 730) {
-      TextBlock& b = blocks[current];
-      b.set_lines(captions[(code - 700) / 10]);
-      b.centre();
-      b.fade_in();
-    } else if (code == 709 || code == 719 || code == 729 || code == 739) {
-      blocks[current].fade_out();
-      current = 1 - current;
-    } else if (code == 800) {
-      base.screen_fade(20, 0x80000000, 0);
-    } else if (code == 801) {
-      base.screen_fade(20, 0x40000000, 0);
-    } else if (code == 809) {
-      base.screen_fade(20, 0, 0x80000000);
-    } else if (code == 819) {
-      base.screen_fade(20, 0, 0x40000000);
-    } else if (code == 829) {
-      base.screen_fade(frames_to_end(frame, last, ToEnd::One), 0, 0x80000000);
-    }
-  }
+  rules::CueContext context{rules_queries(), random, frame, last};
+  for (const auto& cue : cues_in_order(cues)) rules::run_cue<Str1040Special>(k1040Codes, {}, *this, cue, context);
   auto out = base.step(held, random);
   visible.clear();
   for (auto& b : blocks) {
@@ -208,22 +236,8 @@ SpecialDraw Str1070Special::step(std::uint32_t frame, std::span<const StreamCue>
     default: break;
   }
   // 2: cues by their whole code.
-  for (const auto& cue : cues_in_order(cues)) {
-    switch (cue.code) {
-      case 1: base.start_noise(random); break;
-      case 2: base.noise_on = false; break;
-      case 3: base.negative = true; break;
-      case 4: base.negative = false; break;
-      case 5:
-      case 15:
-      case 25: base.set_wash(gbits(1.01f), 0x40808080, 0, 10, 0x6666); break;
-      case 6:
-      case 16:
-      case 26: base.wash_fade(); break;
-      case 899: base.screen_fade(frames_to_end(frame, last, ToEnd::One), 0, 0x80000000); break;
-      default: break;
-    }
-  }
+  rules::CueContext context{rules_queries(), random, frame, last};
+  for (const auto& cue : cues_in_order(cues)) rules::run_cue<Str1070Special>(k1070Codes, {}, *this, cue, context);
   // 3: the creators, the last first; a spent one goes at once.
   for (std::size_t i = creators.size(); i-- > 0;) {
     PartCreator& c = creators[i];

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "special_rules.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::stream {
@@ -92,6 +93,62 @@ void TextBlock::append_visible(std::vector<TextLine>& out) const {
   for (std::size_t i = 0; i < count; ++i) out.push_back(lines[i]);
 }
 
+namespace {
+
+using OpeningRow = rules::CueRow<OpeningSpecial>;
+using rules::CueContext;
+
+void opening_bands(OpeningSpecial& o, const StreamCue&, CueContext&) {
+  o.base.two_bands(opening_bits(250.0f), ps2f::kOne, 0x40808080, 7);
+  o.base.set_wash(opening_bits(1.01f), 0x50808080);
+  o.base.wash.depth = opening_bits(1000.0f);
+}
+void opening_bands_off(OpeningSpecial& o, const StreamCue&, CueContext&) {
+  o.base.bands_shown = 0;
+  o.base.wash_off();
+}
+// A row that starts a burst alone bursts at its object; rocks are the ending's.
+void opening_row(OpeningSpecial& o, const StreamCue& cue, CueContext& c) {
+  const auto row = row_cue(o.tables.rows, o.cursor, std::uint32_t(cue.code), o.last, c.queries);
+  if (row && o.tables.rows[*row].eff && !o.tables.rows[*row].rock)
+    o.pieces.burst(*o.tables.rows[*row].eff, c.queries.position(o.last.object), c.random);
+}
+void show_a(OpeningSpecial& o, const StreamCue&, CueContext&) { o.blocks[0].show(o.tables.texts[o.parody]); }
+void hide_a(OpeningSpecial& o, const StreamCue&, CueContext&) { o.blocks[0].fade_out(); }
+void show_b(OpeningSpecial& o, const StreamCue&, CueContext&) { o.blocks[1].show(o.tables.texts[2 + o.parody]); }
+void hide_b(OpeningSpecial& o, const StreamCue&, CueContext&) { o.blocks[1].fade_out(); }
+
+constexpr std::uint32_t kOpWhite = 0x80FFFFFF, kOpClear = 0x00FFFFFF;
+
+constexpr OpeningRow kOpeningCodes[] = {
+    {55, 55, opening_bands},
+    {56, 56, opening_bands_off},
+    {65, 65, rules::act_wash<OpeningSpecial, rules::bits(1.005f), 0x40808080, 15, 0x4444>},
+    {600, 600, rules::act_fade<OpeningSpecial, 20, 0x00000000, 0x40000000>},
+    {601, 601, rules::act_fade<OpeningSpecial, 20, 0x40000000, 0x80000000>},
+    {602, 610, opening_row},
+    {700, 700, show_a},
+    {709, 709, hide_a},
+    {710, 710, show_b},
+    {719, 719, hide_b},
+    {800, 800, rules::act_fade<OpeningSpecial, 30, 0x80000000, 0x00000000>},
+    {900, 900, rules::act_fade<OpeningSpecial, 16, kOpWhite, kOpClear>},
+    {901, 904, rules::act_fade<OpeningSpecial, 10, kOpWhite, kOpClear>},
+    {999, 999, rules::act_fade<OpeningSpecial, 1, 0x80000000, 0x80000000>},
+};
+constexpr OpeningRow kOpeningDigits[] = {
+    {1, 1, rules::act_noise<OpeningSpecial>},
+    {2, 2, rules::act_noise_off<OpeningSpecial>},
+    {3, 3, rules::act_negative_on<OpeningSpecial>},
+    {4, 4, rules::act_negative_off<OpeningSpecial>},
+    {5, 5, rules::act_wash<OpeningSpecial, rules::bits(1.02f), 0x40808080>},
+    {6, 6, rules::act_wash_fade<OpeningSpecial>},
+    {7, 7, rules::act_fade<OpeningSpecial, 1, kOpClear, kOpWhite>},
+    {8, 8, rules::act_fade<OpeningSpecial, 1, kOpWhite, kOpClear>},
+};
+
+}  // namespace
+
 OpeningSpecial OpeningSpecial::make(const SpecialTables& t, const SceneObjectQueries& q, std::uint64_t& random) {
   OpeningSpecial o;
   o.base = SpecialBase::make(random);
@@ -104,7 +161,8 @@ OpeningSpecial OpeningSpecial::make(const SpecialTables& t, const SceneObjectQue
   return o;
 }
 
-SpecialDraw OpeningSpecial::step(std::uint32_t frame, std::span<const StreamCue> cues, std::uint32_t, bool held,
+SpecialDraw OpeningSpecial::step(std::uint32_t frame, std::span<const StreamCue> cues, std::uint32_t last_frame,
+                                 bool held,
                                  const SceneObjectQueries& q, std::uint64_t& random) {
   draws.clear();
   visible.clear();
@@ -114,55 +172,8 @@ SpecialDraw OpeningSpecial::step(std::uint32_t frame, std::span<const StreamCue>
   }
   if (frame == 1050) base.set_wash(opening_bits(1.005f), 0x58808080);
   if (frame == 465) base.bands_shown = 0;
-  for (const auto& cue : cues_in_order(cues)) {
-    const auto code = std::uint32_t(cue.code);
-    if (code == 55) {
-      base.two_bands(opening_bits(250.0f), ps2f::kOne, 0x40808080, 7);
-      base.set_wash(opening_bits(1.01f), 0x50808080);
-      base.wash.depth = opening_bits(1000.0f);
-    } else if (code == 56) {
-      base.bands_shown = 0;
-      base.wash_off();
-    } else if (code == 65) {
-      base.set_wash(opening_bits(1.005f), 0x40808080, 0, 15, 0x4444);
-    } else if (code == 600) {
-      base.screen_fade(20, 0x00000000, 0x40000000);
-    } else if (code == 601) {
-      base.screen_fade(20, 0x40000000, 0x80000000);
-    } else if (code >= 602 && code <= 610) {
-      const auto row = row_cue(tables.rows, cursor, code, last, q);
-      if (row && tables.rows[*row].eff && !tables.rows[*row].rock)
-        pieces.burst(*tables.rows[*row].eff, q.position(last.object), random);
-    } else if (code == 700) {
-      blocks[0].show(tables.texts[parody]);
-    } else if (code == 709) {
-      blocks[0].fade_out();
-    } else if (code == 710) {
-      blocks[1].show(tables.texts[2 + parody]);
-    } else if (code == 719) {
-      blocks[1].fade_out();
-    } else if (code == 800) {
-      base.screen_fade(30, 0x80000000, 0x00000000);
-    } else if (code == 900) {
-      base.screen_fade(16, 0x80FFFFFF, 0x00FFFFFF);
-    } else if (code >= 901 && code <= 904) {
-      base.screen_fade(10, 0x80FFFFFF, 0x00FFFFFF);
-    } else if (code == 999) {
-      base.screen_fade(1, 0x80000000, 0x80000000);
-    } else {
-      switch (code % 10) {
-        case 1: base.start_noise(random); break;
-        case 2: base.noise_on = false; break;
-        case 3: base.negative = true; break;
-        case 4: base.negative = false; break;
-        case 5: base.set_wash(opening_bits(1.02f), 0x40808080); break;
-        case 6: base.wash_fade(); break;
-        case 7: base.screen_fade(1, 0x00FFFFFF, 0x80FFFFFF); break;
-        case 8: base.screen_fade(1, 0x80FFFFFF, 0x00FFFFFF); break;
-        default: break;
-      }
-    }
-  }
+  rules::CueContext context{q, random, frame, last_frame};
+  for (const auto& cue : cues_in_order(cues)) rules::run_cue<OpeningSpecial>(kOpeningCodes, kOpeningDigits, *this, cue, context);
   pieces.update(q, tables.scales, random, draws);
   for (auto& b : blocks) {
     b.fade_step();

@@ -68,6 +68,71 @@ inline constexpr Rule kNoise = op(1, 1, Op::Noise), kNoiseOff = op(2, 2, Op::Noi
 void apply(SceneSpecial& s, const KindRules& kind, const StreamCue& cue, std::uint32_t frame, std::uint32_t last,
            std::uint64_t& random);
 
+// The cue tables of the specials with records of their own: each code range with its
+// action, and the last-digit rows for the codes no range names.
+struct CueContext {
+  const SceneObjectQueries& queries;
+  std::uint64_t& random;
+  std::uint32_t frame = 0, last = 0;
+};
+template <class Special>
+struct CueRow {
+  std::uint32_t lo = 0, hi = 0;
+  void (*act)(Special& special, const StreamCue& cue, CueContext& context) = nullptr;
+};
+template <class Special>
+void run_cue(std::span<const CueRow<Special>> codes, std::span<const CueRow<Special>> digits, Special& special,
+             const StreamCue& cue, CueContext& context) {
+  const auto code = std::uint32_t(cue.code);
+  bool named = false;
+  for (const auto& row : codes) {
+    if (code < row.lo || code > row.hi) continue;
+    named = true;
+    row.act(special, cue, context);
+  }
+  if (named) return;
+  for (const auto& row : digits)
+    if (row.lo == code % 10) row.act(special, cue, context);
+}
+
+// Actions on a special's base that the cue tables share.
+template <class S>
+void act_noise(S& s, const StreamCue&, CueContext& c) {
+  s.base.start_noise(c.random);
+}
+template <class S>
+void act_noise_off(S& s, const StreamCue&, CueContext&) {
+  s.base.noise_on = false;
+}
+template <class S>
+void act_negative_on(S& s, const StreamCue&, CueContext&) {
+  s.base.negative = true;
+}
+template <class S>
+void act_negative_off(S& s, const StreamCue&, CueContext&) {
+  s.base.negative = false;
+}
+template <class S>
+void act_wash_fade(S& s, const StreamCue&, CueContext&) {
+  s.base.wash_fade();
+}
+template <class S>
+void act_wash_off(S& s, const StreamCue&, CueContext&) {
+  s.base.wash_off();
+}
+template <class S, std::uint32_t Frames, std::uint32_t From, std::uint32_t To>
+void act_fade(S& s, const StreamCue&, CueContext&) {
+  s.base.screen_fade(Frames, From, To);
+}
+template <class S, std::uint32_t Scale, std::uint32_t Colour, std::int32_t FadeFrames = 0, std::int32_t FadeStep = 0>
+void act_wash(S& s, const StreamCue&, CueContext&) {
+  s.base.set_wash(Scale, Colour, 0, FadeFrames, FadeStep);
+}
+template <class S>
+void act_black_to_end(S& s, const StreamCue&, CueContext& c) {
+  s.base.screen_fade(frames_to_end(c.frame, c.last, ToEnd::One), 0, 0x80000000);
+}
+
 // The cues by the kind's table, then the base.
 SpecialDraw step_with(SceneSpecial& s, const KindRules& kind, std::span<const StreamCue> cues, std::uint32_t frame,
                       std::uint32_t last, bool held, std::uint64_t& random);
