@@ -137,6 +137,9 @@ void act_black_to_end(S& s, const StreamCue&, CueContext& c) {
 SpecialDraw step_with(SceneSpecial& s, const KindRules& kind, std::span<const StreamCue> cues, std::uint32_t frame,
                       std::uint32_t last, bool held, std::uint64_t& random);
 
+// The table of a kind whose step is this module's; empty for the others.
+const KindRules& effect_rules(std::uint8_t kind);
+
 // The volume-2 kinds whose cues are tables, none for the others.
 const KindRules* gleamrot_rules(std::uint8_t kind);
 // Volume 2's frame actions of the table kinds.
