@@ -147,6 +147,39 @@ TEST(SpecialKinds, EveryRowSetsItsSceneUp) {
   EXPECT_EQ(first.scene.fog_exempt, (std::set<std::size_t>{0, 1, 2, 3}));
 }
 
+TEST(SpecialKinds, Str0001WashesAtTheLayerOfItsLayerObject) {
+  const struct {
+    bool slotted;
+    bool wash_on;
+    std::int16_t layer;
+  } cases[] = {{true, true, 2}, {false, false, kSpecialLayer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slotted);
+    test::StreamFileBuilder f("str0001");
+    const auto lyr = f.object("LYR_jm"), floor = f.object("OBJ_se1_6flo1");
+    f.placed(floor, 0, floor).group(900, {floor});
+    if (c.slotted) f.slots({{0, lyr}});
+    f.frames(10).mark(0).mark(kEndMark);
+    auto qrs = desktop::QrsFile::parse("str0001", f.build());
+    ASSERT_TRUE(qrs);
+    std::vector<StreamFile> files{StreamFile::make("str0001", *qrs)};
+    auto scene = StreamScene::build(files, 0, 0);
+    std::uint64_t random = 1;
+    auto s = SceneSpecial::create(name_bytes("str0001"), files, scene, {}, random);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->base.wash_on, c.wash_on);
+    EXPECT_EQ(s->base.wash_layer, c.layer);
+    EXPECT_EQ(s->base.wash.colour, 0x58808080u);
+    EXPECT_EQ(scene.second_models, (std::set<ObjectRef>{{0, floor}}));
+    // The fade-in from black over 30 frames, and the wash drawn only at the found layer.
+    const auto draw = s->step({files, &scene}, {}, 0, 10, false, random);
+    const std::vector<std::int16_t> layers =
+        c.wash_on ? std::vector<std::int16_t>{c.layer, kFadeLayer} : std::vector<std::int16_t>{kFadeLayer};
+    EXPECT_EQ(test_special::layers_of(draw), layers);
+    EXPECT_EQ(s->base.fade.frame, 1u);
+  }
+}
+
 TEST(SpecialCues, TheFirstEightFromTheLast) {
   auto fx = special_scene("str0150", kExemptNames);
   std::uint64_t random = 1;
