@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "special_rules.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/stream/effect.h"
 #include "tovel/stream/ending.h"
@@ -165,25 +166,32 @@ SpecialDraw step_0932(SceneSpecial& s, const SceneObjectQueries& q, std::span<co
   if (frame == 1700) s.flag = true;
   return step_rules(s, q, cues, frame, last, held, random);
 }
+// The kinds with records of their own have them from their set-up.
+template <class Record>
+Record& record_of(const std::unique_ptr<Record>& r) {
+  if (!r) fatal("a scene special stepped without its record");
+  return *r;
+}
+
 SpecialDraw step_ending_first(SceneSpecial& s, const SceneObjectQueries& q, std::span<const StreamCue> cues,
                               std::uint32_t frame, std::uint32_t last, bool held, std::uint64_t& random) {
-  return s.ending->step_first(frame, cues, last, held, q, random);
+  return record_of(s.ending).step_first(frame, cues, last, held, q, random);
 }
 SpecialDraw step_ending_second(SceneSpecial& s, const SceneObjectQueries& q, std::span<const StreamCue> cues,
                                std::uint32_t frame, std::uint32_t last, bool held, std::uint64_t& random) {
-  return s.ending->step_second(frame, cues, last, held, q, random);
+  return record_of(s.ending).step_second(frame, cues, last, held, q, random);
 }
 SpecialDraw step_opening(SceneSpecial& s, const SceneObjectQueries& q, std::span<const StreamCue> cues,
                          std::uint32_t frame, std::uint32_t last, bool held, std::uint64_t& random) {
-  return s.opening->step(frame, cues, last, held, q, random);
+  return record_of(s.opening).step(frame, cues, last, held, q, random);
 }
 SpecialDraw step_captions(SceneSpecial& s, const SceneObjectQueries&, std::span<const StreamCue> cues,
                           std::uint32_t frame, std::uint32_t last, bool held, std::uint64_t& random) {
-  return s.captions->step(frame, cues, last, held, random);
+  return record_of(s.captions).step(frame, cues, last, held, random);
 }
 SpecialDraw step_parts(SceneSpecial& s, const SceneObjectQueries&, std::span<const StreamCue> cues,
                        std::uint32_t frame, std::uint32_t last, bool held, std::uint64_t& random) {
-  return s.parts->step(frame, cues, last, held, random);
+  return record_of(s.parts).step(frame, cues, last, held, random);
 }
 SpecialDraw step_gleam(SceneSpecial& s, const SceneObjectQueries&, std::span<const StreamCue> cues,
                        std::uint32_t frame, std::uint32_t last, bool held, std::uint64_t& random) {
