@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/battle_rules.h"
+
 namespace tovel::battle::items {
 namespace {
 
@@ -232,9 +234,7 @@ std::int32_t item_grid_match(const ItemTables& tables, std::int32_t character, s
 }
 
 std::int32_t f_limit_for(const ItemTables& tables, std::int32_t server, std::int32_t category) {
-  const std::int64_t at = std::int64_t{server} + 10 + (category == 2 ? 5 : 0);
-  if (at < 0 || static_cast<std::uint64_t>(at) >= tables.f_limit.size()) return 0;
-  return tables.f_limit[static_cast<std::size_t>(at)];
+  return battle_rules::equipment_limit(tables.f_limit, server, category);
 }
 
 void restock_members(SaveData& save, const ItemTables& tables) {

@@ -103,4 +103,35 @@ std::int32_t foe_group_first_row(std::span<const std::int32_t> group_sizes, std:
   return static_cast<std::int32_t>(first);
 }
 
+std::int32_t drained_form(std::span<const std::int32_t> family_sizes, std::int32_t link, std::int32_t index) {
+  return foe_group_first_row(family_sizes, link, index);
+}
+
+std::int32_t trade_list_index(std::uint8_t volume_index, std::int32_t n) {
+  if (n >= 145 && n <= 153) return n - 109;
+  if (volume_index >= 1) {
+    switch (n) {
+      case 120: return 53;
+      case 121: return 52;
+      case 180: return 49;
+      case 181: return 48;
+      case 182: return 50;
+      case 183: return 51;
+      default: break;
+    }
+  }
+  return n - 30;
+}
+
+bool is_walking_pc(std::uint8_t volume_index, std::int32_t n) {
+  if (n >= 30 && n <= 79) return true;
+  return volume_index >= 1 && (n == 120 || n == 121 || (n >= 180 && n <= 183));
+}
+
+std::int32_t equipment_limit(std::span<const std::int16_t> f_limit, std::int32_t server, std::int32_t row) {
+  const std::int64_t at = std::int64_t{server} + 10 + (row == 2 ? 5 : 0);
+  if (at < 0 || static_cast<std::uint64_t>(at) >= f_limit.size()) return 0;
+  return f_limit[static_cast<std::size_t>(at)];
+}
+
 }  // namespace tovel::battle_rules

@@ -149,5 +149,44 @@ TEST(BattleRules, FoeGroupFirstRowFindsTheRowThatStandsForTheGroup) {
   EXPECT_EQ(foe_group_first_row({}, -1, 5), 0);
 }
 
+// The character rules the codex's traders and the battle's items share, for volume 1
+// (index 0) and a later volume; and the two rules that read a table.
+TEST(BattleRules, CharacterAndTableRulesAnswerByVolume) {
+  const std::vector<std::int16_t> f_limit = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    std::int32_t n;
+    std::int32_t trade_list;
+    bool walking;
+  } kCases[] = {
+      {"the first walking PC", 0, 30, 0, true},         {"the last walking PC", 0, 79, 49, true},
+      {"below the walking PCs", 0, 29, -1, false},      {"past the walking PCs", 3, 80, 50, false},
+      {"the first grown Moggle", 0, 145, 36, false},    {"the last grown Moggle", 2, 153, 44, false},
+      {"120 on volume 1", 0, 120, 90, false},           {"120 later", 1, 120, 53, true},
+      {"121 later", 3, 121, 52, true},                  {"180 on volume 1", 0, 180, 150, false},
+      {"180 later", 1, 180, 49, true},                  {"181 later", 1, 181, 48, true},
+      {"182 later", 2, 182, 50, true},                  {"183 later", 2, 183, 51, true},
+      {"184 later", 2, 184, 154, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trade_list_index(c.volume, c.n), c.trade_list);
+    EXPECT_EQ(is_walking_pc(c.volume, c.n), c.walking);
+  }
+  EXPECT_EQ(equipment_limit(f_limit, 0, 0), 10);
+  EXPECT_EQ(equipment_limit(f_limit, 4, 9), 14);
+  EXPECT_EQ(equipment_limit(f_limit, 0, 2), 15);
+  EXPECT_EQ(equipment_limit(f_limit, 4, 2), 19);
+  EXPECT_EQ(equipment_limit(f_limit, 5, 2), 0);
+  EXPECT_EQ(equipment_limit(f_limit, -11, 0), 0);
+  EXPECT_EQ(equipment_limit({}, 0, 0), 0);
+  const std::vector<std::int32_t> sizes = {3, 2};
+  EXPECT_EQ(drained_form(sizes, 17, 4), 17);
+  EXPECT_EQ(drained_form(sizes, -1, 4), 3);
+  EXPECT_EQ(drained_form(sizes, -1, 205), 203);
+  EXPECT_EQ(drained_form(sizes, -1, 40), 5);
+}
+
 }  // namespace
 }  // namespace tovel::battle_rules

@@ -52,6 +52,19 @@ std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<c
 std::int32_t foe_group_first_row(std::span<const std::int32_t> group_sizes, std::int32_t override_row,
                                  std::int32_t row);
 
+// The form a Quell Drain turns an enemy into: the row's own drain link when it is not
+// negative, else the first row of its family, by the rule above.
+std::int32_t drained_form(std::span<const std::int32_t> family_sizes, std::int32_t link, std::int32_t index);
+
+// The walking trade list of character n: n - 30; 145-153 give n - 109 on every volume;
+// on volumes 2 to 4 (indexes 1 to 3) 120, 121 and 180-183 have lists of their own.
+std::int32_t trade_list_index(std::uint8_t volume_index, std::int32_t n);
+// Characters 30-79 walk the towns, and on volumes 2 to 4 also 120, 121 and 180-183.
+bool is_walking_pc(std::uint8_t volume_index, std::int32_t n);
+// How far up an equipment table a town's random offer reaches on a server: the
+// `f_limit` entry 10 + server, or 15 + server for row 2; 0 outside the list.
+std::int32_t equipment_limit(std::span<const std::int16_t> f_limit, std::int32_t server, std::int32_t row);
+
 // Rows of the two store lists paired by index, as many as the shorter has.
 std::vector<EnemyList> paired_rows(std::span<const EnemyLists> lists, std::span<const EnemyListEnds> ends);
 // The volume's enemy lists from the table store.

@@ -1,0 +1,131 @@
+#pragma once
+// One volume's game database, read from its built tables: the items, skills, enemies,
+// party members, traders and random-offer ladders, and the town and server names.
+//
+//   auto codex = codex::Codex::open(volume, container_path);
+//   if (!codex) show(codex.error());  // "{path}: {reason}" or "{title}'s tables: {reason}"
+//
+// A codex is built whole or not at all, then only read; it owns every text, so it moves
+// to another thread in one piece.
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tovel/codex/enemy.h"
+#include "tovel/codex/page.h"
+#include "tovel/codex/traders.h"
+#include "tovel/data/battle_tables.h"
+#include "tovel/data/fieldui.h"
+#include "tovel/data/newgame.h"
+#include "tovel/data/store.h"
+#include "tovel/data/title_tables.h"
+#include "tovel/data/volume.h"
+#include "tovel/data/world_tables.h"
+
+namespace tovel::codex {
+
+using StatValues = std::vector<std::pair<StatKind, std::int16_t>>;
+
+struct CodexItem {
+  GameText name;
+  std::vector<GameText> help;
+  ItemKey key;
+  std::int32_t price = 0;
+  // Weapons and armour only: the classes that can wear it (none: another item).
+  std::optional<std::vector<std::uint8_t>> wearers;
+  std::int16_t weight = 0;
+  StatValues stat_changes;
+  std::vector<std::pair<std::uint8_t, std::int16_t>> added_effects;
+  std::vector<std::uint16_t> taught_skills;
+  // Other items only.
+  std::optional<std::uint16_t> cast_skill;
+  std::uint8_t use_kind = 0;  // 0 not from the menu, 1 on a target, 2 at once
+  bool operator==(const CodexItem&) const = default;
+};
+
+struct CodexSkill {
+  GameText name;
+  std::vector<std::pair<std::uint8_t, std::int16_t>> elements;
+  std::vector<std::uint8_t> kinds;  // 0 physical ... 6 recovery
+  std::vector<GameText> help;
+  std::int32_t sp_cost = 0;
+  float range = 0;
+  float area = 0;
+  std::uint16_t index = 0;
+  std::int16_t attack = 0;
+  std::int16_t accuracy = 0;
+  bool on_party = false;
+  bool operator==(const CodexSkill&) const = default;
+};
+
+struct CodexMember {
+  GameText name;
+  StatValues start_stats;
+  std::vector<ItemKey> wears;
+  StatValues growth;
+  std::int16_t start_level = 0;
+  std::int16_t start_hp = 0;
+  std::int16_t start_sp = 0;
+  std::int16_t hp_growth = 0;
+  std::int16_t sp_growth = 0;
+  std::uint16_t index = 0;
+  std::uint8_t class_ = 255;  // 0-5, 255 for none
+  bool operator==(const CodexMember&) const = default;
+};
+
+// The five groups a codex is made of, as the store decoded them.
+struct CodexGroups {
+  const Battle* battle = nullptr;
+  const FieldUi* fieldui = nullptr;
+  const NewGame* newgame = nullptr;
+  const LoadDisp* loaddisp = nullptr;
+  const World* world = nullptr;
+};
+
+class Codex {
+ public:
+  std::vector<CodexItem> items;  // sorted by key
+  std::vector<CodexSkill> skills;
+  std::vector<CodexEnemy> enemies;  // the enemy rows, then the boss rows
+  std::vector<CodexMember> members;
+  std::vector<Trader> traders;  // sorted by id
+  std::vector<Ladder> ladders;
+  std::vector<GameText> town_names;
+  std::vector<GameText> server_names;
+  PcNames pc_names;
+  std::uint8_t volume = 0;
+
+  // Opens the image (a container, or an ISO with port data), proves it carries the
+  // tables and builds on a store of its own, which the codex keeps for the pages.
+  static std::expected<Codex, std::string> open(Volume volume, const std::filesystem::path& path);
+  // Every group read through the store's checked accessors; a group that cannot be read
+  // is the store's text.
+  static std::expected<Codex, std::string> build(store::Store& store, Volume volume);
+  // The records of decoded groups.
+  static Codex from_groups(const CodexGroups& groups, Volume volume);
+
+  const CodexItem* item(const ItemKey& key) const;
+  const Trader* trader(std::uint16_t id) const;
+  // The store the codex was opened on; none for one built on a caller's store.
+  const std::shared_ptr<store::Store>& store() const { return store_; }
+
+ private:
+  std::shared_ptr<store::Store> store_;
+};
+
+// The order of the codex's item lists: by group, then table, then name byte by byte; a
+// key not in the codex has the empty name. Sorts that use it are stable, so equal names
+// keep their order.
+bool item_before(const Codex& codex, const ItemKey& a, const ItemKey& b);
+
+// Every armour class's weight limit: Twin Blade 2, Blademaster 3, Heavy Blade 3, Heavy
+// Axe 3, Long Arm 2, Veduveduda 1.
+std::int16_t class_armour_limit(std::uint8_t class_);
+// How an item of another item table is used from the menu.
+std::uint8_t use_kind(std::uint8_t table, std::uint16_t row);
+
+}  // namespace tovel::codex

@@ -1,0 +1,88 @@
+#pragma once
+// The trading characters (walking PCs that trade with the party, and grown Moggles) and
+// the random-offer ladders, one per equipment table.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "tovel/codex/page.h"
+#include "tovel/data/fieldui.h"
+#include "tovel/data/newgame.h"
+#include "tovel/data/world_tables.h"
+
+namespace tovel::codex {
+
+struct WalkingPc {
+  std::optional<std::uint32_t> joins_after_event;  // none: one of the fifty towns draw from
+  bool operator==(const WalkingPc&) const = default;
+};
+struct GrownMoggle {
+  std::vector<std::uint8_t> pens;  // root towns
+  bool operator==(const GrownMoggle&) const = default;
+};
+using Whereabouts = std::variant<WalkingPc, GrownMoggle>;
+
+struct TradeOffer {
+  ItemKey key;
+  std::uint8_t count = 0;
+  std::uint8_t restock = 0;  // 1: back on each arrival in a town once traded
+  bool operator==(const TradeOffer&) const = default;
+};
+using TradeRates = std::array<std::int16_t, 14>;  // tenths, by rate index
+struct TradeList {
+  std::vector<TradeOffer> offers;
+  TradeRates rates{};
+  bool operator==(const TradeList&) const = default;
+};
+struct Swap {
+  ItemKey given;
+  std::uint8_t given_count = 0;
+  std::vector<TradeOffer> wanted;
+  bool operator==(const Swap&) const = default;
+};
+struct Swaps {
+  std::vector<Swap> swaps;
+  bool swaps_from_start = false;
+  bool operator==(const Swaps&) const = default;
+};
+using Dealings = std::variant<TradeList, Swaps>;
+
+inline constexpr std::uint8_t kWalkingTrader = 0, kSwapTrader = 1, kMoggleTrader = 2;
+
+struct Trader {
+  std::optional<std::uint32_t> trade_table;  // none for a trader with swaps
+  GameText name;
+  Whereabouts whereabouts;
+  Dealings dealings;
+  std::uint16_t id = 0;
+  std::uint8_t kind = 0;  // 0 a walking PC, 1 one numbered 66-79, 2 a grown Moggle
+  bool operator==(const Trader&) const = default;
+};
+
+struct Ladder {
+  std::vector<ItemKey> items;
+  std::array<std::uint32_t, 5> last_row{};  // by server
+  std::uint8_t group = 0;
+  std::uint8_t table = 0;
+  bool operator==(const Ladder&) const = default;
+};
+
+struct TraderWhere {
+  Whereabouts whereabouts;
+  std::uint8_t kind = 0;
+};
+// Where character n trades and its kind; none when it does not trade.
+std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<const std::int32_t> late_joiners,
+                                              std::int32_t n);
+
+using PcNames = std::unordered_map<std::int16_t, GameText>;
+std::vector<Trader> build_traders(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui,
+                                  const World& world, const PcNames& names);
+// The ladder of equipment row r; none past the equipment lists.
+std::optional<Ladder> build_ladder(const FieldUi& fieldui, std::uint8_t row);
+
+}  // namespace tovel::codex

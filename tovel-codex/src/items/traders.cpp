@@ -1,0 +1,145 @@
+// The trader list and the random-offer ladders, from the NewGame, FieldUi and World
+// groups and the battle's character numbering.
+#include "tovel/codex/traders.h"
+
+#include <algorithm>
+
+#include "tovel/data/battle_rules.h"
+
+namespace tovel::codex {
+
+namespace {
+
+// The story events after which the late joiners walk the towns, by their place in the
+// World group's list.
+constexpr std::array<std::uint32_t, 6> kJoinEvents = {300, 300, 300, 358, 315, 315};
+constexpr std::int32_t kFirstSwapTrader = 66, kLastSwapTrader = 79;
+
+// The root towns whose pens a grown Moggle comes from.
+std::vector<std::uint8_t> moggle_pens(std::int32_t n) {
+  if (n == 145) return {1, 2, 3, 4};
+  if (n >= 146 && n <= 153) return {static_cast<std::uint8_t>(1 + (n - 146) / 2)};
+  return {};
+}
+
+// A trade entry's item, when its count is above 0 and it names an item.
+std::optional<TradeOffer> valid_entry(const ItemEntry& e, bool restocks) {
+  const auto count = static_cast<std::int8_t>(e.e2);
+  if (count <= 0 || e.e0 < 0) return std::nullopt;
+  auto key = ItemKey::of_category(e.e1, static_cast<std::uint16_t>(e.e0));
+  if (!key) return std::nullopt;
+  return TradeOffer{*key, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(restocks ? 1 : 0)};
+}
+
+bool has_name(const PcNames& names, std::int32_t n, GameText& name) {
+  const auto it = names.find(static_cast<std::int16_t>(n));
+  if (it == names.end() || spans_blank(it->second)) return false;
+  name = it->second;
+  return true;
+}
+
+void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui, const World& world,
+                     const PcNames& names, std::int32_t n, std::vector<Trader>& out) {
+  Trader t;
+  if (!has_name(names, n, t.name)) return;
+  const std::int32_t index = battle_rules::trade_list_index(volume, n);
+  if (index < 0 || static_cast<std::size_t>(index) >= newgame.npc_trade.size()) return;
+  TradeList list;
+  for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
+    if (auto offer = valid_entry(e.item, e.value != 0)) list.offers.push_back(*offer);
+  if (list.offers.empty()) return;
+  list.rates.fill(10);
+  if (static_cast<std::size_t>(index) < fieldui.npc_trade_rate.size())
+    list.rates = fieldui.npc_trade_rate[static_cast<std::size_t>(index)];
+  auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
+  if (!where) return;
+  t.trade_table = static_cast<std::uint32_t>(index);
+  t.whereabouts = std::move(where->whereabouts);
+  t.kind = where->kind;
+  t.dealings = std::move(list);
+  t.id = static_cast<std::uint16_t>(n);
+  out.push_back(std::move(t));
+}
+
+void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& world, const PcNames& names,
+                     std::int32_t n, std::vector<Trader>& out) {
+  const auto entry = static_cast<std::size_t>(n - kFirstSwapTrader);
+  if (entry >= newgame.tpc_trade.size()) return;
+  // Six swaps of two item entries each: the item given, then the one wanted.
+  std::array<const ItemEntry*, 12> flat{};
+  std::size_t at = 0;
+  for (const auto& trade : newgame.tpc_trade[entry])
+    for (const ItemEntry& e : trade) flat[at++] = &e;
+  Swaps swaps;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const auto given = valid_entry(*flat[2 * k], false);
+    const auto wanted = valid_entry(*flat[2 * k + 1], false);
+    if (given && wanted) swaps.swaps.push_back({given->key, given->count, {*wanted}});
+  }
+  Trader t;
+  if (!has_name(names, n, t.name) || swaps.swaps.empty()) return;
+  swaps.swaps_from_start = (flat[0]->e1 & 0x80) == 0;
+  auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
+  if (!where) return;
+  t.whereabouts = std::move(where->whereabouts);
+  t.kind = where->kind;
+  t.dealings = std::move(swaps);
+  t.id = static_cast<std::uint16_t>(n);
+  out.push_back(std::move(t));
+}
+
+}  // namespace
+
+std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<const std::int32_t> late_joiners,
+                                              std::int32_t n) {
+  if (battle_rules::is_walking_pc(volume, n)) {
+    WalkingPc pc;
+    if (n < 30 || n > 79) {
+      const auto it = std::find(late_joiners.begin(), late_joiners.end(), n);
+      const auto place = static_cast<std::size_t>(it - late_joiners.begin());
+      if (it != late_joiners.end() && place < kJoinEvents.size()) pc.joins_after_event = kJoinEvents[place];
+    }
+    const bool swapper = n >= kFirstSwapTrader && n <= kLastSwapTrader;
+    return TraderWhere{pc, swapper ? kSwapTrader : kWalkingTrader};
+  }
+  auto pens = moggle_pens(n);
+  if (!pens.empty()) return TraderWhere{GrownMoggle{std::move(pens)}, kMoggleTrader};
+  return std::nullopt;
+}
+
+std::vector<Trader> build_traders(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui,
+                                  const World& world, const PcNames& names) {
+  std::vector<Trader> out;
+  const auto lists = [&](std::int32_t first, std::int32_t last) {
+    for (std::int32_t n = first; n <= last; ++n) add_list_trader(volume, newgame, fieldui, world, names, n, out);
+  };
+  lists(30, 65);
+  lists(80, 159);
+  lists(180, 183);
+  for (std::int32_t n = kFirstSwapTrader; n <= kLastSwapTrader; ++n)
+    add_swap_trader(volume, newgame, world, names, n, out);
+  std::stable_sort(out.begin(), out.end(), [](const Trader& a, const Trader& b) { return a.id < b.id; });
+  return out;
+}
+
+std::optional<Ladder> build_ladder(const FieldUi& fieldui, std::uint8_t row) {
+  if (row >= fieldui.fe_tbl.size()) return std::nullopt;
+  const auto key = ItemKey::of_category(row, 0);
+  if (!key) return std::nullopt;
+  Ladder ladder;
+  ladder.group = key->group;
+  ladder.table = key->table;
+  std::uint32_t highest = 0;
+  for (std::uint8_t s = 0; s < 5; ++s) {
+    const std::int32_t limit = battle_rules::equipment_limit(fieldui.f_limit, s, row);
+    ladder.last_row[s] = limit < 1 ? 0 : static_cast<std::uint32_t>(limit);
+    highest = std::max(highest, ladder.last_row[s]);
+  }
+  const std::vector<std::int16_t>& list = fieldui.fe_tbl[row];
+  const std::size_t kept = std::min<std::size_t>(std::size_t{highest} + 1, list.size());
+  for (std::size_t i = 0; i < kept; ++i)
+    ladder.items.push_back({key->group, key->table, static_cast<std::uint16_t>(list[i] < 0 ? 0 : list[i])});
+  return ladder;
+}
+
+}  // namespace tovel::codex

@@ -1,0 +1,167 @@
+// Opening a volume's codex and building its records from the five table groups.
+#include "tovel/codex/codex.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "records.h"
+#include "tovel/data/disc_source.h"
+
+namespace tovel::codex {
+
+namespace {
+
+// Lists are indexed by u16 in links; rows past that could never be linked to.
+constexpr std::size_t kMostRows = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
+
+std::size_t capped(std::size_t size) { return std::min(size, kMostRows); }
+
+void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
+                   const std::vector<qrEquipmentParam>& rows) {
+  for (std::size_t i = 0; i < capped(rows.size()); ++i)
+    items.push_back(equipment_item({group, table, static_cast<std::uint16_t>(i)}, rows[i]));
+}
+
+void add_others(std::vector<CodexItem>& items, std::uint8_t table, const std::vector<qrItemParam>& rows) {
+  for (std::size_t i = 0; i < capped(rows.size()); ++i)
+    items.push_back(other_item({2, table, static_cast<std::uint16_t>(i)}, rows[i]));
+}
+
+template <class T>
+std::expected<const T*, std::string> checked_group(store::Store& store, Volume volume, store::Group group) {
+  return store.group_checked<T>(volume, group, &store::read_group_record<T>);
+}
+
+}  // namespace
+
+Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
+  const Battle& battle = *groups.battle;
+  const FieldUi& fieldui = *groups.fieldui;
+  const NewGame& newgame = *groups.newgame;
+  const LoadDisp& loaddisp = *groups.loaddisp;
+  const World& world = *groups.world;
+  Codex c;
+  c.volume = volume.index();
+
+  // 1. The characters' names: the first row of an id wins; negative ids name nobody.
+  for (const qrNpcTable& npc : battle.npcs) {
+    if (npc.e6 < 0 || npc.e6 > std::numeric_limits<std::int16_t>::max()) continue;
+    const auto id = static_cast<std::int16_t>(npc.e6);
+    if (!c.pc_names.contains(id)) c.pc_names.emplace(id, npc.e0 ? GameText::parse(*npc.e0) : GameText{});
+  }
+
+  // 2. The enemies, then the bosses, with the family sizes the drained forms follow.
+  std::vector<std::int32_t> family_sizes;
+  family_sizes.reserve(battle.races.size());
+  for (const qrEnemyRace& race : battle.races) family_sizes.push_back(race.e0);
+  const std::size_t enemy_rows = capped(battle.enemies.size());
+  const std::size_t boss_rows = std::min(battle.bosses.size(), kMostRows - enemy_rows);
+  c.enemies.reserve(enemy_rows + boss_rows);
+  for (std::size_t i = 0; i < enemy_rows; ++i)
+    c.enemies.push_back(CodexEnemy::from_enemy_row(static_cast<std::uint16_t>(i), battle.enemies[i], family_sizes));
+  for (std::size_t b = 0; b < boss_rows; ++b)
+    c.enemies.push_back(CodexEnemy::from_boss_row(static_cast<std::uint16_t>(enemy_rows + b),
+                                                  static_cast<std::uint16_t>(b), battle.bosses[b]));
+
+  // 3. The sixteen item tables in key order, which is the list's sorted order.
+  const std::array<const std::vector<qrEquipmentParam>*, 6> weapons = {&battle.weapon1, &battle.weapon2,
+                                                                       &battle.weapon3, &battle.weapon4,
+                                                                       &battle.weapon5, &battle.weapon6};
+  const std::array<const std::vector<qrEquipmentParam>*, 4> armour = {&battle.head, &battle.body, &battle.arm,
+                                                                      &battle.leg};
+  const std::array<const std::vector<qrItemParam>*, 6> others = {&battle.item_r, &battle.item_d, &battle.item_u,
+                                                                 &battle.item_x, &battle.item_t, &battle.item_e};
+  std::size_t item_count = 0;
+  for (const auto* t : weapons) item_count += capped(t->size());
+  for (const auto* t : armour) item_count += capped(t->size());
+  for (const auto* t : others) item_count += capped(t->size());
+  c.items.reserve(item_count);
+  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t]);
+  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t]);
+  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t]);
+
+  // 4. The skills, a skill's index its row.
+  c.skills.reserve(capped(battle.skills.size()));
+  for (std::size_t i = 0; i < capped(battle.skills.size()); ++i)
+    c.skills.push_back(skill_record(static_cast<std::uint16_t>(i), battle.skills[i]));
+
+  // 5. The members, each with the level-up row of its place when there is one.
+  EquipmentTables sizes;
+  for (std::size_t t = 0; t < weapons.size(); ++t) sizes.weapons[t] = weapons[t]->size();
+  for (std::size_t t = 0; t < armour.size(); ++t) sizes.armour[t] = armour[t]->size();
+  c.members.reserve(capped(newgame.chars.size()));
+  for (std::size_t i = 0; i < capped(newgame.chars.size()); ++i) {
+    const qrLevelUpTbl* growth = i < battle.level_up.size() ? &battle.level_up[i] : nullptr;
+    c.members.push_back(member_record(static_cast<std::uint16_t>(i), newgame.chars[i], growth, sizes));
+  }
+
+  // 6. The traders and the ladders of the ten equipment tables.
+  c.traders = build_traders(c.volume, newgame, fieldui, world, c.pc_names);
+  for (std::uint8_t row = 0; row < 10; ++row)
+    if (auto ladder = build_ladder(fieldui, row)) c.ladders.push_back(std::move(*ladder));
+
+  // 7. The towns' names (a loading card's second line) and the servers' symbols.
+  for (const TownCard& card : loaddisp.card) c.town_names.push_back(GameText::parse(card.sub));
+  for (const std::string_view symbol : loaddisp.symbol) c.server_names.push_back(GameText::parse(symbol));
+  return c;
+}
+
+std::expected<Codex, std::string> Codex::build(store::Store& store, Volume volume) {
+  auto battle = checked_group<Battle>(store, volume, store::Group::Battle);
+  if (!battle) return std::unexpected(std::move(battle.error()));
+  auto fieldui = checked_group<FieldUi>(store, volume, store::Group::FieldUi);
+  if (!fieldui) return std::unexpected(std::move(fieldui.error()));
+  auto newgame = checked_group<NewGame>(store, volume, store::Group::NewGame);
+  if (!newgame) return std::unexpected(std::move(newgame.error()));
+  auto loaddisp = checked_group<LoadDisp>(store, volume, store::Group::LoadDisp);
+  if (!loaddisp) return std::unexpected(std::move(loaddisp.error()));
+  auto world = checked_group<World>(store, volume, store::Group::World);
+  if (!world) return std::unexpected(std::move(world.error()));
+  return from_groups({*battle, *fieldui, *newgame, *loaddisp, *world}, volume);
+}
+
+std::expected<Codex, std::string> Codex::open(Volume volume, const std::filesystem::path& path) {
+  // 1. The image opens as a container or an ISO image.
+  auto source = DiscSource::open(path);
+  if (!source) return std::unexpected(fmt::format("{}: {}", path.string(), source.error().display()));
+  // 2. It carries the generated tables; the entry itself is not needed.
+  const std::string battle_file = fmt::format("TOVEL/TABLES/{}.bin", store::group_name(store::Group::Battle));
+  if (auto found = source->find(battle_file); !found)
+    return std::unexpected(fmt::format("{}: {}", path.string(), found.error().display()));
+  // 3. A store of the codex's own: a volume rebuilt while the launcher runs is read anew
+  //    when it is opened again, where the process's store would answer its first tables.
+  auto own = std::make_shared<store::Store>(std::filesystem::path{});
+  own->set_disc(volume, path);
+  // 4. A group that cannot be read is a text, never a stop.
+  auto built = build(*own, volume);
+  if (!built) return std::unexpected(fmt::format("{}'s tables: {}", volume.title(), built.error()));
+  built->store_ = std::move(own);
+  return std::move(*built);
+}
+
+const CodexItem* Codex::item(const ItemKey& key) const {
+  const auto it = std::lower_bound(items.begin(), items.end(), key,
+                                   [](const CodexItem& item, const ItemKey& k) { return item.key < k; });
+  return it != items.end() && it->key == key ? &*it : nullptr;
+}
+
+const Trader* Codex::trader(std::uint16_t id) const {
+  for (const Trader& t : traders)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+bool item_before(const Codex& codex, const ItemKey& a, const ItemKey& b) {
+  if (a.group != b.group) return a.group < b.group;
+  if (a.table != b.table) return a.table < b.table;
+  const CodexItem* x = codex.item(a);
+  const CodexItem* y = codex.item(b);
+  const std::string left = x ? spans_text(x->name) : std::string{};
+  const std::string right = y ? spans_text(y->name) : std::string{};
+  return left < right;  // std::string compares bytes as unsigned characters
+}
+
+}  // namespace tovel::codex

@@ -1,0 +1,143 @@
+// An enemy's record from its battle row. The store's row keeps the console's member
+// names; what each means to the pages:
+//   head `flags`: the drain-link marker (64: the row names its drained form in `kind_source`,
+//   which is the gp field of every other row); `base`: stats 6-13, the elements 0-5, then
+//   15 and 16; `guard`: the five added effects; `protect_max`: the protect gauge, with
+//   the physical and the magic protect defence as the two halves of `spare`; `immunity`:
+//   the guard mask. An ordinary row's six last words are its movement (return distance,
+//   leash, sight, wait frames, top speed, target mode), its four skill records carry the
+//   attack names and its two loose skill words the skills it casts.
+#include "tovel/codex/enemy.h"
+
+#include <array>
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "tovel/data/battle_rules.h"
+
+namespace tovel::codex {
+
+namespace {
+
+constexpr std::uint32_t kDrainLinkMarker = 64;
+constexpr std::array<StatKind, 16> kBaseKinds = {6, 7, 8, 9, 10, 11, 12, 13, 0, 1, 2, 3, 4, 5, 15, 16};
+// The guard mask's bits 0-7 in order.
+constexpr std::array<std::uint8_t, 8> kGuardKinds = {6, 7, 0, 1, 2, 3, 4, 5};
+
+std::vector<std::pair<StatKind, std::int16_t>> enemy_stats(const Halves16& base) {
+  std::vector<std::pair<StatKind, std::int16_t>> out;
+  for (std::size_t i = 0; i < base.size(); ++i)
+    if (base[i] != 0) out.emplace_back(kBaseKinds[i], base[i]);
+  return out;
+}
+
+std::optional<ItemKey> drain_item(std::uint32_t word) {
+  if (word >= 0x100000) return std::nullopt;
+  return ItemKey::of_category(word >> 16, static_cast<std::uint16_t>(word & 0xFFFF));
+}
+
+// What an ordinary and a boss row share.
+CodexEnemy common_record(const qrBossParamData& row) {
+  CodexEnemy e;
+  e.name = row.name ? GameText::parse(*row.name) : GameText{};
+  e.stats = enemy_stats(row.base);
+  for (std::size_t k = 0; k < row.guard.size(); ++k)
+    if (row.guard[k] != 0) e.added_effects.emplace_back(static_cast<std::uint8_t>(k), row.guard[k]);
+  for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit)
+    if (row.immunity & (1u << bit)) e.guards.push_back(kGuardKinds[bit]);
+  e.guards_off = (row.immunity & 0x100) != 0;
+  e.has_protect = row.protect_max >= 0;
+  e.gauge = row.protect_max;
+  e.protect_physical = static_cast<std::int16_t>(row.spare & 0xFFFF);
+  e.protect_magic = static_cast<std::int16_t>(row.spare >> 16);
+  e.level = row.level;
+  e.exp = static_cast<std::int16_t>(row.exp);
+  e.hp = row.max_hp;
+  e.sp = row.max_sp;
+  return e;
+}
+
+float word_float(std::uint32_t w) { return std::bit_cast<float>(w); }
+
+// Position 0 within its family; an index beyond every family counts as position itself.
+bool first_of_family(std::span<const std::int32_t> sizes, std::uint16_t index) {
+  std::int64_t start = 0;
+  for (const std::int32_t size : sizes) {
+    if (index < start + size) return index == start;
+    start += size;
+  }
+  return index == 0;
+}
+
+}  // namespace
+
+CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& row,
+                                      std::span<const std::int32_t> family_sizes) {
+  const qrBossParamData& head = row.e0;
+  CodexEnemy e = common_record(head);
+  const std::array<std::uint32_t, 3> drains = {head.drain_a, head.drain_b, head.drain_c};
+  for (std::uint8_t rarity = 0; rarity < 3; ++rarity)
+    if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
+  for (const qrSkillParam* attack : {&row.skill.atc0, &row.skill.atc1, &row.skill.ski0, &row.skill.ski1}) {
+    GameText name = first_text(attack->str);
+    if (!spans_blank(name)) e.attacks.push_back(std::move(name));
+  }
+  for (const std::uint32_t cast : {row.skill.e2, row.skill.e3}) {
+    const auto skill = static_cast<std::int32_t>(cast);
+    if (skill >= 0 && skill <= 0xFFFF) e.casts.push_back(static_cast<std::uint16_t>(skill));
+  }
+  e.behaviour.return_distance = word_float(row.words[0]);
+  e.behaviour.leash = word_float(row.words[1]);
+  e.behaviour.sight = word_float(row.words[2]);
+  e.behaviour.wait_frames = static_cast<std::int32_t>(row.words[3]);
+  e.behaviour.top_speed = word_float(row.words[4]);
+  e.behaviour.target_mode = static_cast<std::uint8_t>(row.words[5] > 3 ? 3 : row.words[5]);
+  e.linked = head.flags == kDrainLinkMarker;
+  const std::int32_t link = e.linked ? head.kind_source : -1;
+  const std::int32_t form = battle_rules::drained_form(family_sizes, link, index);
+  e.has_drained_form = form >= 0 && form <= 0xFFFF && form != index;
+  if (e.has_drained_form) e.drained_form = static_cast<std::uint16_t>(form);
+  e.drain_form = first_of_family(family_sizes, index);
+  e.gp = e.linked ? 0 : head.kind_source;
+  e.index = index;
+  e.row = index;
+  return e;
+}
+
+CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row) {
+  CodexEnemy e = common_record(row);
+  if (auto key = drain_item(row.drain_a)) e.drain_items.emplace_back(std::uint8_t{0}, *key);
+  e.gp = row.kind_source;
+  e.boss = true;
+  e.index = index;
+  e.row = boss_row;
+  return e;
+}
+
+std::string_view element_name(std::uint8_t element) {
+  static constexpr std::array<std::string_view, 6> kElements = {"Earth", "Water", "Fire", "Wood", "Thunder",
+                                                                "Darkness"};
+  return element < kElements.size() ? kElements[element] : std::string_view{};
+}
+
+std::pair<std::string, std::string> guard_words(std::uint8_t kind) {
+  if (kind == 6) return {"physical attacks", "physical defence"};
+  if (kind == 7) return {"magic", "magic defence"};
+  return {fmt::format("{} attacks", element_name(kind)), fmt::format("{} resistance", element_name(kind))};
+}
+
+GameText first_text(const PackedTexts& texts) {
+  if (!texts || texts->empty()) return {};
+  return GameText::parse(texts->front());
+}
+
+std::vector<GameText> help_lines(const PackedTexts& texts) {
+  std::vector<GameText> out;
+  if (!texts) return out;
+  for (std::size_t i = 1; i < texts->size(); ++i) out.push_back(GameText::parse((*texts)[i]));
+  while (!out.empty() && spans_blank(out.back())) out.pop_back();
+  return out;
+}
+
+}  // namespace tovel::codex

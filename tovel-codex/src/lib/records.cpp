@@ -1,0 +1,133 @@
+// The codex's item, skill and member records, each made from its table row.
+#include "records.h"
+
+#include <array>
+#include <bit>
+
+namespace tovel::codex {
+
+namespace {
+
+constexpr std::array<StatKind, 16> kElementBlockKinds = {6, 7, 8, 9, 10, 11, 12, 13, 0, 1, 2, 3, 4, 5, 15, 16};
+constexpr std::array<std::int16_t, 6> kArmourLimits = {2, 3, 3, 3, 2, 1};
+// The skill flag bits, in the order the kinds are listed.
+constexpr std::array<std::uint32_t, 7> kSkillKindBits = {0x1, 0x2, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000};
+constexpr std::int32_t kOnPartyTarget = 3;
+
+StatValues block_values(const std::array<std::int16_t, 16>& v) {
+  StatValues out;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i] != 0) out.emplace_back(kElementBlockKinds[i], v[i]);
+  return out;
+}
+
+std::array<std::int16_t, 16> block_of(const qrCharParamElement& m) {
+  return {m.e0, m.e1, m.e2, m.e3, m.e4, m.e5, m.e6, m.e7, m.e8, m.e9, m.e10, m.e11, m.e12, m.e13, m.e14, m.e15};
+}
+
+bool in_range(std::int32_t row, std::size_t size) { return row >= 0 && static_cast<std::size_t>(row) < size; }
+
+}  // namespace
+
+std::int16_t class_armour_limit(std::uint8_t class_) {
+  return class_ < kArmourLimits.size() ? kArmourLimits[class_] : std::int16_t{0};
+}
+
+std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
+  switch (table) {
+    case 0:
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return row == 0 ? 1 : 2;
+    case 5: {
+      const bool at_once = (row >= 42 && row <= 49) || row == 60 || row == 61 || row == 68 || row == 69 ||
+                           (row >= 273 && row <= 280) || (row >= 287 && row <= 290);
+      return at_once ? 2 : 0;
+    }
+    default: return 0;
+  }
+}
+
+CodexItem equipment_item(const ItemKey& key, const qrEquipmentParam& row) {
+  CodexItem item;
+  item.name = first_text(row.str);
+  item.help = help_lines(row.str);
+  item.key = key;
+  item.price = row.price;
+  item.weight = row.level;
+  std::vector<std::uint8_t> wearers;
+  if (key.group == 0) {
+    if (class_armour_limit(key.table) >= row.level) wearers.push_back(key.table);
+  } else {
+    for (std::uint8_t c = 0; c < kArmourLimits.size(); ++c)
+      if (kArmourLimits[c] >= row.level) wearers.push_back(c);
+  }
+  item.wearers = std::move(wearers);
+  item.stat_changes = block_values(block_of(row.elm));
+  const std::array<std::int16_t, 5> effects = {row.beff.e0, row.beff.e1, row.beff.e2, row.beff.e3, row.beff.e4};
+  for (std::size_t k = 0; k < effects.size(); ++k)
+    if (effects[k] != 0) item.added_effects.emplace_back(static_cast<std::uint8_t>(k), effects[k]);
+  for (const std::int16_t skill : row.skill_id)
+    if (skill >= 0) item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
+  return item;
+}
+
+CodexItem other_item(const ItemKey& key, const qrItemParam& row) {
+  CodexItem item;
+  item.name = first_text(row.str);
+  item.help = help_lines(row.str);
+  item.key = key;
+  item.price = static_cast<std::int32_t>(row.price);
+  if (row.skill >= 0 && row.skill <= 0xFFFF) item.cast_skill = static_cast<std::uint16_t>(row.skill);
+  item.use_kind = use_kind(key.table, key.index);
+  return item;
+}
+
+CodexSkill skill_record(std::uint16_t index, const qrSkillParam& row) {
+  CodexSkill s;
+  s.name = first_text(row.str);
+  for (std::size_t e = 0; e < row.element.size(); ++e)
+    if (row.element[e] != 0) s.elements.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
+  for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
+    if (row.flags & kSkillKindBits[k]) s.kinds.push_back(static_cast<std::uint8_t>(k));
+  s.help = help_lines(row.str);
+  s.sp_cost = row.sp_cost;
+  // The block holds the target code, then the reach and the area as console floats.
+  s.range = std::bit_cast<float>(row.block[1]);
+  s.area = std::bit_cast<float>(row.block[2]);
+  s.index = index;
+  s.attack = row.tail[0];
+  s.accuracy = row.tail[1];
+  s.on_party = static_cast<std::int32_t>(row.block[0]) == kOnPartyTarget;
+  return s;
+}
+
+CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,
+                          const EquipmentTables& tables) {
+  CodexMember m;
+  m.name = row.field1 ? GameText::parse(*row.field1) : GameText{};
+  m.start_stats = block_values(block_of(row.field13));
+  // Head, body, hand and leg, then the weapon of the member's class.
+  const std::array<std::int16_t, 4> armour = {row.field14, row.field15, row.field16, row.field17};
+  for (std::uint8_t slot = 0; slot < 4; ++slot)
+    if (in_range(armour[slot], tables.armour[slot]))
+      m.wears.push_back({1, slot, static_cast<std::uint16_t>(armour[slot])});
+  const auto class_code = static_cast<std::uint16_t>(row.field21);
+  m.class_ = class_code <= 5 ? static_cast<std::uint8_t>(class_code) : std::uint8_t{255};
+  if (m.class_ != 255 && in_range(row.field18, tables.weapons[m.class_]))
+    m.wears.push_back({0, m.class_, static_cast<std::uint16_t>(row.field18)});
+  if (growth) {
+    const qrLevelUpTbl& g = *growth;
+    m.growth = block_values({g.e0, g.e1, g.e2, g.e3, g.e4, g.e5, g.e6, g.e7, g.e8, g.e9, g.e10, g.e11, g.e12, g.e13,
+                             g.e14, g.e15});
+    m.hp_growth = g.e16;
+    m.sp_growth = g.e17;
+  }
+  m.start_level = row.field5;
+  m.start_hp = row.field11;
+  m.start_sp = row.field12;
+  m.index = index;
+  return m;
+}
+
+}  // namespace tovel::codex

@@ -1,0 +1,163 @@
+#include "tovel/codex/codex.h"
+
+#include <gtest/gtest.h>
+
+#include "support/codex_fixture.h"
+
+namespace tovel::codex {
+namespace {
+
+const Codex& case_codex() {
+  static const test::FixtureGroups groups = test::case_volume();
+  static const Codex codex = Codex::from_groups(groups.groups(), Volume::from_index(0));
+  return codex;
+}
+
+TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
+  const Codex& c = case_codex();
+  ASSERT_EQ(c.items.size(), 2u + 1 + 4 + 2 + 2 + 300);
+  EXPECT_TRUE(std::is_sorted(c.items.begin(), c.items.end(), [](auto& a, auto& b) { return a.key < b.key; }));
+  const CodexItem* blade = c.item({0, 0, 0});
+  ASSERT_TRUE(blade);
+  EXPECT_EQ(spans_text(blade->name), "★Blade");
+  EXPECT_EQ(blade->price, 120);
+  EXPECT_EQ(blade->weight, 2);
+  EXPECT_EQ(blade->wearers, (std::vector<std::uint8_t>{0}));
+  EXPECT_EQ(blade->stat_changes, (StatValues{{6, 15}, {0, -3}, {16, 4}}));
+  EXPECT_EQ(blade->added_effects, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{2, 7}}));
+  EXPECT_EQ(blade->taught_skills, (std::vector<std::uint16_t>{12, 3}));
+  EXPECT_FALSE(blade->cast_skill);
+
+  struct Case {
+    const char* name;
+    ItemKey key;
+    std::vector<std::uint8_t> wearers;
+  } kCases[] = {
+      {"a weapon over its class's limit", {0, 0, 1}, {}},
+      {"a heavy blade within its limit", {0, 2, 0}, {2}},
+      {"armour of weight 2", {1, 0, 0}, {0, 1, 2, 3, 4}},
+      {"armour of weight 1", {1, 1, 0}, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const CodexItem* item = c.item(k.key);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->wearers, k.wearers);
+  }
+  EXPECT_FALSE(c.item({0, 0, 2}));
+  EXPECT_FALSE(c.item({2, 1, 0}));
+}
+
+TEST(CodexBuild, HelpLinesLoseOnlyTheirTrailingBlanks) {
+  const Codex& c = case_codex();
+  struct Case {
+    const char* name;
+    ItemKey key;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"an empty last line", {0, 0, 0}, {"Sharp."}},
+      {"a blank line before the last", {0, 0, 1}, {" ", "Too heavy."}},
+      {"blanks at the end", {1, 0, 0}, {"Warm."}},
+      {"no help at all", {1, 1, 0}, {}},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> lines;
+    for (const GameText& line : c.item(k.key)->help) lines.push_back(spans_text(line));
+    EXPECT_EQ(lines, k.lines);
+  }
+}
+
+TEST(CodexBuild, OtherItemsCastAndAreUsedByTable) {
+  const Codex& c = case_codex();
+  EXPECT_EQ(c.item({2, 0, 0})->cast_skill, std::optional<std::uint16_t>(4));
+  EXPECT_FALSE(c.item({2, 0, 1})->cast_skill);  // -1
+  EXPECT_FALSE(c.item({2, 3, 0})->cast_skill);  // past 65535
+  EXPECT_EQ(c.item({2, 3, 1})->cast_skill, std::optional<std::uint16_t>(0));
+  EXPECT_EQ(c.item({2, 0, 1})->price, 20);
+  EXPECT_FALSE(c.item({2, 0, 0})->wearers);
+  struct Case {
+    std::uint8_t table;
+    std::uint16_t row;
+    std::uint8_t kind;
+  } kCases[] = {{0, 0, 1},  {1, 9, 1},  {2, 4, 2},   {3, 0, 1},   {3, 1, 2},   {4, 0, 0},   {5, 41, 0},
+                {5, 42, 2}, {5, 49, 2}, {5, 50, 0},  {5, 60, 2},  {5, 61, 2},  {5, 62, 0},  {5, 68, 2},
+                {5, 69, 2}, {5, 272, 0}, {5, 273, 2}, {5, 280, 2}, {5, 286, 0}, {5, 290, 2}, {5, 291, 0}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "table " << int(k.table) << " row " << k.row);
+    EXPECT_EQ(use_kind(k.table, k.row), k.kind);
+  }
+  EXPECT_EQ(c.item({2, 5, 42})->use_kind, 2);
+  EXPECT_EQ(c.item({2, 5, 291})->use_kind, 0);
+  EXPECT_EQ(c.item({2, 3, 0})->use_kind, 1);
+  EXPECT_EQ(c.item({2, 3, 1})->use_kind, 2);
+}
+
+TEST(CodexBuild, SkillsKeepTheirRowOrder) {
+  const Codex& c = case_codex();
+  ASSERT_EQ(c.skills.size(), 2u);
+  const CodexSkill& strike = c.skills[0];
+  EXPECT_EQ(spans_text(strike.name), "Strike");
+  EXPECT_EQ(strike.elements, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{2, 30}}));
+  EXPECT_EQ(strike.kinds, (std::vector<std::uint8_t>{0, 2}));
+  EXPECT_EQ(strike.help.size(), 1u);
+  EXPECT_EQ(strike.sp_cost, 4);
+  EXPECT_EQ(strike.range, 2.5f);
+  EXPECT_EQ(strike.area, 1.0f);
+  EXPECT_EQ(strike.attack, 80);
+  EXPECT_EQ(strike.accuracy, 5);
+  EXPECT_FALSE(strike.on_party);
+  const CodexSkill& heal = c.skills[1];
+  EXPECT_EQ(heal.index, 1);
+  EXPECT_EQ(heal.kinds, (std::vector<std::uint8_t>{3, 6}));
+  EXPECT_TRUE(heal.help.empty());
+  EXPECT_TRUE(heal.on_party);
+}
+
+TEST(CodexBuild, MembersWearWhatTheirRowsName) {
+  const Codex& c = case_codex();
+  ASSERT_EQ(c.members.size(), 2u);
+  const CodexMember& first = c.members[0];
+  EXPECT_EQ(spans_text(first.name), "Coryl");
+  // No head piece (-1), no leg piece (past the table), the weapon of class 0.
+  EXPECT_EQ(first.wears, (std::vector<ItemKey>{{1, 1, 0}, {1, 2, 0}, {0, 0, 0}}));
+  EXPECT_EQ(first.class_, 0);
+  EXPECT_EQ(first.start_stats, (StatValues{{7, 20}}));
+  EXPECT_EQ(first.growth, (StatValues{{6, 3}, {1, 1}}));
+  EXPECT_EQ(first.hp_growth, 25);
+  EXPECT_EQ(first.sp_growth, 4);
+  EXPECT_EQ(first.start_level, 5);
+  EXPECT_EQ(first.start_hp, 200);
+  EXPECT_EQ(first.start_sp, 40);
+  const CodexMember& odd = c.members[1];
+  EXPECT_EQ(odd.class_, 255);
+  EXPECT_EQ(odd.wears, (std::vector<ItemKey>{{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}));
+  EXPECT_TRUE(odd.growth.empty());
+  EXPECT_EQ(odd.hp_growth, 0);
+  EXPECT_EQ(odd.index, 1);
+}
+
+TEST(CodexBuild, NamesOfPeopleTownsAndServers) {
+  const Codex& c = case_codex();
+  ASSERT_TRUE(c.pc_names.contains(30));
+  EXPECT_EQ(c.pc_names.at(30), GameText::parse("#YAlda#R"));
+  EXPECT_FALSE(c.pc_names.contains(-1));
+  EXPECT_EQ(c.town_names, (std::vector<GameText>{GameText::parse("#YSel#RVarin"), GameText::parse("Brae Tolland")}));
+  EXPECT_EQ(spans_text(c.server_names.at(0)), "Δ");
+  EXPECT_EQ(spans_text(c.server_names.at(1)), "TH");
+  EXPECT_EQ(c.volume, 0);
+}
+
+TEST(CodexBuild, EnemiesThenBosses) {
+  const Codex& c = case_codex();
+  ASSERT_EQ(c.enemies.size(), 6u);
+  EXPECT_FALSE(c.enemies[4].boss);
+  const CodexEnemy& boss = c.enemies[5];
+  EXPECT_TRUE(boss.boss);
+  EXPECT_EQ(boss.index, 5);
+  EXPECT_EQ(boss.row, 0);
+  EXPECT_EQ(spans_text(boss.name), "Great Eye");
+}
+
+}  // namespace
+}  // namespace tovel::codex

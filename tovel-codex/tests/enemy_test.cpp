@@ -1,0 +1,113 @@
+#include "tovel/codex/enemy.h"
+
+#include <gtest/gtest.h>
+
+#include "support/codex_fixture.h"
+
+namespace tovel::codex {
+namespace {
+
+TEST(CodexEnemy, ReadsAnOrdinaryRow) {
+  const test::FixtureGroups f = test::case_volume();
+  const std::vector<std::int32_t> sizes = {2, 3};
+  const CodexEnemy e = CodexEnemy::from_enemy_row(1, f.battle.enemies[1], sizes);
+  EXPECT_EQ(spans_text(e.name), "Foe 1");
+  // Zero stats are left out, a negative one stays.
+  EXPECT_EQ(e.stats, (std::vector<std::pair<StatKind, std::int16_t>>{{6, 9}, {13, -2}, {3, 50}, {16, 7}}));
+  EXPECT_EQ(e.added_effects, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{1, 3}}));
+  // Mask 0x0103: physical and magic guards, turned off.
+  EXPECT_EQ(e.guards, (std::vector<std::uint8_t>{6, 7}));
+  EXPECT_TRUE(e.guards_off);
+  // 0xA0005 is item (2, 0, 5); 0x100000 names nothing; 0x60002 is armour (1, 0, 2).
+  EXPECT_EQ(e.drain_items, (std::vector<std::pair<std::uint8_t, ItemKey>>{{0, {2, 0, 5}}, {2, {1, 0, 2}}}));
+  ASSERT_EQ(e.attacks.size(), 2u);
+  EXPECT_EQ(spans_text(e.attacks[0]), "Bite");
+  EXPECT_EQ(spans_text(e.attacks[1]), "Roar");
+  EXPECT_EQ(e.casts, (std::vector<std::uint16_t>{1}));
+  EXPECT_FALSE(e.has_protect);  // gauge -1
+  EXPECT_EQ(e.protect_physical, 0x20);
+  EXPECT_EQ(e.protect_magic, 0x10);
+  EXPECT_EQ(e.behaviour, (EnemyBehaviour{15.0f, 30.0f, 60.0f, 2.0f, 90, 3}));
+  EXPECT_EQ(e.gp, 250);
+  EXPECT_FALSE(e.linked);
+  // Row 1 is the second of the first family: it drains into row 0.
+  EXPECT_TRUE(e.has_drained_form);
+  EXPECT_EQ(e.drained_form, 0);
+  EXPECT_FALSE(e.drain_form);
+  EXPECT_EQ(e.level, 12);
+  EXPECT_EQ(e.exp, 40);
+  EXPECT_EQ(e.hp, 300);
+  EXPECT_EQ(e.sp, 20);
+  EXPECT_EQ(e.index, 1);
+  EXPECT_EQ(e.row, 1);
+  EXPECT_FALSE(e.boss);
+}
+
+TEST(CodexEnemy, DrainedFormsAndFamilies) {
+  const test::FixtureGroups f = test::case_volume();
+  const std::vector<std::int32_t> sizes = {2, 3};
+  const qrEnemyTable plain;
+  struct Case {
+    const char* name;
+    std::uint16_t index;
+    const qrEnemyTable* row;
+    bool has_form;
+    std::uint16_t form;
+    bool drain_form;
+  } kCases[] = {
+      {"the first of a family", 0, &plain, false, 0, true},
+      {"the first of the second family", 2, &plain, false, 0, true},
+      {"inside the second family", 4, &plain, true, 2, false},
+      {"marker 64 names its own form", 3, &f.battle.enemies[3], true, 17, false},
+      {"203 is its own form", 203, &plain, false, 0, false},
+      {"204 drains into 203", 204, &plain, true, 203, false},
+      {"206 drains into 203", 206, &plain, true, 203, false},
+      {"beyond every family: the total", 9, &plain, true, 5, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const CodexEnemy e = CodexEnemy::from_enemy_row(c.index, *c.row, sizes);
+    EXPECT_EQ(e.has_drained_form, c.has_form);
+    if (c.has_form) {
+      EXPECT_EQ(e.drained_form, c.form);
+    }
+    EXPECT_EQ(e.drain_form, c.drain_form);
+  }
+  const CodexEnemy linked = CodexEnemy::from_enemy_row(3, f.battle.enemies[3], sizes);
+  EXPECT_TRUE(linked.linked);
+  EXPECT_EQ(linked.gp, 0);
+  // A gauge of 0 is a gauge.
+  EXPECT_TRUE(linked.has_protect);
+  EXPECT_EQ(linked.gauge, 0);
+}
+
+TEST(CodexEnemy, ReadsABossRow) {
+  const test::FixtureGroups f = test::case_volume();
+  const CodexEnemy e = CodexEnemy::from_boss_row(305, 0, f.battle.bosses[0]);
+  EXPECT_EQ(e.name, GameText::parse("#RGreat Eye"));
+  // Only the first drain word counts.
+  EXPECT_EQ(e.drain_items, (std::vector<std::pair<std::uint8_t, ItemKey>>{{0, {2, 5, 1}}}));
+  EXPECT_EQ(e.behaviour.target_mode, 255);
+  EXPECT_TRUE(e.attacks.empty());
+  EXPECT_TRUE(e.casts.empty());
+  EXPECT_FALSE(e.has_drained_form);
+  EXPECT_FALSE(e.drain_form);
+  EXPECT_FALSE(e.linked);
+  EXPECT_TRUE(e.boss);
+  EXPECT_TRUE(e.has_protect);
+  EXPECT_EQ(e.gauge, 120);
+  EXPECT_EQ(e.gp, 5000);
+  EXPECT_EQ(e.level, 40);
+  EXPECT_EQ(e.index, 305);
+  EXPECT_EQ(e.row, 0);
+}
+
+TEST(CodexEnemy, GuardWords) {
+  EXPECT_EQ(guard_words(6), (std::pair<std::string, std::string>{"physical attacks", "physical defence"}));
+  EXPECT_EQ(guard_words(7), (std::pair<std::string, std::string>{"magic", "magic defence"}));
+  EXPECT_EQ(guard_words(2), (std::pair<std::string, std::string>{"Fire attacks", "Fire resistance"}));
+  EXPECT_EQ(guard_words(5), (std::pair<std::string, std::string>{"Darkness attacks", "Darkness resistance"}));
+}
+
+}  // namespace
+}  // namespace tovel::codex

@@ -1,0 +1,177 @@
+#include "tovel/codex/page.h"
+
+#include <gtest/gtest.h>
+
+#include "tovel/codex/codex.h"
+#include "tovel/codex/text.h"
+
+namespace tovel::codex {
+namespace {
+
+GameText runs(std::vector<TextRun> r) { return GameText{std::move(r)}; }
+
+TEST(GameText, ParsesEscapesIntoColouredRuns) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    GameText expected;
+  } kCases[] = {
+      {"a colour escape and a reset", "#Ytext#R", runs({{"text", 3}})},
+      {"the same colour twice joins", "a#Gb#Gc", runs({{"a", 255}, {"bc", 1}})},
+      {"a lone percent at the end", "50%", runs({{"50", 255}})},
+      {"a lone hash at the end", "x#", runs({{"x", 255}})},
+      {"the hero's name", "#0 won", runs({{"Coryl won", 255}})},
+      {"the player in the current colour", "#B#1", runs({{"Player", 2}})},
+      {"an unknown colour is the default", "#Ga#qb", runs({{"a", 1}, {"b", 255}})},
+      {"full-width forms", "ＡＢＣ１", runs({{"ABC1", 255}})},
+      {"an ideographic space", "a　b", runs({{"a b", 255}})},
+      {"symbols", "%9%8%#%%%0%F%Z", runs({{"★×#%Δ ", 255}})},
+      {"private-use codes", "a\U000F0001b", runs({{"a_b", 255}})},
+      {"nothing", "", runs({})},
+      {"only a colour", "#Y", runs({})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GameText::parse(c.text), c.expected);
+  }
+}
+
+TEST(GameText, PushKeepsRunsNonEmptyAndApart) {
+  GameText t;
+  t.push("", 1);
+  t.push("a", 1);
+  t.push("b", 1);
+  t.push("c", 2);
+  t.push("", 3);
+  EXPECT_EQ(t, runs({{"ab", 1}, {"c", 2}}));
+  EXPECT_EQ(spans_text(t), "abc");
+  EXPECT_EQ(spans_text({}), "");
+}
+
+TEST(GameText, BlankIsOnlyWhiteSpace) {
+  struct Case {
+    const char* name;
+    GameText text;
+    bool blank;
+  } kCases[] = {
+      {"blanks and a tab", runs({{"  ", 255}, {"\t", 1}}), true},
+      {"an ideographic space", runs({{"\u3000", 255}}), true},
+      {"no runs", runs({}), true},
+      {"a letter", runs({{"x", 255}}), false},
+      {"a letter after blanks", runs({{"  ", 255}, {" x", 1}}), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(spans_blank(c.text), c.blank);
+  }
+}
+
+TEST(SearchTokens, SplitsAtWhiteSpaceAndDigits) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::vector<std::string> tokens;
+  } kCases[] = {
+      {"blanks around and between", "  Long Arm 2 ", {"long", "arm", "2"}},
+      {"digits inside a word", "lv10a", {"lv", "10", "a"}},
+      {"digits after letters", "Sword10", {"sword", "10"}},
+      {"letters after digits", "2ndHand", {"2", "ndhand"}},
+      {"full lower case of several characters", "İx", {"i\u0307x"}},
+      {"Greek capital sigma lowers alone", "ΟΔΟΣ", {"οδοσ"}},
+      {"only white space", " \t\u3000 ", {}},
+      {"full-width digits are not ASCII digits", "a１", {"a１"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(search_tokens(c.text), c.tokens);
+  }
+}
+
+TEST(ConsoleText, MakesPureAscii) {
+  struct Case {
+    const char* name;
+    GameText text;
+    std::string ascii;
+  } kCases[] = {
+      {"the look-alikes", runs({{"★Key", 255}, {"×2…", 1}}), "*Keyx2."},
+      {"a letter with no look-alike", runs({{"Δ", 255}}), "?"},
+      {"quotes and the rest", runs({{"‘a’ “b” ○⊘", 255}}), "'a' \"b\" ox"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(console_text(c.text), c.ascii);
+  }
+}
+
+TEST(ItemKey, CategoriesTextsAndCommands) {
+  const ItemKey key{2, 5, 7};
+  EXPECT_EQ(key.category(), 15);
+  EXPECT_EQ(key.text(), "15 7");
+  EXPECT_EQ(item_command(key), "item 15 7");
+  EXPECT_EQ(ItemKey::category(3, 0), 0);
+  EXPECT_EQ(ItemKey::category(1, 4), 0);
+  struct Case {
+    std::uint8_t group, table, category;
+    std::string_view name;
+  } kCases[] = {{0, 0, 0, "Twin Blade"},  {0, 5, 5, "Veduveduda"}, {1, 0, 6, "Head armour"},
+                {1, 3, 9, "Leg armour"},  {2, 0, 10, "Recovery"},  {2, 5, 15, "Key items"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ItemKey::category(c.group, c.table), c.category);
+    EXPECT_EQ(item_table_name(c.group, c.table), c.name);
+    const auto back = ItemKey::of_category(c.category, 3);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (ItemKey{c.group, c.table, 3}));
+  }
+  EXPECT_EQ(item_table_name(4, 1), "Scrolls");
+  EXPECT_EQ(item_table_name(1, 4), "");
+  EXPECT_FALSE(ItemKey::of_category(16, 0));
+  EXPECT_LT((ItemKey{0, 5, 9}), (ItemKey{1, 0, 0}));
+  EXPECT_LT((ItemKey{2, 0, 1}), (ItemKey{2, 0, 9}));
+}
+
+TEST(ItemBefore, SortsByTableThenNameAndKeepsEqualNames) {
+  Codex codex;
+  codex.items = {{.name = GameText::parse("Zed"), .key = {0, 5, 0}},
+                 {.name = GameText::parse("Bread"), .key = {2, 0, 1}},
+                 {.name = GameText::parse("Bread"), .key = {2, 0, 4}},
+                 {.name = GameText::parse("Ale"), .key = {2, 0, 9}}};
+  std::vector<ItemKey> keys = {{2, 0, 9}, {2, 0, 1}, {0, 5, 0}};
+  std::stable_sort(keys.begin(), keys.end(), [&](auto& a, auto& b) { return item_before(codex, a, b); });
+  EXPECT_EQ(keys, (std::vector<ItemKey>{{0, 5, 0}, {2, 0, 9}, {2, 0, 1}}));
+  std::vector<ItemKey> equal = {{2, 0, 4}, {2, 0, 1}};
+  std::stable_sort(equal.begin(), equal.end(), [&](auto& a, auto& b) { return item_before(codex, a, b); });
+  EXPECT_EQ(equal, (std::vector<ItemKey>{{2, 0, 4}, {2, 0, 1}}));
+  // A key the codex lacks has the empty name, before every named one.
+  EXPECT_TRUE(item_before(codex, {2, 0, 7}, {2, 0, 9}));
+  EXPECT_FALSE(item_before(codex, {2, 0, 9}, {2, 0, 7}));
+}
+
+TEST(PageModel, RowTextAndNamesAndKinds) {
+  const CodexRow row = {{"see ", std::nullopt}, {"Blade", CodexLink{ItemLink{{0, 0, 1}}}}, {".", std::nullopt}};
+  EXPECT_EQ(row_text(row), "see Blade.");
+  EXPECT_EQ(row[1].target->index(), 0u);
+  EXPECT_EQ(CodexLink{MemberLink{2}}.index(), 5u);
+  EXPECT_EQ(server_text(0), "Delta");
+  EXPECT_EQ(server_text(4), "Omega");
+  EXPECT_EQ(root_town_text(2), "OrlaTenmire");
+  struct Keyword {
+    std::int32_t id;
+    GameText name;
+  };
+  const std::vector<Keyword> words = {{4, GameText::parse("  Hidden ")}, {4, GameText::parse("Later")}};
+  EXPECT_EQ(keyword_name(words, 4), "Hidden");
+  EXPECT_EQ(keyword_name(words, 5), "");
+  EXPECT_TRUE(is_element_kind(5));
+  EXPECT_TRUE(is_stat_kind(6) && is_stat_kind(13));
+  EXPECT_TRUE(is_resistance_kind(15));
+  EXPECT_FALSE(is_element_kind(14) || is_stat_kind(14) || is_resistance_kind(14));
+}
+
+TEST(CaseMaps, MapEachCharacterFully) {
+  EXPECT_EQ(text::lower_case("ÀB"), "àb");
+  EXPECT_EQ(text::upper_case("straße"), "STRASSE");
+}
+
+}  // namespace
+}  // namespace tovel::codex

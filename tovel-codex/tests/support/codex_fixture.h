@@ -1,0 +1,40 @@
+#pragma once
+// Small volumes' table groups built in code for the codex's tests and benchmark: the
+// records as the store decodes them, the texts they view kept beside them, and the same
+// groups written as the group files of a container.
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tovel/codex/codex.h"
+#include "tovel/data/volume.h"
+
+namespace tovel::codex::test {
+
+struct FixtureGroups {
+  Battle battle;
+  FieldUi fieldui;
+  NewGame newgame;
+  LoadDisp loaddisp;
+  World world;
+  std::deque<std::string> texts;  // what the records' texts view
+
+  std::string_view keep(std::string text);
+  PackedTexts packed(std::string name, std::string help0 = {}, std::string help1 = {});
+  CodexGroups groups() const { return {&battle, &fieldui, &newgame, &loaddisp, &world}; }
+};
+
+// One volume's rows for the codex's cases: names with escapes, items of every table,
+// skills, enemies and a boss, members, traders of each kind and the ladders.
+FixtureGroups case_volume();
+// A full-size later volume: 3000 item rows, 600 skills, 300 enemies and bosses, 180 NPC
+// rows and every character that can trade.
+FixtureGroups full_size_volume();
+
+// The five groups as the container's TOVEL/TABLES files; `cut` shortens battle.bin by
+// that many bytes.
+std::filesystem::path write_codex_container(const std::filesystem::path& folder, Volume volume,
+                                            const FixtureGroups& groups, std::size_t cut = 0);
+
+}  // namespace tovel::codex::test

@@ -1,0 +1,131 @@
+#include "tovel/codex/traders.h"
+
+#include <gtest/gtest.h>
+
+#include "support/codex_fixture.h"
+
+namespace tovel::codex {
+namespace {
+
+std::vector<std::uint16_t> trader_ids(const Codex& c) {
+  std::vector<std::uint16_t> ids;
+  for (const Trader& t : c.traders) ids.push_back(t.id);
+  return ids;
+}
+
+TEST(CodexTraders, ListsOnlyNamedCharactersWithDealings) {
+  const test::FixtureGroups f = test::case_volume();
+  const Codex first = Codex::from_groups(f.groups(), Volume::from_index(0));
+  // 31 (empty list), 32 (counts all 0) and 33 (a blank name) trade nothing; on volume 1
+  // 120, 121 and 180-183 do not walk and have no pens.
+  EXPECT_EQ(trader_ids(first), (std::vector<std::uint16_t>{30, 66, 67, 145, 146}));
+  const Codex later = Codex::from_groups(f.groups(), Volume::from_index(1));
+  EXPECT_EQ(trader_ids(later), (std::vector<std::uint16_t>{30, 66, 67, 120, 121, 145, 146, 180, 181, 182, 183}));
+
+  const Trader* alda = first.trader(30);
+  ASSERT_TRUE(alda);
+  EXPECT_EQ(alda->name, GameText::parse("#YAlda#R"));
+  EXPECT_EQ(alda->trade_table, std::optional<std::uint32_t>(0));
+  EXPECT_EQ(alda->kind, kWalkingTrader);
+  EXPECT_EQ(alda->whereabouts, Whereabouts{WalkingPc{}});
+  const auto& list = std::get<TradeList>(alda->dealings);
+  // Count 0, index -1 and category 16 are left out.
+  EXPECT_EQ(list.offers, (std::vector<TradeOffer>{{{0, 0, 0}, 1, 0}, {{2, 5, 5}, 3, 1}}));
+  EXPECT_EQ(list.rates[0], 5);
+  EXPECT_EQ(list.rates[13], 18);
+
+  const Trader* late = later.trader(180);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->trade_table, std::optional<std::uint32_t>(49));
+  EXPECT_EQ(late->whereabouts, Whereabouts{WalkingPc{300}});
+  // No rate record for its list: every kind is rated x1.
+  TradeRates ones;
+  ones.fill(10);
+  EXPECT_EQ(std::get<TradeList>(late->dealings).rates, ones);
+  EXPECT_EQ(later.trader(181)->whereabouts, Whereabouts{WalkingPc{358}});
+  EXPECT_EQ(later.trader(182)->whereabouts, Whereabouts{WalkingPc{315}});
+  EXPECT_EQ(later.trader(120)->whereabouts, Whereabouts{WalkingPc{300}});
+}
+
+TEST(CodexTraders, SwapsAndMoggles) {
+  const test::FixtureGroups f = test::case_volume();
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  const Trader* swapper = c.trader(66);
+  ASSERT_TRUE(swapper);
+  EXPECT_EQ(swapper->kind, kSwapTrader);
+  EXPECT_FALSE(swapper->trade_table);
+  const auto& swaps = std::get<Swaps>(swapper->dealings);
+  EXPECT_TRUE(swaps.swaps_from_start);
+  // The second swap wants category 16 and the fourth a count of 0: both are dropped.
+  ASSERT_EQ(swaps.swaps.size(), 2u);
+  EXPECT_EQ(swaps.swaps[0], (Swap{{2, 0, 0}, 2, {{{2, 0, 1}, 1, 0}}}));
+  EXPECT_EQ(swaps.swaps[1], (Swap{{2, 5, 1}, 1, {{{0, 0, 0}, 1, 0}}}));
+
+  // 67's first swap has category byte 128: it is no swap, and the trades do not run from
+  // the start; with it gone 67 still has its second.
+  NewGame newgame = f.newgame;
+  std::vector<Trader> traders = build_traders(0, newgame, f.fieldui, f.world, c.pc_names);
+  const auto late = std::find_if(traders.begin(), traders.end(), [](auto& t) { return t.id == 67; });
+  ASSERT_NE(late, traders.end());
+  EXPECT_FALSE(std::get<Swaps>(late->dealings).swaps_from_start);
+  EXPECT_EQ(std::get<Swaps>(late->dealings).swaps.size(), 1u);
+
+  const Trader* moggle = c.trader(145);
+  ASSERT_TRUE(moggle);
+  EXPECT_EQ(moggle->kind, kMoggleTrader);
+  EXPECT_EQ(moggle->whereabouts, Whereabouts{(GrownMoggle{{1, 2, 3, 4}})});
+  EXPECT_EQ(c.trader(146)->whereabouts, Whereabouts{(GrownMoggle{{1}})});
+  EXPECT_TRUE(std::is_sorted(c.traders.begin(), c.traders.end(), [](auto& a, auto& b) { return a.id < b.id; }));
+}
+
+TEST(CodexTraders, WhereaboutsByNumber) {
+  const std::vector<std::int32_t> late = {120, 121, 180, 181, 182, 183, 200};
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    std::int32_t n;
+    bool trades;
+    std::uint8_t kind;
+  } kCases[] = {{"a walking PC", 0, 30, true, 0},   {"a swapper", 0, 79, true, 1},    {"past them", 0, 80, false, 0},
+                {"121 on volume 1", 0, 121, false, 0}, {"121 later", 2, 121, true, 0}, {"the last Moggle", 0, 153, true, 2},
+                {"past the Moggles", 0, 154, false, 0}, {"183 later", 3, 183, true, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto where = trader_whereabouts(c.volume, late, c.n);
+    EXPECT_EQ(where.has_value(), c.trades);
+    if (where) {
+      EXPECT_EQ(where->kind, c.kind);
+    }
+  }
+  EXPECT_EQ(std::get<GrownMoggle>(trader_whereabouts(0, late, 153)->whereabouts).pens, (std::vector<std::uint8_t>{4}));
+  EXPECT_EQ(std::get<GrownMoggle>(trader_whereabouts(0, late, 149)->whereabouts).pens, (std::vector<std::uint8_t>{2}));
+}
+
+TEST(CodexLadders, KeepTheRowsTheServersReach) {
+  const test::FixtureGroups f = test::case_volume();
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  // Row 9 has an empty list; the other nine have ladders.
+  ASSERT_EQ(c.ladders.size(), 10u);
+  // f_limit 10-14 are 1, 2, 0, -4, 3: the highest is 3, so four items.
+  const Ladder& twin = c.ladders[0];
+  EXPECT_EQ(twin.last_row, (std::array<std::uint32_t, 5>{1, 2, 0, 0, 3}));
+  EXPECT_EQ(twin.items, (std::vector<ItemKey>{{0, 0, 3}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}}));
+  // The third table reads 15-19.
+  EXPECT_EQ(c.ladders[2].last_row, (std::array<std::uint32_t, 5>{4, 4, 4, 4, 6}));
+  EXPECT_EQ(c.ladders[2].items.size(), 7u);
+  EXPECT_EQ(c.ladders[6].group, 1);
+  EXPECT_EQ(c.ladders[6].table, 0);
+  EXPECT_TRUE(c.ladders[9].items.empty());
+  // All limits 0: one item stays.
+  FieldUi zero = f.fieldui;
+  zero.f_limit.assign(20, 0);
+  const auto one = build_ladder(zero, 1);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->items, (std::vector<ItemKey>{{0, 1, 3}}));
+  FieldUi short_lists = f.fieldui;
+  short_lists.fe_tbl.resize(4);
+  EXPECT_FALSE(build_ladder(short_lists, 4));
+}
+
+}  // namespace
+}  // namespace tovel::codex
