@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "iso_builder.h"
-#include "support/codex_fixture.h"
+#include "codex_fixture.h"
 #include "tovel/data/disc_source.h"
 
 namespace tovel::codex {

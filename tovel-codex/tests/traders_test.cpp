@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/codex_fixture.h"
+#include "codex_fixture.h"
 
 namespace tovel::codex {
 namespace {

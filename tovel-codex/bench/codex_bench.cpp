@@ -1,0 +1,79 @@
+// Opening the codex of a full-size synthetic volume (3000 item rows, 600 skills, 300
+// enemies and bosses, 180 NPC rows, every character that can trade) from its container,
+// against the store's own reading and decoding of the same five group files on a fresh
+// store, timed in the same iteration on this thread's CPU clock. "ratio" is the codex's
+// time over the store's.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+#include "run_once.h"
+#include "codex_fixture.h"
+
+namespace {
+
+using tovel::Volume;
+namespace codex = tovel::codex;
+namespace store = tovel::store;
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+template <class T>
+void decode(store::Store& s, Volume v, store::Group g) {
+  auto record = s.group_checked<T>(v, g, &store::read_group_record<T>);
+  if (!record) std::abort();
+  benchmark::DoNotOptimize(*record);
+}
+
+void BM_CodexOpenFullVolume(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tovel-codex-bench-" + std::to_string(getpid()));
+  const Volume volume = Volume::from_index(1);
+  const codex::test::FixtureGroups groups = codex::test::full_size_volume();
+  const auto path = codex::test::write_codex_container(dir, volume, groups);
+  double open_ms = 0;
+  double store_ms = 0;
+  std::size_t items = 0;
+  std::size_t traders = 0;
+  for (auto _ : state) {
+    const double a = thread_cpu_ms();
+    auto c = codex::Codex::open(volume, path);
+    const double b = thread_cpu_ms();
+    if (!c) {
+      state.SkipWithError(c.error().c_str());
+      break;
+    }
+    items = c->items.size();
+    traders = c->traders.size();
+    const double d = thread_cpu_ms();
+    {
+      store::Store peer{std::filesystem::path{}};
+      peer.set_disc(volume, path);
+      decode<tovel::Battle>(peer, volume, store::Group::Battle);
+      decode<tovel::FieldUi>(peer, volume, store::Group::FieldUi);
+      decode<tovel::NewGame>(peer, volume, store::Group::NewGame);
+      decode<tovel::LoadDisp>(peer, volume, store::Group::LoadDisp);
+      decode<tovel::World>(peer, volume, store::Group::World);
+    }
+    const double e = thread_cpu_ms();
+    open_ms += b - a;
+    store_ms += e - d;
+    state.SetIterationTime((b - a) / 1e3);
+  }
+  std::filesystem::remove_all(dir);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open_ms / n;
+  state.counters["store_ms"] = store_ms / n;
+  state.counters["ratio"] = store_ms > 0 ? open_ms / store_ms : 0;
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["traders"] = static_cast<double>(traders);
+}
+BENCHMARK(BM_CodexOpenFullVolume)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(10));
+
+}  // namespace
+
