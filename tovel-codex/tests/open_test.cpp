@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "iso_builder.h"
+#include "record_writer.h"
+#include "scoped_state.h"
+#include "tovel/data/datadir.h"
 #include "codex_fixture.h"
 #include "tovel/data/disc_source.h"
 
@@ -83,6 +86,37 @@ TEST(CodexOpen, FailuresAreTextsNamingTheImageOrTheTables) {
   }
   EXPECT_NE(peer_battle.error().find("battle"), std::string::npos) << peer_battle.error();
   EXPECT_FALSE(store::instance().disc(volume));
+}
+
+// A disc image of the series reads its tables from the data folder's port data for its
+// volume, and gives the container's records.
+TEST(CodexOpen, AnIsoReadsTheSameRecordsThroughItsPortFolder) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto dir = tovel::test::scratch_dir("codex_open_port");
+  const Volume volume = Volume::from_index(1);
+  const tovel::test::Bytes gcmn = tovel::test::synthetic_gcmn(volume);
+  const GcmnRow row = tovel::test::gcmn_row_for(volume, gcmn);
+  tovel::test::KnownGcmnScope known({&row, 1});
+  DataDir::clear_root_for_tests();
+  ASSERT_TRUE(DataDir::set_root(dir / "home"));
+  const test::FixtureGroups groups = test::case_volume();
+  const auto port = dir / "home" / "data" / std::string(volume.stem()) / "TABLES";
+  tovel::test::write_file(port / "battle.bin", tovel::test::record_bytes(groups.battle));
+  tovel::test::write_file(port / "fieldui.bin", tovel::test::record_bytes(groups.fieldui));
+  tovel::test::write_file(port / "newgame.bin", tovel::test::record_bytes(groups.newgame));
+  tovel::test::write_file(port / "loaddisp.bin", tovel::test::record_bytes(groups.loaddisp));
+  tovel::test::write_file(port / "world.bin", tovel::test::record_bytes(groups.world));
+  const auto iso = dir / "gleam.iso";
+  auto written = tovel::test::series_disc(volume.serial(), gcmn).write(iso);
+  ASSERT_TRUE(written) << written.error();
+  auto from_iso = Codex::open(volume, iso);
+  const auto container = test::write_codex_container(dir / "built", volume, groups);
+  auto from_container = Codex::open(volume, container);
+  DataDir::clear_root_for_tests();
+  ASSERT_TRUE(from_iso) << from_iso.error();
+  ASSERT_TRUE(from_container) << from_container.error();
+  expect_same_records(*from_iso, *from_container);
+  EXPECT_EQ(from_iso->traders.size(), 11u);
 }
 
 TEST(CodexOpen, AnIsoWithoutPortDataRegistersNothing) {

@@ -134,7 +134,8 @@ GameText first_text(const PackedTexts& texts) {
 
 std::vector<GameText> help_lines(const PackedTexts& texts) {
   std::vector<GameText> out;
-  if (!texts) return out;
+  if (!texts || texts->size() < 2) return out;
+  out.reserve(texts->size() - 1);
   for (std::size_t i = 1; i < texts->size(); ++i) out.push_back(GameText::parse((*texts)[i]));
   while (!out.empty() && spans_blank(out.back())) out.pop_back();
   return out;

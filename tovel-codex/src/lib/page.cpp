@@ -2,6 +2,7 @@
 // console; item keys and the fixed names of tables, servers and towns.
 #include "tovel/codex/page.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -76,16 +77,33 @@ constexpr std::array<std::uint8_t, 3> kGroupFirstCategory = {0, 6, 10};
 
 GameText GameText::parse(std::string_view text) {
   GameText out;
+  // A run starts only at a colour escape: one block for the runs, never grown.
+  std::size_t escapes = 0;
+  for (const char ch : text) escapes += ch == '#' ? 1 : 0;
+  if (!text.empty()) out.runs.reserve(std::min(escapes, text.size() / 2) + 1);
   std::uint8_t colour = kDefaultColour;
-  std::string plain;
+  // Characters kept as they are gather into one pending piece, pushed when something
+  // else comes: most of a name is plain text.
+  std::size_t pending = 0;
+  const auto flush = [&](std::size_t end) {
+    if (end > pending) out.push(text.substr(pending, end - pending), colour);
+  };
+  std::string mapped;
   for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && byte != '#' && byte != '%') {
+      ++i;
+      continue;
+    }
     std::size_t length = 1;
     const char32_t c = utf8::decode_at(text, i, length);
-    i += length;
     if (c == '#' || c == '%') {
-      if (i >= text.size()) break;  // a lone escape at the end stands for nothing
+      flush(i);
+      i += length;
+      if (i >= text.size()) return out;  // a lone escape at the end stands for nothing
       const char32_t next = utf8::decode_at(text, i, length);
       i += length;
+      pending = i;
       if (c == '#') {
         if (next == '0' || next == '1') {
           out.push(next == '0' ? "Coryl" : "Player", colour);
@@ -97,18 +115,25 @@ GameText GameText::parse(std::string_view text) {
       }
       continue;
     }
-    plain.clear();
+    mapped.clear();
     if (c == 0x3000) {
-      plain = " ";
+      mapped = " ";
     } else if (c >= 0xFF01 && c <= 0xFF5E) {
-      plain.push_back(static_cast<char>(c - 0xFEE0));
+      mapped.push_back(static_cast<char>(c - 0xFEE0));
     } else if (c >= 0xF0000) {
-      plain = "_";  // a Shift-JIS code with no Unicode form
+      mapped = "_";  // a Shift-JIS code with no Unicode form
+    } else if (c == 0xFFFD) {
+      utf8::append(c, mapped);  // an ill-formed byte is replaced, not copied
     } else {
-      utf8::append(c, plain);
+      i += length;  // kept as it is
+      continue;
     }
-    out.push(plain, colour);
+    flush(i);
+    out.push(mapped, colour);
+    i += length;
+    pending = i;
   }
+  flush(text.size());
   return out;
 }
 

@@ -229,7 +229,10 @@ FixtureGroups full_size_volume() {
   // 180 NPC rows named and a trade list for every index; on a later volume 65
   // characters trade, as many as the numbering allows: 36 walking PCs with lists, 14
   // swappers, 6 late joiners and 9 grown Moggles.
-  for (std::int32_t n = 0; n < 180; ++n) b.npcs.push_back(npc_row(f.keep(fmt::format("#BPerson#R {}", n)), n));
+  for (std::int32_t r = 0; r < 180; ++r) {
+    const std::int32_t n = r < 176 ? r : r + 4;  // the last four rows are the late joiners 180-183
+    b.npcs.push_back(npc_row(f.keep(fmt::format("#BPerson#R {}", n)), n));
+  }
   f.newgame.npc_trade.resize(160);
   for (auto& list : f.newgame.npc_trade)
     for (std::int16_t k = 0; k < 8; ++k) list.push_back(trade(k, static_cast<std::uint8_t>(k), 1, k % 2));
