@@ -15,7 +15,7 @@ const Codex& case_codex() {
 
 TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
   const Codex& c = case_codex();
-  ASSERT_EQ(c.items.size(), 2u + 1 + 4 + 2 + 2 + 300);
+  ASSERT_EQ(c.items.size(), 2u + 1 + 4 + 2 + 1 + 2 + 300);
   EXPECT_TRUE(std::is_sorted(c.items.begin(), c.items.end(), [](auto& a, auto& b) { return a.key < b.key; }));
   const CodexItem* blade = c.item({0, 0, 0});
   ASSERT_TRUE(blade);
@@ -25,7 +25,7 @@ TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
   EXPECT_EQ(blade->wearers, (std::vector<std::uint8_t>{0}));
   EXPECT_EQ(blade->stat_changes, (StatValues{{6, 15}, {0, -3}, {16, 4}}));
   EXPECT_EQ(blade->added_effects, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{2, 7}}));
-  EXPECT_EQ(blade->taught_skills, (std::vector<std::uint16_t>{12, 3}));
+  EXPECT_EQ(blade->taught_skills, (std::vector<std::uint16_t>{1}));
   EXPECT_FALSE(blade->cast_skill);
 
   struct Case {
@@ -45,7 +45,7 @@ TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
     EXPECT_EQ(item->wearers, k.wearers);
   }
   EXPECT_FALSE(c.item({0, 0, 2}));
-  EXPECT_FALSE(c.item({2, 1, 0}));
+  EXPECT_FALSE(c.item({2, 1, 1}));
 }
 
 TEST(CodexBuild, HelpLinesLoseOnlyTheirTrailingBlanks) {
@@ -70,7 +70,8 @@ TEST(CodexBuild, HelpLinesLoseOnlyTheirTrailingBlanks) {
 
 TEST(CodexBuild, OtherItemsCastAndAreUsedByTable) {
   const Codex& c = case_codex();
-  EXPECT_EQ(c.item({2, 0, 0})->cast_skill, std::optional<std::uint16_t>(4));
+  EXPECT_EQ(c.item({2, 0, 0})->cast_skill, std::optional<std::uint16_t>(1));
+  EXPECT_FALSE(c.item({2, 1, 0})->cast_skill);  // past the skill list
   EXPECT_FALSE(c.item({2, 0, 1})->cast_skill);  // -1
   EXPECT_FALSE(c.item({2, 3, 0})->cast_skill);  // past 65535
   EXPECT_EQ(c.item({2, 3, 1})->cast_skill, std::optional<std::uint16_t>(0));
@@ -152,6 +153,8 @@ TEST(CodexBuild, EnemiesThenBosses) {
   const Codex& c = case_codex();
   ASSERT_EQ(c.enemies.size(), 6u);
   EXPECT_FALSE(c.enemies[4].boss);
+  // Skill 5 is past the two skills.
+  EXPECT_EQ(c.enemies[1].casts, (std::vector<std::uint16_t>{1}));
   const CodexEnemy& boss = c.enemies[5];
   EXPECT_TRUE(boss.boss);
   EXPECT_EQ(boss.index, 5);

@@ -23,7 +23,7 @@ TEST(CodexEnemy, ReadsAnOrdinaryRow) {
   ASSERT_EQ(e.attacks.size(), 2u);
   EXPECT_EQ(spans_text(e.attacks[0]), "Bite");
   EXPECT_EQ(spans_text(e.attacks[1]), "Roar");
-  EXPECT_EQ(e.casts, (std::vector<std::uint16_t>{1}));
+  EXPECT_EQ(e.casts, (std::vector<std::uint16_t>{1, 5}));
   EXPECT_FALSE(e.has_protect);  // gauge -1
   EXPECT_EQ(e.protect_physical, 0x20);
   EXPECT_EQ(e.protect_magic, 0x10);

@@ -88,6 +88,15 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   for (std::size_t i = 0; i < capped(battle.skills.size()); ++i)
     c.skills.push_back(skill_record(static_cast<std::uint16_t>(i), battle.skills[i]));
 
+  // A skill number past the skill list names nothing a page could link to.
+  const std::size_t skill_count = c.skills.size();
+  const auto past_skills = [skill_count](std::uint16_t skill) { return skill >= skill_count; };
+  for (CodexItem& item : c.items) {
+    std::erase_if(item.taught_skills, past_skills);
+    if (item.cast_skill && past_skills(*item.cast_skill)) item.cast_skill.reset();
+  }
+  for (CodexEnemy& enemy : c.enemies) std::erase_if(enemy.casts, past_skills);
+
   // 5. The members, each with the level-up row of its place when there is one.
   EquipmentTables sizes;
   for (std::size_t t = 0; t < weapons.size(); ++t) sizes.weapons[t] = weapons[t]->size();

@@ -59,7 +59,7 @@ FixtureGroups case_volume() {
   blade.elm.e8 = -3;    // Earth
   blade.elm.e15 = 4;    // body resistance
   blade.beff.e2 = 7;
-  blade.skill_id = {12, -1, 3};
+  blade.skill_id = {1, -1, 3};  // 3 is past the skill list
   b.weapon1 = {blade, equipment(f.packed("Heavy edge", " ", "Too heavy."), 3, 500)};
   b.weapon3 = {equipment(f.packed("Maul"), 3, 80)};
   b.head = {equipment(f.packed("Cap", "Warm.", "  "), 2, 40)};
@@ -67,7 +67,8 @@ FixtureGroups case_volume() {
   b.arm = {equipment(f.packed("Glove"), 1, 10)};
   b.leg = {equipment(f.packed("Boot"), 1, 12)};
   // Other items: the table of a key and the names the sort reads.
-  b.item_r = {{f.packed("Bread"), 4, 30}, {f.packed("Ale"), -1, 20}};
+  b.item_r = {{f.packed("Bread"), 1, 30}, {f.packed("Ale"), -1, 20}};
+  b.item_d = {{f.packed("Scroll"), 2, 15}};  // a skill past the list
   b.item_x = {{f.packed("Rope"), 70000, 5}, {f.packed("Lamp"), 0, 6}};
   b.item_e.resize(300);
   for (std::size_t i = 0; i < b.item_e.size(); ++i) b.item_e[i].str = f.packed(fmt::format("Key {}", i));
@@ -107,7 +108,7 @@ FixtureGroups case_volume() {
   guarded.skill.atc1.str = f.packed("  ");
   guarded.skill.ski1.str = f.packed("Roar");
   guarded.skill.e2 = 1;
-  guarded.skill.e3 = 0xFFFFFFFF;
+  guarded.skill.e3 = 5;  // past the skill list
   guarded.words = {std::bit_cast<std::uint32_t>(30.0f), std::bit_cast<std::uint32_t>(60.0f),
                    std::bit_cast<std::uint32_t>(15.0f), 90, std::bit_cast<std::uint32_t>(2.0f), 7};
   guarded.e0.protect_max = -1;
