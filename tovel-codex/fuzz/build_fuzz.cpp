@@ -1,12 +1,15 @@
 // The codex built over arbitrary group files read through the checked store (seeds: a
 // small volume's five files in corpus/build_fuzz). The input is five u32 lengths and the
 // files one after another (Battle, FieldUi, NewGame, LoadDisp, World; the last takes the
-// rest). A build either gives records or fails with one of the store's texts.
+// rest). A build either gives records or fails with the store's text for the first group
+// that does not decode.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,32 @@ using tovel::store::Group;
 constexpr std::array<Group, 5> kGroups = {Group::Battle, Group::FieldUi, Group::NewGame, Group::LoadDisp,
                                           Group::World};
 
-void expect_store_text(const std::string& message) {
-  for (const Group g : kGroups) {
-    const std::string head = std::string(".murk//Saltwhirl's ") + std::string(tovel::store::group_name(g)) + ": ";
-    if (message.starts_with(head)) return;
-  }
+tovel::store::ByteSource files_source(const std::array<std::vector<std::uint8_t>, 5>& files) {
+  return [&files](tovel::Volume, Group group) -> tovel::store::GroupBytes {
+    for (std::size_t g = 0; g < kGroups.size(); ++g)
+      if (kGroups[g] == group) return files[g];
+    return std::unexpected(std::string("no such group file"));
+  };
+}
+
+template <class T>
+std::optional<std::string> group_failure(const std::array<std::vector<std::uint8_t>, 5>& files, Group g) {
+  tovel::store::Store peer("/nonexistent");
+  peer.set_byte_source(files_source(files));
+  auto record = peer.group_checked<T>(tovel::Volume::from_index(0), g, &tovel::store::read_group_record<T>);
+  if (record) return std::nullopt;
+  return record.error();
+}
+
+// The build's failure is the store's own text for the first group that does not decode.
+void expect_store_text(const std::array<std::vector<std::uint8_t>, 5>& files, const std::string& message) {
+  std::optional<std::string> first = group_failure<tovel::Battle>(files, Group::Battle);
+  if (!first) first = group_failure<tovel::FieldUi>(files, Group::FieldUi);
+  if (!first) first = group_failure<tovel::NewGame>(files, Group::NewGame);
+  if (!first) first = group_failure<tovel::LoadDisp>(files, Group::LoadDisp);
+  if (!first) first = group_failure<tovel::World>(files, Group::World);
+  if (first && *first == message) return;
+  std::fprintf(stderr, "not the store's text: %s\n", message.c_str());
   std::abort();
 }
 
@@ -44,14 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += length;
   }
   tovel::store::Store store("/nonexistent");
-  store.set_byte_source([&](tovel::Volume, Group group) -> tovel::store::GroupBytes {
-    for (std::size_t g = 0; g < kGroups.size(); ++g)
-      if (kGroups[g] == group) return files[g];
-    return std::unexpected(std::string("no such group file"));
-  });
+  store.set_byte_source(files_source(files));
   auto codex = tovel::codex::Codex::build(store, tovel::Volume::from_index(0));
   if (!codex) {
-    expect_store_text(codex.error());
+    expect_store_text(files, codex.error());
     return 0;
   }
   if (!std::is_sorted(codex->items.begin(), codex->items.end(),
