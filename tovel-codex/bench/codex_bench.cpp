@@ -2,7 +2,7 @@
 // enemies and bosses, 180 NPC rows, every character that can trade) from its container,
 // against the store's own reading and decoding of the same five group files on a fresh
 // store, timed in the same iteration on this thread's CPU clock. "ratio" is the codex's
-// time over the store's.
+// time over the store's; "build_ms" is the records' share, made from decoded groups.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -38,6 +38,7 @@ void BM_CodexOpenFullVolume(benchmark::State& state) {
   const auto path = codex::test::write_codex_container(dir, volume, groups);
   double open_ms = 0;
   double store_ms = 0;
+  double build_ms = 0;
   std::size_t items = 0;
   std::size_t traders = 0;
   for (auto _ : state) {
@@ -61,6 +62,11 @@ void BM_CodexOpenFullVolume(benchmark::State& state) {
       decode<tovel::World>(peer, volume, store::Group::World);
     }
     const double e = thread_cpu_ms();
+    // The records alone, from groups already decoded: what the codex adds to the store.
+    const auto built = codex::Codex::from_groups(groups.groups(), volume);
+    const double g = thread_cpu_ms();
+    benchmark::DoNotOptimize(built.items.data());
+    build_ms += g - e;
     open_ms += b - a;
     store_ms += e - d;
     state.SetIterationTime((b - a) / 1e3);
@@ -69,6 +75,7 @@ void BM_CodexOpenFullVolume(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["open_ms"] = open_ms / n;
   state.counters["store_ms"] = store_ms / n;
+  state.counters["build_ms"] = build_ms / n;
   state.counters["ratio"] = store_ms > 0 ? open_ms / store_ms : 0;
   state.counters["items"] = static_cast<double>(items);
   state.counters["traders"] = static_cast<double>(traders);
