@@ -5,7 +5,16 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
+#include "codex_fixture.h"
 #include "container_builder.h"
+#include "late_disc.h"
+#include "manifest_programs.h"
+#include "manifest_values.h"
+#include "record_writer.h"
+#include "tovel/gen/group.h"
+#include "tovel/gen/manifest.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "table_files.h"
@@ -61,6 +70,95 @@ TEST(CodexBuiltTables, ReadsASyntheticVolumesBuiltTables) {
   EXPECT_EQ(codex->items.size(), item_rows);
   EXPECT_FALSE(codex->enemies.empty());
   EXPECT_FALSE(codex->items.empty());
+}
+
+// The case volume's rows given to the synthetic programs, built by the build's own
+// writer, then opened: the rows the programs hold come back as the codex's records.
+TEST(CodexBuiltTables, PlacedRowsComeBackAsRecords) {
+  const Volume volume = Volume::from_index(0);
+  const tovel::test::ManifestFinders finders;
+  const test::FixtureGroups placed = test::case_volume();
+  const auto groups = tovel::test::synthetic_groups();
+  const std::map<std::string, tovel::test::Bytes> given{{"battle", tovel::test::record_bytes(placed.battle)},
+                                                        {"newgame", tovel::test::record_bytes(placed.newgame)},
+                                                        {"loaddisp", tovel::test::record_bytes(placed.loaddisp)}};
+  auto values = tovel::test::given_values(*groups, given);
+  ASSERT_TRUE(values) << values.error();
+  tovel::test::ManifestPrograms made = tovel::test::manifest_programs(volume, *values);
+  tovel::test::ContainerFiles files;
+  std::thread([&] {
+    tovel::test::insert_manifest_programs(volume, std::move(made));
+    auto built = manifest::groups();
+    ASSERT_TRUE(built) << built.error();
+    for (const auto& g : **built) {
+      if (!g.built || !is_runtime_group(g.name)) continue;
+      auto bytes = layout::write_group(g, volume);
+      ASSERT_TRUE(bytes) << bytes.error();
+      files.emplace_back(fmt::format("TOVEL/TABLES/{}.bin", g.name), std::move(*bytes));
+    }
+  }).join();
+  const auto path = tovel::test::write_container(tovel::test::scratch_dir("codex_placed"), volume, files);
+  auto codex = Codex::open(volume, path);
+  ASSERT_TRUE(codex) << codex.error();
+  const Codex expected = Codex::from_groups(placed.groups(), volume);
+  // The programs' tables are longer than the rows placed (the rest keep the series'
+  // seeded rows), so a skill number or a table row the fixture lacks may exist there:
+  // the rows placed are compared, without what those lengths decide.
+  for (const CodexItem& want : expected.items) {
+    SCOPED_TRACE(want.key.text());
+    const CodexItem* got = codex->item(want.key);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->name, want.name);
+    EXPECT_EQ(got->help, want.help);
+    EXPECT_EQ(got->price, want.price);
+    EXPECT_EQ(got->weight, want.weight);
+    EXPECT_EQ(got->wearers, want.wearers);
+    EXPECT_EQ(got->stat_changes, want.stat_changes);
+    EXPECT_EQ(got->added_effects, want.added_effects);
+    EXPECT_EQ(got->use_kind, want.use_kind);
+  }
+  EXPECT_EQ(spans_text(codex->item({2, 0, 0})->name), "Bread2");
+  EXPECT_EQ(spans_text(codex->item({2, 3, 0})->name), "Rope_");
+  EXPECT_EQ(spans_text(codex->item({0, 0, 0})->name), "★Blade");
+  for (std::size_t i = 0; i < expected.skills.size(); ++i) EXPECT_EQ(codex->skills.at(i), expected.skills[i]);
+  for (std::size_t i = 0; i + 1 < expected.enemies.size(); ++i) {
+    SCOPED_TRACE(i);
+    CodexEnemy got = codex->enemies.at(i);
+    CodexEnemy want = expected.enemies[i];
+    got.casts.clear();
+    want.casts.clear();
+    EXPECT_EQ(got, want);
+  }
+  const auto first_boss = std::find_if(codex->enemies.begin(), codex->enemies.end(), [](auto& e) { return e.boss; });
+  ASSERT_NE(first_boss, codex->enemies.end());
+  CodexEnemy boss = *first_boss;
+  boss.index = expected.enemies.back().index;
+  EXPECT_EQ(boss, expected.enemies.back());
+  for (std::size_t i = 0; i < expected.members.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CodexMember& got = codex->members.at(i);
+    const CodexMember& want = expected.members[i];
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.start_stats, want.start_stats);
+    EXPECT_EQ(got.wears, want.wears);
+    EXPECT_EQ(got.class_, want.class_);
+    EXPECT_EQ(got.start_level, want.start_level);
+    EXPECT_EQ(got.start_hp, want.start_hp);
+  }
+  EXPECT_EQ(codex->members[0].growth, expected.members[0].growth);
+  for (const auto& [id, name] : expected.pc_names) EXPECT_EQ(codex->pc_names.at(id), name) << id;
+  for (const Trader& want : expected.traders) {
+    SCOPED_TRACE(want.id);
+    const Trader* got = codex->trader(want.id);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->name, want.name);
+    EXPECT_EQ(got->whereabouts, want.whereabouts);
+    EXPECT_EQ(got->kind, want.kind);
+    if (const auto* list = std::get_if<TradeList>(&want.dealings))
+      EXPECT_EQ(std::get<TradeList>(got->dealings).offers, list->offers);
+    else
+      EXPECT_EQ(got->dealings, want.dealings);
+  }
 }
 
 }  // namespace

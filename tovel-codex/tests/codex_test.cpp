@@ -15,7 +15,7 @@ const Codex& case_codex() {
 
 TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
   const Codex& c = case_codex();
-  ASSERT_EQ(c.items.size(), 2u + 1 + 4 + 2 + 1 + 2 + 300);
+  ASSERT_EQ(c.items.size(), 2u + 1 + 4 + 2 + 1 + 2 + 291);
   EXPECT_TRUE(std::is_sorted(c.items.begin(), c.items.end(), [](auto& a, auto& b) { return a.key < b.key; }));
   const CodexItem* blade = c.item({0, 0, 0});
   ASSERT_TRUE(blade);
@@ -89,7 +89,7 @@ TEST(CodexBuild, OtherItemsCastAndAreUsedByTable) {
     EXPECT_EQ(use_kind(k.table, k.row), k.kind);
   }
   EXPECT_EQ(c.item({2, 5, 42})->use_kind, 2);
-  EXPECT_EQ(c.item({2, 5, 291})->use_kind, 0);
+  EXPECT_EQ(c.item({2, 5, 290})->use_kind, 2);
   EXPECT_EQ(c.item({2, 3, 0})->use_kind, 1);
   EXPECT_EQ(c.item({2, 3, 1})->use_kind, 2);
 }

@@ -67,10 +67,10 @@ FixtureGroups case_volume() {
   b.arm = {equipment(f.packed("Glove"), 1, 10)};
   b.leg = {equipment(f.packed("Boot"), 1, 12)};
   // Other items: the table of a key and the names the sort reads.
-  b.item_r = {{f.packed("Bread"), 1, 30}, {f.packed("Ale"), -1, 20}};
+  b.item_r = {{f.packed("Bread２"), 1, 30}, {f.packed("Ale"), -1, 20}};
   b.item_d = {{f.packed("Scroll"), 2, 15}};  // a skill past the list
-  b.item_x = {{f.packed("Rope"), 70000, 5}, {f.packed("Lamp"), 0, 6}};
-  b.item_e.resize(300);
+  b.item_x = {{f.packed("Rope\U000F8540"), 70000, 5}, {f.packed("Lamp"), 0, 6}};
+  b.item_e.resize(291);  // as many key items as the synthetic programs hold
   for (std::size_t i = 0; i < b.item_e.size(); ++i) b.item_e[i].str = f.packed(fmt::format("Key {}", i));
 
   // Skills: a physical attack on foes, a recovery on the party.
@@ -143,7 +143,7 @@ FixtureGroups case_volume() {
   first.field14 = -1;
   first.field15 = 0;
   first.field16 = 0;
-  first.field17 = 4;  // past the leg table: left out
+  first.field17 = 70;  // past the leg table: left out
   first.field18 = 0;
   first.field21 = 0;
   CharacterRow second;
