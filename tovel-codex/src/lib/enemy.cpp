@@ -9,6 +9,7 @@
 //   attack names and its two loose skill words the skills it casts.
 #include "tovel/codex/enemy.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -27,6 +28,7 @@ constexpr std::array<std::uint8_t, 8> kGuardKinds = {6, 7, 0, 1, 2, 3, 4, 5};
 
 std::vector<std::pair<StatKind, std::int16_t>> enemy_stats(const Halves16& base) {
   std::vector<std::pair<StatKind, std::int16_t>> out;
+  out.reserve(static_cast<std::size_t>(16 - std::count(base.begin(), base.end(), std::int16_t{0})));
   for (std::size_t i = 0; i < base.size(); ++i)
     if (base[i] != 0) out.emplace_back(kBaseKinds[i], base[i]);
   return out;
