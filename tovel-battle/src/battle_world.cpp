@@ -1,5 +1,7 @@
 #include "tovel/battle/battle_world.h"
 
+#include <span>
+
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle {
@@ -8,6 +10,10 @@ namespace {
 constexpr std::uint32_t kMinusOne = 0xBF800000u;
 constexpr ps2f::Vec4 kOrigin{0, 0, 0, ps2f::kOne};
 }  // namespace
+
+void BattleWorld::keep_near_each(std::span<ps2f::Vec4> points) const {
+  for (ps2f::Vec4& point : points) point = wrap_point(near_point(point));
+}
 
 std::uint32_t BattleWorld::ray_distance(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) { return kMinusOne; }
 

@@ -267,30 +267,49 @@ void move(CircleParticle& p, Rand& random) {
 }
 
 // The ring's frame. The world's wraps come first for every live particle in ring order,
-// and the particles whose frame draws or turns step one at a time in that order, so the
-// draws are the ones one particle after another would make; the steady kind-1 particles,
-// which read and write only their own fields, then move together, their x steps in the
-// vector lanes, which give the same bits.
-// The steady particles' fields side by side; kept from call to call, since clearing 14 KB
-// every ring would cost more than the ring's moves.
+// all in one call, and the particles whose frame draws or turns step one at a time in
+// that order, so the draws are the ones one particle after another would make; the steady
+// kind-1 particles, which read and write only their own fields, move sixteen at a time,
+// their x steps in the vector lanes, which give the same bits. Sixteen at a time keeps
+// their side lists small and their particles still at hand when the moves come back.
+constexpr std::size_t kSteadyBatch = 16;
 struct SteadyRing {
-  std::array<std::uint8_t, CircleState::kParticles> at;
-  std::array<ps2f::Mat4, CircleState::kParticles> turns;
-  std::array<std::uint32_t, CircleState::kParticles> steps, lifts;
-  std::array<ps2f::Vec4, CircleState::kParticles> from, to;
+  std::array<CircleParticle*, kSteadyBatch> at;
+  std::array<ps2f::Mat4, kSteadyBatch> turns;
+  std::array<std::uint32_t, kSteadyBatch> steps, lifts;
+  std::array<ps2f::Vec4, kSteadyBatch> from, to;
+  // The live particles' places for the world's wrap, in ring order; grown once.
+  std::vector<ps2f::Vec4> near;
+
+  void move_steady(std::size_t n) {
+    ps2f::x_moves_each(std::span(turns).first(n), std::span(steps).first(n), ps2f::kOne, std::span(lifts).first(n),
+                       std::span(from).first(n), std::span(to).first(n));
+    for (std::size_t k = 0; k < n; ++k) at[k]->local = to[k];
+  }
 };
 
 void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
-  const BattleWorld& world = cx.world_ref();
+  CircleParticle* const parts = ring.data();
+  const std::size_t count = ring.size();
   Rand& random = cx.random_ref();
   const std::array<SteadyAge, kSteadyAges>& ages = steady_ages();
   static thread_local SteadyRing r;
+  const ps2f::Vec4* wrapped = nullptr;
+  if (keep_near) {
+    r.near.resize(count);
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (parts[i].kind != 0) r.near[live++] = parts[i].local;
+    }
+    cx.world_ref().keep_near_each(std::span(r.near).first(live));
+    wrapped = r.near.data();
+  }
   std::size_t n = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    CircleParticle& p = ring[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    CircleParticle& p = parts[i];
     if (p.kind == 0) continue;
-    if (keep_near) p.local = world.wrap_point(world.near_point(p.local));
-    if (!steady(p) || n == r.at.size()) {
+    if (wrapped != nullptr) p.local = *wrapped++;
+    if (!steady(p)) {
       move(p, random);
       continue;
     }
@@ -305,19 +324,20 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
       p.radius = ps2f::mul(f32(6.0f), next_turn(p, kMotions[0]).sine);
       r.lifts[n] = rise(p);
     }
-    r.at[n] = static_cast<std::uint8_t>(i);
+    r.at[n] = &p;
     r.turns[n] = p.matrix;
     r.steps[n] = p.radius;
     r.from[n] = p.local;
-    ++n;
     // The rest of the frame reads no place, so it is done while the particle is at hand.
     const SteadyAge& row = ages[std::min(age, kSteadyAges - 1)];
     for (std::uint32_t& size : p.sizes) size = shrunk(size, row);
     age_a_frame(p);
+    if (++n == kSteadyBatch) {
+      r.move_steady(n);
+      n = 0;
+    }
   }
-  ps2f::x_moves_each(std::span(r.turns).first(n), std::span(r.steps).first(n), ps2f::kOne,
-                     std::span(r.lifts).first(n), std::span(r.from).first(n), std::span(r.to).first(n));
-  for (std::size_t k = 0; k < n; ++k) ring[r.at[k]].local = r.to[k];
+  r.move_steady(n);
 }
 
 }  // namespace
@@ -524,17 +544,19 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
       };
       // Every particle keeps its scale of 1.0, so that brightness is worked out once.
       const std::uint32_t plain = brightness(ps2f::kOne);
-      // A full ring sends 128 of these a frame. Each is copied from one made here, which
-      // takes fewer instructions than making each afresh.
-      EntryEvent particle;
-      particle.slot = slot;
-      particle.kind = 16;
-      for (std::size_t i = 0; i < c.particles.size(); ++i) {
-        CircleParticle& p = c.particles[i];
+      // A full ring sends 128 of these a frame, each made in its place: an empty event
+      // is a few wide stores, where a copy would copy its empty table too.
+      CircleParticle* const parts = c.particles.data();
+      const std::size_t count = c.particles.size();
+      std::vector<EntryEvent>& events = cx.events;
+      for (std::size_t i = 0; i < count; ++i) {
+        CircleParticle& p = parts[i];
         if (p.kind == 0) continue;
         const std::uint32_t v = p.scale == ps2f::kOne ? plain : brightness(p.scale);
         p.last = v;
-        EntryEvent& e = cx.events.emplace_back(particle);
+        EntryEvent& e = events.emplace_back();
+        e.slot = slot;
+        e.kind = 16;
         e.index = static_cast<std::int64_t>(i);
         e.number = v;
         e.cycle = p.cycle;

@@ -2,9 +2,12 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/entry_kit.h"
 #include "support/float_bits.h"
 #include "tovel/battle/entry.h"
 #include "tovel/data/ps2f.h"
@@ -100,6 +103,38 @@ TEST(FieldWrap, TheBoxWrapTakesTheShortWayAndComesBackToTheNearestImage) {
   const IdentityWrap same;
   EXPECT_EQ(same.near_point(at(900, 100, 5)), at(900, 100, 5));
   EXPECT_EQ(same.wrap_point(at(-200, 0, 5)), at(-200, 0, 5));
+}
+
+// A world that wraps in a box about a reference, point by point.
+class BoxedWorld final : public EntryWorld {
+ public:
+  explicit BoxedWorld(const ps2f::Vec4& reference)
+      : wrap_({f32(0.0f), f32(0.0f), f32(1000.0f), f32(800.0f)}, reference) {}
+  ps2f::Vec4 near_point(const ps2f::Vec4& point) const override { return wrap_.near_point(point); }
+  ps2f::Vec4 wrap_point(const ps2f::Vec4& offset) const override { return wrap_.wrap_point(offset); }
+
+ private:
+  BoxWrap wrap_;
+};
+
+TEST(FieldWrap, ManyPointsKeptNearAtOnceComeBackAsOneAtATime) {
+  const std::vector<ps2f::Vec4> points = {at(300, 200, 5), at(900, 100, 5), at(100, 50, -2), at(950, 10, 1),
+                                          at(-700, 1500, 3), at(0, 0, 0)};
+  const BoxedWorld boxed(at(100, 700, 0));
+  testkit::RecordingEntryWorld recording;
+  recording.reference = at(250, -40, 9);
+  const BareWorld bare;
+  const std::pair<const BattleWorld*, const char*> worlds[] = {
+      {&boxed, "boxed"}, {&recording, "recording"}, {&bare, "bare"}};
+  for (const auto& [world, name] : worlds) {
+    SCOPED_TRACE(name);
+    std::vector<ps2f::Vec4> kept = points;
+    world->keep_near_each(kept);
+    for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(kept[i], world->wrap_point(world->near_point(points[i])));
+  }
+  std::vector<ps2f::Vec4> none;
+  boxed.keep_near_each(none);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(Stage, TheNoWorldStageActsOnNothing) {

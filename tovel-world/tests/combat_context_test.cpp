@@ -1,8 +1,15 @@
 #include "tovel/world/combat_ops.h"
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/load_fakes.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/combat/cx.h"
 #include "tovel/world/story_map.h"
 #include "tovel/world/world.h"
 
@@ -177,6 +184,22 @@ TEST(CombatBounds, TheAreasOwnThenTheDungeonsThenTheWrap) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(combat_bounds(*c.common, *c.place), c.bounds);
   }
+}
+
+TEST(CombatCxWrap, ManyPointsKeptNearAtOnceComeBackAsOneAtATime) {
+  auto at = [](float x, float y, float z) {
+    return ps2f::Vec4{std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y), std::bit_cast<std::uint32_t>(z),
+                      ps2f::kOne};
+  };
+  CombatCx cx;
+  cx.bounds = {std::bit_cast<std::uint32_t>(-2000.0f), std::bit_cast<std::uint32_t>(-1000.0f),
+               std::bit_cast<std::uint32_t>(2000.0f), std::bit_cast<std::uint32_t>(1000.0f)};
+  cx.wrap_origin = at(1800, -900, 0);
+  const std::vector<ps2f::Vec4> points = {at(1900, -950, 4), at(-1900, 950, 4), at(0, 0, -3), at(3500, 2500, 1),
+                                          at(-1999, 999, 0)};
+  std::vector<ps2f::Vec4> kept = points;
+  cx.keep_near_each(kept);
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(kept[i], cx.wrap_point(cx.near_point(points[i])));
 }
 
 TEST(StoryMap, SkyIsTheLastSkySystemOrNone) {

@@ -1,6 +1,7 @@
 #include "entry_kit.h"
 
 #include <bit>
+#include <span>
 
 #include <fmt/core.h>
 
@@ -47,6 +48,17 @@ GimmickTable entry_gimmicks(std::uint8_t volume, std::size_t rows) {
 
 ps2f::Vec4 RecordingEntryWorld::near_point(const ps2f::Vec4& p) const {
   return {ps2f::sub(p.x, reference.x), ps2f::sub(p.y, reference.y), p.z, ps2f::kOne};
+}
+
+// The field does not wrap: each point becomes its offset, written lane by lane in place
+// (a whole point handed back through a call is stored in halves and read back whole,
+// which stalls on every point).
+void RecordingEntryWorld::keep_near_each(std::span<ps2f::Vec4> points) const {
+  for (ps2f::Vec4& p : points) {
+    p.x = ps2f::sub(p.x, reference.x);
+    p.y = ps2f::sub(p.y, reference.y);
+    p.w = ps2f::kOne;
+  }
 }
 
 std::uint32_t RecordingEntryWorld::ground_height(const ps2f::Vec4&, std::uint32_t mask) {

@@ -4,6 +4,7 @@
 // context around them.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class RecordingEntryWorld final : public EntryWorld {
   std::vector<std::string> log;
 
   ps2f::Vec4 near_point(const ps2f::Vec4& point) const override;
+  void keep_near_each(std::span<ps2f::Vec4> points) const override;
   std::uint32_t ground_height(const ps2f::Vec4& point, std::uint32_t mask) override;
   std::uint32_t ground_kind() override { return ground_colour; }
   void set_volume(Slot slot, HitVolume& volume, bool on) override;

@@ -1,6 +1,7 @@
 #include "tovel/world/combat/cx.h"
 
 #include <algorithm>
+#include <span>
 
 #include "tovel/battle/entry.h"
 #include "tovel/battle/party.h"
@@ -167,6 +168,13 @@ ps2f::Vec4 CombatCx::near_point(const ps2f::Vec4& point) const {
 
 ps2f::Vec4 CombatCx::wrap_point(const ps2f::Vec4& offset) const {
   return battle::wrap_into(bounds, wrap_origin, offset).offset;
+}
+
+// A ring's places kept near in one call, the two steps without a call each.
+void CombatCx::keep_near_each(std::span<ps2f::Vec4> points) const {
+  for (ps2f::Vec4& point : points) {
+    point = battle::wrap_into(bounds, wrap_origin, battle::wrap_offset(bounds, wrap_origin, point).offset).offset;
+  }
 }
 
 std::uint32_t CombatCx::ground_height(const ps2f::Vec4& point, std::uint32_t mask) {

@@ -89,6 +89,10 @@ class BattleWorld {
   virtual ps2f::Vec4 near_point(const ps2f::Vec4& point) const { return point; }
   // 1: the inverse: an offset back to the point nearest the reference position.
   virtual ps2f::Vec4 wrap_point(const ps2f::Vec4& offset) const { return offset; }
+  // 0 then 1 for many points at once, each replaced by wrap_point(near_point(point)): a
+  // magic circle keeps its whole ring near in one call, which a world may answer without
+  // a call a point.
+  virtual void keep_near_each(std::span<ps2f::Vec4> points) const;
   // 2: the ground height under the point.
   virtual std::uint32_t ground_height(const ps2f::Vec4& point, std::uint32_t /*mask*/) { return point.z; }
   // 3: the ground kind word of the last ground query.

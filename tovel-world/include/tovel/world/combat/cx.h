@@ -120,6 +120,7 @@ class CombatCx final : public battle::EntryWorld,
   // The base.
   ps2f::Vec4 near_point(const ps2f::Vec4& point) const override;
   ps2f::Vec4 wrap_point(const ps2f::Vec4& offset) const override;
+  void keep_near_each(std::span<ps2f::Vec4> points) const override;
   std::uint32_t ground_height(const ps2f::Vec4& point, std::uint32_t mask) override;
   std::uint32_t ground_kind() override;
   std::uint32_t ray_distance(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool flag) override;
