@@ -44,11 +44,14 @@ cmd::ModelCommand played(std::int32_t value, std::uint8_t place, std::uint32_t w
   return c;
 }
 
-// The laser's beam matrix: its length scale, stood up, pitched, turned and moved.
+// The laser's beam matrix: its length scale, stood up, pitched, turned and moved. The
+// quarter turn that stands it up is the same every time, so its sine and cosine are
+// worked out once.
 ps2f::Mat4 beam(std::uint32_t scale, std::uint32_t pitch, std::uint32_t yaw, const ps2f::Vec4& at) {
+  static const ps2f::SinCos stand_up = ps2f::sin_cos(kNegHalfPi);
   ps2f::Mat4 m = ps2f::Mat4::identity();
   m[2].z = scale;
-  m = ps2f::Mat4::rotate_x(m, kNegHalfPi);
+  m = ps2f::Mat4::rotate_x_by(m, stand_up);
   m = ps2f::Mat4::rotate_x(m, pitch);
   m = ps2f::Mat4::rotate_z(m, yaw);
   return ps2f::Mat4::translate(m, at);
@@ -86,11 +89,18 @@ TwoPointAngles two_point_angles(const ps2f::Vec4& from, const ps2f::Vec4& to) {
 
 namespace ulvareth_model {
 
-void laser_between(BattleCtx& ctx, const ps2f::Vec4& from, const ps2f::Vec4& to, std::int32_t value) {
+ps2f::Mat4 laser_between_matrix(const ps2f::Vec4& from, const ps2f::Vec4& to) {
   const TwoPointAngles t = two_point_angles(from, to);
-  const ps2f::Mat4 m = beam(ps2f::div(t.distance, kLaserLength), t.pitch, t.yaw, from);
+  return beam(ps2f::div(t.distance, kLaserLength), t.pitch, t.yaw, from);
+}
+
+void laser_segment(BattleCtx& ctx, const ps2f::Mat4& m, std::int32_t value) {
   ctx.commands.emplace_back(shown({1, 0, 1}, std::nullopt, "OBJ_ex31les0", m, value));
   ctx.commands.emplace_back(shown({1, 1, 1}, kGlow, "OBJ_ex31les1", m, value));
+}
+
+void laser_between(BattleCtx& ctx, const ps2f::Vec4& from, const ps2f::Vec4& to, std::int32_t value) {
+  laser_segment(ctx, laser_between_matrix(from, to), value);
 }
 
 void laser_at(BattleCtx& ctx, const ps2f::Vec4& at, std::uint32_t a, std::uint32_t b, std::int32_t value) {

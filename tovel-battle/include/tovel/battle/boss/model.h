@@ -27,6 +27,10 @@ struct BodyClip {
 namespace ulvareth_model {
 
 void laser_between(BattleCtx& ctx, const ps2f::Vec4& from, const ps2f::Vec4& to, std::int32_t value);
+// laser_between in two halves, for a caller that keeps the matrix of a segment it draws
+// again: the segment's matrix, and the segment drawn with it.
+ps2f::Mat4 laser_between_matrix(const ps2f::Vec4& from, const ps2f::Vec4& to);
+void laser_segment(BattleCtx& ctx, const ps2f::Mat4& m, std::int32_t value);
 void laser_at(BattleCtx& ctx, const ps2f::Vec4& at, std::uint32_t a, std::uint32_t b, std::int32_t value);
 void laser_clip_at(BattleCtx& ctx, std::int32_t value, const ps2f::Vec4& at, std::uint32_t a, std::uint32_t b);
 void laser_clip_between(BattleCtx& ctx, std::int32_t value, const ps2f::Vec4& from, const ps2f::Vec4& to);

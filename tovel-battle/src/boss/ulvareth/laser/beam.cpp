@@ -112,6 +112,26 @@ void arrive(LaserBeam& beam, BattleCtx& ctx) {
   if (all_in) beam.alive = false;
 }
 
+// Segment k's matrix, between trail points k - 1 and k: kept from the frame before, or
+// the same as the segment before it this frame (a trail not yet stretched out has many
+// segments between the same two points), else worked out and kept.
+const ps2f::Mat4& segment_matrix(LaserBeam& beam, std::size_t k) {
+  const ps2f::Vec4& from = beam.trail[k - 1].position;
+  const ps2f::Vec4& to = beam.trail[k].position;
+  SegmentMemo& m = beam.memo[k];
+  if (m.kept && m.from == from && m.to == to) return m.matrix;
+  const SegmentMemo& before = beam.memo[k - 1];
+  if (k > 1 && before.kept && before.from == from && before.to == to) {
+    m = before;
+    return m.matrix;
+  }
+  m.from = from;
+  m.to = to;
+  m.matrix = ulvareth_model::laser_between_matrix(from, to);
+  m.kept = true;
+  return m.matrix;
+}
+
 }  // namespace
 
 bool LaserBeam::same(const PoolState& other) const {
@@ -158,8 +178,7 @@ bool step_beam(LaserBeam& beam, BattleCtx& ctx, BossPart& owner, third::ThirdFor
   // 2.
   for (std::size_t k = 1; k < kTrail; ++k) {
     if (beam.trail[k].done) continue;
-    ulvareth_model::laser_between(ctx, beam.trail[k - 1].position, beam.trail[k].position,
-                                  static_cast<std::int32_t>(beam.trail[k].alpha));
+    ulvareth_model::laser_segment(ctx, segment_matrix(beam, k), static_cast<std::int32_t>(beam.trail[k].alpha));
   }
   if (beam.pos + 1 >= beam.path.size()) {
     // 3.
@@ -174,6 +193,8 @@ bool step_beam(LaserBeam& beam, BattleCtx& ctx, BossPart& owner, third::ThirdFor
   }
   // 5.
   for (std::size_t k = kTrail - 1; k >= 1; --k) beam.trail[k].position = beam.trail[k - 1].position;
+  for (std::size_t k = kTrail - 1; k >= 2; --k) beam.memo[k] = beam.memo[k - 1];
+  beam.memo[1].kept = false;
   // 6.
   if (beam.pos < beam.path.size()) {
     const ps2f::Vec4 h = ctx.image(head.position);

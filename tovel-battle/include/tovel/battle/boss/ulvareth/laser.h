@@ -38,7 +38,18 @@ struct BeamWords {
   bool operator==(const BeamWords&) const = default;
 };
 
+// A trail segment's matrix kept with the two points it was worked out from. The trail
+// moves down a place a frame, so most segments are drawn again between the same two
+// points the frame after; the matrix is worked out anew only when a point differs.
+struct SegmentMemo {
+  ps2f::Vec4 from, to;
+  ps2f::Mat4 matrix;
+  bool kept = false;
+};
+
 struct LaserBeam final : PoolState, BeamWords {
+  // Not part of the beam's state: a copy may keep or drop it and draw the same.
+  std::array<SegmentMemo, kTrail> memo{};
   std::unique_ptr<PoolState> clone() const override { return std::make_unique<LaserBeam>(*this); }
   bool same(const PoolState& other) const override;
   void append_words(std::vector<std::uint32_t>& out) const override;
