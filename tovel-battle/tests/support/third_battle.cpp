@@ -8,14 +8,23 @@
 namespace tovel::battle::testkit {
 namespace {
 
-// The first list revives the great eyes, summons one, fires the volley, captures, waits
-// for the great eyes, waves and circles; the second plunges, revives the eyes it took and
-// goes on with the volley and the wave.
+// The first list revives the great eyes, fires the volley, captures, summons one of the
+// great eyes (in the fight by then, their entrances over), waits for them and waves; the
+// second plunges, revives the eyes it took and goes on with the volley, a summon, the wave
+// and the circling.
 // The small eyes have clips of their own for the acts they play, so that they flash.
 Combat battle_lists() {
-  Combat c = third_lists({17, 18, -1, 2, 30, 14, 2, 30, 15, 2, 30, 2, -3, 1, 2, 30, 7, 2, 30, -1},
-                         {16, 2, 30, 17, 18, 47, 2, 30, 14, 2, 30, 1, 2, 30, -1});
+  Combat c = third_lists({17, 2, 30, 14, 2, 30, 15, 2, 30, 18, -1, 2, 30, 2, -3, 1, 2, 30, -1},
+                         {16, 2, 30, 17, 2, 30, 14, 2, 30, 18, -1, 2, 30, 1, 2, 30, 7, 2, 30, -1});
   c.ulvareth_eye_anims = {"ANM_xx31eye0", std::nullopt, std::nullopt, "ANM_xx31eye3", std::nullopt, "ANM_xx31eye5"};
+  // The killer eyes: eye 0 grabs, eye 1 circles in, eye 2 casts from its two tables.
+  c.ulvareth_killer_anims = {"ANM_xx31kil0", std::nullopt, std::nullopt, "ANM_xx31kil3", "ANM_xx31kil4"};
+  c.ulvareth_killer_acts = {17, 2, 40, -1};
+  c.ulvareth_downner_acts = {7, 90, 2, 20, -1};
+  c.ulvareth_rips_acts = {2, 20, 14, 2, 45, 15, 2, 45, -1};
+  c.ulvareth_killer_skills = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42};
+  c.ulvareth_killer_compels = {50, 51, 52};
+  c.ulvareth_killer_turns = {0.0f, 2.0f, -2.0f};
   return c;
 }
 
@@ -31,10 +40,19 @@ ThirdBattle::ThirdBattle(std::uint32_t seed) {
   BattleCtx& ctx = fight.ctx;
   fight.combat = battle_lists();
   while (fight.tables.bosses.size() < 10) fight.tables.bosses.push_back(fighter_row(0x80));
+  // The killer eyes' own rows 45 to 47, which name them to the form's slave attack.
+  while (fight.tables.bosses.size() < 48) fight.tables.bosses.push_back(fighter_row(0x80));
+  for (std::int16_t row = 45; row <= 47; ++row) {
+    FoeRow& r = fight.tables.bosses[static_cast<std::size_t>(row)];
+    r.head.char_id = row;
+    r.max_hp = 400;
+  }
+  if (fight.tables.skills.size() < 160) fight.tables.skills.resize(160);
   ctx.rand = &rand;
   ctx.anim_lookup = [](std::string_view) { return AnimInfo{90, 0}; };
   ctx.current = kBossSlot;
   eyes.own_small_eyes = true;
+  eyes.own_killer_eyes = true;
   Boss body = ulvareth::third::setup(
       ctx, {pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f), pt(0.0f, 0.0f, 200.0f)}, eyes);
   fight.boss().hp = fight.boss().max_hp = kThirdHealth;
@@ -58,9 +76,26 @@ void ThirdBattle::script() {
     event_frames_ = kThirdEventFrames;
   }
   if (event_frames_ > 0 && --event_frames_ == 0) fight.situation.event_word = -1;
+  if (frame_ % kThirdStrikeEvery != 0) return;
+  // The killer eyes in the fight take a blow of their own every fourth time, so that they
+  // break apart, but stand long enough to be summoned.
+  ulvareth::third::ThirdForm* form = nullptr;
+  const bool eyes_struck = frame_ / kThirdStrikeEvery % 4 == 0;
+  if (auto own = systems::take_kind(body().systems, 24)) form = dynamic_cast<ulvareth::third::ThirdForm*>(own->state);
+  for (std::size_t i = 0; eyes_struck && form != nullptr && i < form->great_slots.size(); ++i) {
+    const Slot s = form->great_slots[i];
+    Chara& e = fight.scene.at(s);
+    if (!fight.scene.contains(s) || e.state != 0 || e.foe() == nullptr || !e.foe()->boss) continue;
+    e.affect_kind = 1;
+    e.affect_amount = kThirdBlow;
+    e.cause = Slot{i};
+    fight.ctx.current = s;
+    systems::run_hit_list(*e.foe()->boss, fight.ctx);
+    e.affect_kind = 0;
+  }
   // Blows land while the body is listed and on the field.
   Chara& b = fight.boss();
-  if (frame_ % kThirdStrikeEvery != 0 || !fight.scene.contains(kBossSlot) || b.state != 0) return;
+  if (!fight.scene.contains(kBossSlot) || b.state != 0) return;
   b.affect_kind = 1;
   b.affect_amount = kThirdBlow;
   b.cause = Slot{frame_ / kThirdStrikeEvery % 3};

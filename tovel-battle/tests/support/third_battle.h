@@ -1,7 +1,7 @@
 #pragma once
 // Ulvareth's third form run headless from its set-up to its defeat ("ulvareth-third"), in
-// world combat's boss frame order, with its own small eyes, laser and reflected beams
-// beside recording great eyes, and a party script on combat lists written here, since
+// world combat's boss frame order, with its own small eyes, killer eyes, laser and
+// reflected beams, and a party script on combat lists written here, since
 // the disc's are not at hand. The lists walk every code of the form; the party strikes
 // while the body is on the field, holds a world event through the capture and finishes
 // the form in its second half.

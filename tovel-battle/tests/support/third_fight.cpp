@@ -64,8 +64,9 @@ std::string point(const ps2f::Vec4& p) {
 
 }  // namespace
 
-boss::LentPart RecordingEyes::great_eye(BattleCtx& ctx, Slot slot, const ps2f::Vec4& spawn, const ps2f::Vec4& /*rotation*/) {
+boss::LentPart RecordingEyes::great_eye(BattleCtx& ctx, Slot slot, const ps2f::Vec4& spawn, const ps2f::Vec4& rotation) {
   log.push_back(fmt::format("great eye #{} at {}", slot, point(spawn)));
+  if (own_killer_eyes) return ulvareth::third::eye_parts().great_eye(ctx, slot, spawn, rotation);
   boss::LentPart eye = recorded_eye<ulvareth::third::GreatEyeState>(PartDef::killer_eye, ulvareth::third::kGreatEyeKind, slot);
   // Dormant until a revive; the member codes 45 to 47 tell the three apart.
   eye.body->part.hold = 1;
@@ -107,8 +108,9 @@ void RecordingEyes::follow_small(BattleCtx& ctx, boss::LentPart& eye, const Smal
   c.pos = c.center = on_ring(master.home, ulvareth::third::steering(eye).index);
 }
 
-void RecordingEyes::follow_great(BattleCtx& ctx, boss::LentPart& eye, BossPart& /*body*/, const GreatEyeMaster& master) {
+void RecordingEyes::follow_great(BattleCtx& ctx, boss::LentPart& eye, BossPart& body, const GreatEyeMaster& master) {
   ++great_follows;
+  if (own_killer_eyes) return ulvareth::third::eye_parts().follow_great(ctx, eye, body, master);
   BossPart& part = eye.body->part;
   if (part.hold != 0) return;
   Chara& c = ctx.scene->at(eye.slot);
@@ -124,6 +126,7 @@ void RecordingEyes::follow_great(BattleCtx& ctx, boss::LentPart& eye, BossPart& 
 
 void RecordingEyes::revive(BattleCtx& ctx, boss::LentPart& eye, const GreatEyeMaster& master) {
   log.push_back(fmt::format("revive #{} for #{} hidden {}", eye.slot, master.boss, master.hidden));
+  if (own_killer_eyes) return ulvareth::third::eye_parts().revive(ctx, eye, master);
   BossPart& part = eye.body->part;
   part.hold = 0;
   part.shown = 1;
@@ -136,6 +139,7 @@ void RecordingEyes::revive(BattleCtx& ctx, boss::LentPart& eye, const GreatEyeMa
 void RecordingEyes::summon(BattleCtx& ctx, boss::LentPart& eye, const GreatEyeMaster& master) {
   const std::int16_t code = ctx.scene->at(eye.slot).head().char_id;
   log.push_back(fmt::format("summon #{} code {} for #{}", eye.slot, code, master.boss));
+  if (own_killer_eyes) return ulvareth::third::eye_parts().summon(ctx, eye, master);
   if (code < 45 || code > 47) return;
   eye.body->part.act_lock = 3;
   eye.body->part.act = 4;

@@ -41,6 +41,8 @@ class RecordingEyes final : public ulvareth::third::EyeParts {
   // The small eyes, the plunge's laser and the beams as the eyes' own code makes them,
   // still logged; the great eyes stay recorded.
   bool own_small_eyes = false;
+  // The great eyes as the killer eyes' own code makes and steps them, still logged.
+  bool own_killer_eyes = false;
 
  private:
   std::int16_t great_made_ = 0;

@@ -8,7 +8,9 @@
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/tessik.h"
 #include "tovel/battle/boss/tessik/leaf.h"
+#include "tovel/battle/boss/ulvareth/eye.h"
 #include "tovel/battle/boss/ulvareth/first.h"
+#include "tovel/battle/boss/ulvareth/killer_eye.h"
 #include "tovel/battle/boss/ulvareth/second.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/third.h"
@@ -109,6 +111,14 @@ void make_system(BossSystem& system) {
     case 24:
       system.ops = &ulvareth::third::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::third::ThirdForm>());
+      return;
+    case 27:
+      system.ops = &ulvareth::eye::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::eye::EyeState>());
+      return;
+    case 28:
+      system.ops = &ulvareth::killer_eye::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<ulvareth::killer_eye::KillerEyeState>());
       return;
     case 19:
       system.ops = &quillan::kOps;

@@ -110,7 +110,13 @@ void eye_fade(BossPart& part, EyeWords& w, BattleCtx& ctx) {
   part.update_view(ctx);
 }
 
+void eye_prepare(BossSystem& /*system*/, Boss& /*body*/, BattleCtx& /*ctx*/) {}
+void eye_own_step(BossSystem& /*system*/, std::uint8_t /*phase*/, BossPart& /*part*/, BossSystems& /*others*/,
+                  BattleCtx& /*ctx*/) {}
+
 }  // namespace
+
+const BossSystemOps kOps{eye_prepare, eye_own_step, nullptr};
 
 bool EyeState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const EyeState*>(&other);

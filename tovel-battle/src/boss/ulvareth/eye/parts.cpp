@@ -1,9 +1,9 @@
-// The third form's eyes as far as they are built: the small eyes, the plunge's laser and
-// the reflected beams run their own code; the killer eyes stay as the unbuilt parts leave
-// them.
+// The third form's eyes with their own code: the small eyes, the killer eyes, the plunge's
+// laser and the reflected beams.
 #include <atomic>
 
 #include "tovel/battle/boss/ulvareth/eye.h"
+#include "tovel/battle/boss/ulvareth/killer_eye.h"
 #include "tovel/battle/boss/ulvareth/laser.h"
 #include "tovel/data/log.h"
 
@@ -28,7 +28,7 @@ bool step_small_state(PoolState& state, PoolObject& object, BattleCtx& ctx) {
 class BuiltEyes final : public EyeParts {
  public:
   boss::LentPart great_eye(BattleCtx& ctx, Slot slot, const ps2f::Vec4& spawn, const ps2f::Vec4& rotation) override {
-    return unbuilt().great_eye(ctx, slot, spawn, rotation);
+    return killer_eye::make(ctx, slot, spawn, rotation);
   }
   boss::LentPart small_eye(BattleCtx& ctx, Slot slot) override { return eye::make(ctx, slot); }
   void place(boss::LentPart& e, BattleCtx& ctx, Slot owner, std::int32_t index) override {
@@ -38,13 +38,13 @@ class BuiltEyes final : public EyeParts {
     eye::step(ctx, e, master);
   }
   void follow_great(BattleCtx& ctx, boss::LentPart& e, BossPart& body, const GreatEyeMaster& master) override {
-    unbuilt().follow_great(ctx, e, body, master);
+    killer_eye::step(ctx, e, body, master);
   }
   void revive(BattleCtx& ctx, boss::LentPart& e, const GreatEyeMaster& master) override {
-    unbuilt().revive(ctx, e, master);
+    killer_eye::launch(ctx, e, master);
   }
   void summon(BattleCtx& ctx, boss::LentPart& e, const GreatEyeMaster& master) override {
-    unbuilt().summon(ctx, e, master);
+    killer_eye::obey(ctx, e, master);
   }
   PoolBox laser(BattleCtx& ctx, const ps2f::Vec4& start, const ps2f::Vec4& member, std::span<const ps2f::Vec4> path,
                 std::span<const std::uint64_t> eyes) override {
@@ -55,9 +55,6 @@ class BuiltEyes final : public EyeParts {
     return PoolBox(std::make_unique<laser::Laser>(laser::make(ctx, drop, rotation, scale, target, first, second)));
   }
   PoolStep small_object_step() override { return step_small_state; }
-
- private:
-  static EyeParts& unbuilt() { return unbuilt_eye_parts(); }
 };
 
 }  // namespace

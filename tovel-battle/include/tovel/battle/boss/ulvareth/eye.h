@@ -27,6 +27,10 @@ struct EyeState final : third::SmallEyeState, EyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<EyeState>(*this); }
   bool same(const SystemState& other) const override;
 };
+// Kind 27 does nothing of its own: the third form steps its eyes, and a hit on one runs
+// the plain reaction of its def.
+extern const BossSystemOps kOps;
+
 // The eye's own words; an eye whose kind-27 state is not an `EyeState` stops the program.
 EyeWords& words(boss::LentPart& eye);
 EyeWords* words_of(BossSystem& own);

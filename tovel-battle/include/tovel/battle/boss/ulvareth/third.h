@@ -7,8 +7,8 @@
 //
 // The form reaches the eyes' own code (their set-ups, follow steps, revival and summoning)
 // and the laser and beams that the plunge and the volley leave in the pool through
-// `EyeParts`; its default runs the small eyes, the laser and the beams and says that the
-// great eyes are not built yet.
+// `EyeParts`; its default runs the eyes' own code: the small eyes, the great (killer) eyes,
+// the laser and the beams.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -39,13 +39,14 @@ struct SmallEyeState : SystemState, SmallEyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<SmallEyeState>(*this); }
   bool same(const SystemState& other) const override;
 };
-// A great eye's own system (kind 28): its owner and its index 0 to 2.
+// A great eye's own system (kind 28): its owner and its index 0 to 2; the killer eye's
+// own state carries them beside its words.
 struct GreatEyeWords {
   Slot owner = 0;
   std::int32_t index = 0;
   bool operator==(const GreatEyeWords&) const = default;
 };
-struct GreatEyeState final : SystemState, GreatEyeWords {
+struct GreatEyeState : SystemState, GreatEyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<GreatEyeState>(*this); }
   bool same(const SystemState& other) const override;
 };
@@ -108,8 +109,8 @@ class EyeParts {
 // once, and lasers and orbs that end as soon as the pool steps them, so that an attack
 // that waits for them ends.
 EyeParts& unbuilt_eye_parts();
-// The eyes as far as they are built: the small eyes, the plunge's laser and the reflected
-// beams their own, the great eyes as `unbuilt_eye_parts` leaves them.
+// The eyes' own code: the small eyes, the killer eyes, the plunge's laser and the
+// reflected beams.
 EyeParts& eye_parts();
 
 inline constexpr std::size_t kSmallEyes = 16, kGreatEyes = 3;
