@@ -1,5 +1,6 @@
-// One frame of the third form's own parts: sixteen eyes orbiting and flashing, the laser
-// charging and sixteen reflected beams in flight through chains of four eyes, against the
+// One frame of the third form's own parts: sixteen eyes orbiting and flashing, three
+// killer eyes at their patterns, the laser charging and sixteen reflected beams in flight
+// through chains of four eyes, against the
 // same orbits, looks and beam heads worked in host floats in the same run. Every timed
 // frame starts from the same state, kept once and put back outside the timing.
 #include <benchmark/benchmark.h>
@@ -7,10 +8,12 @@
 #include <cmath>
 #include <vector>
 
+#include "alloc_count.h"
 #include "boss_kit.h"
 #include "third_fight.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/ulvareth/eye.h"
+#include "tovel/battle/boss/ulvareth/killer_eye.h"
 #include "tovel/battle/boss/ulvareth/laser.h"
 #include "tovel/data/mt19937.h"
 #include "wall_timer.h"
@@ -22,7 +25,7 @@ namespace eyes_ns = ulvareth::eye;
 namespace laser_ns = ulvareth::laser;
 
 struct EyesFrame {
-  std::vector<boss::LentPart> eyes;
+  std::vector<boss::LentPart> eyes, killers;
   std::vector<laser_ns::LaserBeam> beams;
   laser_ns::Laser laser;
 };
@@ -86,6 +89,18 @@ void BM_UlvarethEyesLaserAndSixteenBeams(benchmark::State& state) {
     kept.beams.push_back(
         laser_ns::new_beam(f.ctx, testkit::pt(0.0f, 0.0f, 200.0f), testkit::pt(0.0f, 60000.0f), chain, points));
   }
+  // Three killer eyes launched and stepped through their entrances into their patterns.
+  const ulvareth::third::GreatEyeMaster great{testkit::kBossSlot, {0, 0, 0, ps2f::kOne},
+                                              testkit::pt(0.0f, 1500.0f, 200.0f), false};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    kept.killers.push_back(ulvareth::killer_eye::make(f.ctx, boss::spawn_foe(f.ctx, 9), testkit::pt(0.0f, 2500.0f),
+                                                      {0, 0, 0, ps2f::kOne}));
+    ulvareth::third::great_state(kept.killers.back()).index = i;
+    ulvareth::killer_eye::launch(f.ctx, kept.killers.back(), great);
+  }
+  for (int n = 0; n < 400; ++n) {
+    for (boss::LentPart& k : kept.killers) ulvareth::killer_eye::step(f.ctx, k, f.part(), great);
+  }
   kept.laser = laser_ns::make(f.ctx, testkit::pt(0.0f, 600.0f, 800.0f), {0, 0, 0, ps2f::kOne},
                               {testkit::f32(5.0f), testkit::f32(5.0f), testkit::f32(1.5f), ps2f::kOne},
                               testkit::pt(0.0f, 100.0f), 7, 8);
@@ -100,20 +115,30 @@ void BM_UlvarethEyesLaserAndSixteenBeams(benchmark::State& state) {
     host_beams[i] = {{0.0f, 0.0f, 200.0f}, {100.0f * static_cast<float>(i), 5000.0f, 300.0f}};
   }
   double frame = 0, host = 0;
-  std::int64_t frames = 0;
+  std::int64_t frames = 0, allocations = 0, beam_allocations = 0;
   for (auto _ : state) {
     f.scene = kept_scene;
     form.small_eyes.entries = kept.eyes;
     form.small_eyes.taken.assign(16, 0);
     std::vector<laser_ns::LaserBeam> beams = kept.beams;
+    std::vector<boss::LentPart> killers = kept.killers;
     laser_ns::Laser laser = kept.laser;
     f.ctx.commands.clear();
     f.ctx.commands.reserve(4096);
+    f.ctx.notes.clear();
+    f.ctx.notes.reserve(256);
+    std::int64_t in_beams = 0;
+    const std::int64_t before = tovel::bench::allocations();
     const double ns = time_ns([&] {
       for (boss::LentPart& e : form.small_eyes.entries) eyes_ns::step(f.ctx, e, master);
+      for (boss::LentPart& k : killers) ulvareth::killer_eye::step(f.ctx, k, f.part(), great);
       (void)laser_ns::step(laser, f.ctx, f.part());
+      const std::int64_t beams_from = tovel::bench::allocations();
       for (laser_ns::LaserBeam& b : beams) (void)laser_ns::step_beam(b, f.ctx, f.part(), &form);
+      in_beams = tovel::bench::allocations() - beams_from;
     });
+    allocations += tovel::bench::allocations() - before;
+    beam_allocations += in_beams;
     std::vector<HostEye> he = host_eyes;
     std::vector<HostBeam> hb = host_beams;
     host += time_ns([&] {
@@ -131,6 +156,8 @@ void BM_UlvarethEyesLaserAndSixteenBeams(benchmark::State& state) {
   state.counters["frame_us"] = frame * 1e-3 / n;
   state.counters["host_us"] = host * 1e-3 / n;
   state.counters["ratio"] = frame / host;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["beam_allocs_per_frame"] = static_cast<double>(beam_allocations) / n;
 }
 BENCHMARK(BM_UlvarethEyesLaserAndSixteenBeams)->UseManualTime();
 
