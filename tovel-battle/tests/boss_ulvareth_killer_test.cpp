@@ -203,35 +203,48 @@ TEST(UlvarethKiller, OnlyEyeZeroCuesItsBounce) {
 }
 
 TEST(UlvarethKiller, TheGrabHoldsItsTargetEveryFrameOfItsMovesAndFliesHome) {
-  KillerFight k;
-  k.part().hold = 0;
-  k.part().shown = 1;
-  k.me().pos = k.me().center = pt(0.0f, 2500.0f, 200.0f);
-  k.me().target = 0;
-  k.f.member(0).head().word24 = static_cast<std::int32_t>(f32(100.0f));
-  k.f.ctx.current = k.own.slot;
-  k.part().set_act(k.f.ctx, killer::kGrabAct, 3, true);
-  k.f.ctx.current = testkit::kBossSlot;
-  std::vector<std::size_t> held_in_step(6, 0), frames_in_step(6, 0);
-  for (int i = 0; i < 400 && k.part().act == killer::kGrabAct; ++i) {
-    const std::uint16_t s = k.part().act_step();
-    // Condition 5 marks the member as held by an event.
-    k.f.member(0).event_mark = 0;
-    k.step();
-    ++frames_in_step.at(s);
-    const bool held = k.f.member(0).event_mark != 0;
-    held_in_step.at(s) += held ? 1 : 0;
+  struct Case {
+    const char* name;
+    float height;
+  } cases[] = {
+      {"a member 100.0 tall is seized at 50.0", 100.0f},
+      {"a member of no height is seized on the ground, the pounce ending where it would pass", 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KillerFight k;
+    k.part().hold = 0;
+    k.part().shown = 1;
+    k.me().pos = k.me().center = pt(0.0f, 2500.0f, 200.0f);
+    k.me().target = 0;
+    k.f.member(0).head().word24 = static_cast<std::int32_t>(f32(c.height));
+    k.f.ctx.current = k.own.slot;
+    k.part().set_act(k.f.ctx, killer::kGrabAct, 3, true);
+    k.f.ctx.current = testkit::kBossSlot;
+    std::vector<std::size_t> held_in_step(6, 0), frames_in_step(6, 0);
+    std::optional<ps2f::Vec4> seized_at;
+    for (int i = 0; i < 400 && k.part().act == killer::kGrabAct; ++i) {
+      const std::uint16_t s = k.part().act_step();
+      // Condition 5 marks the member as held by an event.
+      k.f.member(0).event_mark = 0;
+      k.step();
+      ++frames_in_step.at(s);
+      held_in_step.at(s) += k.f.member(0).event_mark != 0 ? 1 : 0;
+      if (s == 3 && k.part().act_step() == 4) seized_at = killer::words(k.own).motion;
+    }
+    EXPECT_NE(k.part().act, killer::kGrabAct) << "the grab ends";
+    for (const std::size_t s : {1u, 2u, 3u, 5u}) {
+      SCOPED_TRACE(s);
+      EXPECT_GT(frames_in_step[s], 0u);
+      EXPECT_EQ(held_in_step[s], frames_in_step[s]) << "every frame holds the target";
+    }
+    ASSERT_TRUE(seized_at.has_value());
+    EXPECT_EQ(seized_at->z, f32(c.height / 2.0f));
+    const ps2f::Vec4 home = killer::words(k.own).home, at = k.me().pos;
+    EXPECT_EQ((std::array{home.x, home.y, home.z}), (std::array{at.x, at.y, at.z})) << "back where it closed in";
+    EXPECT_EQ(held_in_step[4], 0u) << "no hold while it clings on";
+    EXPECT_EQ(k.part().collision, 1);
   }
-  EXPECT_NE(k.part().act, killer::kGrabAct) << "the grab ends";
-  for (const std::size_t s : {1u, 2u, 3u, 5u}) {
-    SCOPED_TRACE(s);
-    EXPECT_GT(frames_in_step[s], 0u);
-    EXPECT_EQ(held_in_step[s], frames_in_step[s]) << "every frame holds the target";
-  }
-  const ps2f::Vec4 home = killer::words(k.own).home, at = k.me().pos;
-  EXPECT_EQ((std::array{home.x, home.y, home.z}), (std::array{at.x, at.y, at.z})) << "back where it closed in";
-  EXPECT_EQ(held_in_step[4], 0u) << "no hold while it clings on";
-  EXPECT_EQ(k.part().collision, 1);
 }
 
 TEST(UlvarethKiller, ALaunchedEyeGrowsIsThrownBouncesRisesAndStartsItsList) {
