@@ -1,6 +1,7 @@
 // The second form's set-up with its five roots, the roots lent for a frame and given
 // back, and the form's system phases.
 #include "boss/ulvareth/second/detail.h"
+#include "tovel/battle/boss/model.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/small.h"
@@ -58,6 +59,17 @@ boss::LentPart make_root(BattleCtx& ctx, Slot slot) {
   own.owned = CloneBox<SystemState>(std::make_unique<Root>());
   const BossDef& def = part_def(PartDef::root);
   return boss::LentPart::make(def, std::move(part), systems::from_kinds(def.kinds), std::move(own), slot);
+}
+
+// The barrier on the body's model: its clip at its frame while a blow's clip plays, the
+// bare barrier object once it has ended.
+void show_barrier(SecondForm& form, BattleCtx& ctx) {
+  if (form.barrier_anim_on != 0 && form.barrier_anim.step()) form.barrier_anim_on = 0;
+  if (form.barrier_anim_on != 0 && form.barrier_anim.name) {
+    ulvareth_model::body_clip(ctx, BodyClip{*form.barrier_anim.name, static_cast<std::int32_t>(form.barrier_anim.frame)});
+  } else {
+    ulvareth_model::body_clip(ctx, std::nullopt);
+  }
 }
 
 }  // namespace
@@ -156,7 +168,7 @@ void step(SecondForm& form, std::uint8_t phase, BossPart& part, BattleCtx& ctx) 
     case 6:
       if (part.shown == 0) return;
       if (part.act != kImagesAct || part.act_step() == 0) part.motion_ended = part.motion.step() ? 1 : 0;
-      if (form.barrier_up != 0 && form.barrier_anim_on != 0 && form.barrier_anim.step()) form.barrier_anim_on = 0;
+      if (form.barrier_up != 0) show_barrier(form, ctx);
       return;
     case 9: react_to_hit(part, form, ctx); return;
     case 11: lend_roots(form, *ctx.scene); return;
