@@ -12,6 +12,8 @@
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/second.h"
+#include "tovel/battle/boss/ulvareth/small.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/data/fatal.h"
 
 namespace tovel::battle {
@@ -269,6 +271,71 @@ TEST(UlvarethSecond, KindThirteenCutsValueAndMaximumToATenthAndMarksTheBlock) {
   EXPECT_EQ(stats->protect, -1) << "the marker word 0xFFFF";
   f.frame();
   EXPECT_EQ(f.body.part.act, 0) << "act 11 has no step of its own";
+}
+
+TEST(UlvarethSecond, TheDanceStepsRoundItsPointWithATrailAndADrawPicksWhatFollows) {
+  struct Case {
+    const char* name;
+    std::uint32_t draw;
+    std::int16_t next;
+  } kCases[] = {
+      {"a low byte below 128 goes back to idle", 0x4000007Fu, 0},
+      {"128 to 239 starts the images", 0x40000080u, 4},
+      {"240 and above starts the stardust", 0x400000F0u, 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SecondFight f({2, -1, -1});
+    testkit::SteadyRand draws(c.draw);
+    f.ctx.rand = &draws;
+    f.body.part.set_act(f.ctx, 20, 3, true);
+    f.ctx.commands.clear();
+    std::size_t trails = 0;
+    std::uint32_t frames = 0;
+    bool busy_all_along = true;
+    for (; frames < 400 && f.body.part.act == 20; ++frames) {
+      f.frame();
+      if (f.body.part.act == 20) busy_all_along = busy_all_along && f.body.part.busy == 1;
+      for (const BattleCommand& cmd : f.ctx.commands) trails += std::holds_alternative<cmd::Kind44>(cmd) ? 1 : 0;
+      f.ctx.commands.clear();
+    }
+    EXPECT_EQ(f.body.part.act, c.next);
+    EXPECT_TRUE(busy_all_along);
+    EXPECT_EQ(f.body.part.busy, 0);
+    // 25 frames and three of 30 in four stages, a trail image every third frame.
+    EXPECT_EQ(trails, 39u);
+    EXPECT_GE(frames, 116u);
+    EXPECT_LE(frames, 118u);
+  }
+}
+
+TEST(UlvarethSecond, TheStardustsBlowLandsOnlyOnceTheStardustHasEnded) {
+  SecondFight f({15, 2, 30, -1});
+  Mt19937 mt;
+  f.ctx.rand = &mt;
+  ASSERT_EQ(f.body.part.act, 5);
+  bool seen_alive = false;
+  std::uint32_t frames = 0;
+  for (; frames < 3000 && f.body.part.act == 5; ++frames) {
+    const std::uint16_t step = f.body.part.act_step();
+    const std::int32_t at = f.form().stardust;
+    const bool alive = at >= 0 && std::as_const(f.body.part.pool).at(static_cast<std::size_t>(at)).alive == 1 &&
+                       std::as_const(f.body.part.pool).at(static_cast<std::size_t>(at)).kind == 9;
+    if (step == 2) seen_alive = seen_alive || alive;
+    f.frame();
+    if (step == 2 && f.body.part.act_step() == 3) {
+      EXPECT_TRUE(seen_alive);
+      EXPECT_FALSE(alive && std::as_const(f.body.part.pool).at(static_cast<std::size_t>(at)).kind == 9 &&
+                   std::as_const(f.body.part.pool).at(static_cast<std::size_t>(at)).alive == 1)
+          << "the blow waited for the stardust";
+    }
+    f.ctx.commands.clear();
+  }
+  EXPECT_TRUE(seen_alive);
+  EXPECT_NE(f.body.part.act, 5) << "the act ended";
+  EXPECT_LT(frames, 3000u);
+  EXPECT_EQ(f.body.part.busy, 0);
+  EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(UlvarethSmall, KeyedBurstRunsItsStagesThenWaitsForItsEffect) {
   EXPECT_FALSE(small_pass(f, at));
 }
 
-TEST(UlvarethSmall, PiecesStillToComeStayAliveUnchanged) {
+TEST(UlvarethSmall, StardustPiecesWithoutTheirRecordsStayAliveUnchanged) {
   for (const std::uint32_t type : {kStardustType, kStardustBoltType}) {
     SCOPED_TRACE(type);
     BossFight f;

@@ -252,9 +252,9 @@ void think(BossPart& part, SecondForm& form, BattleCtx& ctx) {
       return;
     case kWaveAct: wave(part, form, ctx); return;
     case kImagesAct:
-    case kStardustAct:
-    case kDanceAct:
     case kRootsAct: unbuilt_attack(part, form, ctx); return;
+    case kStardustAct: stardust_attack(part, form, ctx); return;
+    case kDanceAct: dance(part, form, ctx); return;
     case kSkillAct: skill_attack(part, form, ctx); return;
     case kEveryMemberAct: every_member(part, form, ctx); return;
     case kChargeAct: charge(part, form, ctx); return;

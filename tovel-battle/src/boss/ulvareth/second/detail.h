@@ -43,6 +43,14 @@ inline void busy_off(BossPart& part) {
   part.busy = 0;
 }
 
+// The staged attacks' opening (settings word, busy, hits withdrawn, kind 8 {1}, and with
+// the fade kind 12 and the screen's dimming) and closing: the fade first, some frames
+// later the end (kind 12 before kind 8 {0} or after it) and then the resume rule.
+void opening(BossPart& part, SecondForm& form, BattleCtx& ctx, bool with_fade);
+void closing_fade(BossPart& part, SecondForm& form, BattleCtx& ctx);
+void closing_finish(BossPart& part, BattleCtx& ctx, bool twelve_first);
+void closing_end(BossPart& part, SecondForm& form, BattleCtx& ctx, bool twelve_first);
+
 // Acts 14, 23 and 24, and the attacks of their own file.
 void defeat(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void raise_barrier(BossPart& part, SecondForm& form, BattleCtx& ctx);
@@ -52,6 +60,9 @@ void wave(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // Skill 244 on the target (act 6) and skill 157 on every member (act 21).
 void skill_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void every_member(BossPart& part, SecondForm& form, BattleCtx& ctx);
+// The stardust (act 5) and the dance (act 20).
+void stardust_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
+void dance(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // The attacks still to come: each says so once and ends at once.
 void unbuilt_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // Phase 2: the five roots in order.

@@ -14,7 +14,16 @@ using namespace detail;
 constexpr std::int32_t kOpeningDim = 0x64000000;
 constexpr std::int32_t kTargetSkill = 244, kPartySkill = 157;
 
-void opening(BossPart& part, SecondForm& form, BattleCtx& ctx, bool with_fade) {
+void start_skill_on(BattleCtx& ctx, Slot target, std::int32_t skill, std::int32_t value) {
+  if (ctx.tables == nullptr) return;
+  const std::optional<SkillStart> start =
+      skill::start(ctx.tables->skills, *ctx.scene, ctx.current, target, skill, kPlainStart, false, ctx.random());
+  if (start) ctx.push_command(boss::skill_started(*start, value, skill, 1, target));
+}
+
+}  // namespace
+
+void detail::opening(BossPart& part, SecondForm& form, BattleCtx& ctx, bool with_fade) {
   busy_on(part, ctx, 1);
   part.disable_hits(ctx);
   ctx.push_command(cmd::Kind8{1});
@@ -28,13 +37,12 @@ void opening(BossPart& part, SecondForm& form, BattleCtx& ctx, bool with_fade) {
   }
 }
 
-void closing_fade(BossPart& part, SecondForm& form, BattleCtx& ctx) {
+void detail::closing_fade(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   if (form.fade >= 0 && form.fade <= 3 && part.tint_switch != 0) ctx.push_command(cmd::TintEnd{kOpeningDim, 15});
   form.fade = -1;
 }
 
-// The end of a staged act; kind 12 goes before kind 8 {0} or after it.
-void closing_end(BossPart& part, SecondForm& form, BattleCtx& ctx, bool twelve_first) {
+void detail::closing_finish(BossPart& part, BattleCtx& ctx, bool twelve_first) {
   busy_off(part);
   part.enable_hits(ctx);
   if (twelve_first) ctx.push_command(cmd::Kind12{});
@@ -42,17 +50,12 @@ void closing_end(BossPart& part, SecondForm& form, BattleCtx& ctx, bool twelve_f
   if (!twelve_first) ctx.push_command(cmd::Kind12{});
   ctx.push_command(cmd::Kind11{0});
   part.set_view_mode(ctx, 6);
+}
+
+void detail::closing_end(BossPart& part, SecondForm& form, BattleCtx& ctx, bool twelve_first) {
+  closing_finish(part, ctx, twelve_first);
   resume_rule(part, form, ctx);
 }
-
-void start_skill_on(BattleCtx& ctx, Slot target, std::int32_t skill, std::int32_t value) {
-  if (ctx.tables == nullptr) return;
-  const std::optional<SkillStart> start =
-      skill::start(ctx.tables->skills, *ctx.scene, ctx.current, target, skill, kPlainStart, false, ctx.random());
-  if (start) ctx.push_command(boss::skill_started(*start, value, skill, 1, target));
-}
-
-}  // namespace
 
 void detail::skill_attack(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   switch (part.act_step()) {

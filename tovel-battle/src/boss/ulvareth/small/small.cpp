@@ -9,6 +9,7 @@
 #include "boss/boss_detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/ulvareth/laser.h"
+#include "tovel/battle/boss/ulvareth/stardust.h"
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
@@ -47,9 +48,11 @@ void push_small_effect(BattleCtx& ctx, std::uint32_t effect, std::uint32_t word,
 
 void append_vec(std::vector<std::uint32_t>& out, const ps2f::Vec4& v) { out.insert(out.end(), {v.x, v.y, v.z, v.w}); }
 
-void tell_unbuilt(std::uint32_t type) {
+// A stardust piece whose record is not the stardust's own (a stand-in's) stays as it is,
+// told once.
+void tell_recordless(std::uint32_t type) {
   static std::array<std::atomic<bool>, 8> told{};
-  if (!told[type & 7u].exchange(true)) kSmallLog.warn("Ulvareth's stardust is not built yet");
+  if (!told[type & 7u].exchange(true)) kSmallLog.warn("an Ulvareth stardust piece without its record stays as it is");
 }
 
 bool step_blast(AnimatedBlast& blast, BattleCtx& ctx, BossPart& owner) {
@@ -275,10 +278,15 @@ bool step(SmallObject& object, BattleCtx& ctx, BossPart& owner, std::int32_t ind
     case kOrbVariant:
       if (auto* main = record_if<laser::Laser>(object)) return laser::step(*main, ctx, owner);
       return step_laser_stand_in(object, ctx, owner, index, third);
-    default:
-      // The stardust and its bolts keep their objects unchanged until their step arrives.
-      tell_unbuilt(object.variant);
+    case kStardustType:
+      if (auto* dust = record_if<stardust::Stardust>(object)) return stardust::step(*dust, ctx, owner, index);
+      tell_recordless(object.variant);
       return true;
+    case kStardustBoltType:
+      if (auto* bolt = record_if<stardust::StardustBolt>(object)) return stardust::step_bolt(*bolt, ctx, owner);
+      tell_recordless(object.variant);
+      return true;
+    default: return true;
   }
 }
 

@@ -29,9 +29,16 @@ struct Root final : SystemState {
 };
 
 struct SecondWords {
+  // Act 5 waits for its stardust (flag, pool index).
+  std::uint32_t stardust_wait = 0;
+  std::int32_t stardust = -1;
   std::uint32_t object_wait = 0;
   std::int32_t object = 0;
   std::array<Slot, kRoots> root_slots{};
+  // Act 20's centre, direction, step length, trail counter and stage.
+  ps2f::Vec4 dance_centre;
+  std::uint32_t dance_angle = 0, dance_radius = 0;
+  std::int32_t trail_clock = 0, dance_stage = 0;
   // 0 while a staged act's screen fade is on, -1 otherwise.
   std::int32_t fade = 0;
   // 0 normal, 1 from half the value on.
