@@ -287,6 +287,23 @@ TEST(UlvarethFirst, TheHarnessFightRunsEveryActToTheFormChangeWithOneBodyLeftInT
   EXPECT_FALSE(battle.fight.scene.contains(testkit::kBossSlot));
 }
 
+TEST(UlvarethFirst, TheSecondFormsOwnRunReachesEveryActOfItsOwnAndFallsLeavingNothingInItsPool) {
+  testkit::FirstBattle battle(0, testkit::FirstRun::second);
+  std::uint32_t frames = 0;
+  for (; frames < 5000 && !battle.changed(); ++frames) battle.step();
+  ASSERT_TRUE(battle.changed());
+  for (; frames < 5000 && battle.body().part.hold == 0; ++frames) battle.step();
+  EXPECT_LT(frames, 5000u) << "the second form fell";
+  for (const std::int16_t act : {0, 3, 4, 5, 6, 7, 14, 16, 20, 21, 22, 23, 24}) {
+    EXPECT_TRUE(battle.acts().contains(act)) << act;
+  }
+  for (std::uint32_t i = 0; i < 300; ++i) battle.step();
+  std::size_t living = 0;
+  const ObjectPool& pool = battle.body().part.pool;
+  for (std::size_t i = 0; i < pool.size(); ++i) living += pool.at(i).kind != kPoolFree && pool.at(i).alive == 1 ? 1 : 0;
+  EXPECT_EQ(living, 0u) << "every stardust, bolt, wave and column ended";
+}
+
 TEST(UlvarethFirst, ALongFightThrowingSeedsAsOftenAsTheListAllowsLeaksNoPoolObject) {
   FirstFight f({15, 0, 1, 2, 20, -1});
   std::size_t throws = 0, most = 0;

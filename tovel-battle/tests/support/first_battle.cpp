@@ -22,6 +22,12 @@ constexpr std::size_t kFirstSeedRowAt = 44;
 // small enough that the blows take it through half and a fifth to its barrier.
 const std::vector<std::int32_t> kSecondBattleNormal{2, 30, -1}, kSecondBattleSuper{2, 20, -1};
 constexpr std::int16_t kSecondHealth = 3000;
+// The second form's own run: the wave, the charge, skill 244, the stardust and the walk,
+// then from half its value skill 157 on every member, the images, the roots and the wave.
+const std::vector<std::int32_t> kSecondRunNormal{1, 2, 20, 6, 300, 14, 2, 20, 15, 2, 20, 3, 2, 20, -1};
+const std::vector<std::int32_t> kSecondRunSuper{17, 2, 20, 16, 2, 20, 18, 2, 20, 1, 2, 20, -1};
+constexpr std::int16_t kSecondRunHealth = 3000, kSecondRunBlow = 100;
+constexpr std::int16_t kDanceAct = 20;
 
 void first_reach(SkillRow& row, float reach) {
   const auto r = std::bit_cast<std::uint32_t>(reach);
@@ -30,14 +36,15 @@ void first_reach(SkillRow& row, float reach) {
 
 }  // namespace
 
-FirstBattle::FirstBattle(std::uint32_t seed) {
+FirstBattle::FirstBattle(std::uint32_t seed, FirstRun run) : run_(run) {
   for (std::uint32_t i = 0; i < seed; ++i) rand.next_u32();
   // The second source runs apart from the first: the seeds' spins differ from its draws.
   for (std::uint32_t i = 0; i < 1000 + seed; ++i) second.next_u32();
   BattleCtx& ctx = fight.ctx;
   fight.combat = first_lists(kFirstBattleList);
-  fight.combat.ulvareth_b_normal = kSecondBattleNormal;
-  fight.combat.ulvareth_b_super = kSecondBattleSuper;
+  const bool own_run = run == FirstRun::second;
+  fight.combat.ulvareth_b_normal = own_run ? kSecondRunNormal : kSecondBattleNormal;
+  fight.combat.ulvareth_b_super = own_run ? kSecondRunSuper : kSecondBattleSuper;
   static const std::vector<std::string> kSecondBattleClips = [] {
     std::vector<std::string> v;
     for (int i = 0; i < 25; ++i) v.push_back("ANM_ex8b_" + std::to_string(i));
@@ -58,6 +65,12 @@ FirstBattle::FirstBattle(std::uint32_t seed) {
   ctx.rand = &rand;
   ctx.second_rand = &second;
   ctx.anim_lookup = [](std::string_view) { return AnimInfo{90, 0}; };
+  // The second form's own run plays its shock wave's clips to their strike and past it.
+  if (own_run) {
+    ctx.anim_lookup = [](std::string_view clip) {
+      return clip == "ANM_ex8act3" || clip == "ANM_xx11wave" ? AnimInfo{120, 0} : AnimInfo{90, 0};
+    };
+  }
   ctx.current = kBossSlot;
   Boss body = ulvareth::first::set_up(ctx, pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f));
   fight.boss().hp = fight.boss().max_hp = kFirstHealth;
@@ -78,11 +91,18 @@ void FirstBattle::script() {
   Chara& b = fight.boss();
   if (!second_valued_ && body().def == &second_form_def()) {
     second_valued_ = true;
-    b.hp = b.max_hp = kSecondHealth;
+    b.hp = b.max_hp = run_ == FirstRun::second ? kSecondRunHealth : kSecondHealth;
+  }
+  // No list code names the dance: once the second form idles after its first attack, the
+  // run sets it.
+  if (run_ == FirstRun::second && !danced_ && second_valued_ && second_acts_.contains(3) && body().part.act == 0) {
+    danced_ = true;
+    ctx.current = kBossSlot;
+    body().part.set_act(ctx, kDanceAct, 3, true);
   }
   if (frame_ % kFirstStrikeEvery == 0 && fight.scene.contains(kBossSlot) && b.state == 0) {
     b.affect_kind = 1;
-    b.affect_amount = kFirstBlow;
+    b.affect_amount = run_ == FirstRun::second && second_valued_ ? kSecondRunBlow : kFirstBlow;
     b.cause = Slot{frame_ / kFirstStrikeEvery % 3};
     ctx.current = kBossSlot;
     systems::run_hit_list(body(), ctx);
@@ -125,6 +145,10 @@ void FirstBattle::step() {
   }
   taken->begin_frame(ctx);
   acts_.insert(taken->part.act);
+  // The second form's own run lists each act the first time the form reaches it.
+  if (run_ == FirstRun::second && second_valued_ && second_acts_.insert(taken->part.act).second) {
+    lines.push_back(fmt::format("second form's act {} reached", taken->part.act));
+  }
   fight.boss().foe()->boss = std::move(taken);
   std::size_t out = 0;
   for (const Slot s : seed_slots_) {
@@ -151,8 +175,8 @@ BossBattleHash FirstBattle::hash() const {
 
 std::optional<std::vector<BossBattleFrame>> run_first_scenario(std::string_view name, std::uint32_t frames,
                                                                std::uint32_t seed) {
-  if (name != "ulvareth-first") return std::nullopt;
-  FirstBattle battle(seed);
+  if (name != "ulvareth-first" && name != "ulvareth-second") return std::nullopt;
+  FirstBattle battle(seed, name == "ulvareth-second" ? FirstRun::second : FirstRun::first);
   return run_frames(battle, frames);
 }
 

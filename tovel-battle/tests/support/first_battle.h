@@ -16,9 +16,14 @@
 
 namespace tovel::battle::testkit {
 
+// The second form's own run ("ulvareth-second") gives it lists that walk every code of
+// its own, with waits between, and its value, so that it reaches its super list, its
+// barrier and its defeat; the dance, which no list code names, is set once from idle.
+enum class FirstRun { first, second };
+
 class FirstBattle {
  public:
-  explicit FirstBattle(std::uint32_t seed);
+  explicit FirstBattle(std::uint32_t seed, FirstRun run = FirstRun::first);
   FirstBattle(const FirstBattle&) = delete;
   FirstBattle& operator=(const FirstBattle&) = delete;
 
@@ -45,9 +50,12 @@ class FirstBattle {
   std::size_t most_out_ = 0;
   bool changed_ = false;
   bool second_valued_ = false;
+  FirstRun run_ = FirstRun::first;
+  bool danced_ = false;
+  std::set<std::int16_t> second_acts_;
 };
 
-// The frames of "ulvareth-first"; none for another name.
+// The frames of "ulvareth-first" and "ulvareth-second"; none for another name.
 std::optional<std::vector<BossBattleFrame>> run_first_scenario(std::string_view name, std::uint32_t frames,
                                                                std::uint32_t seed);
 
