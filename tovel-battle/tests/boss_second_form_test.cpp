@@ -338,5 +338,40 @@ TEST(UlvarethSecond, TheStardustsBlowLandsOnlyOnceTheStardustHasEnded) {
   EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
 }
 
+TEST(UlvarethSecond, TheImagesLaunchAPieceAtMostEveryEighthFrameBeforeNinetyAndEndOnceAllHaveFaded) {
+  SecondFight f({16, 2, 30, -1});
+  Mt19937 mt;
+  f.ctx.rand = &mt;
+  ASSERT_EQ(f.body.part.act, 4);
+  std::vector<std::uint16_t> launches;
+  std::size_t image_draws = 0;
+  bool left_with_pieces_out = false;
+  std::uint32_t frames = 0;
+  for (; frames < 2000 && f.body.part.act == 4; ++frames) {
+    const std::uint16_t step = f.body.part.act_step(), counter = f.body.part.act_counter();
+    f.frame();
+    for (const BattleCommand& c : f.ctx.commands) {
+      if (const auto* cue = std::get_if<cmd::Cue>(&c); cue != nullptr && cue->cue == 253 && step == 4) {
+        launches.push_back(counter);
+      }
+      if (const auto* m = std::get_if<cmd::ModelCommand>(&c); m != nullptr && !m->clip && m->place == 0) ++image_draws;
+    }
+    if (step == 4 && f.body.part.act_step() == 5) {
+      for (const second::Piece& p : f.form().images) left_with_pieces_out = left_with_pieces_out || p.state != 0;
+    }
+    f.ctx.commands.clear();
+  }
+  EXPECT_NE(f.body.part.act, 4) << "the act ended";
+  ASSERT_FALSE(launches.empty());
+  EXPECT_EQ(launches.front(), 0);
+  for (std::size_t i = 1; i < launches.size(); ++i) EXPECT_GE(launches[i] - launches[i - 1], 8) << i;
+  EXPECT_LT(launches.back(), 90);
+  EXPECT_EQ(launches.size(), 12u) << "counters 0, 8, ... 88";
+  EXPECT_FALSE(left_with_pieces_out) << "step 4 ends only once every piece has faded";
+  EXPECT_GT(image_draws, 16u * 60u) << "the ring of sixteen images drawn every frame";
+  EXPECT_EQ(f.body.part.shown, 1);
+  EXPECT_EQ(f.body.part.busy, 0);
+}
+
 }  // namespace
 }  // namespace tovel::battle

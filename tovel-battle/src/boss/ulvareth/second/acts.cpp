@@ -251,7 +251,7 @@ void think(BossPart& part, SecondForm& form, BattleCtx& ctx) {
       part.act_timer = 0;
       return;
     case kWaveAct: wave(part, form, ctx); return;
-    case kImagesAct:
+    case kImagesAct: images_attack(part, form, ctx); return;
     case kRootsAct: unbuilt_attack(part, form, ctx); return;
     case kStardustAct: stardust_attack(part, form, ctx); return;
     case kDanceAct: dance(part, form, ctx); return;

@@ -60,7 +60,9 @@ void wave(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // Skill 244 on the target (act 6) and skill 157 on every member (act 21).
 void skill_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void every_member(BossPart& part, SecondForm& form, BattleCtx& ctx);
-// The stardust (act 5) and the dance (act 20).
+// The ring of images and the piercing pieces (act 4), the stardust (act 5) and the dance
+// (act 20).
+void images_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void stardust_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void dance(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // The attacks still to come: each says so once and ends at once.

@@ -1,5 +1,7 @@
 // The second form's set-up with its five roots, the roots lent for a frame and given
 // back, and the form's system phases.
+#include <algorithm>
+
 #include "boss/ulvareth/second/detail.h"
 #include "tovel/battle/boss/model.h"
 #include "tovel/battle/boss/part_services.h"
@@ -131,8 +133,18 @@ Boss set_up(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orient
   form.wave.set("ANM_xx11wave", ctx.anim_lookup);
   form.fade = 0;
   form.timer = 0;
-  // 5.
+  // 5. The pieces take the body's clip, so that they are drawn posed as it is.
   part.set_act(ctx, 0, 0, true);
+  for (Piece& piece : form.images) {
+    if (part.motion.name) {
+      const std::uint32_t frame = piece.motion.frame;
+      piece.motion.set(*part.motion.name, ctx.anim_lookup);
+      const auto most = static_cast<std::uint32_t>(std::max(piece.motion.length, 1) - 1) << 8;
+      piece.motion.frame = std::min(frame, most);
+    } else {
+      piece.motion = Motion{};
+    }
+  }
   // 6.
   scene.enlist(self);
   part.aim_point = {arena.x, arena.y, arena.z, ps2f::kOne};

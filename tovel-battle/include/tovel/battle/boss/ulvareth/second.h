@@ -11,6 +11,7 @@
 
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/lend.h"
+#include "tovel/battle/boss/motion.h"
 #include "tovel/battle/boss/patterns.h"
 #include "tovel/data/ps2f_vec.h"
 
@@ -28,7 +29,26 @@ struct Root final : SystemState {
   bool same(const SystemState& other) const override;
 };
 
+// One of act 4's images or piercing pieces: its clip, where it is, where it set out and
+// ends, its step, its rotation (z its facing), its state (0 idle, 1 travelling, 2 fading),
+// alpha, clock, angle and spin.
+struct Piece {
+  Motion motion;
+  ps2f::Vec4 position, start, end, velocity, rotation;
+  std::int32_t state = 0;
+  std::uint32_t alpha = 0;
+  std::int32_t clock = 0;
+  std::uint32_t angle = 0, spin = 0;
+  bool operator==(const Piece&) const = default;
+};
+inline constexpr std::size_t kPieces = 16;
+inline constexpr std::int32_t kPieceIdle = 0, kPieceTravelling = 1, kPieceFading = 2;
+
 struct SecondWords {
+  // Act 4's piercing pieces and its ring of images, and the point it makes for.
+  std::array<Piece, kPieces> images{};
+  std::array<Piece, kPieces> ring{};
+  ps2f::Vec4 point;
   // Act 5 waits for its stardust (flag, pool index).
   std::uint32_t stardust_wait = 0;
   std::int32_t stardust = -1;
