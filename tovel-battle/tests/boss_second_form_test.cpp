@@ -3,6 +3,8 @@
 // a tenth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -371,6 +373,44 @@ TEST(UlvarethSecond, TheImagesLaunchAPieceAtMostEveryEighthFrameBeforeNinetyAndE
   EXPECT_GT(image_draws, 16u * 60u) << "the ring of sixteen images drawn every frame";
   EXPECT_EQ(f.body.part.shown, 1);
   EXPECT_EQ(f.body.part.busy, 0);
+}
+
+TEST(UlvarethSecond, ASeededSoakWithRandomHitsLeaksNoPoolObjectAndLeavesNoActUnended) {
+  SecondFight f({1, 2, 10, 14, 2, 10, 15, 2, 10, 16, 2, 10, 17, 2, 10, 3, 6, 300, -1},
+                {16, 2, 10, 15, 2, 10, 1, 2, 10, 14, 2, 10, -1}, 32000);
+  if (f.tables.skills.size() < 245) f.tables.skills.resize(245);
+  Mt19937 draws, blows;
+  f.ctx.rand = &draws;
+  // The wave's clips run past its strike at frame 110, as the disc's do.
+  f.ctx.anim_lookup = [](std::string_view) { return AnimInfo{150, 0}; };
+  for (std::uint32_t i = 0; i < 100; ++i) (void)blows.next_u32();
+  std::size_t most = 0;
+  std::uint32_t longest = 0, held = 0;
+  std::int16_t last_act = -1;
+  std::set<std::int16_t> acts;
+  for (std::uint32_t frame = 0; frame < 20000; ++frame) {
+    const std::uint32_t r = blows.next_u32();
+    if (r % 13 == 0) f.hit(r % 7 == 0 ? 5 : 1, static_cast<std::int16_t>(r >> 27));
+    if (r % 97 == 1) f.hit(6, 0);
+    f.frame();
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    for (std::size_t m = 0; m < 3; ++m) f.member(m).hp = 500;
+    std::size_t living = 0;
+    for (std::size_t i = 0; i < f.body.part.pool.size(); ++i) {
+      const PoolObject& o = std::as_const(f.body.part.pool).at(i);
+      living += o.kind != kPoolFree && o.alive == 1 ? 1 : 0;
+    }
+    most = std::max(most, living);
+    acts.insert(f.body.part.act);
+    held = f.body.part.act == last_act ? held + 1 : 0;
+    last_act = f.body.part.act;
+    longest = std::max(longest, held);
+  }
+  for (const std::int16_t act : {3, 4, 5, 6, 7, 16, 21}) EXPECT_TRUE(acts.contains(act)) << act;
+  EXPECT_LT(most, 300u) << "every stardust, bolt, piece mark and wave is freed by its life or its step";
+  EXPECT_LT(longest, 1500u) << "every act ends; the last was " << f.body.part.act << " at step " << f.body.part.act_step();
+  EXPECT_EQ(f.body.part.hold, 0) << "the soak's blows leave it standing";
 }
 
 }  // namespace
