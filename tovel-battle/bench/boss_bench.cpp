@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "alloc_count.h"
@@ -21,8 +22,11 @@
 #include "first_fight.h"
 #include "wall_timer.h"
 #include "tovel/battle/boss/lend.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/ulvareth/second.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/small.h"
+#include "tovel/battle/boss/ulvareth/stardust.h"
 #include "tovel/battle/breath.h"
 
 namespace tovel::battle {
@@ -296,6 +300,164 @@ void BM_UlvarethFirstFormEightSeedsTwoWavesAndColumns(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
 }
 BENCHMARK(BM_UlvarethFirstFormEightSeedsTwoWavesAndColumns)->UseManualTime();
+
+// --- Ulvareth's second form: its ring of sixteen images turning round the target, a
+// stardust of 64 motes flying in with their 64 bolts, and its five roots risen. ---
+
+struct SecondBenchFight : testkit::BossFight {
+  SecondBenchFight() {
+    combat.ulvareth_b_normal = {16, 2, 30, -1};
+    combat.ulvareth_b_super = {2, 30, -1};
+    // The lists hold views of their names, so the names outlive the fight.
+    static const std::vector<std::string> kSecondBenchClips = [] {
+      std::vector<std::string> v;
+      for (int i = 0; i < 25; ++i) v.push_back("ANM_ex8b_" + std::to_string(i));
+      return v;
+    }();
+    for (const std::string& clip : kSecondBenchClips) {
+      combat.ulvareth_b_anims.emplace_back(clip);
+      combat.ulvareth_root_anims_a.emplace_back(clip);
+      combat.ulvareth_root_anims_b.emplace_back(clip);
+    }
+    combat.ulvareth_dmg_barrier.emplace_back("ANM_ex8bria");
+    while (tables.bosses.size() <= ulvareth::second::kBarrierFoeRow) tables.bosses.push_back(testkit::fighter_row(0x80));
+    ctx.anim_lookup = [](std::string_view) { return AnimInfo{4000, 0}; };
+    ctx.current = testkit::kBossSlot;
+    situation.event_word = -1;
+    body = ulvareth::second::set_up(ctx, testkit::pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne}, testkit::pt(0.0f, 0.0f),
+                                    ObjectPool());
+    boss().hp = boss().max_hp = 30000;
+    body.begin_frame(ctx);
+  }
+  void second_frame() {
+    ctx.current = testkit::kBossSlot;
+    systems::run_second_list(body, ctx);
+    (void)body.take_instructions();
+    systems::run_first_list(body, ctx);
+    body.begin_frame(ctx);
+  }
+  ulvareth::second::SecondForm& form() {
+    auto own = systems::take_kind(body.systems, ulvareth::second::kSecondKind);
+    return *dynamic_cast<ulvareth::second::SecondForm*>(own->state);
+  }
+};
+
+// The host-float peer: the same motes, bolts, ring and roots with host floats and libm.
+struct SecondHostMote {
+  float x, y, z, alpha, distance;
+};
+struct SecondHostBolt {
+  std::array<std::array<float, 3>, 8> points;
+  float width;
+};
+
+void second_host_frame(std::vector<SecondHostMote>& motes, std::vector<SecondHostBolt>& bolts,
+                       std::array<float, 16>& angles, std::array<float, 5>& roots, std::uint32_t& seed,
+                       Commands& out) {
+  const float cx = 0.0f, cy = 500.0f, cz = 3000.0f;
+  for (SecondHostMote& m : motes) {
+    const float dx = cx - m.x, dy = cy - m.y, dz = cz - m.z;
+    const float d2 = std::sqrt(dx * dx + dy * dy);
+    const float pitch = std::atan2(-dz, d2), head = std::atan2(dx, -dy);
+    m.x += 25.0f * std::cos(pitch) * std::sin(head);
+    m.y -= 25.0f * std::cos(pitch) * std::cos(head);
+    m.z -= 25.0f * std::sin(pitch);
+    m.alpha = std::sqrt(dx * dx + dy * dy + dz * dz) / std::max(m.distance, 1.0f);
+    out.emplace_back(cmd::Kind34{static_cast<std::int32_t>(m.x), static_cast<std::int32_t>(m.alpha * 100.0f), 10});
+  }
+  for (std::size_t b = 0; b < bolts.size(); ++b) {
+    const SecondHostMote& m = motes[b % motes.size()];
+    for (std::size_t k = 0; k < 8; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      const float off = static_cast<float>(static_cast<std::int32_t>(seed)) * 0x1p-31f * 200.0f;
+      seed = seed * 1664525u + 1013904223u;
+      const float turn = static_cast<float>(static_cast<std::int32_t>(seed)) * 0x1p-31f * 3.14159265f;
+      const float t = static_cast<float>(k) / 8.0f;
+      bolts[b].points[k] = {m.x + (cx - m.x) * t, m.y + (cy - m.y) * t + off * std::cos(turn),
+                            m.z + (cz - m.z) * t + off * std::sin(turn)};
+    }
+    out.emplace_back(cmd::Kind34{static_cast<std::int32_t>(bolts[b].points[3][0]), 8, 0});
+  }
+  for (float& a : angles) {
+    a += 0.01f;
+    if (a > 3.14159265f) a -= 6.2831853f;
+    out.emplace_back(cmd::Kind34{static_cast<std::int32_t>(1000.0f * std::sin(a)),
+                                 static_cast<std::int32_t>(1000.0f * std::cos(a)), 0});
+  }
+  for (float& r : roots) r = std::atan2(r, 1.0f);
+}
+
+void BM_UlvarethSecondFormImagesStardustAndRoots(benchmark::State& state) {
+  SecondBenchFight f;
+  // Into act 4's ring of images.
+  for (int i = 0; i < 400 && !(f.body.part.act == 4 && f.body.part.act_step() == 3); ++i) f.second_frame();
+  // A stardust whose 64 motes are all flying in, each with its bolt.
+  auto dust = std::make_unique<ulvareth::stardust::Stardust>(
+      ulvareth::stardust::make(f.ctx, testkit::pt(0.0f, 500.0f), testkit::pt(0.0f, 100.0f)));
+  dust->centre.z = testkit::f32(3000.0f);
+  dust->all_waiting = true;
+  for (auto& m : dust->motes) {
+    m.state = 6;
+    m.delay = -1;
+    m.distance = testkit::f32(3000.0f);
+  }
+  const std::int32_t at = f.body.part.pool.spawn(
+      f.ctx, 9, PoolBlueprint::of_type(27),
+      ulvareth::SmallObject::carrying(ulvareth::kStardustType, std::move(dust)), testkit::pt(0.0f, 500.0f),
+      {0, 0, 0, ps2f::kOne});
+  for (std::uint32_t i = 0; i < ulvareth::stardust::kMotes; ++i) {
+    auto bolt = std::make_unique<ulvareth::stardust::StardustBolt>();
+    bolt->stardust = at;
+    bolt->mote = i;
+    bolt->hold = 4000;
+    bolt->end = testkit::pt(0.0f, 500.0f, 3000.0f);
+    (void)f.body.part.pool.spawn(f.ctx, 9, PoolBlueprint::of_type(29),
+                                 ulvareth::SmallObject::carrying(ulvareth::kStardustBoltType, std::move(bolt)),
+                                 testkit::pt(0.0f, 500.0f), {0, 0, 0, ps2f::kOne});
+  }
+  // The five roots up and shaking the camera.
+  for (const Slot s : f.form().root_slots) {
+    Boss& root = *f.scene.at(s).foe()->boss;
+    root.part.hold = 0;
+    root.part.set_act(f.ctx, 3, 3, true);
+  }
+  f.second_frame();
+  f.ctx.commands.clear();
+  f.ctx.notes.clear();
+  const Boss kept_body = f.body;
+  const Scene kept_scene = f.scene;
+  std::vector<SecondHostMote> motes(64, SecondHostMote{300.0f, 200.0f, 400.0f, 1.0f, 3000.0f});
+  std::vector<SecondHostBolt> bolts(64, SecondHostBolt{{}, 1.0f});
+  std::array<float, 16> angles{};
+  std::array<float, 5> roots{1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+  std::uint32_t seed = 1;
+  Commands peer;
+  peer.reserve(256);
+  f.ctx.commands.reserve(1024);
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0, allocations = 0;
+  for (auto _ : state) {
+    f.body = kept_body;
+    f.scene = kept_scene;
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    peer.clear();
+    const std::int64_t before = tovel::bench::allocations();
+    const double ns = time_ns([&] { f.second_frame(); });
+    allocations += tovel::bench::allocations() - before;
+    ours += ns;
+    theirs += time_ns([&] { second_host_frame(motes, bolts, angles, roots, seed, peer); });
+    benchmark::DoNotOptimize(peer.data());
+    ++rounds;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["host_float_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+}
+BENCHMARK(BM_UlvarethSecondFormImagesStardustAndRoots)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
