@@ -439,6 +439,9 @@ void BM_UlvarethSecondFormImagesStardustAndRoots(benchmark::State& state) {
   for (auto _ : state) {
     f.body = kept_body;
     f.scene = kept_scene;
+    // The copy shares the kept pool's entries; the fight's own pool never is, so the frame
+    // is timed on entries of its own.
+    (void)f.body.part.pool.at(0);
     f.ctx.commands.clear();
     f.ctx.notes.clear();
     peer.clear();

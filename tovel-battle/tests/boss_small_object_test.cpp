@@ -1,7 +1,7 @@
 // Ulvareth's small objects as the pool steps them: the shock wave's strikes by its speed,
 // the mark's fade and its early death, the light columns' pairs and the keyed burst's
-// stages, the laser pieces passed on to their own steps, and the pieces whose code is
-// still to come kept alive.
+// stages, the laser pieces passed on to their own steps, and stardust pieces without their
+// records kept alive.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -66,7 +66,7 @@ bool step_burst(Burst& burst, BattleCtx& ctx, BossPart& owner) {
   // 3.
   if (burst.clock < 120) {
     if (burst.clock % 4 == 0) launch_shard(burst, ctx);
-    if (burst.clock == 60) ctx.push_command(cmd::Kind33{0, 60, 30, kRainColour});
+    if (burst.clock == 60) ctx.push_command(cmd::Kind33{std::nullopt, 60, 30, kRainColour});
   } else {
     bool moving = false;
     for (const Shard& sh : burst.shards) moving = moving || sh.state != kShardWaiting;

@@ -38,7 +38,9 @@ inline std::uint32_t dust_wrap_angle(std::uint32_t a) {
 // The vector (length, 0, 0, 1) turned by -pi/2 about z, pitched about x and turned by the
 // heading about z: a step of that length down the pitch along the heading.
 inline ps2f::Vec4 dust_along(std::uint32_t length, std::uint32_t pitch, std::uint32_t heading) {
-  ps2f::Mat4 m = ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), boss_detail::kNegHalfPi);
+  // The quarter turn's sine and cosine are worked out once: bit for bit the same turn.
+  static const ps2f::SinCos kQuarterBack = ps2f::sin_cos(boss_detail::kNegHalfPi);
+  ps2f::Mat4 m = ps2f::Mat4::rotate_z_by(ps2f::Mat4::identity(), kQuarterBack);
   m = ps2f::Mat4::rotate_x(m, pitch);
   m = ps2f::Mat4::rotate_z(m, heading);
   return ps2f::Mat4::apply(m, {length, 0, 0, ps2f::kOne});

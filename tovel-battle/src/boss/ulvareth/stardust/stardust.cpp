@@ -37,9 +37,9 @@ void absorb(Stardust& s, Mote& m, BattleCtx& ctx, BossPart& owner) {
   m.state = 7;
   const std::uint32_t a = dust_scaled(dust_draw(ctx), dust_pi());
   const std::uint32_t b = dust_scaled(dust_draw(ctx), dust_pi());
-  const std::int32_t r = dust_draw(ctx);
+  const std::uint32_t r = ctx.random().next_u32();
   PoolBlueprint spark = PoolBlueprint::of_type(5);
-  spark.set_blueprint_word(1, static_cast<std::uint32_t>(r % 8 + 190));
+  spark.set_blueprint_word(1, r % 8 + 190);
   (void)owner.pool.spawn_at(ctx, spark, m.position, {a, 0, b, ps2f::kOne});
   m.alpha = 0;
   s.glow = ps2f::add(s.glow, kGlowStep);
@@ -263,7 +263,9 @@ bool step_bolt(StardustBolt& bolt, BattleCtx& ctx, BossPart& owner) {
     const std::uint32_t kk = ps2f::from_i32(static_cast<std::int32_t>(k));
     const std::uint32_t off = dust_scaled(dust_draw(ctx), 200.0);
     const std::uint32_t turn = dust_scaled(dust_draw(ctx), dust_pi());
-    const ps2f::Vec4 jitter = ps2f::Mat4::apply(ps2f::Mat4::rotate_x(ps2f::Mat4::identity(), turn), {0, off, 0, ps2f::kOne});
+    // (0, off, 0) turned about x: only the rotation's second row meets it.
+    const ps2f::SinCos sc = ps2f::sin_cos(turn);
+    const ps2f::Vec4 jitter{0, ps2f::mul(off, sc.cos), ps2f::neg(ps2f::mul(off, sc.sin)), ps2f::kOne};
     const ps2f::Vec4 on{ps2f::add(a.x, ps2f::mul(kk, d.x)), ps2f::add(a.y, ps2f::mul(kk, d.y)),
                         ps2f::add(a.z, ps2f::mul(kk, d.z)), ps2f::kOne};
     bolt.points[k] = boss_detail::add_xyz(on, jitter);
