@@ -1,5 +1,6 @@
 #include "tovel/battle/boss/ctx.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -82,6 +83,32 @@ void BattleCtx::push_effect_request(const std::array<std::uint8_t, cmd::EffectSt
   cmd::EffectStart e;
   e.request = request;
   push_command(e);
+}
+
+void BattleCtx::start_effect(std::uint32_t code, const EffectPlacement& placement, EffectKey key) {
+  // Built field by field on a zeroed request, so no byte the engine reads is left over.
+  cmd::EffectStart e;
+  const std::uint32_t sub_kind = 5;
+  std::memcpy(e.request.data(), &sub_kind, 4);
+  std::memcpy(e.request.data() + 8, &placement.mode, 4);
+  const std::array<std::uint32_t, 4> point{placement.point.x, placement.point.y, placement.point.z, placement.point.w};
+  std::memcpy(e.request.data() + 12, point.data(), 16);
+  e.request[28] = placement.anchor_kind;
+  e.request[29] = placement.anchor_index;
+  e.request[30] = key.kind;
+  e.request[31] = key.index;
+  std::memcpy(e.request.data() + 32, &code, 4);
+  commands.emplace_back(std::move(e));
+}
+
+void BattleCtx::set_effect_state(EffectKey key, std::uint8_t state) {
+  cmd::EffectStart e;
+  const std::uint32_t sub_kind = 6;
+  std::memcpy(e.request.data(), &sub_kind, 4);
+  e.request[8] = key.kind;
+  e.request[9] = key.index;
+  e.request[10] = state;
+  commands.emplace_back(std::move(e));
 }
 
 void BattleCtx::push_effect7_pair(std::uint64_t value, std::uint8_t byte) {

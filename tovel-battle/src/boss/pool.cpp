@@ -207,7 +207,7 @@ void ObjectPool::step_zenthra(BossPart& part, BattleCtx& ctx, bool keep_alive, c
                                               : nullptr;
     if (step == nullptr) return true;
     // The hell keeps the entry's index and a value of the context as its two values.
-    PartEffectHost host(part, ctx, static_cast<std::int32_t>(i), ctx.settings.report_word);
+    PartEffectHost host(part, ctx, static_cast<std::int32_t>(i), ctx.settings.report_word, steps.hit);
     return step(state, host);
   });
 }

@@ -75,6 +75,22 @@ using BossCameraRoutine =
 using ViewFollowRoutine = std::function<void(BossView&, BossContext&, const std::array<std::uint8_t, 16>&,
                                              const BattleSituation&, const ps2f::Vec4&, const ps2f::Vec4&)>;
 
+// Where a final-boss effect starts (command 22, sub-kind 5): mode 0 at the point, 1
+// following an anchor the boss publishes every frame, 2 between two points.
+struct EffectPlacement {
+  std::int32_t mode = 0;
+  ps2f::Vec4 point{0, 0, 0, ps2f::kOne};
+  std::uint8_t anchor_kind = 0, anchor_index = 0;
+  static EffectPlacement at(const ps2f::Vec4& point) { return {0, point, 0, 0}; }
+  static EffectPlacement following(std::uint8_t kind, std::uint8_t index) {
+    return {1, {0, 0, 0, ps2f::kOne}, kind, index};
+  }
+};
+// The key later sub-kind 6 commands reach a started effect by; kind 255 for none.
+struct EffectKey {
+  std::uint8_t kind = 255, index = 255;
+};
+
 struct BattleCtx {
   std::optional<Slot> boss_slot;
   BattleWorld* world = nullptr;
@@ -127,6 +143,10 @@ struct BattleCtx {
   void push_effect10_owned(std::span<const std::uint8_t, 32> placement, std::vector<std::uint32_t> owned);
   void push_effect_request(const std::array<std::uint8_t, cmd::EffectStart::kBytes>& request);
   void push_effect7_pair(std::uint64_t value, std::uint8_t byte);
+  // Command 22 sub-kind 5: the final boss's effect of the code, placed and keyed.
+  void start_effect(std::uint32_t code, const EffectPlacement& placement, EffectKey key);
+  // Command 22 sub-kind 6: the keyed effect steered to the state.
+  void set_effect_state(EffectKey key, std::uint8_t state);
   void push_request29(cmd::ModelCommand request);
   // A condition on the target from the current slot; its notes follow the queued ones.
   void inflict(Slot target, std::int32_t kind, std::uint16_t value);

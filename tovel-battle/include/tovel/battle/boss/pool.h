@@ -112,10 +112,14 @@ struct EffectRecordSteps {
   EffectRecordStep trail = nullptr, effect = nullptr, spark = nullptr;
 };
 
-// Zenthra's object steps (kinds 1 to 4), run with an effect host over the part.
+// Zenthra's object steps (kinds 1 to 4), run with an effect host over the part; the
+// host's blows go to `hit`.
 using EffectObjectStep = bool (*)(PoolState& state, PartEffectHost& host);
+// The same hit routine `boss/hosts.h` names; that header cannot come in here.
+using BossEffectHit = void (*)(std::int32_t a, std::int32_t b, BossPart& part, BattleCtx& ctx);
 struct ZenthraSteps {
   EffectObjectStep kind1 = nullptr, kind2 = nullptr, magic_ball = nullptr, hell = nullptr;
+  BossEffectHit hit = nullptr;
 };
 // Brannoch's effect-object step for kind-0 objects of type 9: the blueprint's second byte and
 // first word.
