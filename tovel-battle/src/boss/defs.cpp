@@ -13,6 +13,7 @@
 #include "tovel/battle/boss/ulvareth/third.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
+#include "tovel/battle/boss/zenthra/fight.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle {
@@ -38,6 +39,11 @@ Boss not_built(BattleCtx& /*ctx*/, const BossSetUpArgs& /*args*/) {
   static std::atomic<bool> told{false};
   if (!told.exchange(true)) kDefsLog.warn("boss {} is not built yet", Number);
   return Boss::plain();
+}
+// The four fights share one set-up, by the fight's index.
+template <std::uint8_t Fight>
+Boss zenthra_set_up(BattleCtx& ctx, const BossSetUpArgs& /*args*/) {
+  return zenthra::set_up(ctx, Fight);
 }
 Boss plain_set_up(BattleCtx& /*ctx*/, const BossSetUpArgs& /*args*/) { return Boss::plain(); }
 
@@ -159,8 +165,8 @@ DefTable make_table() {
   t.second_form = ulvareth_form(23, {kind_step(23, 11), kind_step(23, 0), nest(kSecondFormInner), kind_step(23, 12)}, {kind_step(23, 9)}, 79);
   t.third_form = ulvareth_form(24, {kind_step(24, 11), kind_step(24, 0), nest(kThirdFormInner), kind_step(24, 12)},
                                {kind_step(24, 11), kind_step(24, 9), kind_step(24, 12)}, 80);
-  t.zenthra = {zenthra_def(12, 0, not_built<12>), zenthra_def(13, 1, not_built<13>), zenthra_def(14, 2, not_built<14>),
-               zenthra_def(15, 3, not_built<15>)};
+  t.zenthra = {zenthra_def(12, 0, zenthra_set_up<0>), zenthra_def(13, 1, zenthra_set_up<1>),
+               zenthra_def(14, 2, zenthra_set_up<2>), zenthra_def(15, 3, zenthra_set_up<3>)};
   t.parts = {part_body_def(6, {kind_step(6, 9)}, 71),   part_body_def(11, {kind_step(11, 9)}, 67), part_body_def(25, {kind_step(25, 9)}, 78),
              part_body_def(28, {kind_step(28, 9)}, 76), part_body_def(27, {kDefReact}, 75),   part_body_def(26, {kDefReact}, 77),
              part_body_def(29, {kind_step(29, 9)}, 312), part_body_def(30, {kind_step(30, 9)}, 313), part_body_def(0, {kDefReact}, 61)};

@@ -12,6 +12,7 @@
 #include "solo_battle.h"
 #include "step_lines.h"
 #include "tessik_battle.h"
+#include "zenthra_battle.h"
 #include "third_battle.h"
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/lend.h"
@@ -315,6 +316,7 @@ std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view n
   if (auto first = run_first_scenario(name, frames, seed)) return first;
   if (auto tessik = run_tessik_scenario(name, frames, seed)) return tessik;
   if (auto duskel = run_duskel_scenario(name, frames, seed)) return duskel;
+  if (auto zenthra = run_zenthra_scenario(name, frames, seed)) return zenthra;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   return run_frames(battle, frames);

@@ -17,6 +17,7 @@
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/battle/boss/zenthra/core.h"
+#include "tovel/battle/boss/zenthra/fight.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle::systems {
@@ -130,6 +131,22 @@ void make_system(BossSystem& system) {
       return;
     case 21:
       system.ops = &quillan::kPassOps;
+      return;
+    case 14:
+      system.ops = &zenthra::kOwnOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::ZenthraState>());
+      return;
+    case 15:
+      system.ops = &zenthra::kCoreHolderOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::CoreHolder>());
+      return;
+    case 16:
+      system.ops = &zenthra::kMobbleHolderOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::MobbleHolder>());
+      return;
+    case 17:
+      system.ops = &zenthra::kDiscOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::DiscState>());
       return;
     case 29:
       system.ops = &zenthra::kCoreOps;

@@ -57,6 +57,13 @@ struct ZenthraCoreWords {
   std::uint8_t final_stage = 0, appearing = 1, fade_done = 1, boost_flag = 0;
   std::int32_t spare_word = 0;
   std::uint8_t spare_byte = 0;
+  // What the fight's body reads of the core: its report (1 a threshold event, 3 and 2
+  // the handshake that follows, 2 the body's turn to attack), its request (4 the body's
+  // flinch), the down byte (dead and waiting for its reset), the reset request and the
+  // anchor the disc hands it.
+  std::int32_t report = 0, request = 0;
+  std::uint8_t down = 0, reset = 0;
+  ps2f::Vec4 anchor;
   bool operator==(const ZenthraCoreWords&) const = default;
 };
 // The own state of kind 29.

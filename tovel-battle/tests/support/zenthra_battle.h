@@ -1,0 +1,53 @@
+#pragma once
+// Zenthra's fights 1 to 3 from their defs' set-up to the defeat: the body, its core and
+// five Mobbles lent every frame by the holders, the disc's pulses and escalations, the
+// attack script with the stand-in attacks, and a party that strikes the core and now and
+// then the body. "zenthra-1" to "zenthra-3" in the step program.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boss_battle.h"
+#include "boss_kit.h"
+#include "tovel/battle/boss/zenthra/fight.h"
+#include "tovel/data/mt19937.h"
+
+namespace tovel::battle::testkit {
+
+class ZenthraBattle {
+ public:
+  ZenthraBattle(std::uint8_t fight, std::uint32_t seed);
+  ZenthraBattle(const ZenthraBattle&) = delete;
+  ZenthraBattle& operator=(const ZenthraBattle&) = delete;
+
+  void step();
+  BossBattleHash hash() const;
+  const std::vector<std::string>& transcript() const { return transcript_; }
+
+  Boss& body();
+  zenthra::ZenthraState& state();
+  zenthra::DiscState& disc();
+  Slot core_slot();
+  // The acts the body has been in.
+  const std::set<std::int16_t>& acts() const { return acts_; }
+
+  Mt19937 rand;
+  BossFight fight;
+
+ private:
+  void script();
+  void land(Slot slot, std::uint16_t kind, std::int16_t amount);
+
+  std::vector<std::string> transcript_;
+  std::vector<Slot> bodies_;
+  std::set<std::int16_t> acts_;
+  std::uint32_t frame_ = 0;
+};
+
+std::optional<std::vector<BossBattleFrame>> run_zenthra_scenario(std::string_view name, std::uint32_t frames,
+                                                                 std::uint32_t seed);
+
+}  // namespace tovel::battle::testkit
