@@ -21,12 +21,14 @@
 #include "boss_kit.h"
 #include "first_fight.h"
 #include "wall_timer.h"
+#include "zenthra_battle.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/second.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/small.h"
 #include "tovel/battle/boss/ulvareth/stardust.h"
+#include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/breath.h"
 
 namespace tovel::battle {
@@ -461,6 +463,84 @@ void BM_UlvarethSecondFormImagesStardustAndRoots(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
 }
 BENCHMARK(BM_UlvarethSecondFormImagesStardustAndRoots)->UseManualTime();
+
+// Zenthra's second fight 200 frames in, the core flying and its Mobbles out, with 64 live
+// objects in the body's pool: one frame of the boss step (the holders' lending, the disc,
+// the script and acts, the core's and the Mobbles' frames, the pool pass), every frame
+// from the same kept scene and draws. The peer does the frame's float work in host
+// floats: the core's curve point and its Mobbles' (Catmull-Rom per lane), the body's
+// drift and the 64 objects' ages.
+struct HostCurve {
+  std::array<std::array<float, 3>, 4> points;
+  float t;
+};
+
+float host_catmull_rom(float t, float p0, float p1, float p2, float p3) {
+  const float b = t * t, c = b * t;
+  const float w0 = ((-0.5f * c) + b) - 0.5f * t, w1 = 1.0f + ((1.5f * c) + (-2.5f * b));
+  const float w2 = 0.5f * t + ((-1.5f * c) + 2.0f * b), w3 = 0.5f * c - 0.5f * b;
+  return ((p0 * w0 + p1 * w1) + p2 * w2) + p3 * w3;
+}
+
+void host_zenthra_frame(std::array<HostCurve, 6>& curves, std::array<float, 3>& drift, std::vector<float>& ages,
+                        std::uint32_t& draw) {
+  for (HostCurve& c : curves) {
+    for (int lane = 0; lane < 3; ++lane) {
+      benchmark::DoNotOptimize(host_catmull_rom(c.t, c.points[0][lane], c.points[1][lane], c.points[2][lane],
+                                                c.points[3][lane]));
+    }
+    c.t += 0.005f;
+    if (c.t > 1.0f) c.t = 0.0f;
+  }
+  for (float& d : drift) {
+    draw = draw * 1664525u + 1013904223u;
+    d = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(draw)) * 0x1p-31 * 20.0);
+  }
+  for (float& a : ages) a += 1.0f;
+}
+
+void BM_ZenthraFightTwoFrameWithSixtyFourObjects(benchmark::State& state) {
+  testkit::ZenthraBattle b(1, 0);
+  b.record = false;
+  for (int i = 0; i < 200; ++i) b.step();
+  BossPart& part = b.body().part;
+  for (int i = 0; i < 64; ++i) {
+    PoolBlueprint blueprint = PoolBlueprint::of_type(11);
+    (void)part.pool.spawn_at(b.fight.ctx, blueprint, testkit::pt(static_cast<float>(i), 0.0f), {0, 0, 0, ps2f::kOne});
+  }
+  b.fight.ctx.commands.clear();
+  const Scene kept_scene = b.fight.scene;
+  const Mt19937 kept_rand = b.rand;
+  std::array<HostCurve, 6> curves{};
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    curves[i].t = 0.1f * static_cast<float>(i);
+    for (std::size_t p = 0; p < 4; ++p) curves[i].points[p] = {100.0f * static_cast<float>(p), 50.0f, 400.0f};
+  }
+  std::array<float, 3> drift{};
+  std::vector<float> ages(64, 0.0f);
+  std::uint32_t draw = 1;
+  b.fight.ctx.commands.reserve(256);
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    b.fight.scene = kept_scene;
+    b.rand = kept_rand;
+    // The restored pool shares its entries with the kept one; its own copy is made here,
+    // outside the frame.
+    (void)b.body().part.pool.at(0);
+    const double ns = time_ns([&] { b.step(); });
+    ours += ns;
+    theirs += time_ns([&] { host_zenthra_frame(curves, drift, ages, draw); });
+    ++rounds;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["host_float_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["live_objects"] = static_cast<double>(b.body().part.pool.live_count());
+}
+BENCHMARK(BM_ZenthraFightTwoFrameWithSixtyFourObjects)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

@@ -136,6 +136,11 @@ void ZenthraBattle::step() {
     BossPart& p = foe->boss->part;
     if (p.shown != 0) p.motion_ended = p.motion.step() ? 1 : 0;
   }
+  if (!record) {
+    ctx.commands.clear();
+    ctx.notes.clear();
+    return;
+  }
   for (const BattleCommand& cmd : ctx.commands) lines.push_back("command " + battle::describe(cmd));
   for (const BattleNote& n : ctx.notes) lines.push_back("note " + describe(n));
   ctx.commands.clear();

@@ -36,6 +36,8 @@ class ZenthraBattle {
 
   Mt19937 rand;
   BossFight fight;
+  // Clear: the frame's commands and notes are dropped and no transcript is kept.
+  bool record = true;
 
  private:
   void script();

@@ -5,6 +5,7 @@
 #include "boss/zenthra/detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/zenthra/core.h"
+#include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/skill.h"
@@ -220,14 +221,7 @@ void start_effect(BattleCtx& ctx, std::int32_t value, const ps2f::Vec4& place, s
   push_effect_kind(ctx, 5, p);
 }
 
-bool take_damage(BossPart& part, BattleCtx& ctx) {
-  const Chara& c = ctx.scene->at(ctx.current);
-  const bool damage = c.affect_kind == 1 || c.affect_kind == 3;
-  const bool handled = damage && part.act_lock != 2 && part.defeated == 0 && !ctx.party_all_down() &&
-                       ctx.suppress == 0;
-  part.take_hit(ctx);
-  return handled;
-}
+bool take_damage(BossPart& part, BattleCtx& ctx) { return take_hit(part, ctx); }
 
 void set_part_mode(boss::LentPart& entry, std::span<boss::LentPart> mobbles, BattleCtx& ctx, std::int32_t mode) {
   ZenthraCore& core = core_of(entry);

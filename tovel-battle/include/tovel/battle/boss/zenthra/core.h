@@ -2,9 +2,9 @@
 // Zenthra's core, in each of the final boss's four fights: a body floating over the arena
 // on random curves, changing between the fight's two forms, fading, exposing itself when
 // hurt enough or kept too long, dying and reviving between cycles, and launching,
-// recalling and commanding its five Mobbles. The fights' own code (their set-ups, effect
-// codes and scripted attacks) is not built yet; it calls `setup` once and `step_all` once
-// a frame, and the core's system kind 29 reads the hits. Floats are console bits.
+// recalling and commanding its five Mobbles. The fights (`fight.h`) call `setup` once and
+// `step_all` once a frame, and the core's system kind 29 reads the hits. Floats are
+// console bits.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -83,8 +83,8 @@ inline constexpr std::int32_t kEffectEven = 4, kEffectOdd = 260;
 void set_effect_mode(BattleCtx& ctx, std::int32_t effect, Slot slot, std::uint8_t mode);
 // Command 22 of effect kind 5 with a value at a place.
 void start_effect(BattleCtx& ctx, std::int32_t value, const ps2f::Vec4& place, std::uint8_t byte);
-// The current slot's pending hit, handled as a body takes it (act 14 at its defeat); true
-// when a hit was handled this frame.
+// The current slot's pending hit, handled as every Zenthra part takes it (`take_hit`,
+// act 14 at its defeat); true when a hit was handled this frame.
 bool take_damage(BossPart& part, BattleCtx& ctx);
 
 // The fights' withdraw (8) and bring-back (7) of the core and its Mobbles; any other mode
