@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -338,6 +339,36 @@ TEST(ZenthraDisc, TheFramingLooksAtTheDiscInFightTwoAndAboveItElsewhere) {
     const float dx = fight_f(eye.x) - 100.0f, dy = fight_f(eye.y);
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1500.0f, 0.05f);
     EXPECT_EQ(eye.z, f32(500.0f));
+  }
+}
+
+TEST(ZenthraParts, TheCoreStrikesOnlyLivingMembersAndOnlyWhenItIsHeld) {
+  struct Case {
+    const char* name;
+    bool held;
+    std::array<std::int16_t, 3> hp;
+    bool struck;
+  } kCases[] = {
+      {"the core not held", false, {500, 500, 500}, false},
+      {"every member down", true, {0, 0, 0}, false},
+      {"one member standing", true, {0, 500, 0}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZenthraBattle b(0, 0);
+    b.record = false;
+    // Once the first pulse has released the core and it has faded in, it is listed and
+    // can strike.
+    for (int i = 0; i < 200; ++i) b.step();
+    ASSERT_TRUE(b.fight.scene.contains(b.core_slot()));
+    b.fight.tables.skills[200] = testkit::skill_row({.range = f32(0.0f)});
+    for (std::size_t i = 0; i < 3; ++i) b.fight.member(i).hp = c.hp[i];
+    zenthra::ZenthraSystems systems = c.held ? lend_core(b) : zenthra::take_systems(b.body().systems);
+    b.fight.ctx.current = kBossSlot;
+    b.fight.ctx.notes.clear();
+    zenthra::hit_each_member(systems, b.fight.ctx, 200);
+    EXPECT_EQ(b.fight.ctx.current, kBossSlot);
+    EXPECT_EQ(!b.fight.ctx.notes.empty(), c.struck);
   }
 }
 

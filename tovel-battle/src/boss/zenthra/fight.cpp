@@ -17,6 +17,7 @@
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/combat_tables.h"
 #include "tovel/data/fatal.h"
@@ -281,6 +282,17 @@ void mobbles_step(MobbleHolder& holder, std::uint8_t phase, BossPart& /*part*/, 
 
 void parts_mode(const ZenthraSystems& systems, BattleCtx& ctx, std::int32_t mode) {
   if (boss::LentPart* core = systems.lent_core()) set_part_mode(*core, systems.lent_mobbles(), ctx, mode);
+}
+
+void hit_each_member(const ZenthraSystems& systems, BattleCtx& ctx, std::int32_t attack) {
+  boss::LentPart* core = systems.lent_core();
+  if (core == nullptr) return;
+  for (const std::optional<Slot>& m : ctx.party->members) {
+    if (!m || !ctx.scene->contains(*m) || ctx.scene->at(*m).hp <= 0) continue;
+    as_slot(ctx, systems.core_slot, [&] {
+      (void)core->body->hit_party(ctx, *m, std::nullopt, static_cast<std::uint64_t>(static_cast<std::uint32_t>(attack)));
+    });
+  }
 }
 
 void frame_disc(BossPart& part, std::uint8_t fight, DiscState& disc, BattleCtx& ctx) {

@@ -121,6 +121,10 @@ void frame_disc(BossPart& part, std::uint8_t fight, DiscState& disc, BattleCtx& 
 // The core and its Mobbles withdrawn (8) or brought back (7), when the core is held.
 void parts_mode(const ZenthraSystems& systems, BattleCtx& ctx, std::int32_t mode);
 
+// The core strikes every living member the scene lists with the attack, one at a time
+// and from its own slot, when the core is held.
+void hit_each_member(const ZenthraSystems& systems, BattleCtx& ctx, std::int32_t attack);
+
 // The main fight's acts (phase 2), and what they share.
 void main_fight(BossPart& part, ZenthraState& state, const ZenthraSystems& systems, BattleCtx& ctx);
 void watch_core(BossPart& part, ZenthraState& state, const ZenthraSystems& systems, BattleCtx& ctx);
