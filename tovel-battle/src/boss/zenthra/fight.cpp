@@ -4,9 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <string>
-
-#include <fmt/format.h>
 
 #include "boss/boss_detail.h"
 #include "boss/zenthra/detail.h"
