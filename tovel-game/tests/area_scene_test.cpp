@@ -11,11 +11,13 @@
 #include "combat_fakes.h"
 #include "recording_scene.h"
 #include "tovel/data/log.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/events/event.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_entry.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/game/fx.h"
 #include "tovel/game/session.h"
 #include "tovel/game/settings.h"
 #include "tovel/world/load.h"
@@ -77,15 +79,45 @@ TEST_F(AreaSceneTest, AnEntryBuildsTheSceneAroundTheLoadedWorld) {
   EXPECT_EQ(std::get<request::GameArea>(scene.requests[1]).area, scene.world->area_record.code);
   EXPECT_EQ(scene.source_path, testing::area_disc());
 
-  // Without an effect host the area runs without effects, told once.
+  // The area disc gives no effect tables, so the area runs without effects, told once.
   const auto w = warnings();
-  ASSERT_EQ(std::count(w.begin(), w.end(), "WARN: the area's effects: the effect host is not built yet"), 1) << w.size();
+  ASSERT_EQ(std::count_if(w.begin(), w.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("WARN: the area's effects: ") &&
+                                   line.ends_with("not found: TOVEL/TABLES/effect.bin");
+                          }),
+            1)
+      << w.size();
+  EXPECT_EQ(dynamic_cast<fx::GameFx*>(scene.world->fx.get()), nullptr);
 
   // The journal heard of the town, queued with no collection running.
   ASSERT_FALSE(st.journal.pending.empty());
   const auto* entered = std::get_if<events::Entered>(&st.journal.pending.back());
   ASSERT_NE(entered, nullptr);
   EXPECT_TRUE(std::holds_alternative<events::Town>(entered->place));
+}
+
+TEST_F(AreaSceneTest, AnAreaWithItsEffectFilesHoldsTheGameEffectHost) {
+  auto s = session();
+  auto entry = enter(*s, {.fx_fixture = true});
+  ASSERT_TRUE(entry) << entry.error().error;
+  AreaScene& scene = **entry;
+  const auto w = warnings();
+  EXPECT_EQ(std::count_if(w.begin(), w.end(),
+                          [](const std::string& line) { return line.starts_with("WARN: the area's effects"); }),
+            0);
+  auto* host = dynamic_cast<fx::GameFx*>(scene.world->fx.get());
+  ASSERT_NE(host, nullptr);
+  // World combat reaches the same host through its view; a handed bare note's number
+  // shows in the effect layer's fly texts.
+  ASSERT_EQ(&scene.world->fx->effect_host(), static_cast<world::EffectHostView*>(host));
+  const world::CombatEvent number{.tag = 6, .note = battle::BattleNote{battle::note::FlyFont{1, 250, battle::Who::chara(0)}}};
+  scene.world->fx->effect_host().combat_phase(world::CombatPhase::FrameEnd, {.events = std::span(&number, 1)});
+  EXPECT_EQ(host->effects().fly_texts.size(), 1u);
+  desktop::Layers layers;
+  scene.world->fx->draw_effect_layer({.scene = &scene.world->combat.scene, .members = &scene.world->combat.members,
+                                      .camera = &scene.world->camera.camera, .layers = &layers});
+  scene.world->fx->draw_particles({.layers = &layers});
 }
 
 TEST_F(AreaSceneTest, AFailedEntrySaysWhyAndHandsTheSaveRecordBack) {

@@ -14,6 +14,7 @@
 #include "tovel/game/announcement_texts.h"
 #include "tovel/game/area_events.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/game/fx.h"
 #include "tovel/game/start.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/world.h"
@@ -39,8 +40,12 @@ AreaParts AreaParts::game() {
   parts.field_ui = [](const DiscSource& source, const Archive& archive) {
     return fieldui::FieldUiState::make(source, archive);
   };
-  parts.fx = [](const ArchiveRef&, std::uint8_t) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
-    return std::unexpected(std::string("the effect host is not built yet"));
+  parts.fx = [](const ArchiveRef& files, std::uint8_t volume,
+                world::WorldState& world) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
+    auto host = fx::GameFx::make(files, volume);
+    if (!host) return std::unexpected(std::move(host.error()));
+    (*host)->bind(world);
+    return std::unique_ptr<world::WorldFx>(std::move(*host));
   };
   parts.hosts = [] { return std::make_unique<GameHosts>(); };
   return parts;
@@ -91,7 +96,7 @@ std::expected<AreaScene, std::string> AreaScene::assemble(const std::filesystem:
   scene.host.story = story_data_for(source_path);
 
   // 9. Without its effect host the area runs with the world's do-nothing one.
-  if (auto fx = parts.fx(files, volume->index())) w.set_fx(std::move(*fx));
+  if (auto fx = parts.fx(files, volume->index(), w)) w.set_fx(std::move(*fx));
   else kAreaLog.warn("the area's effects: {}", fx.error());
 
   // 10, 11. The map modes the save keeps per place kind; the font is optional.

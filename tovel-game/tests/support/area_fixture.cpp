@@ -4,9 +4,12 @@
 
 #include "container_builder.h"
 #include "dungeon_blob.h"
+#include "effect_fixture.h"
 #include "fieldui_fixture.h"
+#include "hit_scene.h"
 #include "iso_builder.h"
 #include "kanji_fixture.h"
+#include "mark_files.h"
 #include "tovel/data/tables.h"
 #include "placement_builder.h"
 #include "record_writer.h"
@@ -19,6 +22,7 @@
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
 #include "tovel/event/vm/vm.h"
+#include "tovel/game/fx.h"
 #include "tovel/world/load.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/world.h"
@@ -120,8 +124,22 @@ AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::str
   };
   if (test.fx_error) {
     std::string error = *test.fx_error;
-    parts.fx = [error](const ArchiveRef&, std::uint8_t) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
+    parts.fx = [error](const ArchiveRef&, std::uint8_t,
+                       world::WorldState&) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
       return std::unexpected(error);
+    };
+  }
+  if (test.fx_fixture) {
+    parts.fx = [](const ArchiveRef&, std::uint8_t volume,
+                  world::WorldState& world) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
+      const ArchiveRef files = test::effect_archive({{"xeffect.qrs", test::xeffect_qrs()},
+                                                     {"x81.qrs", test::xeffect_qrs()},
+                                                     {"xasc00.qrs", test::white_xasc00_qrs()},
+                                                     {"xmagcir.qrs", test::xmagcir_qrs()}});
+      auto host = fx::GameFx::make(test::effect_group().tables(), files, volume);
+      if (!host) return std::unexpected(std::move(host.error()));
+      (*host)->bind(world);
+      return std::unique_ptr<world::WorldFx>(std::move(*host));
     };
   }
   std::function<void(StageLog&)> hook = test.hosts;

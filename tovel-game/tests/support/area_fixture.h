@@ -60,13 +60,16 @@ class StageLog final : public AreaHosts {
   std::function<void(FieldUiStage, AreaScene&)> on_field_ui_stage;
 };
 
-// The game's parts with the small field UI, no effect host, and these hosts (the last
+// The game's parts with the small field UI, the volume's effect host, and these hosts (the last
 // made is `last`).
 struct TestParts {
   std::function<void(world::testing::FakeNeighbours&)> neighbours;
   std::function<void(StageLog&)> hosts;
   std::optional<std::string> fail_field_ui;
   std::optional<std::string> fx_error;
+  // The game's effect host over the effect fixture's tables and files ("xeffect", "x81",
+  // the fly font and the magic circle), in place of the volume's.
+  bool fx_fixture = false;
 };
 AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::string>> names = nullptr);
 

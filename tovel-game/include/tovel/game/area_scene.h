@@ -93,7 +93,9 @@ struct MapDisplay {
 struct AreaParts {
   using FieldUiBuild =
       std::function<std::expected<std::unique_ptr<fieldui::FieldUiState>, std::string>(const DiscSource&, const Archive&)>;
-  using FxBuild = std::function<std::expected<std::unique_ptr<world::WorldFx>, std::string>(const ArchiveRef&, std::uint8_t)>;
+  // The effect host of the world it is made for, from the file source and the volume.
+  using FxBuild = std::function<std::expected<std::unique_ptr<world::WorldFx>, std::string>(
+      const ArchiveRef&, std::uint8_t, world::WorldState&)>;
   FieldUiBuild field_ui;
   FxBuild fx;
   std::function<std::unique_ptr<AreaHosts>()> hosts;

@@ -1,0 +1,166 @@
+// What the battle's notes and riv everi's dust requests start in the effect world: one
+// table of note kinds, each naming its start function and its arguments. A note naming
+// nobody, or the requester when it came without one, starts nothing.
+#include <array>
+#include <type_traits>
+#include <variant>
+
+#include "tovel/game/fx.h"
+#include "tovel/world/combat.h"
+
+namespace tovel::fx {
+namespace {
+
+using effect::PassedArgs;
+
+constexpr std::uint32_t kNoSize = 0xFFFFFFFFu;  // -1
+
+// The character a note's subject names: the requester only when the note came with one.
+std::optional<std::uint32_t> resolve_who(const battle::Who& who, std::optional<std::uint32_t> requester) {
+  switch (who.tag) {
+    case battle::Who::Me: return requester;
+    case battle::Who::Char: return static_cast<std::uint32_t>(who.slot);
+    default: return std::nullopt;
+  }
+}
+
+struct NoteStarts {
+  effect::Effects& e;
+  effect::EffectHost& host;
+  std::optional<std::uint32_t> requester;
+
+  std::optional<std::uint32_t> who(const battle::Who& w) const { return resolve_who(w, requester); }
+
+  void operator()(const battle::note::AttributeGuard& n) const {  // 1
+    const auto a = who(n.on), b = who(n.by);
+    if (a && b) (void)e.start_hit(host, *a, *b, {});
+  }
+  void operator()(const battle::note::Critical& n) const {  // 2
+    if (const auto a = who(n.on)) (void)e.start_hit_5(host, *a, {});
+  }
+  void operator()(const battle::note::Dying& n) const {  // 3
+    if (const auto a = who(n.on)) (void)e.start_hit_3(host, *a, {});
+  }
+  void operator()(const battle::note::NoDamage& n) const {  // 4
+    if (const auto a = who(n.on)) (void)e.start_hit_7(host, *a, {});
+  }
+  void operator()(const battle::note::DrainCtrl& n) const {  // 5
+    const auto a = who(n.from), b = who(n.to);
+    if (!a || !b) return;
+    const std::array<std::uint32_t, 5> args{*a, *b, static_cast<std::uint32_t>(n.kind),
+                                            static_cast<std::uint32_t>(n.a), static_cast<std::uint32_t>(n.b)};
+    (void)e.start_drain(host, args);
+  }
+  void operator()(const battle::note::Protect& n) const {  // 6
+    const auto a = who(n.on);
+    if (!a) return;
+    const std::array<std::uint32_t, 3> args{*a, static_cast<std::uint32_t>(n.broken), static_cast<std::uint32_t>(n.kind)};
+    (void)e.start_hit_4(host, args);
+  }
+  void operator()(const battle::note::AttributeCriticalParticle& n) const {  // 10
+    if (const auto a = who(n.on)) (void)e.start_hit_2(host, *a, {});
+  }
+  void operator()(const battle::note::HealSkill& n) const {  // 13
+    if (const auto a = who(n.on)) (void)e.start_heal(host, *a, static_cast<std::uint32_t>(n.sid) & 0xFFu);
+  }
+  void operator()(const battle::note::Cure& n) const {  // 14
+    if (const auto a = who(n.on)) (void)e.start_heal_3(host, *a);
+  }
+  void operator()(const battle::note::Sanity& n) const {  // 15
+    if (const auto a = who(n.on)) (void)e.start_heal_5(host, *a);
+  }
+  void operator()(const battle::note::Resurrect& n) const {  // 16
+    if (const auto a = who(n.on)) (void)e.start_heal_6(host, *a);
+  }
+  void operator()(const battle::note::FlyFont& n) const {  // 17
+    // The number shows even for nobody; whether its subject resolved is its first word.
+    const auto a = who(n.on);
+    const std::array<std::uint32_t, 4> args{a ? 1u : 0u, a.value_or(0), n.kind, static_cast<std::uint32_t>(n.value)};
+    e.fly_number(host, args);
+  }
+  void operator()(const battle::note::HitMark& n) const {  // 18
+    const auto a = who(n.on), b = who(n.by);
+    if (!a || !b) return;
+    const std::array<std::uint32_t, 2> args{*a, *b};
+    (void)e.start_hit_6(host, args);
+  }
+  void operator()(const battle::note::AfterDrain& n) const {  // 32
+    if (const auto a = who(n.on)) (void)e.start_drain_2(host, *a, 0);
+  }
+  void operator()(const battle::note::ResistantShield& n) const {  // 34
+    const auto a = who(n.on);
+    if (!a) return;
+    const std::array<std::uint32_t, 3> args{*a, n.magic, kNoSize};
+    (void)e.start_shield_2(host, args);
+  }
+  // Every other kind starts nothing.
+  template <class N>
+  void operator()(const N&) const {}
+};
+
+// A notice's start: its kind, its sub byte (-1 for any) and what it starts.
+enum class NoticeStart : std::uint8_t { Note, NoteAlone, Arrival, Arrival2, Levelup };
+struct NoticeRow {
+  std::uint8_t kind;
+  std::int32_t sub;
+  NoticeStart start;
+};
+// The notices whose effects the handed events carry, in the table's order: the player's
+// (1) and a member's (2) notes with a battle note below sub byte 36, their arrivals and
+// level-ups, and the bare battle notes (6), which come without a requester.
+constexpr NoticeRow kNoticeRows[] = {
+    {1, 41, NoticeStart::Arrival2}, {1, 42, NoticeStart::Arrival}, {1, 45, NoticeStart::Levelup},
+    {2, 38, NoticeStart::Levelup},  {2, 47, NoticeStart::Arrival2}, {2, 48, NoticeStart::Arrival},
+    {6, -1, NoticeStart::NoteAlone},
+};
+constexpr std::uint32_t kNoteSubs = 36;
+
+std::optional<NoticeStart> notice_start(const world::CombatEvent& e) {
+  if ((e.tag == 1 || e.tag == 2) && e.value < kNoteSubs) return NoticeStart::Note;
+  for (const NoticeRow& r : kNoticeRows) {
+    if (r.kind == e.tag && (r.sub < 0 || static_cast<std::uint32_t>(r.sub) == e.value)) return r.start;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void notice_effects(effect::Effects& effects, effect::EffectHost& host, const world::CombatEvent& notice) {
+  const std::optional<NoticeStart> start = notice_start(notice);
+  if (!start) return;
+  const auto id = static_cast<std::uint32_t>(notice.slot);
+  const std::array<std::uint32_t, 1> who{id};
+  switch (*start) {
+    case NoticeStart::Note:
+      if (notice.note) note_effects(effects, host, id, *notice.note);
+      return;
+    case NoticeStart::NoteAlone:
+      if (notice.note) note_effects(effects, host, std::nullopt, *notice.note);
+      return;
+    case NoticeStart::Arrival: (void)effects.start_arrival(host, who); return;
+    case NoticeStart::Arrival2: (void)effects.start_arrival_2(host, who); return;
+    case NoticeStart::Levelup: (void)effects.start_levelup(host, who); return;
+  }
+}
+
+void note_effects(effect::Effects& effects, effect::EffectHost& host, std::optional<std::uint32_t> requester,
+                  const battle::BattleNote& note) {
+  std::visit(NoteStarts{effects, host, requester}, note);
+}
+
+// Kind 0 is dust at the position moving by the second values' vector, kind 1 dust at the
+// first values' vector moving by the position; each sized, counted and faded by the
+// other group's values.
+void dust_effects(effect::Effects& effects, effect::EffectHost& host, std::span<const DustRequest> dust) {
+  const auto args_of = [](const ps2f::Vec4& a, const ps2f::Vec4& b, const DustValues& v) {
+    return std::array<std::uint32_t, 13>{a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, v.words[0], v.words[1], v.words[2],
+                                         v.halves[0], v.halves[1]};
+  };
+  for (const DustRequest& d : dust) {
+    if (d.kind == -1) return;
+    if (d.kind == 0) (void)effects.start_dust_3(host, args_of(d.position, d.second.as_vector(), d.first));
+    else if (d.kind == 1) (void)effects.start_dust_2(host, args_of(d.first.as_vector(), d.position, d.second));
+  }
+}
+
+}  // namespace tovel::fx

@@ -1,0 +1,305 @@
+// The game's effect host of an area: its making, the world's hooks and world combat's
+// view. Every call that steps or starts effects first runs the frame's dispatch, then
+// moves what the effects raised behind the pending requests, so the area takes them in
+// the order they were raised.
+#include "tovel/game/fx.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tovel/data/battle_tables.h"
+#include "tovel/data/desktop_tables.h"
+#include "tovel/data/effect_tables.h"
+#include "tovel/data/log.h"
+#include "tovel/data/store.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/world.h"
+
+namespace tovel::fx {
+namespace {
+
+constexpr log::Target kGameFxLog{"tovel_game::fx"};
+
+constexpr std::uint8_t kFourthVolume = 3;
+// The magic circle's window: the circle is placed about the origin.
+constexpr std::uint32_t kCircleLow = 0xC6BB8000u, kCircleHigh = 0x46BB8000u;  // -24000.0, 24000.0
+// A cast's own requests end at this tag; tag 11 gives back a value of the cast.
+constexpr std::uint32_t kListEnd = 0xFFFFFFFFu, kCastValue = 11;
+
+// Says once per area what of the host is left for later.
+void fx_say_once(bool& said, std::string_view what) {
+  if (std::exchange(said, true)) return;
+  kGameFxLog.info("{} is not built yet", what);
+}
+
+ps2f::Vec4 fx_bounds(const world::Bounds& b) { return {b.x0, b.y0, b.x1, b.y1}; }
+
+effect::EffectView fx_view(const world::WorldState* world, const battle::Camera* camera,
+                           const std::optional<effect::ProjectionOverride>& fog) {
+  static const battle::Camera kNoCamera;
+  const ps2f::Mat4 eye = world ? world->camera.view : ps2f::Mat4::identity();
+  const ps2f::Mat4 screen = world ? world->camera.view_projection : ps2f::Mat4::identity();
+  effect::EffectView view = effect::EffectView::from_camera(eye, screen, camera ? *camera : kNoCamera);
+  return fog ? effect::with_override(view, *fog) : view;
+}
+
+bool fx_said_sprites = false, fx_said_circle = false, fx_said_ending = false, fx_said_anchor = false, fx_said_boss = false;
+
+}  // namespace
+
+std::vector<EffectSound> effect_sounds(std::span<const effect::HostRequest> requests) {
+  std::vector<EffectSound> out;
+  for (const effect::HostRequest& r : requests) {
+    const std::uint32_t t = r.tag();
+    if (t != effect::tag::kSoundAt && t != effect::tag::kSound && t != effect::tag::kSoundAtWith &&
+        t != effect::tag::kSoundWith) {
+      continue;
+    }
+    const bool placed = t == effect::tag::kSoundAt || t == effect::tag::kSoundAtWith;
+    const bool with_note = t == effect::tag::kSoundAtWith || t == effect::tag::kSoundWith;
+    EffectSound s;
+    s.kind = placed ? 1 : 0;
+    if (placed) s.position = {r.words[1], r.words[2], r.words[3], r.words[4]};
+    s.sound = static_cast<std::int32_t>(placed ? r.words[5] : r.words[1]);
+    if (with_note) s.note = static_cast<std::uint8_t>(placed ? r.words[6] : r.words[2]);
+    out.push_back(s);
+  }
+  return out;
+}
+
+DustRequest dust_of(const world::EffectNote& note) {
+  const auto low = [](std::uint32_t w) { return static_cast<std::uint16_t>(w & 0xFFFFu); };
+  const auto high = [](std::uint32_t w) { return static_cast<std::uint16_t>(w >> 16); };
+  DustRequest d;
+  d.kind = static_cast<std::int32_t>(note.kind);
+  d.first = {{note.value, note.words[0], note.words[1]}, {low(note.words[2]), high(note.words[2])}};
+  d.position = note.position;
+  d.second = {{note.words[3], note.words[4], note.words[5]}, {low(note.words[6]), high(note.words[6])}};
+  return d;
+}
+
+GameFx::GameFx(effect::Effects effects, effect::FlyFont font, ArchiveRef files, std::uint8_t volume)
+    : effects_(std::move(effects)), font_(std::move(font)), files_(std::move(files)), volume_(volume) {}
+
+GameFx::~GameFx() = default;
+
+std::expected<std::unique_ptr<GameFx>, std::string> GameFx::make(ArchiveRef files, std::uint8_t volume) {
+  if (!files) return std::unexpected(std::string("the effects have no file source"));
+  // 1. The volume's tables, each of which a port's data may lack.
+  const Volume v = Volume::from_index(volume);
+  store::Store& tables_in = store::instance();
+  auto group = tables_in.group_checked<Effect>(v, store::Group::Effect, &Effect::read);
+  if (!group) return std::unexpected(std::move(group.error()));
+  auto kanji = tables_in.group_checked<Kanji>(v, store::Group::Kanji, &Kanji::read_checked);
+  if (!kanji) return std::unexpected(std::move(kanji.error()));
+  auto battle = tables_in.group_checked<Battle>(v, store::Group::Battle, &Battle::read);
+  if (!battle) return std::unexpected(std::move(battle.error()));
+  const effect::WorldTables tables{
+      {**group, (*kanji)->alpha_blend_tbl}, (*kanji)->sprite_color_table.size(), (*battle)->skills};
+  return make(tables, std::move(files), volume);
+}
+
+std::expected<std::unique_ptr<GameFx>, std::string> GameFx::make(const effect::WorldTables& tables, ArchiveRef files,
+                                                                 std::uint8_t volume) {
+  if (!files) return std::unexpected(std::string("the effects have no file source"));
+  auto effects = effect::Effects::make(tables, *files, volume);
+  if (!effects) return std::unexpected(effects.error().display());
+  return make_from(std::move(*effects), std::move(files), volume);
+}
+
+std::expected<std::unique_ptr<GameFx>, std::string> GameFx::make_from(effect::Effects effects, ArchiveRef files,
+                                                                      std::uint8_t volume) {
+  // 2. The extra files: the fourth volume's own effects come after the common ones.
+  std::vector<std::string_view> extra{"xeffect"};
+  if (volume == kFourthVolume) extra.push_back("x81");
+  for (std::string_view name : extra) {
+    if (auto loaded = effects.files.load(*files, name); !loaded) return std::unexpected(loaded.error().display());
+  }
+  // 3. The fly font.
+  auto font = effect::load_fly_font(*files);
+  if (!font) return std::unexpected(font.error().display());
+  std::unique_ptr<GameFx> fx(new GameFx(std::move(effects), std::move(*font), std::move(files), volume));
+  // 4. The magic circle: without its file or its pattern the area just shows none.
+  if (fx->effects_.files.load(*fx->files_, "xmagcir")) {
+    fx->portal_ = effect::portal::start(fx->effects_.files, effect::kUnitW, {}, effect::kUnitW,
+                                        {kCircleLow, kCircleLow, kCircleHigh, kCircleHigh});
+  }
+  return fx;
+}
+
+FxCallCx GameFx::call_cx() {
+  FxCallCx cx;
+  cx.random = &random_;
+  if (!world_) {
+    cx.view = fx_view(nullptr, nullptr, override_);
+    return cx;
+  }
+  world::CombatState& combat = world_->combat;
+  cx.scene = &combat.scene;
+  cx.members = &combat.members;
+  cx.foes = &combat.enemy_states;
+  cx.acting = combat.player_slot;
+  cx.bounds = fx_bounds(world_->wrap_bounds());
+  cx.camera = &world_->camera.camera;
+  cx.view = fx_view(world_, cx.camera, override_);
+  cx.battle_random = &combat.world_random;
+  cx.hits = [](const effect::HostRequest&) {
+    static bool said = false;
+    fx_say_once(said, "an effect's hit on world combat");
+  };
+  return cx;
+}
+
+void GameFx::move_requests() {
+  std::vector<effect::HostRequest> raised = std::exchange(effects_.requests, {});
+  pending_.insert(pending_.end(), raised.begin(), raised.end());
+}
+
+std::vector<effect::HostRequest> GameFx::take_tag(std::uint32_t tag) {
+  std::vector<effect::HostRequest> out;
+  std::erase_if(pending_, [&](const effect::HostRequest& r) {
+    if (r.tag() != tag) return false;
+    out.push_back(r);
+    return true;
+  });
+  return out;
+}
+
+void GameFx::set_fog(const world::FogBlock& fog) {
+  if (fog.flag != 1) {
+    override_.reset();
+    return;
+  }
+  override_ = effect::ProjectionOverride{1, fog.near, fog.far, fog.near_percent, fog.far_percent, fog.colour};
+}
+
+void GameFx::draw_effect_layer(const world::FxDraw& draw) {
+  if (!draw.layers) return;
+  // 1. and 2. The elements through the frame's view.
+  FxDrawCx cx;
+  cx.scene = draw.scene;
+  cx.members = draw.members;
+  if (draw.player_slot) cx.acting = *draw.player_slot;
+  cx.bounds = fx_bounds(draw.wrap);
+  cx.view = fx_view(world_, draw.camera, override_);
+  effects_.draw_elements(*draw.layers, cx.view);
+  // 3. The circles under casting members need the members' circle records.
+  if (portal_) fx_say_once(fx_said_circle, "the magic circle under casting members");
+  // 4. The fly texts, anchored through the draw's neutral answers.
+  DrawEffectHost host(cx);
+  effects_.update_fly_texts(host, false, false);
+  effect::FlyTexts::draw(effects_.fly_style, font_, *draw.layers);
+}
+
+void GameFx::draw_particles(const world::FxDraw& draw) {
+  if (!draw.layers) return;
+  effects_.draw(*draw.layers, fx_view(world_, draw.camera, override_));
+}
+
+std::vector<effect::HostRequest> GameFx::take_sounds() {
+  std::vector<effect::HostRequest> sounds;
+  std::erase_if(pending_, [&](const effect::HostRequest& r) {
+    const std::uint32_t t = r.tag();
+    if (t == effect::tag::kScreen || t == effect::tag::kSignal || t == effect::tag::kScreenFlash) return false;
+    if (t == effect::tag::kSoundAt || t == effect::tag::kSound || t == effect::tag::kSoundAtWith ||
+        t == effect::tag::kSoundWith) {
+      sounds.push_back(r);
+    }
+    return true;
+  });
+  return sounds;
+}
+
+void GameFx::set_pending(world::EffectSetup setup) {
+  if (setup.player_names) ending_ = std::move(setup.player_names);
+}
+
+void GameFx::start_effects(const world::FxStart& start) {
+  if (!start.requests.empty()) fx_say_once(fx_said_sprites, "drawing the world's effect sprites");
+}
+
+void GameFx::queue_effect_notes(std::vector<world::EffectNote> notes) {
+  for (const world::EffectNote& n : notes) dust_.push_back(dust_of(n));
+}
+
+void GameFx::dispatch(FxCallCx& call, std::span<const world::CombatEvent> notices) {
+  GameEffectHost host(call);
+  for (const world::CombatEvent& n : notices) notice_effects(effects_, host, n);
+  const std::vector<DustRequest> dust = std::exchange(dust_, {});
+  dust_effects(effects_, host, dust);
+  move_requests();
+}
+
+void GameFx::update_effects(std::vector<world::HostRequest>&) {
+  FxCallCx cx = call_cx();
+  dispatch(cx, {});
+  GameEffectHost host(cx);
+  effects_.update(host);
+  move_requests();
+}
+
+void GameFx::update_particles(std::vector<world::HostRequest>&) {
+  FxCallCx cx = call_cx();
+  dispatch(cx, {});
+  GameEffectHost host(cx);
+  effects_.update_particles(host);
+  move_requests();
+}
+
+world::SpellAnswer GameFx::start_spell(const world::SpellStart& spell) {
+  FxCallCx cx = call_cx();
+  GameEffectHost host(cx);
+  const auto owner = static_cast<std::uint32_t>(spell.owner);
+  // 1. and 2. The owner's entry is made on its first cast, so the copy applies at once.
+  if (!effects_.find_owner_entry(owner)) effects_.start_spell_2(host, owner, spell.spell, 0, 0, 0, 0, 0);
+  if (effect::SpellCast* c = effects_.tasks.find_cast(owner)) c->caster_position = spell.position;
+  // 3. The cast's start.
+  (void)effects_.start_spell(host, owner);
+  // 4. The cast's own requests: values of the cast stay with it, the rest go on.
+  for (const effect::HostRequest& r : std::exchange(effects_.requests, {})) {
+    if (r.tag() == kListEnd) break;
+    if (r.tag() != kCastValue) pending_.push_back(r);
+  }
+  world::SpellAnswer answer;
+  if (const effect::SpellCast* c = effects_.tasks.find_cast(owner)) {
+    answer.entry = static_cast<std::int32_t>(c - effects_.tasks.spells.data());
+  }
+  return answer;
+}
+
+void GameFx::release_owner(std::int32_t owner) { effects_.release_owner(static_cast<std::uint32_t>(owner)); }
+
+std::optional<std::int32_t> GameFx::attach_prop(const world::PropAttach&) {
+  fx_say_once(fx_said_anchor, "hanging a model file on a character node for the effects");
+  return std::nullopt;
+}
+
+void GameFx::staff_roll() {
+  if (!ending_) return;
+  // The record is dropped, so the event host waiting on the ending goes on.
+  ending_.reset();
+  fx_say_once(fx_said_ending, "the staff-roll ending over a field");
+}
+
+void GameFx::start_boss(std::int32_t, std::vector<world::HostRequest>&) {
+  FxCallCx cx = call_cx();
+  dispatch(cx, {});
+  GameEffectHost host(cx);
+  (void)effects_.start_boss(host);
+  move_requests();
+}
+
+void GameFx::dispatch_request(const world::EffectRequest&) {
+  FxCallCx cx = call_cx();
+  dispatch(cx, {});
+}
+
+void GameFx::combat_phase(world::CombatPhase phase, const world::CombatView& view) {
+  FxCallCx cx = call_cx();
+  dispatch(cx, view.events);
+  if (phase == world::CombatPhase::BossEffects) fx_say_once(fx_said_boss, "the boss fight's effect hand-off");
+}
+
+}  // namespace tovel::fx

@@ -1,0 +1,330 @@
+// The game's effect host: its making from the volume's files, the lists the area takes,
+// the dispatch of battle notes and dust, the spell operation and the answers both hosts
+// give the effect code.
+#include "tovel/game/fx.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "effect_fixture.h"
+#include "hit_scene.h"
+#include "mark_files.h"
+#include "tovel/battle/chara.h"
+#include "tovel/battle/note.h"
+
+namespace tovel {
+namespace {
+
+using effect::HostRequest;
+using fx::GameFx;
+
+ArchiveRef fx_archive(bool circle, bool fourth) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members{{"xeffect.qrs", test::xeffect_qrs()},
+                                                                         {"xasc00.qrs", test::white_xasc00_qrs()}};
+  if (circle) members.emplace_back("xmagcir.qrs", test::xmagcir_qrs());
+  if (fourth) members.emplace_back("x81.qrs", test::xeffect_qrs());
+  return test::effect_archive(members);
+}
+
+std::unique_ptr<GameFx> make_fx(bool circle = true, std::uint8_t volume = 0) {
+  const test::EffectGroup g = test::effect_group();
+  auto fx = GameFx::make(g.tables(), fx_archive(circle, volume == 3), volume);
+  if (!fx) ADD_FAILURE() << fx.error();
+  return fx ? std::move(*fx) : nullptr;
+}
+
+HostRequest request_of(std::uint32_t tag, std::uint32_t a = 0, std::uint32_t b = 0) {
+  HostRequest r;
+  r.words[0] = tag;
+  r.words[1] = a;
+  r.words[2] = b;
+  return r;
+}
+
+// Puts requests behind the pending ones as a call's raised requests are.
+void raise(GameFx& fx, std::vector<HostRequest> requests) {
+  fx::FxCallCx cx;
+  fx.effects().requests = std::move(requests);
+  fx.dispatch(cx, {});
+}
+
+TEST(GameFx, LoadsTheFourthVolumesOwnEffectsAndTurnsTheCircleOffWithoutItsFile) {
+  const test::EffectGroup g = test::effect_group();
+  struct Case {
+    const char* name;
+    bool circle, fourth_file;
+    std::uint8_t volume;
+    bool made, portal;
+  } kCases[] = {
+      {"the first volume needs no x81", true, false, 0, true, true},
+      {"the third volume needs no x81", true, false, 2, true, true},
+      {"the fourth volume fails without x81", true, false, 3, false, false},
+      {"the fourth volume with x81", true, true, 3, true, true},
+      {"no xmagcir: no circle, still made", false, false, 0, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto fx = GameFx::make(g.tables(), fx_archive(c.circle, c.fourth_file), c.volume);
+    ASSERT_EQ(fx.has_value(), c.made) << (fx ? "" : fx.error());
+    if (!fx) continue;
+    EXPECT_EQ((*fx)->has_portal(), c.portal);
+    EXPECT_FALSE((*fx)->is_busy());
+  }
+  // Without the fly font the host is not made, and says why.
+  auto none = GameFx::make(g.tables(), test::effect_archive({{"xeffect.qrs", test::xeffect_qrs()}}), 0);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_NE(none.error().find("xasc00"), std::string::npos) << none.error();
+}
+
+TEST(GameFx, TakesEachListInOrderAndLeavesTheOthersPending) {
+  auto fx = make_fx();
+  ASSERT_TRUE(fx);
+  raise(*fx, {request_of(7, 1), request_of(2, 5), request_of(7, 2), request_of(0), request_of(12, 9),
+              request_of(4, 3), request_of(6, 44, 9)});
+  const std::vector<HostRequest> pulses = fx->take_pulses();
+  ASSERT_EQ(pulses.size(), 2u);
+  EXPECT_EQ(pulses[0].words[1], 1u);
+  EXPECT_EQ(pulses[1].words[1], 2u);
+  // The sounds go with their own take; a tag 0 request is dropped unconverted, the fades
+  // and hooks stay.
+  const std::vector<HostRequest> sounds = fx->take_sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].tag(), 2u);
+  EXPECT_EQ(sounds[1].tag(), 6u);
+  ASSERT_EQ(fx->pending().size(), 2u);
+  EXPECT_EQ(fx->take_fades().size(), 1u);
+  EXPECT_EQ(fx->take_hooks().size(), 1u);
+  EXPECT_TRUE(fx->pending().empty());
+  EXPECT_TRUE(fx->effects().requests.empty());
+}
+
+TEST(GameFx, EffectSoundsCarryTheirPlaceAndNoteByTag) {
+  HostRequest placed = request_of(5, 10, 20);
+  placed.words[3] = 30;
+  placed.words[4] = 40;
+  placed.words[5] = 77;
+  placed.words[6] = 3;
+  const std::vector<fx::EffectSound> s =
+      fx::effect_sounds(std::vector<HostRequest>{request_of(3, 12), placed, request_of(6, 13, 4), request_of(8)});
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0], (fx::EffectSound{0, {}, 12, std::nullopt}));
+  EXPECT_EQ(s[1], (fx::EffectSound{1, {10, 20, 30, 40}, 77, std::uint8_t{3}}));
+  EXPECT_EQ(s[2], (fx::EffectSound{0, {}, 13, std::uint8_t{4}}));
+}
+
+TEST(GameFx, TheEndingRecordKeepsTheEventHostWaitingUntilTheRollTakesIt) {
+  auto fx = make_fx();
+  ASSERT_TRUE(fx);
+  world::EffectSetup first, second;
+  first.player_names = desktop::PlayerNames{{1}, {2}};
+  second.player_names = desktop::PlayerNames{{3}, {4}};
+  fx->set_pending(std::move(first));
+  fx->set_pending(std::move(second));
+  EXPECT_TRUE(fx->is_busy());
+  fx->staff_roll();
+  EXPECT_FALSE(fx->is_busy());
+  // A set-up without names leaves the host idle.
+  fx->set_pending({});
+  EXPECT_FALSE(fx->is_busy());
+}
+
+TEST(GameFx, ASpellForAnOwnerWithoutAnEntryMakesItBeforeTheCopy) {
+  auto fx = make_fx();
+  ASSERT_TRUE(fx);
+  const ps2f::Vec4 at = test::point(100, 200, 5);
+  const world::SpellAnswer a = fx->start_spell({.owner = 41, .spell = 3, .position = at});
+  const effect::SpellCast* c = fx->effects().tasks.find_cast(41);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->caster_position, at);
+  EXPECT_TRUE(a.entry.has_value());
+  // A second cast of the owner uses the same entry.
+  EXPECT_EQ(fx->start_spell({.owner = 41, .spell = 3, .position = at}).entry, a.entry);
+  fx->release_owner(41);
+  const effect::SpellCast* after = fx->effects().tasks.find_cast(41);
+  EXPECT_TRUE(after == nullptr || after->live != 1);
+}
+
+// A scene of two slots standing apart, the first the acting one.
+struct SmallBattle {
+  battle::Scene scene;
+  std::map<battle::Slot, world::MemberRecord> members;
+  std::vector<battle::EnemyState> foes;
+  effect::Lcg31 random;
+  Lcg64 battle_random{7};
+  fx::FxCallCx cx;
+  SmallBattle() {
+    battle::Chara a = battle::Chara::new_inline({}, {});
+    a.pos = test::point(10, 20, 0);
+    battle::Chara b = battle::Chara::new_inline({}, {});
+    b.pos = test::point(-30, 40, 5);
+    scene.push(a, 0);
+    scene.push(b, 1);
+    world::MemberRecord m;
+    m.position = test::point(1, 2, 3);
+    members.emplace(1, m);
+    foes.resize(2);
+    cx.scene = &scene;
+    cx.members = &members;
+    cx.foes = &foes;
+    cx.acting = 0;
+    cx.bounds = {test::bits(-24000), test::bits(-24000), test::bits(24000), test::bits(24000)};
+    cx.random = &random;
+    cx.battle_random = &battle_random;
+    cx.time = {5, 6, 7};
+    cx.host_value = 9;
+  }
+};
+
+TEST(GameEffectHost, AnswersFromTheBattleAndNeutrallyPastIt) {
+  SmallBattle b;
+  fx::GameEffectHost host(b.cx);
+  // The effects' own generator from state 0.
+  EXPECT_EQ(host.random(), 0u);
+  EXPECT_EQ(host.random(), 1481765933u);
+  const ps2f::Vec4 neutral = effect::kUnitW, zero{};
+  struct Case {
+    const char* name;
+    ps2f::Vec4 got, want;
+  } kCases[] = {
+      {"the acting slot", host.subject_position(), test::point(10, 20, 0)},
+      {"a slot", host.chara_position(1), test::point(-30, 40, 5)},
+      {"past the slots", host.chara_position(2), neutral},
+      {"a boss part without a part interface", host.chara_position(0x5000001u), neutral},
+      {"the member record's position", host.object_position(1), test::point(1, 2, 3)},
+      {"no member record", host.object_position(0), zero},
+      {"the body point", host.chara_point(1, 64), test::point(-30, 40, 5)},
+      {"the member point", host.chara_point(1, 96), test::point(1, 2, 3)},
+      {"code 416", host.chara_point(1, 416), neutral},
+      {"the bounds", host.bounds(), b.cx.bounds},
+      {"the wrapped origin of the acting slot", host.wrapped_origin(0), effect::wrap_position(test::point(10, 20, 0), test::point(10, 20, 0), b.cx.bounds)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got, c.want);
+  }
+  EXPECT_TRUE(host.chara_flag(1));
+  EXPECT_FALSE(host.chara_flag(2));
+  EXPECT_EQ(host.chara_state(2), 0u);
+  EXPECT_EQ(host.chara_param(2, 0), -1);
+  EXPECT_EQ(host.chara_value(0, 5), 1u);
+  EXPECT_EQ(host.chara_value_of(0, 5, 0), 1u);
+  EXPECT_EQ((host.time_pair()), (std::array<std::uint32_t, 3>{5, 6, 7}));
+  EXPECT_EQ(host.host_value(), 9u);
+  EXPECT_EQ(host.ground_below({}), 0x461AB000u);
+  ps2f::Vec4 hit;
+  EXPECT_EQ(host.ground_hit({}, hit, 0), 0xBF800000u);
+  EXPECT_EQ(host.fly_panel_line(0), 0u);
+  EXPECT_TRUE(host.fly_panel_ready(0));
+  EXPECT_FALSE(host.fly_panel_active(0));
+  // The battle's own generator moves only through its slot.
+  Lcg64 peer{7};
+  EXPECT_EQ(host.battle_random(), peer.next());
+  // Hit requests reach world combat, other tags do not.
+  std::vector<std::uint32_t> hits;
+  b.cx.hits = [&](const HostRequest& r) { hits.push_back(r.tag()); };
+  for (std::uint32_t tag : {0u, 1u, 2u, 8u, 9u, 10u, 12u}) host.request(request_of(tag));
+  EXPECT_EQ(hits, (std::vector<std::uint32_t>{0, 1, 8, 9, 10}));
+}
+
+TEST(DrawEffectHost, GivesNeutralAnswersForWhatOnlyTheBattleKnows) {
+  SmallBattle b;
+  fx::FxDrawCx cx{&b.scene, &b.members, 0, b.cx.bounds, {}};
+  fx::DrawEffectHost host(cx);
+  EXPECT_EQ(host.random(), 0u);
+  EXPECT_EQ(host.random(), 0u);
+  EXPECT_EQ(host.chara_position(1), test::point(-30, 40, 5));
+  EXPECT_EQ(host.chara_position(9), effect::kUnitW);
+  EXPECT_EQ(host.chara_point(1, 96), test::point(1, 2, 3));
+  EXPECT_EQ(host.chara_point(0, 96), ps2f::Vec4{});
+  EXPECT_EQ(host.chara_point(1, 400), effect::kUnitW);
+  EXPECT_EQ(host.chara_flags(1), 0u);
+  EXPECT_EQ(host.party_index(1), -1);
+  EXPECT_EQ(host.chara_param(1, 0), -1);
+  EXPECT_EQ(host.battle_random(), 0u);
+  EXPECT_EQ(host.chara_value(1, 228), 1u);
+  EXPECT_EQ(host.ground_query_mask(test::point(1, 2, 33), 5), test::bits(33));
+  EXPECT_EQ((host.time_pair()), (std::array<std::uint32_t, 3>{1, 0, 0}));
+  const ps2f::Vec4 angles{1, 2, 3, 4};
+  EXPECT_EQ(host.camera_angles(angles), angles);
+  host.request(request_of(0));  // ignored
+}
+
+TEST(GameFxDispatch, NoticesStartTheirNotesEffectsWithTheRequesterTheyCarry) {
+  SmallBattle b;
+  fx::GameEffectHost host(b.cx);
+  const battle::BattleNote number = battle::note::FlyFont{1, 250, battle::Who::me()};
+  struct Case {
+    const char* name;
+    world::CombatEvent notice;
+    std::size_t texts;
+    std::int32_t id;  // the text's character
+  } kCases[] = {
+      {"the player's note of sub byte 17", {.tag = 1, .slot = 1, .value = 17, .note = number}, 1, 250},
+      {"a member's note", {.tag = 2, .slot = 0, .value = 17, .note = number}, 1, 250},
+      {"sub byte 36 carries no note", {.tag = 1, .slot = 1, .value = 36, .note = number}, 0, 0},
+      {"a bare note has no requester: its number shows unresolved", {.tag = 6, .slot = 1, .note = number}, 1, 250},
+      {"sub byte 20 with a note of kind 20 starts nothing",
+       {.tag = 1, .slot = 1, .value = 20, .note = battle::BattleNote{battle::note::PanelBure{1, 2}}}, 0, 0},
+      {"kind 0 is skipped", {.tag = 0, .slot = 1, .value = 17, .note = number}, 0, 0},
+      {"kind 23 is skipped", {.tag = 23, .slot = 1, .value = 17, .note = number}, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto fx = make_fx();
+    ASSERT_TRUE(fx);
+    fx::notice_effects(fx->effects(), host, c.notice);
+    ASSERT_EQ(fx->effects().fly_texts.size(), c.texts);
+    if (c.texts) {
+      EXPECT_EQ(fx->effects().fly_texts[0].id, c.id);
+    }
+  }
+}
+
+TEST(GameFxDispatch, ANoteNamingNobodyStartsNothing) {
+  SmallBattle b;
+  auto fx = make_fx();
+  ASSERT_TRUE(fx);
+  fx::GameEffectHost host(b.cx);
+  for (const battle::BattleNote& n :
+       {battle::BattleNote{battle::note::Critical{battle::Who::nobody()}},
+        battle::BattleNote{battle::note::Critical{battle::Who::target()}},
+        battle::BattleNote{battle::note::Critical{battle::Who::me()}},
+        battle::BattleNote{battle::note::AttributeGuard{battle::Who::chara(1), battle::Who::nobody()}}}) {
+    fx::note_effects(fx->effects(), host, std::nullopt, n);
+  }
+  std::size_t live = 0;
+  for (const auto& s : fx->effects().elements.slots) live += s.live != 0;
+  EXPECT_EQ(live, 0u);
+  EXPECT_TRUE(fx->effects().fly_texts.empty());
+}
+
+// The live element slots and particles of a world, to compare two runs by.
+std::pair<std::size_t, std::size_t> live_counts(const effect::Effects& e) {
+  std::size_t elements = 0;
+  for (const auto& s : e.elements.slots) elements += s.live != 0;
+  return {elements, e.particles.particle_count};
+}
+
+TEST(GameFxDispatch, ADustListEndsAtItsFirstEntryOfKindMinusOne) {
+  SmallBattle b;
+  // Dust at (10, 20, 0) rising, size 4.0, thirty particles of kind 0, fading in and out.
+  fx::DustRequest dust{
+      1, {{test::bits(10), test::bits(20), 0}, {0, 0x3F80}}, test::point(0, 0, 1), {{test::bits(4), 30, 0}, {512, 32}}};
+  fx::DustRequest end;
+  auto one = make_fx();
+  auto cut = make_fx();
+  ASSERT_TRUE(one && cut);
+  fx::GameEffectHost host(b.cx);
+  fx::dust_effects(one->effects(), host, std::vector<fx::DustRequest>{dust});
+  b.random = {};
+  fx::dust_effects(cut->effects(), host, std::vector<fx::DustRequest>{dust, end, dust});
+  EXPECT_NE(live_counts(one->effects()), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_EQ(live_counts(one->effects()), live_counts(cut->effects()));
+}
+
+}  // namespace
+}  // namespace tovel
