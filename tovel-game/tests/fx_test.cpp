@@ -326,5 +326,50 @@ TEST(GameFxDispatch, ADustListEndsAtItsFirstEntryOfKindMinusOne) {
   EXPECT_EQ(live_counts(one->effects()), live_counts(cut->effects()));
 }
 
+// Random notices of every kind, sub byte and subject, most naming slots far past the
+// scene's, go through the dispatch without reading past a table.
+TEST(GameFxDispatch, RandomNoticeListsStartOnlyWhatTheSceneHolds) {
+  SmallBattle b;
+  auto fx = make_fx();
+  ASSERT_TRUE(fx);
+  Lcg64 pick{12345};
+  const auto who = [&] {
+    const std::uint32_t r = pick.next();
+    return battle::Who{static_cast<battle::Who::Tag>(r & 3u), (r >> 2) % 3 == 0 ? (r >> 4) % 3 : r >> 4};
+  };
+  const auto note = [&]() -> battle::BattleNote {
+    switch (pick.next() % 12) {
+      case 0: return battle::note::AttributeGuard{who(), who()};
+      case 1: return battle::note::Critical{who()};
+      case 2: return battle::note::Dying{who()};
+      case 3: return battle::note::NoDamage{who()};
+      case 4: return battle::note::DrainCtrl{std::int32_t(pick.next()), 1, 2, who(), who()};
+      case 5: return battle::note::Protect{1, std::int32_t(pick.next()), who()};
+      case 6: return battle::note::HealSkill{std::int32_t(pick.next()), who()};
+      case 7: return battle::note::FlyFont{pick.next(), std::int32_t(pick.next()), who()};
+      case 8: return battle::note::HitMark{who(), who()};
+      case 9: return battle::note::AfterDrain{who()};
+      case 10: return battle::note::ResistantShield{pick.next(), who()};
+      default: return battle::note::Resurrect{who()};
+    }
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<world::CombatEvent> notices;
+    for (int i = 0; i < 50; ++i) {
+      world::CombatEvent e{.tag = static_cast<std::uint8_t>(pick.next() % 30), .slot = pick.next() % 5,
+                           .value = pick.next() % 60};
+      if (pick.next() % 4 != 0) e.note = note();
+      notices.push_back(std::move(e));
+    }
+    fx->queue_effect_notes({world::EffectNote{.kind = pick.next() % 3, .value = pick.next()}});
+    fx->dispatch(b.cx, notices);
+    fx::GameEffectHost host(b.cx);
+    fx->effects().update(host);
+    fx->effects().update_particles(host);
+  }
+  (void)fx->take_sounds();
+  EXPECT_LE(fx->effects().fly_texts.size(), 2000u);
+}
+
 }  // namespace
 }  // namespace tovel
