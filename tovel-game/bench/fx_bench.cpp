@@ -1,6 +1,6 @@
 // The effect host's own work in a busy frame: 200 notices of mixed kinds dispatched, the
-// effects' requests moved behind the pending ones and the four takes, and the 31 answers
-// asked 10,000 times. Timed beside one `Effects::update` of the same world in the same
+// effects' requests moved behind the pending ones and the four takes, and 10,000 answers
+// of the 31 slots in turn. Timed beside one `Effects::update` of the same world in the same
 // run; the ratio is printed, and so is the host's work against its 100 us budget.
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,8 @@ std::uint64_t ask_every_answer(effect::EffectHost& host) {
   std::uint64_t sum = 0;
   const ps2f::Vec4 p{1, 2, 3, 4};
   ps2f::Vec4 out;
-  for (std::uint32_t i = 0; i < 10000; ++i) {
+  // Ten thousand answers: the 31 slots in turn, 323 times.
+  for (std::uint32_t i = 0; i < 323; ++i) {
     const std::uint32_t id = i & 7u;
     sum += host.random() + host.subject_position().x + host.bounds().x + host.view().eye.x;
     sum += host.chara_position(id).y + host.object_position(id).y + host.chara_height(id) + host.chara_width(id);

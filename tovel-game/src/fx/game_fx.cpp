@@ -296,10 +296,20 @@ void GameFx::dispatch_request(const world::EffectRequest&) {
   dispatch(cx, {});
 }
 
+// World combat's hand-overs: the action step's effect update, the late step's particles,
+// and a boss fight's start and dispatch, each after the notices it was handed.
 void GameFx::combat_phase(world::CombatPhase phase, const world::CombatView& view) {
   FxCallCx cx = call_cx();
   dispatch(cx, view.events);
-  if (phase == world::CombatPhase::BossEffects) fx_say_once(fx_said_boss, "the boss fight's effect hand-off");
+  GameEffectHost host(cx);
+  switch (phase) {
+    case world::CombatPhase::EffectUpdate: effects_.update(host); break;
+    case world::CombatPhase::Particles:
+    case world::CombatPhase::FrameEnd: effects_.update_particles(host); break;
+    case world::CombatPhase::BossEffects: (void)effects_.start_boss(host); break;
+    case world::CombatPhase::Dispatch: fx_say_once(fx_said_boss, "the boss fight's effect hand-off"); break;
+  }
+  move_requests();
 }
 
 }  // namespace tovel::fx

@@ -82,7 +82,9 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   void set_fog(const world::FogBlock& fog) override;
   void draw_effect_layer(const world::FxDraw& draw) override;
   void draw_particles(const world::FxDraw& draw) override;
-  bool suppresses_mount_draw() const override { return has_portal(); }
+  // The host does not draw the rideable creature: riv everi keeps drawing it, even where
+  // the magic circle is there.
+  bool suppresses_mount_draw() const override { return false; }
   void set_pending(world::EffectSetup setup) override;
   bool is_busy() const override { return ending_.has_value(); }
   std::vector<world::EffectResult> take_results() override { return {}; }
