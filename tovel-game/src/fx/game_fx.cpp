@@ -28,7 +28,7 @@ constexpr std::uint32_t kCircleLow = 0xC6BB8000u, kCircleHigh = 0x46BB8000u;  //
 // A cast's own requests end at this tag; tag 11 gives back a value of the cast.
 constexpr std::uint32_t kListEnd = 0xFFFFFFFFu, kCastValue = 11;
 
-// Says once per area what of the host is left for later.
+// Says once a run what of the host is left for later.
 void fx_say_once(bool& said, std::string_view what) {
   if (std::exchange(said, true)) return;
   kGameFxLog.info("{} is not built yet", what);

@@ -1,16 +1,16 @@
 #pragma once
 // The game's effect host: the object through which riv everi and world combat of an area
 // reach the effect engine. It owns the area's effect world with its extra files, the
-// fly-text font, the magic circle, the running particle conditions and the lists of
-// requests passing between the effects and the area; world combat reaches it through its
-// effect host view, the world through its hooks.
+// fly-text font, the magic circle and the lists of requests passing between the effects
+// and the area; world combat reaches it through its effect host view, the world through
+// its hooks.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "tovel/data/archive.h"
