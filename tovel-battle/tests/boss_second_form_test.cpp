@@ -261,6 +261,21 @@ TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
   EXPECT_NE(f.body.part.act, 3) << "both clips ended and the resume rule ran";
 }
 
+TEST(UlvarethSecond, AWaveClipEndingBefore105EndsTheActWithoutTintOrStrike) {
+  SecondFight f({1, 2, 30, -1});
+  ASSERT_EQ(f.body.part.act, 3);
+  bool tinted = false;
+  std::uint32_t frames = 0;
+  for (; frames < 600 && f.body.part.act == 3; ++frames) {
+    f.frame();
+    for (const BattleCommand& c : f.ctx.commands) tinted = tinted || std::holds_alternative<cmd::Kind6>(c);
+    f.ctx.commands.clear();
+  }
+  EXPECT_NE(f.body.part.act, 3) << "a 60-frame clip must not hold the wave";
+  EXPECT_LT(frames, 120u);
+  EXPECT_FALSE(tinted);
+}
+
 TEST(UlvarethSecond, KindThirteenCutsValueAndMaximumToATenthAndMarksTheBlock) {
   SecondFight f({2, 30, -1}, {2, 40, -1}, 12345);
   f.boss().hp = 500;

@@ -1,6 +1,7 @@
 // The second form's shock wave (act 3): read off its clip's whole frame, the cues, the
 // tint and the ground object at 105, the strike at 110, the shake and the wave drawn
-// every frame from 105 until both clips have ended.
+// every frame from 105 until both clips have ended; a clip that ends before 105
+// ends the act.
 #include "boss/ulvareth/second/detail.h"
 
 namespace tovel::battle::ulvareth::second {
@@ -35,7 +36,12 @@ void detail::wave(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   if (n == 7 || n == 21 || n == 31 || n == 37 || n == 42 || n == 46) ctx.push_command(cmd::CueAtByte{at, 172, 63});
   if (n == 59) ctx.push_command(cmd::CueAt{at, 223});
   if (n == 101) ctx.push_command(cmd::CueAt{at, 224});
-  if (n < 105) return;
+  if (n < 105) {
+    // A clip too short to reach the strike would hold the form in the wave for ever:
+    // it ends with its clip instead, striking nothing.
+    if (part.motion_ended != 0) resume_rule(part, form, ctx);
+    return;
+  }
   if (n == 105) {
     ctx.push_command(cmd::Kind6{15, kWaveTint});
     (void)part.pool.spawn_at(ctx, PoolBlueprint::of_type(0), at, part.rotation);
