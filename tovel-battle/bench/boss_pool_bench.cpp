@@ -2,14 +2,24 @@
 // empty pool of 1024 entries (target 5 us) and a pass aging 1024 live stateless objects
 // (target 20 us). The peer is a bare loop counting down 1024 ages in a plain array;
 // "ratio" is our time over the peer's. Neither pass may allocate once the pool is made.
+// Brannoch's full attack (a storm of 16 bolts and a field of 128 sparks) stepped by the
+// pool's kind-6 pass through the battle host, a frame at a time over the attack's whole
+// life (target 40 us a frame), beside the same steps on native floats.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "alloc_count.h"
 #include "boss_kit.h"
 #include "wall_timer.h"
+#include "tovel/battle/boss/brannoch/eff.h"
+#include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/pool.h"
+#include "tovel/data/mt19937.h"
 
 namespace tovel::battle {
 namespace {
@@ -57,6 +67,157 @@ BENCHMARK(BM_IdlePassOverAnEmptyPool)->UseManualTime();
 
 void BM_AgingAPoolOf1024StatelessObjects(benchmark::State& state) { run_pool(state, true); }
 BENCHMARK(BM_AgingAPoolOf1024StatelessObjects)->UseManualTime();
+
+// The attack's two steps on native floats: the same draws, branches and sums, with host
+// sines in place of the console's.
+struct NativeAttack {
+  struct Bolt {
+    float gx = 0, gy = 0, bright = 1.0f;
+    int growth = 0, phase = 0, dark = 0, delay = 0, state = 0;
+    bool alive = true;
+    std::array<float, 24> points{};
+    std::array<std::uint32_t, 9> flicker{};
+  };
+  struct Spark {
+    float x = 0, y = 0, z = -1000.0f, alpha = 1.0f;
+    int delay = 0, state = 0;
+  };
+  Mt19937 rand;
+  std::vector<Bolt> bolts;
+  std::vector<Spark> sparks;
+  int rumble = 0, frames = 0;
+  std::uint32_t sink = 0;
+
+  float draw(float s) { return static_cast<float>(static_cast<std::int32_t>(rand.next_u32()) * 0x1p-31 * s); }
+  void make() {
+    bolts.assign(16, {});
+    for (std::size_t i = 0; i < bolts.size(); ++i) {
+      const float a = draw(3.14159265f);
+      bolts[i].gx = 200.0f * std::cos(a);
+      bolts[i].gy = 200.0f * std::sin(a);
+      for (int k = 0; k < 10; ++k) rand.next_u32();
+      bolts[i].delay = 15 + 5 * static_cast<int>(i / 3);
+    }
+    sparks.assign(128, {});
+    for (std::size_t i = 0; i < sparks.size(); ++i) {
+      const float r = draw(400.0f), a = draw(3.14159265f);
+      sparks[i].x = r * std::sin(a);
+      sparks[i].y = -r * std::cos(a);
+      draw(0.5f);
+      draw(3.14159265f);
+      sparks[i].delay = 15 + static_cast<int>(5 * i / 4);
+    }
+    rumble = frames = 0;
+  }
+  bool step() {
+    bool pending = false;
+    for (Bolt& b : bolts) {
+      if (b.state == 0) {
+        pending = true;
+        if (b.delay-- == 0) b.state = 1;
+      } else if (b.state == 1) {
+        pending = true;
+        if (!b.alive) {
+          b.state = 255;
+          continue;
+        }
+        for (int j = 0; j < 8; ++j) {
+          const float x = draw(100.0f), z = -100.0f * static_cast<float>(j) - 100.0f, a = draw(3.14159265f);
+          b.points[3 * j] = b.gx + x * std::cos(a);
+          b.points[3 * j + 1] = b.gy + x * std::sin(a);
+          b.points[3 * j + 2] = 1000.0f + z;
+        }
+        for (int k = 0; k < b.growth; ++k) b.flicker[static_cast<std::size_t>(k)] = rand.next_u32();
+        if (b.growth == 8) b.phase = 1;
+        b.growth = std::min(b.growth + 1, 9);
+        if (b.phase == 1) {
+          for (int k = 0; k < 16; ++k) sink += rand.next_u32();
+          b.phase = 2;
+        } else if (b.phase >= 2) {
+          b.bright -= 1.0f / 15.0f;
+          if (b.bright < 0) {
+            b.bright = 0;
+            if (b.dark++ == 30) b.alive = false;
+          }
+          b.phase = 3;
+        }
+      }
+    }
+    bool storm = bolts[0].state != 255;
+    if (!storm) storm = pending || ++rumble < 85;
+    bool field = false;
+    for (Spark& s : sparks) {
+      if (s.state == 0) {
+        if (s.delay-- == 0) s.state = 1;
+      } else if (s.state == 1) {
+        s.z += 100.0f / 3.0f;
+        if (s.z > -100.0f) {
+          s.z = -100.0f;
+          s.state = 2;
+          draw(3.14159265f);
+        }
+      } else if (s.state == 2) {
+        s.alpha -= 1.0f / 15.0f;
+        if (s.alpha < 0) s.state = 3;
+      }
+      field = field || s.state != 3;
+    }
+    ++frames;
+    return storm || field;
+  }
+};
+
+// Both pieces in the pool as Brannoch's fight keeps them (object types 14 and 15).
+void spawn_attack(testkit::BossFight& f, ObjectPool& pool) {
+  BattleCtxHost host(f.ctx);
+  auto storm = std::make_unique<EffectRecordState>();
+  storm->sub_kind = 1;
+  storm->record = PoolBox(std::make_unique<brannoch::eff::BoltStorm>(
+      brannoch::eff::make_rings(host, testkit::pt(0, 0), testkit::f32(200.0f), 16)));
+  auto sparks = std::make_unique<EffectRecordState>();
+  sparks->sub_kind = 2;
+  sparks->record =
+      PoolBox(std::make_unique<brannoch::eff::SparkField>(brannoch::eff::make_sparks(host, testkit::pt(0, 0), 128)));
+  pool.spawn(f.ctx, 6, PoolBlueprint::of_type(14), std::move(storm), testkit::pt(0, 0), {});
+  pool.spawn(f.ctx, 6, PoolBlueprint::of_type(15), std::move(sparks), testkit::pt(0, 0), {});
+}
+
+void BM_BrannochFullAttack(benchmark::State& state) {
+  testkit::BossFight f;
+  Mt19937 source;
+  f.ctx.rand = &source;
+  ObjectPool pool;
+  NativeAttack peer;
+  const EffectRecordSteps steps = brannoch::eff::record_steps();
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  bool ours_on = false, peer_on = false;
+  for (auto _ : state) {
+    if (!ours_on) {
+      spawn_attack(f, pool);
+      ours_on = true;
+    }
+    if (!peer_on) {
+      peer.make();
+      peer_on = true;
+    }
+    f.ctx.commands.clear();
+    ours += time_ns([&] { pool.step_kind6(f.ctx, false, steps, nullptr); });
+    theirs += time_ns([&] { peer_on = peer.step(); });
+    benchmark::DoNotOptimize(peer.sink);
+    // The attack is over once neither piece is left (the scorch it left is stateless).
+    ours_on = false;
+    for (std::size_t i = 0; i < pool.size(); ++i) ours_on = ours_on || pool.at(i).kind == 6;
+    if (!ours_on) pool.sweep();
+    ++frames;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(frames));
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_BrannochFullAttack)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

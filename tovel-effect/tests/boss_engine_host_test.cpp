@@ -1,11 +1,13 @@
 // Brannoch's pieces on the effect engine: the host's five operations, the battle
 // commands it turns into the engine's, and a piece of each record type stepped through
-// scripted steps whose commands are carried out after the step.
+// scripted steps whose commands are carried out after the step, and the battle library's
+// own storm and sparks run to their ends.
 #include "tovel/effect/boss/engine_host.h"
 
 #include <gtest/gtest.h>
 
 #include "task_fixture.h"
+#include "tovel/battle/boss/brannoch/eff.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 
@@ -144,6 +146,32 @@ TEST(BossEngineHost, AnAbsentStepKeepsThePieceAsItIs) {
   EXPECT_TRUE(piece->step(rig.world.elements, cx, {}));
   EXPECT_EQ(static_cast<const Counted*>(piece->record.get())->frames, 0);
   EXPECT_TRUE(rig.host.requests.empty());
+}
+
+TEST(BossEngineHost, BrannochsOwnStormAndSparksRunThroughTheEngineToTheirEnds) {
+  for (const std::uint8_t type : {std::uint8_t{7}, std::uint8_t{8}}) {
+    SCOPED_TRACE(int(type));
+    test::TaskRig rig;
+    EffectCx made = rig.cx();
+    BossEffectView view(made.host, made.files.volume);
+    EngineBossHost host(view);
+    battle::PoolBox record =
+        type == 7 ? battle::PoolBox(std::make_unique<battle::brannoch::eff::BoltStorm>(
+                        battle::brannoch::eff::make_rings(host, point(0, 0, 0), bits(200), 4)))
+                  : battle::PoolBox(std::make_unique<battle::brannoch::eff::SparkField>(
+                        battle::brannoch::eff::make_sparks(host, point(0, 0, 0), 4)));
+    auto piece = BrannochPiece::make(type, bits(200), 4, std::move(record));
+    ASSERT_TRUE(piece.has_value());
+    int frames = 0;
+    for (bool on = true; on && frames < 500; ++frames) {
+      EffectCx cx = rig.cx();
+      on = piece->step(rig.world.elements, cx, battle::brannoch::eff::record_steps());
+    }
+    EXPECT_LT(frames, 500);
+    std::size_t sounds = 0;
+    for (const auto& r : rig.host.requests) sounds += r.tag() == tag::kSound || r.tag() == tag::kSoundWith ? 1 : 0;
+    EXPECT_GT(sounds, 0u);
+  }
 }
 
 }  // namespace
