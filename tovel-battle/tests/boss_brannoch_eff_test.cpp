@@ -320,7 +320,7 @@ TEST(BrannochEff, ThePoolStepsTheStormAndTheSparksAndLeavesAScorchWhereTheFirstB
   ASSERT_EQ(pool.spawn(f.ctx, 6, storm_blueprint, std::move(storm), pt(40, 50, 0), {}), 0);
   ASSERT_EQ(pool.spawn(f.ctx, 6, spark_blueprint, std::move(sparks), pt(40, 50, 0), {}), 1);
   const EffectRecordSteps steps = record_steps();
-  EXPECT_EQ(steps.trail, nullptr);
+  EXPECT_NE(steps.trail, nullptr);
   std::optional<int> scorch;
   int frame = 0;
   for (; frame < 400 && (pool.at(0).kind == 6 || pool.at(1).kind == 6); ++frame) {
@@ -350,6 +350,107 @@ TEST(BrannochEffDeathTest, BrokenRecordsAndCountsStop) {
   grown.bolts[0].state = BoltState::active;
   grown.bolts[0].growth = 10;
   EXPECT_DEATH(step(grown, host), "index out of range");
+}
+
+TEST(BrannochEff, ATrailRainsItsParticlesRoundTheTargetEachLandingWithItsRequestsInOrder) {
+  RecordingEffectHost host;
+  const ps2f::Vec4 origin = pt(0, -1000, 3000), target = pt(0, 0, 0);
+  Trail trail = make_trail(host, origin, target, 17, f32(500.0f), f32(50.0f));
+  EXPECT_EQ(host.draws(), 16u * 4u);
+  ASSERT_EQ(trail.particles.size(), 17u);
+  for (std::size_t i = 0; i < 17; ++i) {
+    const TrailEntry& e = trail.particles[i];
+    EXPECT_EQ(e.particle.start, origin);
+    EXPECT_EQ(e.particle.end_z, f32(0.0f));
+    if (i < 16) {
+      EXPECT_GE(e.delay, 31);
+      EXPECT_LE(e.delay, 62);
+      const float a = std::sqrt(real(e.particle.second.x) * real(e.particle.second.x) +
+                                real(e.particle.second.y) * real(e.particle.second.y) +
+                                real(e.particle.second.z) * real(e.particle.second.z));
+      EXPECT_GE(a, 2.0f - 1e-3f);
+      EXPECT_LE(a, 4.0f + 1e-3f);
+    }
+  }
+  EXPECT_EQ(trail.particles[16].delay, 31);
+  EXPECT_EQ(trail.particles[16].particle.yaw, heading(origin, target));
+  std::vector<std::string> landings;
+  std::vector<std::size_t> arrived;
+  std::optional<ps2f::Vec4> head;
+  int frame = 0;
+  for (bool on = true; on && frame < 600; ++frame) {
+    host.pushed.clear();
+    std::vector<bool> done_before;
+    for (const TrailEntry& e : trail.particles) done_before.push_back(e.done);
+    const TrailStep s = step_trail(trail, host);
+    on = s.running;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < trail.particles.size(); ++i) {
+      if (done_before[i] || !trail.particles[i].done) continue;
+      arrived.push_back(i);
+      // A burst at the landing, then its two cues there, then every eighth one's cue.
+      const TrailParticle& p = trail.particles[i].particle;
+      ASSERT_LT(at + 2, host.pushed.size());
+      EXPECT_EQ(host.pushed[at].substr(0, 23), "22 EffectStart{01000000");
+      const std::string place = battle::describe(cmd::CueAt{{p.start.x, p.start.y, p.end_z, f32(1.0f)}, 35});
+      EXPECT_EQ(host.pushed[at + 1], place);
+      EXPECT_EQ(host.pushed[at + 2].substr(0, place.size() - 4), place.substr(0, place.size() - 4));
+      EXPECT_EQ(host.pushed[at + 2].substr(place.size() - 4), " 40}");
+      at += 3;
+      if (i % 8 == 0) {
+        ASSERT_LT(at, host.pushed.size());
+        EXPECT_EQ(host.pushed[at], "4 Cue{57}");
+        ++at;
+      }
+      EXPECT_TRUE(ps2f::le(p.start.z, p.end_z));
+    }
+    EXPECT_EQ(at, host.pushed.size());
+    if (s.reported) {
+      EXPECT_EQ(s.head.z, ps2f::add(trail.particles[16].particle.start.z, f32(200.0f)));
+      head = s.head;
+    }
+  }
+  EXPECT_LT(frame, 600);
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(arrived.size(), 17u);
+  ASSERT_TRUE(head.has_value());
+  EXPECT_FALSE(trail.alive);
+  // The head came down from 3000.0 to the target's ground and 200.0 above it.
+  EXPECT_LT(real(head->z), 400.0f);
+}
+
+TEST(BrannochEff, ATrailOfNoParticlesIsOverAndTheOneParticleTrailGoesStraightToTheTarget) {
+  RecordingEffectHost host;
+  Trail none = make_trail(host, pt(0, 0, 500), pt(0, 0), 0, f32(500.0f), f32(50.0f));
+  EXPECT_TRUE(none.particles.empty());
+  EXPECT_EQ(step_trail(none, host), TrailStep{});
+  Trail one = make_trail(host, pt(0, 0, 500), pt(100, 0), 1, f32(500.0f), f32(50.0f));
+  EXPECT_EQ(host.draws(), 0u);
+  ASSERT_EQ(one.particles.size(), 1u);
+  EXPECT_EQ(one.particles[0].particle.second, make_particle(host, pt(0, 0, 500), pt(100, 0), f32(50.0f), f32(3.0f)).second);
+}
+
+TEST(BrannochEff, ATrailInThePoolHandsItsHeadToTheCallerUntilItEnds) {
+  testkit::BossFight f;
+  Mt19937 source;
+  f.ctx.rand = &source;
+  BattleCtxHost host(f.ctx);
+  ObjectPool pool;
+  auto trail = std::make_unique<EffectRecordState>();
+  trail->sub_kind = 0;
+  trail->record = PoolBox(std::make_unique<Trail>(make_trail(host, pt(0, -1000, 3000), pt(0, 0), 50, f32(500.0f), f32(50.0f))));
+  ASSERT_EQ(pool.spawn(f.ctx, 6, PoolBlueprint::of_type(13), std::move(trail), pt(0, -1000, 3000), {}), 0);
+  ps2f::Vec4 head = pt(9, 9, 9);
+  int frame = 0, heads = 0;
+  for (; frame < 600 && pool.at(0).kind == 6; ++frame) {
+    const ps2f::Vec4 before = head;
+    pool.step_kind6(f.ctx, false, record_steps(), &head);
+    if (head != before) ++heads;
+  }
+  EXPECT_LT(frame, 600);
+  // The last particle waits 31 frames and then reports every frame it flies.
+  EXPECT_GT(heads, 0);
+  EXPECT_NE(head, pt(9, 9, 9));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Brannoch's pieces on the effect engine: the host's five operations, the battle
 // commands it turns into the engine's, and a piece of each record type stepped through
 // scripted steps whose commands are carried out after the step, and the battle library's
-// own storm and sparks run to their ends.
+// own trail, storm and sparks run to their ends.
 #include "tovel/effect/boss/engine_host.h"
 
 #include <gtest/gtest.h>
@@ -148,18 +148,19 @@ TEST(BossEngineHost, AnAbsentStepKeepsThePieceAsItIs) {
   EXPECT_TRUE(rig.host.requests.empty());
 }
 
-TEST(BossEngineHost, BrannochsOwnStormAndSparksRunThroughTheEngineToTheirEnds) {
-  for (const std::uint8_t type : {std::uint8_t{7}, std::uint8_t{8}}) {
+TEST(BossEngineHost, BrannochsOwnTrailStormAndSparksRunThroughTheEngineToTheirEnds) {
+  for (const std::uint8_t type : {std::uint8_t{6}, std::uint8_t{7}, std::uint8_t{8}}) {
     SCOPED_TRACE(int(type));
     test::TaskRig rig;
     EffectCx made = rig.cx();
     BossEffectView view(made.host, made.files.volume);
     EngineBossHost host(view);
+    namespace eff = battle::brannoch::eff;
     battle::PoolBox record =
-        type == 7 ? battle::PoolBox(std::make_unique<battle::brannoch::eff::BoltStorm>(
-                        battle::brannoch::eff::make_rings(host, point(0, 0, 0), bits(200), 4)))
-                  : battle::PoolBox(std::make_unique<battle::brannoch::eff::SparkField>(
-                        battle::brannoch::eff::make_sparks(host, point(0, 0, 0), 4)));
+        type == 6   ? battle::PoolBox(std::make_unique<eff::Trail>(
+                        eff::make_trail(host, point(0, -1000, 3000), point(0, 0, 0), 9, bits(500), bits(50))))
+        : type == 7 ? battle::PoolBox(std::make_unique<eff::BoltStorm>(eff::make_rings(host, point(0, 0, 0), bits(200), 4)))
+                    : battle::PoolBox(std::make_unique<eff::SparkField>(eff::make_sparks(host, point(0, 0, 0), 4)));
     auto piece = BrannochPiece::make(type, bits(200), 4, std::move(record));
     ASSERT_TRUE(piece.has_value());
     int frames = 0;

@@ -1,5 +1,5 @@
 // The particle a trail is made of, aimed across the wrapped field, and the kind-6 pool
-// steps that run the storm and the sparks.
+// steps that run the storm and the sparks (the trail's is beside the trail).
 #include <cstdint>
 #include <optional>
 
@@ -53,6 +53,6 @@ EffectStepAnswer step_spark_record(PoolState& record, BattleHost& host) {
   return {step_sparks(*field, host), std::nullopt};
 }
 
-EffectRecordSteps record_steps() { return {nullptr, &step_storm_record, &step_spark_record}; }
+EffectRecordSteps record_steps() { return {&step_trail_record, &step_storm_record, &step_spark_record}; }
 
 }  // namespace tovel::battle::brannoch::eff

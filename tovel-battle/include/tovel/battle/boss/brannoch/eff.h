@@ -113,9 +113,48 @@ struct TrailParticle {
 TrailParticle make_particle(Host& host, const ps2f::Vec4& start, const ps2f::Vec4& end, std::uint32_t speed,
                             std::uint32_t second);
 
-// The kind-6 pool steps over the records above: sub-kind 1 the storm (its centre on the
-// frame the first bolt finished), 2 the sparks. A record of another type is a broken
-// invariant.
+// A trail: particles fired one after another from an origin, each raining down on a point
+// scattered round the target, the last one on the target itself.
+struct TrailEntry {
+  TrailParticle particle;
+  std::int32_t delay = 0;
+  // Moving, arrived, moved this frame, and its every-eighth cue sent.
+  bool active = false, done = false, drawn = false, sounded = false;
+  bool operator==(const TrailEntry&) const = default;
+};
+
+struct Trail final : PoolState {
+  std::vector<TrailEntry> particles;
+  bool alive = true;
+
+  std::unique_ptr<PoolState> clone() const override { return std::make_unique<Trail>(*this); }
+  bool same(const PoolState& other) const override;
+  void append_words(std::vector<std::uint32_t>& out) const override;
+};
+
+struct TrailStep {
+  bool running = false;
+  // The last particle's position 200.0 up, on the frames it moved: what a camera follows.
+  bool reported = false;
+  ps2f::Vec4 head;
+  bool operator==(const TrailStep&) const = default;
+};
+
+// `count` particles from the origin at `speed`: the first count - 1 aimed within
+// `amplitude` of the target with accelerations from 2.0 to 4.0 and waits of 31 to 62
+// frames, the last at the target itself with 3.0 after 31 frames. Four draws a scattered
+// particle.
+Trail make_trail(Host& host, const ps2f::Vec4& origin, const ps2f::Vec4& target, std::uint32_t count,
+                 std::uint32_t amplitude, std::uint32_t speed);
+// One frame: waiting particles count down, moving ones fly on and speed up, and one that
+// has come down to its aim's height arrives with a burst and two cues there (and every
+// eighth with a third cue).
+TrailStep step_trail(Trail& trail, Host& host);
+
+// The kind-6 pool steps over the records above: sub-kind 0 the trail (its head while it
+// reports one), 1 the storm (its centre on the frame the first bolt finished), 2 the
+// sparks. A record of another type is a broken invariant.
+EffectStepAnswer step_trail_record(PoolState& record, BattleHost& host);
 EffectStepAnswer step_storm_record(PoolState& record, BattleHost& host);
 EffectStepAnswer step_spark_record(PoolState& record, BattleHost& host);
 // The steps a boss's pool and the effect engine's holder run Brannoch's pieces with.
