@@ -182,7 +182,7 @@ TEST(BossDefs, TheEmptyBodyIsThePlainDefWithEveryFieldZeroButTheCameraByte) {
   EXPECT_EQ(body.part.fade, 0u);
   // A fight whose boss has not arrived starts that body through its set-up.
   testkit::BossFight f;
-  const Boss started = boss_def(3)->set_up(f.ctx, {});
+  const Boss started = boss_def(12)->set_up(f.ctx, {});
   EXPECT_EQ(started, body);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "tovel/battle/boss/body.h"
+#include "tovel/battle/boss/brannoch.h"
 #include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
@@ -144,7 +145,7 @@ DefTable make_table() {
                         {kind_step(8, 3), kind_step(9, 3), kind_step(8, 11), kind_step(10, 0), kind_step(7, 3), nest(kTessikInner), kind_step(7, 8), kDefClear, kind_step(8, 8),
                          kind_step(8, 12)},
                         {kind_step(7, 9)}, 65, 1);
-  t.first[3] = numbered_def(3, "x41", "CMP_trall1", {"CMP_trallx"}, not_built<3>, {0, 2},
+  t.first[3] = numbered_def(3, "x41", "CMP_trall1", {"CMP_trallx"}, brannoch::setup_from, {0, 2},
                         {kind_step(2, 0), nest(kBrannochInner)}, {kind_step(2, 9)}, 69, 0);
   t.first[3].anim_source = 1;
   t.first[3].anim_prefix = "ANM_ex4x";

@@ -66,10 +66,21 @@ Combat quillan_lists() {
   return c;
 }
 
+// Brannoch's: his waves, skills and waits, with the acts still to come among them.
+Combat brannoch_lists() {
+  Combat c;
+  c.brannoch_normal = {1, 2, 20, 9, -1, 161, 2, 20, 16, 2, 20, 14, 2, 20, 10, 0, -1};
+  c.brannoch_super = {1, 2, 20, 15, 2, 20, 11, 162, 2, 20, -1};
+  c.brannoch_epitaph = {2, 20, 1, 2, 20, 17, 2, 20, -1};
+  c.brannoch_skills = {161, 162, 163};
+  for (int i = 0; i < 26; ++i) c.brannoch_anims.emplace_back("ANM_ex4xact");
+  return c;
+}
+
 const Combat& lists_of(std::uint16_t number) {
   static const Combat vorrakh = vorrakh_lists(), veyla = veyla_lists(), kormat = kormat_lists(),
-                      quillan = quillan_lists();
-  return number == 0 ? vorrakh : number == 6 ? kormat : number == 1 ? quillan : veyla;
+                      quillan = quillan_lists(), brannoch = brannoch_lists();
+  return number == 0 ? vorrakh : number == 6 ? kormat : number == 1 ? quillan : number == 3 ? brannoch : veyla;
 }
 
 // The field's hit meshes are its ground: a ray that ends below it hits.
@@ -164,7 +175,7 @@ void SoloBattle::script() {
     return;
   }
   // Vorrakh's gauges end right behind his drain, and Kormat's drain is told to him then.
-  if ((number_ == 0 || number_ == 6 || quillan) && drained_at_ != 0 && frame_ == drained_at_ + 1) {
+  if ((number_ == 0 || number_ == 3 || number_ == 6 || quillan) && drained_at_ != 0 && frame_ == drained_at_ + 1) {
     land(21, 0);
     return;
   }
@@ -231,6 +242,8 @@ std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view n
     number = 6;
   } else if (name == "quillan") {
     number = 1;
+  } else if (name == "brannoch") {
+    number = 3;
   } else if (name != "vorrakh") {
     return std::nullopt;
   }

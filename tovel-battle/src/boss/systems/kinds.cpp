@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 
+#include "tovel/battle/boss/brannoch.h"
 #include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/kormat.h"
 #include "tovel/battle/boss/quillan.h"
@@ -49,6 +50,10 @@ void make_system(BossSystem& system) {
     case 1:
       system.ops = &vorrakh::kOps;
       system.owned = CloneBox<SystemState>(std::make_unique<vorrakh::VorrakhSystem>());
+      return;
+    case 2:
+      system.ops = &brannoch::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<brannoch::BrannochState>());
       return;
     case 7:
       system.ops = &tessik::kOwnOps;

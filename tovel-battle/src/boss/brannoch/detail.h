@@ -1,0 +1,29 @@
+#pragma once
+// What Brannoch's set-up, phases and act machine share.
+#include "boss/boss_detail.h"
+#include "tovel/battle/boss/brannoch.h"
+#include "tovel/battle/scene.h"
+#include "tovel/data/fatal.h"
+
+namespace tovel::battle::brannoch::detail {
+
+inline constexpr std::uint32_t kReach = boss_detail::bits(999999.0f);
+inline constexpr std::uint16_t kHeld = 3;
+// The special attack alone, run when a prediction waits for it.
+inline constexpr std::int32_t kSpecialAttack[] = {15, 0, 0, 0, -1};
+
+inline Chara& me(BattleCtx& ctx) { return ctx.scene->at(ctx.current); }
+
+inline Motion& wave_of(BossSystems& others) {
+  Motion* wave = boss::find_wave(others);
+  if (wave == nullptr) tovel::fatal("Brannoch's def has a wave");
+  return *wave;
+}
+
+// The list of a pattern set: 1 normal, 2 super, 3 epitaph; none for another.
+boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set);
+// A new list: the special attack first while a prediction waits in the first phase, else
+// the list from its start with the prediction dropped.
+void start_list(BrannochState& state, BossPart& part, BattleCtx& ctx, std::uint8_t set);
+
+}  // namespace tovel::battle::brannoch::detail

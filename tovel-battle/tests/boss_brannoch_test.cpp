@@ -1,0 +1,196 @@
+// Brannoch's fight: the set-up and its first code, the single switch to the super list and
+// the special attack a waiting prediction puts first, the wave's object and hit frames at
+// both speeds, the drain's list switch, the acts still to come, and his def's failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/battle_kit.h"
+#include "support/solo_battle.h"
+#include "support/solo_fight.h"
+#include "tovel/battle/boss/brannoch.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/battle/scene.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::kBossSlot;
+using testkit::pt;
+using testkit::SoloFight;
+
+const std::vector<std::int32_t> kBrannochQuiet = {2, 10, -1};
+
+Combat brannoch_lists(std::vector<std::int32_t> normal, std::vector<std::int32_t> super = {2, 10, -1},
+                      std::vector<std::int32_t> epitaph = {2, 10, -1}) {
+  Combat c;
+  c.brannoch_normal = std::move(normal);
+  c.brannoch_super = std::move(super);
+  c.brannoch_epitaph = std::move(epitaph);
+  static const std::vector<std::string> kClips = [] {
+    std::vector<std::string> v;
+    for (int i = 0; i < 26; ++i) v.push_back("ANM_ex4x_" + std::to_string(i));
+    return v;
+  }();
+  for (const std::string& clip : kClips) c.brannoch_anims.emplace_back(clip);
+  return c;
+}
+
+brannoch::BrannochState& state_of(SoloFight& f) {
+  const std::optional<systems::KindBorrow> k = systems::take_kind(f.body.systems, 2);
+  auto* s = k ? dynamic_cast<brannoch::BrannochState*>(k->state) : nullptr;
+  if (s == nullptr) ADD_FAILURE() << "no Brannoch state";
+  return *s;
+}
+
+TEST(Brannoch, TheSetUpPlacesHimAndStartsTheNormalList) {
+  SoloFight f(3, brannoch_lists({16, -1}));
+  // Placed 500.0 back and 10.0 up from (0, 500).
+  EXPECT_EQ(f.boss().pos, pt(0, 0, 10));
+  EXPECT_EQ(f.part().tough, 1);
+  EXPECT_EQ(f.part().tint_switch, 1);
+  EXPECT_EQ(f.part().pattern_set, 1);
+  EXPECT_EQ(f.part().pattern_code, 16);
+  EXPECT_EQ(f.part().act, 6);
+  EXPECT_EQ(f.part().pattern_position, 1);
+  EXPECT_EQ(state_of(f).list, 0);
+  const std::vector<std::string> lines = f.take();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), battle::describe(cmd::Instruction::plain(0))), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), battle::describe(cmd::Instruction::with_byte(0))), lines.end());
+}
+
+TEST(Brannoch, TheSuperListIsTakenOnceAtHalfGauge) {
+  SoloFight f(3, brannoch_lists(kBrannochQuiet, {16, -1}));
+  f.boss().foe()->shared.write().protect = 49;
+  f.hit(1, 10);
+  EXPECT_EQ(state_of(f).list, 0);
+  f.boss().foe()->shared.write().protect = 50;
+  f.hit(3, 10);
+  EXPECT_EQ(state_of(f).list, 1);
+  EXPECT_EQ(f.part().pattern_set, 2);
+  EXPECT_EQ(f.part().act, 6);
+  const std::int32_t position = f.part().pattern_position;
+  f.hit(1, 10);
+  EXPECT_EQ(f.part().pattern_position, position);
+}
+
+TEST(Brannoch, AWaitingPredictionPutsTheSpecialAttackBeforeTheSuperList) {
+  SoloFight f(3, brannoch_lists(kBrannochQuiet, {1, -1}));
+  state_of(f).prediction_pending = 1;
+  f.boss().foe()->shared.write().protect = 50;
+  f.hit(1, 10);
+  EXPECT_EQ(f.part().act, 5);
+  EXPECT_EQ(f.part().pattern_position, 0);
+  EXPECT_EQ(state_of(f).prediction_pending, 0);
+  // The special attack is not built yet: it gives way at once to the super list's start.
+  f.frame();
+  EXPECT_EQ(f.part().act, 4);
+  EXPECT_EQ(f.part().pattern_position, 1);
+}
+
+// The whole clip frames of the frames in which a command of the kind went out, and those
+// in which a note did.
+struct WaveFrames {
+  std::vector<std::uint32_t> objects, hits;
+};
+WaveFrames wave_frames(SoloFight& f, std::uint32_t frames) {
+  WaveFrames out;
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    const std::uint32_t whole = f.part().motion.frame >> 8;
+    f.frame();
+    for (const BattleCommand& c : f.ctx.commands)
+      if (const auto* o = std::get_if<cmd::ObjectSpawned>(&c); o != nullptr && o->description[0] == 0)
+        out.objects.push_back(whole);
+    if (!f.ctx.notes.empty()) out.hits.push_back(whole);
+    f.take();
+  }
+  return out;
+}
+
+TEST(Brannoch, TheFastWaveSpawnsAtFortyAndHitsAtFiftyFiveAndTheSlowOneAtFortyFiveAndFiftyNine) {
+  struct Case {
+    const char* name;
+    bool second_phase;
+    std::uint32_t object, hit;
+  } kCases[] = {{"act 4, the slow wave", false, 45, 59}, {"act 13, the fast wave", true, 40, 55}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(3, brannoch_lists(kBrannochQuiet), 120);
+    const std::uint32_t everyone = 0xBF800000u;
+    std::memcpy(f.tables.skills[13].block.data() + 4, &everyone, 4);
+    f.part().second_phase = c.second_phase ? 1 : 0;
+    const std::int32_t wave[] = {1, -1};
+    (void)brannoch::pattern_step(state_of(f), f.part(), f.ctx, wave, 0);
+    EXPECT_EQ(f.part().act, c.second_phase ? 13 : 4);
+    f.take();
+    const WaveFrames w = wave_frames(f, 100);
+    EXPECT_EQ(w.objects, std::vector<std::uint32_t>{c.object});
+    EXPECT_EQ(w.hits, std::vector<std::uint32_t>{c.hit});
+  }
+}
+
+TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndTheUnbuiltActsGiveWay) {
+  SoloFight f(3, brannoch_lists(kBrannochQuiet, kBrannochQuiet, {16, -1}));
+  f.part().set_act(f.ctx, 11, 3, true);
+  f.frame();
+  EXPECT_EQ(state_of(f).list, 2);
+  EXPECT_EQ(f.part().pattern_set, 3);
+  EXPECT_EQ(f.part().tough, 0);
+  EXPECT_EQ(f.part().act, 12);
+  // Every act still to come ends on its first frame with the next code of the list.
+  for (const std::int16_t act : {3, 5, 6, 7, 16, 18, 21, 22, 24, 25}) {
+    SCOPED_TRACE(act);
+    f.part().set_act(f.ctx, act, 3, true);
+    f.frame();
+    EXPECT_EQ(f.part().act, 6) << "the epitaph list's curse, itself not built yet";
+  }
+  // Unused numbers go back to the idle act.
+  f.part().set_act(f.ctx, 9, 1, true);
+  f.frame();
+  EXPECT_EQ(f.part().act, 0);
+}
+
+// The harness's fight from the set-up through the super list, the drain and the epitaph
+// list to his defeat, the acts still to come passed through on the way.
+TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
+  testkit::SoloBattle b(3, 0);
+  std::uint32_t stopped = 0;
+  bool took_super = false;
+  for (std::uint32_t n = 1; n <= 3600; ++n) {
+    b.step();
+    took_super = took_super || b.body().part.pattern_set == 2;
+    if (stopped == 0 && b.body().part.hold != 0) stopped = n;
+  }
+  EXPECT_EQ(b.acts(), (std::set<std::int16_t>{0, 3, 4, 5, 6, 11, 12, 13, 14, 22, 24}));
+  EXPECT_TRUE(took_super);
+  EXPECT_EQ(b.body().part.pattern_set, 3);
+  EXPECT_NE(stopped, 0u);
+  EXPECT_FALSE(b.fight.scene.contains(kBossSlot));
+}
+
+TEST(BrannochDeath, HisDefAndHisWaveStopTheFight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        testkit::BossFight f;
+        BossDef def = *boss_def(3);
+        def.kinds = {0};
+        (void)brannoch::setup(f.ctx, pt(0, 0), {0, 0, 0, ps2f::kOne}, pt(0, 0), &def);
+      },
+      "Brannoch's def has it");
+  EXPECT_DEATH(
+      {
+        SoloFight f(3, brannoch_lists({1, -1}));
+        f.body.systems.erase(f.body.systems.begin());
+        f.frame();
+      },
+      "Brannoch's def has a wave");
+}
+
+}  // namespace
+}  // namespace tovel::battle
