@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,8 +88,8 @@ TEST(Brannoch, AWaitingPredictionPutsTheSpecialAttackBeforeTheSuperList) {
   EXPECT_EQ(f.part().act, 5);
   EXPECT_EQ(f.part().pattern_position, 0);
   EXPECT_EQ(state_of(f).prediction_pending, 0);
-  // The special attack is not built yet: it gives way at once to the super list's start.
-  f.frame();
+  // Once the special attack is over the super list starts from its first code.
+  for (int n = 0; n < 600 && f.part().act == 5; ++n) f.frame();
   EXPECT_EQ(f.part().act, 4);
   EXPECT_EQ(f.part().pattern_position, 1);
 }
@@ -143,7 +144,7 @@ TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndTheUnbuiltActsGiveWay) {
   EXPECT_EQ(f.part().tough, 0);
   EXPECT_EQ(f.part().act, 12);
   // Every act still to come ends on its first frame with the next code of the list.
-  for (const std::int16_t act : {3, 5, 6, 7, 16, 18, 21, 22, 24, 25}) {
+  for (const std::int16_t act : {3, 6, 7, 16, 18, 21, 22, 24, 25}) {
     SCOPED_TRACE(act);
     f.part().set_act(f.ctx, act, 3, true);
     f.frame();
@@ -153,6 +154,43 @@ TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndTheUnbuiltActsGiveWay) {
   f.part().set_act(f.ctx, 9, 1, true);
   f.frame();
   EXPECT_EQ(f.part().act, 0);
+}
+
+// Each variant of the special attack, from its camera through its pieces in the pool to
+// the fade back in, ends within 600 frames with hits back on and his next code taken.
+TEST(Brannoch, EachVariantOfTheSpecialAttackRunsItsPiecesToTheirEnd) {
+  struct Case {
+    const char* name;
+    std::int32_t prediction;
+    std::optional<std::uint8_t> piece;  // the kind-6 object's type
+  } kCases[] = {{"the trail", 0, 13}, {"the lights", 1, std::nullopt}, {"the storm", 2, 14}, {"the sparks", 3, 15}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(3, brannoch_lists({16, -1}), 90);
+    f.part().pattern_position = 0;
+    state_of(f).prediction = c.prediction;
+    const std::int32_t special[] = {15, -1};
+    (void)brannoch::pattern_step(state_of(f), f.part(), f.ctx, special, 0);
+    ASSERT_EQ(f.part().act, 5);
+    bool piece_seen = false, held = false;
+    int frame = 0;
+    for (; frame < 600 && f.part().act == 5; ++frame) {
+      f.frame();
+      held = held || f.part().defeated != 0;
+      for (const BattleCommand& cmd : f.ctx.commands)
+        if (const auto* o = std::get_if<cmd::ObjectSpawned>(&cmd); o && c.piece && o->description[0] == *c.piece)
+          piece_seen = true;
+      f.take();
+    }
+    EXPECT_LT(frame, 600);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(f.part().defeated, 0);
+    EXPECT_EQ(f.part().act, 6) << "the list's next code";
+    EXPECT_EQ(piece_seen, c.piece.has_value());
+    EXPECT_EQ(state_of(f).tint, -1);
+    for (std::size_t i = 0; i < f.part().pool.size(); ++i)
+      EXPECT_NE(f.part().pool.at(i).kind, 6) << "no piece is left running";
+  }
 }
 
 // The harness's fight from the set-up through the super list, the drain and the epitaph

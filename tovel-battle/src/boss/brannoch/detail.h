@@ -26,4 +26,11 @@ boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set);
 // the list from its start with the prediction dropped.
 void start_list(BrannochState& state, BossPart& part, BattleCtx& ctx, std::uint8_t set);
 
+// Tint end: the closing command owed since a tint start, then none owed.
+void tint_end(BrannochState& state, BossPart& part, BattleCtx& ctx);
+// Hold off: hits back on and the body no longer out of the fight.
+void hold_off(BossPart& part, BattleCtx& ctx);
+// Act 5.
+void special_attack(BrannochState& state, BossPart& part, BattleCtx& ctx);
+
 }  // namespace tovel::battle::brannoch::detail
