@@ -144,11 +144,11 @@ TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndTheUnbuiltActsGiveWay) {
   EXPECT_EQ(f.part().tough, 0);
   EXPECT_EQ(f.part().act, 12);
   // Every act still to come ends on its first frame with the next code of the list.
-  for (const std::int16_t act : {3, 6, 7, 16, 18, 21, 22, 24, 25}) {
+  for (const std::int16_t act : {7, 16, 18, 21, 22}) {
     SCOPED_TRACE(act);
     f.part().set_act(f.ctx, act, 3, true);
     f.frame();
-    EXPECT_EQ(f.part().act, 6) << "the epitaph list's curse, itself not built yet";
+    EXPECT_EQ(f.part().act, 6) << "the epitaph list's curse";
   }
   // Unused numbers go back to the idle act.
   f.part().set_act(f.ctx, 9, 1, true);
@@ -190,6 +190,85 @@ TEST(Brannoch, EachVariantOfTheSpecialAttackRunsItsPiecesToTheirEnd) {
     EXPECT_EQ(state_of(f).tint, -1);
     for (std::size_t i = 0; i < f.part().pool.size(); ++i)
       EXPECT_NE(f.part().pool.at(i).kind, 6) << "no piece is left running";
+  }
+}
+
+// The frame of step 2 (from 1) on which act 25 reached step 3.
+std::optional<int> spell_step_frames(SoloFight& f, std::int32_t skill, bool busy) {
+  f.combat.brannoch_magic_skills = {skill, skill, skill, skill};
+  f.part().set_act(f.ctx, 25, 3, true);
+  int in_step2 = 0;
+  for (int n = 0; n < 400; ++n) {
+    f.boss().skill = busy ? 7 : 0;
+    const bool was = f.part().act == 25 && f.part().act_step() == 2;
+    f.frame();
+    f.take();
+    if (was) {
+      ++in_step2;
+      if (f.part().act_step() == 3) return in_step2;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(Brannoch, TheSpellHoldsHimByItsTableAndAnUnlistedOneNoLongerThanTheLongest) {
+  struct Case {
+    const char* name;
+    std::int32_t skill;
+    bool busy;
+    int frames;
+  } kCases[] = {
+      {"227", 227, true, 61}, {"259", 259, true, 91}, {"203", 203, true, 151}, {"219", 219, false, 151},
+      {"an unlisted spell while his action runs", 211, true, 151},
+      {"an unlisted spell once his action has ended", 211, false, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(3, brannoch_lists(kBrannochQuiet));
+    EXPECT_EQ(spell_step_frames(f, c.skill, c.busy), c.frames);
+  }
+}
+
+TEST(Brannoch, TheCurseMarksItsTargetsPartyPositionOrBit31ForAnother) {
+  for (const bool member : {true, false}) {
+    SCOPED_TRACE(member);
+    SoloFight f(3, brannoch_lists(kBrannochQuiet));
+    if (!member) f.party.ids = {901, 902, 903};
+    f.part().set_act(f.ctx, 6, 3, true);
+    std::vector<std::string> curses;
+    for (int n = 0; n < 60; ++n) {
+      f.frame();
+      for (const std::string& line : f.take())
+        if (line.rfind("10 Kind10", 0) == 0) curses.push_back(line);
+    }
+    ASSERT_EQ(curses.size(), 1u);
+    if (member) {
+      const std::vector<std::string> masks = {battle::describe(cmd::Kind10{68, 1}), battle::describe(cmd::Kind10{68, 2}),
+                                              battle::describe(cmd::Kind10{68, 4})};
+      EXPECT_NE(std::find(masks.begin(), masks.end(), curses[0]), masks.end()) << curses[0];
+    } else {
+      EXPECT_EQ(curses[0], battle::describe(cmd::Kind10{68, std::int32_t{1} << 31}));
+    }
+  }
+}
+
+TEST(Brannoch, ThePredictionsLastStepLastsEightFramesWithItsTextOrWithout) {
+  for (const bool text : {true, false}) {
+    SCOPED_TRACE(text);
+    SoloFight f(3, brannoch_lists(kBrannochQuiet));
+    if (text) f.combat.brannoch_pred_texts = {"ANM_pred0", "ANM_pred1", "ANM_pred2", "ANM_pred3"};
+    f.combat.brannoch_pred_voices = {5, 6, 7, 8};
+    f.part().set_act(f.ctx, 3, 3, true);
+    int step6 = 0;
+    for (int n = 0; n < 600 && f.part().act == 3; ++n) {
+      const bool was = f.part().act_step() == 6;
+      f.frame();
+      f.take();
+      if (was) ++step6;
+    }
+    EXPECT_EQ(step6, 8);
+    EXPECT_NE(f.part().act, 3);
+    EXPECT_EQ(f.part().defeated, 0);
   }
 }
 

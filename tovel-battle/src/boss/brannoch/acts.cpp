@@ -1,6 +1,6 @@
-// Brannoch's act machine: the idle turns, the settle, the wave, the special attack (beside
-// it), the drain's list switch and the defeat. His prediction, curse, charge, walk, rush,
-// leap, spin shots, random skill and spell are not built yet: each says so once and gives way to the next
+// Brannoch's act machine: the idle turns, the settle, the wave, the drain's list switch and
+// the defeat, with his special attack, prediction, curse, random skill and spell beside
+// it. His charge, walk, rush, leap and spin shots are not built yet: each says so once and gives way to the next
 // code of his list, so the fight goes on without them.
 #include <array>
 #include <atomic>
@@ -81,16 +81,16 @@ void run_act(BrannochState& state, BossPart& part, BossSystems& others, BattleCt
     case 14: defeat(state, part, ctx); return;
     case 20: (void)restart_pattern(state, part, ctx); return;
     case 23: return;
+    case 3: prediction(state, part, ctx); return;
     case 5: special_attack(state, part, ctx); return;
-    case 3:
-    case 6:
+    case 6: curse(state, part, ctx); return;
+    case 24: random_skill(state, part, ctx); return;
+    case 25: spell(state, part, ctx); return;
     case 7:
     case 16:
     case 18:
     case 21:
     case 22:
-    case 24:
-    case 25:
       not_built(state, part, ctx);
       return;
     default:

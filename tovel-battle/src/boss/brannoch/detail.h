@@ -1,5 +1,7 @@
 #pragma once
 // What Brannoch's set-up, phases and act machine share.
+#include <optional>
+
 #include "boss/boss_detail.h"
 #include "tovel/battle/boss/brannoch.h"
 #include "tovel/battle/scene.h"
@@ -26,11 +28,28 @@ boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set);
 // the list from its start with the prediction dropped.
 void start_list(BrannochState& state, BossPart& part, BattleCtx& ctx, std::uint8_t set);
 
+// Camera script: the third preset at the eye, looking at the point; camera back: the
+// fight's own preset again.
+void camera_script(BattleCtx& ctx, const ps2f::Vec4& eye, const ps2f::Vec4& look_at);
+void camera_back(BattleCtx& ctx);
+// Hold on: hits off and the body out of the fight, with the defeat flag given.
+void hold_on(BossPart& part, BattleCtx& ctx, std::int32_t flag);
+// Tint start: the dark tint of the length while the tint switch is set.
+void tint_start(BrannochState& state, BossPart& part, BattleCtx& ctx, std::uint32_t length);
 // Tint end: the closing command owed since a tint start, then none owed.
 void tint_end(BrannochState& state, BossPart& part, BattleCtx& ctx);
 // Hold off: hits back on and the body no longer out of the fight.
 void hold_off(BossPart& part, BattleCtx& ctx);
 // Act 5.
 void special_attack(BrannochState& state, BossPart& part, BattleCtx& ctx);
+// Acts 3, 6, 24 and 25.
+void prediction(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void curse(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void random_skill(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void spell(BrannochState& state, BossPart& part, BattleCtx& ctx);
+// The frames act 25's spell holds him: the table's four spells, none for any other.
+std::optional<std::uint16_t> spell_frames(std::int32_t skill);
+// An unlisted spell lets him go once his slot runs no skill, and at the latest after this.
+inline constexpr std::uint16_t kLongestSpell = 150;
 
 }  // namespace tovel::battle::brannoch::detail

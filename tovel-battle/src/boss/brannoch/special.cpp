@@ -42,14 +42,7 @@ Vec4 eye_from(BattleCtx& ctx, const Vec4& from, std::uint32_t heading, const Vec
   return ctx.wrap(boss_detail::add_xyz(ctx.image(from), boss_detail::turned(offset, heading)));
 }
 
-void camera_script(BattleCtx& ctx, const Vec4& eye, const Vec4& look_at) {
-  auto context = ctx.boss_camera_write();
-  context->camera.selector = 3;
-  context->camera.presets[2].eye = eye;
-  context->camera.presets[2].target = look_at;
-}
 
-void camera_back(BattleCtx& ctx) { ctx.boss_camera_write()->camera.selector = 2; }
 
 // Variant 3 films through the body's own view instead of the fight's camera.
 void own_view(BossPart& part, const Vec4& point, const Vec4& look_at) {
@@ -58,20 +51,7 @@ void own_view(BossPart& part, const Vec4& point, const Vec4& look_at) {
   part.view.view.look_at = look_at;
 }
 
-void hold_on(BossPart& part, BattleCtx& ctx, std::int32_t flag) {
-  part.disable_hits(ctx);
-  ctx.push_command(cmd::Kind8{1});
-  boss::leave_field(part, ctx, flag);
-}
 
-void tint_start(BrannochState& s, BossPart& part, BattleCtx& ctx, std::uint32_t length) {
-  if (part.tint_switch == 0) {
-    s.tint = -1;
-    return;
-  }
-  ctx.push_command(cmd::TintStart{kTintColour, 15, 15, length});
-  s.tint = 0;
-}
 
 // The pieces a variant waits for: its object still in the pool and alive.
 bool waiting(const BrannochState& s, const BossPart& part) {
@@ -257,6 +237,30 @@ void sparks_variant(BrannochState& s, BossPart& part, BattleCtx& ctx) {
 }
 
 }  // namespace
+
+void camera_script(BattleCtx& ctx, const Vec4& eye, const Vec4& look_at) {
+  auto context = ctx.boss_camera_write();
+  context->camera.selector = 3;
+  context->camera.presets[2].eye = eye;
+  context->camera.presets[2].target = look_at;
+}
+
+void camera_back(BattleCtx& ctx) { ctx.boss_camera_write()->camera.selector = 2; }
+
+void hold_on(BossPart& part, BattleCtx& ctx, std::int32_t flag) {
+  part.disable_hits(ctx);
+  ctx.push_command(cmd::Kind8{1});
+  boss::leave_field(part, ctx, flag);
+}
+
+void tint_start(BrannochState& s, BossPart& part, BattleCtx& ctx, std::uint32_t length) {
+  if (part.tint_switch == 0) {
+    s.tint = -1;
+    return;
+  }
+  ctx.push_command(cmd::TintStart{kTintColour, 15, 15, length});
+  s.tint = 0;
+}
 
 void tint_end(BrannochState& s, BossPart& part, BattleCtx& ctx) {
   if (s.tint >= 0 && s.tint <= 3 && part.tint_switch != 0) ctx.push_command(cmd::TintEnd{kTintColour, 15});
