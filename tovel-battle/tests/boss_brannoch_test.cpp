@@ -135,7 +135,7 @@ TEST(Brannoch, TheFastWaveSpawnsAtFortyAndHitsAtFiftyFiveAndTheSlowOneAtFortyFiv
   }
 }
 
-TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndTheUnbuiltActsGiveWay) {
+TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndUnusedActsGoBackToIdle) {
   SoloFight f(3, brannoch_lists(kBrannochQuiet, kBrannochQuiet, {16, -1}));
   f.part().set_act(f.ctx, 11, 3, true);
   f.frame();
@@ -143,13 +143,6 @@ TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndTheUnbuiltActsGiveWay) {
   EXPECT_EQ(f.part().pattern_set, 3);
   EXPECT_EQ(f.part().tough, 0);
   EXPECT_EQ(f.part().act, 12);
-  // Every act still to come ends on its first frame with the next code of the list.
-  for (const std::int16_t act : {7, 16, 18, 21, 22}) {
-    SCOPED_TRACE(act);
-    f.part().set_act(f.ctx, act, 3, true);
-    f.frame();
-    EXPECT_EQ(f.part().act, 6) << "the epitaph list's curse";
-  }
   // Unused numbers go back to the idle act.
   f.part().set_act(f.ctx, 9, 1, true);
   f.frame();
@@ -191,6 +184,28 @@ TEST(Brannoch, EachVariantOfTheSpecialAttackRunsItsPiecesToTheirEnd) {
     for (std::size_t i = 0; i < f.part().pool.size(); ++i)
       EXPECT_NE(f.part().pool.at(i).kind, 6) << "no piece is left running";
   }
+}
+
+TEST(Brannoch, TheLeapFadesOutInSixtyFramesAndBack) {
+  SoloFight f(3, brannoch_lists(kBrannochQuiet));
+  f.part().aim_point = f.part().aim_image = pt(300, 300);
+  f.part().set_act(f.ctx, 21, 3, true);
+  std::vector<std::uint32_t> fades;
+  int frame = 0;
+  for (; frame < 400 && f.part().act == 21; ++frame) {
+    f.frame();
+    f.take();
+    fades.push_back(f.part().fade_base);
+  }
+  ASSERT_LT(frame, 400);
+  // Down by a sixtieth a frame to nothing, then back up to 1.0.
+  const auto zero = std::find(fades.begin(), fades.end(), 0u);
+  ASSERT_NE(zero, fades.end());
+  EXPECT_GE(zero - fades.begin(), 59);
+  EXPECT_LE(zero - fades.begin(), 61);
+  EXPECT_EQ(fades.back(), testkit::f32(1.0f));
+  EXPECT_EQ(f.part().defeated, 0);
+  EXPECT_EQ(f.part().act, 0);
 }
 
 // The frame of step 2 (from 1) on which act 25 reached step 3.

@@ -1,16 +1,11 @@
 // Brannoch's act machine: the idle turns, the settle, the wave, the drain's list switch and
-// the defeat, with his special attack, prediction, curse, random skill and spell beside
-// it. His charge, walk, rush, leap and spin shots are not built yet: each says so once and gives way to the next
-// code of his list, so the fight goes on without them.
-#include <array>
-#include <atomic>
-
+// the defeat, with his special attack, prediction, curse, random skill, spell and moves
+// beside it.
 #include "boss/boss_detail.h"
 #include "boss/brannoch/detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/brannoch.h"
 #include "tovel/battle/boss/ctx.h"
-#include "tovel/data/log.h"
 
 namespace tovel::battle::brannoch {
 
@@ -19,15 +14,6 @@ namespace {
 using namespace detail;
 using boss_detail::bits;
 constexpr std::uint32_t kSettleStep = bits(5.0f), kDefeatReach = bits(2000.0f);
-
-const log::Target kActsLog{"tovel_battle::brannoch"};
-
-void not_built(BrannochState& state, BossPart& part, BattleCtx& ctx) {
-  static std::array<std::atomic<bool>, 32> told{};
-  const auto act = static_cast<std::size_t>(part.act) & 31u;
-  if (!told[act].exchange(true)) kActsLog.warn("Brannoch's act {} is not built yet", part.act);
-  (void)restart_pattern(state, part, ctx);
-}
 
 // Acts 1 and 2: back to his idle act, slowing down.
 void settle(BossPart& part, BattleCtx& ctx) {
@@ -86,13 +72,11 @@ void run_act(BrannochState& state, BossPart& part, BossSystems& others, BattleCt
     case 6: curse(state, part, ctx); return;
     case 24: random_skill(state, part, ctx); return;
     case 25: spell(state, part, ctx); return;
-    case 7:
-    case 16:
-    case 18:
-    case 21:
-    case 22:
-      not_built(state, part, ctx);
-      return;
+    case 7: charge(state, part, ctx); return;
+    case 16: walk(state, part, ctx); return;
+    case 18: rush(state, part, ctx); return;
+    case 21: leap(state, part, ctx); return;
+    case 22: spin_shots(state, part, ctx); return;
     default:
       part.set_act(ctx, 0, 0, true);
       return;

@@ -47,6 +47,12 @@ void prediction(BrannochState& state, BossPart& part, BattleCtx& ctx);
 void curse(BrannochState& state, BossPart& part, BattleCtx& ctx);
 void random_skill(BrannochState& state, BossPart& part, BattleCtx& ctx);
 void spell(BrannochState& state, BossPart& part, BattleCtx& ctx);
+// Acts 7, 16, 18, 21 and 22.
+void charge(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void walk(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void rush(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void leap(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void spin_shots(BrannochState& state, BossPart& part, BattleCtx& ctx);
 // The frames act 25's spell holds him: the table's four spells, none for any other.
 std::optional<std::uint16_t> spell_frames(std::int32_t skill);
 // An unlisted spell lets him go once his slot runs no skill, and at the latest after this.
