@@ -4,9 +4,11 @@
 // "ratio" is our time over the peer's. Neither pass may allocate once the pool is made.
 // Brannoch's full attack (a storm of 16 bolts and a field of 128 sparks) stepped by the
 // pool's kind-6 pass through the battle host, a frame at a time over the attack's whole
-// life (target 40 us a frame), beside the same steps on native floats.
+// life (target 40 us a frame; its heaviest frame 100 us), beside the same steps on native
+// floats.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -189,7 +191,7 @@ void BM_BrannochFullAttack(benchmark::State& state) {
   ObjectPool pool;
   NativeAttack peer;
   const EffectRecordSteps steps = brannoch::eff::record_steps();
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, heaviest = 0;
   std::int64_t frames = 0;
   bool ours_on = false, peer_on = false;
   for (auto _ : state) {
@@ -202,7 +204,9 @@ void BM_BrannochFullAttack(benchmark::State& state) {
       peer_on = true;
     }
     f.ctx.commands.clear();
-    ours += time_ns([&] { pool.step_kind6(f.ctx, false, steps, nullptr); });
+    const double frame_ns = time_ns([&] { pool.step_kind6(f.ctx, false, steps, nullptr); });
+    ours += frame_ns;
+    heaviest = std::max(heaviest, frame_ns);
     theirs += time_ns([&] { peer_on = peer.step(); });
     benchmark::DoNotOptimize(peer.sink);
     // The attack is over once neither piece is left (the scorch it left is stateless).
@@ -216,6 +220,8 @@ void BM_BrannochFullAttack(benchmark::State& state) {
   state.counters["frame_us"] = ours * 1e-3 / n;
   state.counters["peer_us"] = theirs * 1e-3 / n;
   state.counters["ratio"] = ours / theirs;
+  // The attack's heaviest frame, the storm's strikes or the sparks' bursts with the pass.
+  state.counters["heaviest_us"] = heaviest * 1e-3;
 }
 BENCHMARK(BM_BrannochFullAttack)->UseManualTime();
 

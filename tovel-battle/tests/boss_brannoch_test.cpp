@@ -1,5 +1,5 @@
 // Brannoch's fight: the set-up and its first code, the single switch to the super list and
-// the special attack a waiting prediction puts first, the wave's object and hit frames at
+// the great attack a waiting prediction puts first, the wave's object and hit frames at
 // both speeds, the drain's list switch, the acts still to come, and his def's failures.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(Brannoch, TheSuperListIsTakenOnceAtHalfGauge) {
   EXPECT_EQ(f.part().pattern_position, position);
 }
 
-TEST(Brannoch, AWaitingPredictionPutsTheSpecialAttackBeforeTheSuperList) {
+TEST(Brannoch, AWaitingPredictionPutsTheGreatAttackBeforeTheSuperList) {
   SoloFight f(3, brannoch_lists(kBrannochQuiet, {1, -1}));
   state_of(f).prediction_pending = 1;
   f.boss().foe()->shared.write().protect = 50;
@@ -88,7 +88,7 @@ TEST(Brannoch, AWaitingPredictionPutsTheSpecialAttackBeforeTheSuperList) {
   EXPECT_EQ(f.part().act, 5);
   EXPECT_EQ(f.part().pattern_position, 0);
   EXPECT_EQ(state_of(f).prediction_pending, 0);
-  // Once the special attack is over the super list starts from its first code.
+  // Once the great attack is over the super list starts from its first code.
   for (int n = 0; n < 600 && f.part().act == 5; ++n) f.frame();
   EXPECT_EQ(f.part().act, 4);
   EXPECT_EQ(f.part().pattern_position, 1);
@@ -149,9 +149,9 @@ TEST(Brannoch, TheDrainSwitchesToTheEpitaphListAndUnusedActsGoBackToIdle) {
   EXPECT_EQ(f.part().act, 0);
 }
 
-// Each variant of the special attack, from its camera through its pieces in the pool to
+// Each variant of the great attack, from its camera through its pieces in the pool to
 // the fade back in, ends within 600 frames with hits back on and his next code taken.
-TEST(Brannoch, EachVariantOfTheSpecialAttackRunsItsPiecesToTheirEnd) {
+TEST(Brannoch, EachVariantOfTheGreatAttackRunsItsPiecesToTheirEnd) {
   struct Case {
     const char* name;
     std::int32_t prediction;
@@ -162,8 +162,8 @@ TEST(Brannoch, EachVariantOfTheSpecialAttackRunsItsPiecesToTheirEnd) {
     SoloFight f(3, brannoch_lists({16, -1}), 90);
     f.part().pattern_position = 0;
     state_of(f).prediction = c.prediction;
-    const std::int32_t special[] = {15, -1};
-    (void)brannoch::pattern_step(state_of(f), f.part(), f.ctx, special, 0);
+    const std::int32_t great[] = {15, -1};
+    (void)brannoch::pattern_step(state_of(f), f.part(), f.ctx, great, 0);
     ASSERT_EQ(f.part().act, 5);
     bool piece_seen = false, held = false;
     int frame = 0;

@@ -1,5 +1,5 @@
 // Brannoch's act machine: the idle turns, the settle, the wave, the drain's list switch and
-// the defeat, with his special attack, prediction, curse, random skill, spell and moves
+// the defeat, with his great attack, prediction, curse, random skill, spell and moves
 // beside it.
 #include "boss/boss_detail.h"
 #include "boss/brannoch/detail.h"
@@ -68,7 +68,7 @@ void run_act(BrannochState& state, BossPart& part, BossSystems& others, BattleCt
     case 20: (void)restart_pattern(state, part, ctx); return;
     case 23: return;
     case 3: prediction(state, part, ctx); return;
-    case 5: special_attack(state, part, ctx); return;
+    case 5: great_attack(state, part, ctx); return;
     case 6: curse(state, part, ctx); return;
     case 24: random_skill(state, part, ctx); return;
     case 25: spell(state, part, ctx); return;

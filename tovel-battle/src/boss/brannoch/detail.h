@@ -11,8 +11,8 @@ namespace tovel::battle::brannoch::detail {
 
 inline constexpr std::uint32_t kReach = boss_detail::bits(999999.0f);
 inline constexpr std::uint16_t kHeld = 3;
-// The special attack alone, run when a prediction waits for it.
-inline constexpr std::int32_t kSpecialAttack[] = {15, 0, 0, 0, -1};
+// The great attack alone, run when a prediction waits for it.
+inline constexpr std::int32_t kGreatAttack[] = {15, 0, 0, 0, -1};
 
 inline Chara& me(BattleCtx& ctx) { return ctx.scene->at(ctx.current); }
 
@@ -24,7 +24,7 @@ inline Motion& wave_of(BossSystems& others) {
 
 // The list of a pattern set: 1 normal, 2 super, 3 epitaph; none for another.
 boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set);
-// A new list: the special attack first while a prediction waits in the first phase, else
+// A new list: the great attack first while a prediction waits in the first phase, else
 // the list from its start with the prediction dropped.
 void start_list(BrannochState& state, BossPart& part, BattleCtx& ctx, std::uint8_t set);
 
@@ -41,7 +41,7 @@ void tint_end(BrannochState& state, BossPart& part, BattleCtx& ctx);
 // Hold off: hits back on and the body no longer out of the fight.
 void hold_off(BossPart& part, BattleCtx& ctx);
 // Act 5.
-void special_attack(BrannochState& state, BossPart& part, BattleCtx& ctx);
+void great_attack(BrannochState& state, BossPart& part, BattleCtx& ctx);
 // Acts 3, 6, 24 and 25.
 void prediction(BrannochState& state, BossPart& part, BattleCtx& ctx);
 void curse(BrannochState& state, BossPart& part, BattleCtx& ctx);

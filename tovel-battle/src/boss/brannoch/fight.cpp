@@ -34,7 +34,7 @@ boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set) {
 
 void start_list(BrannochState& state, BossPart& part, BattleCtx& ctx, std::uint8_t set) {
   if (part.second_phase == 0 && state.prediction_pending != 0) {
-    (void)pattern_step(state, part, ctx, kSpecialAttack, 0);
+    (void)pattern_step(state, part, ctx, kGreatAttack, 0);
     return;
   }
   state.prediction_pending = 0;

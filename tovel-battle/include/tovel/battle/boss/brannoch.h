@@ -30,7 +30,7 @@ struct BrannochWords {
   std::int32_t sub_step = 0, sub_counter = 0;
   // -1 none; 0 while a tint is on and its end is owed.
   std::int32_t tint = -1;
-  // The prediction (0 to 3) and whether the special attack waits for it.
+  // The prediction (0 to 3) and whether the great attack waits for it.
   std::int32_t prediction = 0, prediction_pending = 0;
   std::uint32_t spin = 0, fade = 0;
   std::int32_t skill = 0;
@@ -47,7 +47,7 @@ struct BrannochState final : SystemState, BrannochWords {
 extern const BossSystemOps kOps;
 
 // The def's set-up: the slot placed 500.0 back and 10.0 up, the first act, the aim, the
-// camera, the two instructions and the first code of the normal list (or the special
+// camera, the two instructions and the first code of the normal list (or the great
 // attack while a prediction waits). A def without his system stops the program.
 Boss setup(BattleCtx& ctx, const ps2f::Vec4& placement, const ps2f::Vec4& rotation, const ps2f::Vec4& aim,
            const BossDef* def = nullptr);

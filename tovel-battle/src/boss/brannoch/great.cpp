@@ -1,4 +1,4 @@
-// Brannoch's special attack (act 5), in the variant his prediction named: the trail that
+// Brannoch's great attack (act 5), in the variant his prediction named: the trail that
 // rains on the party (0), the falling lights and their volley (1), the bolt storm (2) and
 // the spark field (3). Each opens on a camera, plays his casting clip, lets its pieces run
 // in his pool to their end, strikes the party and fades back in.
@@ -274,7 +274,7 @@ void hold_off(BossPart& part, BattleCtx& ctx) {
   part.defeat_state = -1;
 }
 
-void special_attack(BrannochState& s, BossPart& part, BattleCtx& ctx) {
+void great_attack(BrannochState& s, BossPart& part, BattleCtx& ctx) {
   const std::int32_t v = s.prediction & 3;
   switch (part.act_step()) {
     case 0: {
