@@ -191,13 +191,16 @@ void BM_BrannochFullAttack(benchmark::State& state) {
   ObjectPool pool;
   NativeAttack peer;
   const EffectRecordSteps steps = brannoch::eff::record_steps();
-  double ours = 0, theirs = 0, heaviest = 0;
+  double ours = 0, theirs = 0;
+  std::vector<double> best;
+  std::size_t frame_of_attack = 0;
   std::int64_t frames = 0;
   bool ours_on = false, peer_on = false;
   for (auto _ : state) {
     if (!ours_on) {
       spawn_attack(f, pool);
       ours_on = true;
+      frame_of_attack = 0;
     }
     if (!peer_on) {
       peer.make();
@@ -206,7 +209,11 @@ void BM_BrannochFullAttack(benchmark::State& state) {
     f.ctx.commands.clear();
     const double frame_ns = time_ns([&] { pool.step_kind6(f.ctx, false, steps, nullptr); });
     ours += frame_ns;
-    heaviest = std::max(heaviest, frame_ns);
+    // Each frame of the attack keeps its quickest time over the attacks run, so that the
+    // heaviest frame is the attack's own and not the machine's hiccup.
+    if (frame_of_attack >= best.size()) best.push_back(frame_ns);
+    best[frame_of_attack] = std::min(best[frame_of_attack], frame_ns);
+    ++frame_of_attack;
     theirs += time_ns([&] { peer_on = peer.step(); });
     benchmark::DoNotOptimize(peer.sink);
     // The attack is over once neither piece is left (the scorch it left is stateless).
@@ -221,7 +228,7 @@ void BM_BrannochFullAttack(benchmark::State& state) {
   state.counters["peer_us"] = theirs * 1e-3 / n;
   state.counters["ratio"] = ours / theirs;
   // The attack's heaviest frame, the storm's strikes or the sparks' bursts with the pass.
-  state.counters["heaviest_us"] = heaviest * 1e-3;
+  state.counters["heaviest_us"] = (best.empty() ? 0.0 : *std::max_element(best.begin(), best.end())) * 1e-3;
 }
 BENCHMARK(BM_BrannochFullAttack)->UseManualTime();
 
