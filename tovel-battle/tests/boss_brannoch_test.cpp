@@ -16,6 +16,7 @@
 #include "tovel/battle/boss/brannoch.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/scene.h"
+#include "tovel/data/mt19937.h"
 
 namespace tovel::battle {
 namespace {
@@ -303,6 +304,66 @@ TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
   EXPECT_EQ(b.body().part.pattern_set, 3);
   EXPECT_NE(stopped, 0u);
   EXPECT_FALSE(b.fight.scene.contains(kBossSlot));
+}
+
+// A random combat group for Brannoch: lists short, empty or odd, codes and operands near
+// his own, the prediction's tables with gaps.
+Combat random_brannoch_lists(Mt19937& r) {
+  const auto below = [&](std::uint32_t n) { return n == 0 ? 0u : r.next_u32() % n; };
+  const auto list = [&](std::uint32_t longest) {
+    std::vector<std::int32_t> v(below(longest + 1));
+    for (std::int32_t& w : v) w = below(4) == 0 ? static_cast<std::int32_t>(below(700)) - 3 : static_cast<std::int32_t>(below(24)) - 3;
+    if (!v.empty() && below(2) == 0) v.back() = -1;
+    return v;
+  };
+  Combat c;
+  c.brannoch_normal = list(14);
+  c.brannoch_super = list(14);
+  c.brannoch_epitaph = list(14);
+  c.brannoch_pred_voices = list(4);
+  c.brannoch_pred_skills = list(4);
+  c.brannoch_skills = list(3);
+  c.brannoch_magic_skills = list(4);
+  for (std::uint32_t i = below(5); i > 0; --i) c.brannoch_pred_texts.emplace_back(below(2) == 0 ? std::optional<std::string_view>() : "ANM_t");
+  for (std::uint32_t i = below(30); i > 0; --i) c.brannoch_anims.emplace_back(below(3) == 0 ? std::optional<std::string_view>() : "ANM_d");
+  return c;
+}
+
+// No list, table or full pool holds Brannoch in an act: every act he enters he leaves
+// within 600 frames, but for the idle acts, whose wait is the list's own, and his defeat.
+TEST(Brannoch, HeLeavesEveryActHeEntersWithinSixHundredFrames) {
+  std::uint16_t counter = 0;
+  Mt19937 r = Mt19937::warmed(187, counter);
+  std::set<std::int16_t> reached;
+  for (std::uint32_t group = 0; group < 120; ++group) {
+    SCOPED_TRACE(group);
+    const Combat lists = random_brannoch_lists(r);
+    const bool full = group % 2 == 1;
+    testkit::SoloBattle b(3, group, &lists);
+    std::int16_t act = b.body().part.act;
+    std::uint32_t since = 0, longest = 0;
+    std::int16_t longest_act = act;
+    for (std::uint32_t n = 1; n <= 2000; ++n) {
+      if (full) {
+        while (b.body().part.pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
+        }
+      }
+      b.step();
+      const BossPart& part = b.body().part;
+      reached.insert(part.act);
+      if (part.act != act || part.act_timer == 0) {
+        act = part.act;
+        since = n;
+      }
+      const bool waiting = act == 0 || act == 12 || (act == 14 && part.hold != 0);
+      if (!waiting && n - since > longest) {
+        longest = n - since;
+        longest_act = act;
+      }
+    }
+    EXPECT_LE(longest, 600u) << "act " << longest_act;
+  }
+  for (const std::int16_t a : {3, 4, 5, 6, 13, 22, 24, 25}) EXPECT_TRUE(reached.contains(a)) << a;
 }
 
 TEST(BrannochDeath, HisDefAndHisWaveStopTheFight) {

@@ -222,7 +222,11 @@ void wave_step(BossPart& part, BrannochState& state, Motion& wave, BattleCtx& ct
     return;
   }
   const std::uint32_t f = fast ? 0 : 1;
-  const std::uint32_t t = boss::whole_frame(part);
+  // The wave keeps time by his own clip. An act without a clip in his act table has none
+  // to keep time by or to end, so the wave counts its own frames instead, rather than
+  // holding him for good.
+  const bool own_clip = part.motion.name.has_value();
+  const std::uint32_t t = own_clip ? boss::whole_frame(part) : boss::count_up(part);
   const ps2f::Vec4 pos = me(ctx).pos;
   if (t == 25) ctx.push_command(cmd::CueAt{pos, 223});
   if (t == (fast ? 35u : 42u)) ctx.push_command(cmd::CueAt{pos, 224});
@@ -239,7 +243,7 @@ void wave_step(BossPart& part, BrannochState& state, Motion& wave, BattleCtx& ct
   }
   const bool ended = wave.step();
   ctx.push_command(cmd::Kind1{});
-  if (ended && part.motion_ended != 0) (void)restart_pattern(state, part, ctx);
+  if (ended && (part.motion_ended != 0 || !own_clip)) (void)restart_pattern(state, part, ctx);
 }
 
 void react(BrannochState& state, BossPart& part, BattleCtx& ctx) {
