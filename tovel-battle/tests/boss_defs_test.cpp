@@ -180,10 +180,6 @@ TEST(BossDefs, TheEmptyBodyIsThePlainDefWithEveryFieldZeroButTheCameraByte) {
   EXPECT_EQ(body.part.hold, 0);
   EXPECT_EQ(body.part.shown, 0);
   EXPECT_EQ(body.part.fade, 0u);
-  // A fight whose boss has not arrived starts that body through its set-up.
-  testkit::BossFight f;
-  const Boss started = boss_def(12)->set_up(f.ctx, {});
-  EXPECT_EQ(started, body);
 }
 
 struct MarkedState final : SystemState {

@@ -1,7 +1,6 @@
 // Every fight's def and every def of a part with a body of its own: the models world
 // combat loads, the systems the body gets, its set-up and the step lists that drive it.
 #include <array>
-#include <atomic>
 
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/brannoch.h"
@@ -15,13 +14,10 @@
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/battle/boss/zenthra/fight.h"
-#include "tovel/data/log.h"
 
 namespace tovel::battle {
 
 namespace {
-
-const log::Target kDefsLog{"tovel_battle::boss_defs"};
 
 // The step names the lists are written in.
 constexpr BossStep kDefAge{0}, kDefAim{1}, kDefLatch{2}, kDefReport{3}, kDefMove{4}, kDefCamera{5}, kDefMotion{6}, kDefView{7}, kDefClear{8},
@@ -34,13 +30,6 @@ constexpr BossStep nest(const std::array<BossStep, N>& list) {
 
 constexpr std::uint32_t kZenthraExtra = 0x43C80000u;  // 400.0
 
-// A fight whose boss has not arrived yet runs an empty body, told once.
-template <std::uint16_t Number>
-Boss not_built(BattleCtx& /*ctx*/, const BossSetUpArgs& /*args*/) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kDefsLog.warn("boss {} is not built yet", Number);
-  return Boss::plain();
-}
 // The four fights share one set-up, by the fight's index.
 template <std::uint8_t Fight>
 Boss zenthra_set_up(BattleCtx& ctx, const BossSetUpArgs& /*args*/) {
