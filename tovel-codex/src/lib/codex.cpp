@@ -9,6 +9,7 @@
 
 #include "records.h"
 #include "tovel/data/disc_source.h"
+#include "tovel/data/dungeon.h"
 
 namespace tovel::codex {
 
@@ -115,6 +116,9 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   // 7. The towns' names (a loading card's second line) and the servers' symbols.
   for (const TownCard& card : loaddisp.card) c.town_names.push_back(GameText::parse(card.sub));
   for (const std::string_view symbol : loaddisp.symbol) c.server_names.push_back(GameText::parse(symbol));
+
+  // 8. The gate words, the story areas and the encounter table.
+  c.areas = area_tables({groups.area, groups.dungeon, &fieldui, &battle}, c.volume);
   return c;
 }
 
@@ -129,7 +133,12 @@ std::expected<Codex, std::string> Codex::build(store::Store& store, Volume volum
   if (!loaddisp) return std::unexpected(std::move(loaddisp.error()));
   auto world = checked_group<World>(store, volume, store::Group::World);
   if (!world) return std::unexpected(std::move(world.error()));
-  return from_groups({*battle, *fieldui, *newgame, *loaddisp, *world}, volume);
+  // The area group read once per volume; bytes left over are the store's text.
+  auto area = store.group_checked<AreaTable>(volume, store::Group::Area, &AreaTable::read);
+  if (!area) return std::unexpected(std::move(area.error()));
+  auto dungeon = store.group_checked<DungeonTable>(volume, store::Group::Dungeon, &DungeonTable::read);
+  if (!dungeon) return std::unexpected(std::move(dungeon.error()));
+  return from_groups({*battle, *fieldui, *newgame, *loaddisp, *world, *area, *dungeon}, volume);
 }
 
 std::expected<Codex, std::string> Codex::open(Volume volume, const std::filesystem::path& path) {

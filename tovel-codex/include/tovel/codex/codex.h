@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tovel/codex/enemy.h"
+#include "tovel/codex/keywords.h"
 #include "tovel/codex/page.h"
 #include "tovel/codex/traders.h"
 #include "tovel/data/battle_tables.h"
@@ -84,6 +85,9 @@ struct CodexGroups {
   const NewGame* newgame = nullptr;
   const LoadDisp* loaddisp = nullptr;
   const World* world = nullptr;
+  // The gate words' groups; without them the codex knows no areas.
+  const AreaTable* area = nullptr;
+  const DungeonTable* dungeon = nullptr;
 };
 
 class Codex {
@@ -97,6 +101,7 @@ class Codex {
   std::vector<GameText> town_names;
   std::vector<GameText> server_names;
   PcNames pc_names;
+  AreaTables areas;  // the gate words, the story areas and what areas are made from
   std::uint8_t volume = 0;
 
   // Opens the image (a container, or an ISO with port data), proves it carries the

@@ -1,0 +1,43 @@
+#pragma once
+// The small pieces the page builders share: English lists as text and as spans, a
+// capitalised word, the links of a section in the order the Database numbers them, the
+// names of an area's places, and the names of servers and areas.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tovel/codex/page.h"
+
+namespace tovel::codex {
+
+class Codex;
+
+// "a", "a and b", "a, b and c": no comma before "and".
+std::string and_list(const std::vector<std::string>& items);
+// The spans with ", " and " and " text spans between them.
+CodexRow and_span_list(std::vector<CodexSpan> spans);
+// The first character upper-cased by its full mapping ("ß" becomes "SS").
+std::string capitalised(std::string_view text);
+// Every link target of the section's rows and table cells, in order.
+std::vector<CodexLink> section_links(const CodexSection& section);
+
+// "Field", "Lake", "F{}" (floors counted from 1).
+std::string place_label(std::uint8_t kind, std::uint8_t floor);
+// "field", "lake", "floor {}".
+std::string place_phrase(std::uint8_t kind, std::uint8_t floor);
+// "the field and floors 2-4", "floors 1, 5", "floor 7", "the lake".
+std::string places_text(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& places);
+
+// "{} server" with the codex's text of the server, else the fixed name alone.
+std::string server_name(const Codex& codex, std::uint8_t server);
+// The codex's server text trimmed, else the fixed name.
+std::string server_label(const Codex& codex, std::uint8_t server);
+// The three words' names joined by spaces; "#{}" for an id no keyword has.
+std::string words_area(const Codex& codex, const std::array<std::int32_t, 3>& words);
+// A link to the area the words make on the server, named "{server} {words}".
+CodexSpan area_link(const Codex& codex, std::uint8_t server, const std::array<std::int32_t, 3>& words);
+
+}  // namespace tovel::codex

@@ -1,0 +1,283 @@
+// A volume's gate words and story areas, and the area three words make on a server.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "tovel/codex/keywords.h"
+#include "tovel/data/battle_tables.h"
+#include "tovel/data/dungeon.h"
+#include "tovel/data/fieldui.h"
+
+namespace tovel::codex {
+
+namespace {
+
+constexpr std::uint32_t kFieldKind = 0, kDungeonSize = 1, kAreaLevel = 5, kStrength = 6, kWorth = 7;
+
+std::vector<WordSetting> word_settings(const Keyword& k) {
+  const std::array<std::int32_t, 9> values = {k.field_type, k.dungeon_size,   k.sky,
+                                              k.hills,      k.scenery,        k.area_level,
+                                              k.enemy_strength, k.treasure_worth, k.magic_circles};
+  std::vector<WordSetting> out;
+  for (std::uint32_t kind = 0; kind < values.size(); ++kind) {
+    // The dungeon size leaves 0 unset, every other attribute 255.
+    const bool sets = kind == kDungeonSize ? values[kind] >= 1 : values[kind] != kUnset;
+    if (sets) out.push_back({kind, values[kind]});
+  }
+  return out;
+}
+
+std::uint8_t area_element(std::uint32_t kind, std::int32_t sky) {
+  switch (kind) {
+    case 4: return sky < 6 ? 3 : 4;
+    case 5:
+    case 6: return 1;
+    case 7: return 0;
+    case 8: return sky < 6 ? 5 : 4;
+    case 9: return sky < 4 ? 3 : sky < 6 ? 1 : 4;
+    case 10: return sky < 4 ? 3 : sky < 6 ? 5 : 4;
+    default: return 2;
+  }
+}
+
+// The codex's own weather and time by sky; past a row the time is night, which the
+// ambient systems' table leaves open.
+struct SkyRow {
+  std::vector<std::uint32_t> weather;
+  std::uint32_t weather_beyond;
+  std::vector<std::uint32_t> time;
+};
+const SkyRow& sky_row(std::uint32_t kind) {
+  static const SkyRow kPlain{{0, 0, 0, 1}, 0, {0, 1, 2, 0}};
+  static const SkyRow kWet{{0, 0, 0, 1, 2, 2, 3, 3}, 0, {0, 1, 2, 0, 0, 2, 0}};
+  static const SkyRow kSnow{{4, 4, 4, 4}, 5, {0, 1, 2, 0, 0}};
+  if (kind == 4 || (kind >= 7 && kind <= 10)) return kWet;
+  if (kind == 5 || kind == 6) return kSnow;
+  return kPlain;
+}
+
+bool single_floor(std::uint8_t type) { return type == 8 || type == 9; }
+
+// A u32 item word as a key: categories above 15 name nothing.
+std::optional<ItemKey> word_key(std::uint32_t word) {
+  return ItemKey::of_category(word >> 16, static_cast<std::uint16_t>(word & 0xFFFF));
+}
+
+std::uint32_t treasure_entry(const fieldui::ItemLists& table, std::int64_t row, std::int64_t column) {
+  // The console read past its rows into zeros: a row or column outside the table, or a
+  // negative column, is entry 0, which is item (0, 0, 0) and so is kept.
+  if (column > 128) column = 129;
+  if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= table.size()) return 0;
+  const auto& r = table[static_cast<std::size_t>(row)];
+  if (static_cast<std::size_t>(column) >= r.size()) return 0;
+  return static_cast<std::uint32_t>(r[static_cast<std::size_t>(column)]);
+}
+
+// AreaTable::dungeon_type_of asks the process's store for the dungeon group; the codex
+// reads its own, so it puts the same question to the group it was given.
+DungeonTypePair dungeon_types_of(const AreaTables& areas, const AreaInfo& r) {
+  if (!areas.dungeon) return {};
+  const DungeonTypes& types = areas.dungeon->types;
+  if (r.code == 0) return types.dungeon_type(r.field_type, 0, 0, false);
+  const EventArea* event = areas.table->special_area(r.code, false);
+  const std::int32_t kind = event != nullptr && event->dungeon_kind == 3 ? 3 : 0;
+  return types.dungeon_type(r.field_type, static_cast<std::int32_t>(r.code), kind, false);
+}
+
+}  // namespace
+
+std::string WordSetting::text() const {
+  switch (kind) {
+    case 0: return "the kind of field";
+    case 1: return "the dungeon's size";
+    case 2: return "the sky";
+    case 3: return "the hills";
+    case 4: return "the scenery";
+    case 5: return fmt::format("the area level ({})", value);
+    case 6: return fmt::format("the enemies' strength ({:+})", value);
+    case 7: return fmt::format("the treasure's worth ({:+})", value);
+    default: return "the magic circles";
+  }
+}
+
+const CodexKeyword* AreaTables::keyword(std::int32_t id) const {
+  for (const CodexKeyword& k : keywords)
+    if (k.id == id) return &k;
+  return nullptr;
+}
+
+AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
+  AreaTables out;
+  out.table = groups.area;
+  out.dungeon = groups.dungeon;
+  out.fieldui = groups.fieldui;
+  out.volume = volume;
+  if (groups.battle) {
+    out.encounters = battle_rules::paired_rows(groups.battle->enemy_lists, groups.battle->enemy_list_ends);
+    out.enemy_levels.reserve(groups.battle->enemies.size());
+    for (const qrEnemyTable& e : groups.battle->enemies) out.enemy_levels.push_back(e.e0.level);
+  }
+  if (!groups.area) return out;
+  const AreaTable& t = *groups.area;
+
+  // 1. One keyword per record, in table order.
+  out.keywords.reserve(t.keywords.size());
+  for (const Keyword& k : t.keywords)
+    out.keywords.push_back({GameText::parse(k.word), word_settings(k), k.id, k.rank,
+                            static_cast<std::uint8_t>(std::min<std::uint32_t>(k.position, 2)), k.table});
+
+  // 2. The story areas: the rows the console's search reaches, one fewer when the coded
+  //    rows are missing.
+  const std::size_t limit = std::min(t.event_areas.size(), t.code_areas.empty() ? std::size_t{126} : std::size_t{127});
+  out.story_areas.reserve(limit);
+  for (std::size_t i = 0; i < limit; ++i) {
+    const EventArea& e = t.event_areas[i];
+    CodexStoryArea s;
+    s.number = static_cast<std::int32_t>(e.code);
+    s.complete = 1;
+    for (std::size_t p = 0; p < 3; ++p) {
+      const Keyword* found = nullptr;
+      if (e.words[p])
+        for (const Keyword& k : t.keywords)
+          if (k.position == p && k.word == *e.words[p]) {
+            found = &k;
+            break;
+          }
+      s.words[p] = found ? found->id : 0;
+      if (!found) s.complete = 0;
+    }
+    s.flag = e.flag != 0 ? 1 : 0;
+    s.server = e.server >= 0 && e.server <= 4 ? static_cast<std::uint8_t>(e.server) : kNoServer;
+    out.story_areas.push_back(s);
+  }
+  return out;
+}
+
+std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t server, std::int32_t a,
+                                      std::int32_t b, std::int32_t c) {
+  if (!areas.table) return std::nullopt;
+  const AreaTable& t = *areas.table;
+  // 1. The record the words make, without the save's code-G variant.
+  auto found = t.area_from_words(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                                 static_cast<std::uint32_t>(c), server, false);
+  if (!found) return std::nullopt;
+  const AreaInfo& r = *found;
+  AreaDetail d;
+
+  // 2. The element of the field.
+  d.element = area_element(r.field_type, r.sky);
+
+  // 3. A special code makes a story area, with or without its row.
+  const EventArea* special = r.code != 0 ? t.special_area(r.code, false) : nullptr;
+  if (r.code != 0) d.story = r.code;
+
+  // 4. The enemy level; a story area's encounters have no element.
+  std::int64_t enemy_level = 25LL * r.area_level - 15 + r.enemy_strength;
+  std::int32_t encounter_element = d.element;
+  if (r.code != 0) {
+    if (special && special->enemy_strength != kUnset) enemy_level = special->enemy_strength;
+    enemy_level = std::max<std::int64_t>(enemy_level, 0);
+    encounter_element = 6;
+  }
+  const auto level_of = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+  };
+  const auto foes = [&](std::int64_t level) {
+    return battle_rules::encounter_foes(areas.volume, areas.encounters, server, encounter_element, level_of(level), 3);
+  };
+
+  // 5. The battle level: the strongest of the field's first three foes.
+  std::int32_t battle_level = 0;
+  for (std::uint32_t id : foes(enemy_level))
+    if (id < areas.enemy_levels.size()) battle_level = std::max<std::int32_t>(battle_level, areas.enemy_levels[id]);
+  d.battle_level = battle_level;
+
+  // 6, 7. The dungeon's types and floors.
+  const DungeonTypePair types = dungeon_types_of(areas, r);
+  const bool lake = r.field_type == 4;
+  const std::uint8_t picked = lake ? types.other_floors : types.first_floor;
+  std::optional<std::int32_t> story_floors;
+  if (r.code != 0 && areas.dungeon)
+    story_floors = dungeon_floor_count(*areas.dungeon, static_cast<std::int32_t>(r.code), lake ? 1 : 0);
+  std::uint32_t floors = 0;
+  if (story_floors) {
+    floors = static_cast<std::uint32_t>(std::max(*story_floors, 0));
+  } else {
+    d.generated_dungeon = true;
+    if (single_floor(picked)) floors = 1;
+    else if (r.first_is_131) floors = 4;
+    else floors = static_cast<std::uint32_t>(std::max(r.dungeon_size, 0));
+  }
+  d.floors = floors;
+
+  // 8, 9. The places and who is met there; on volumes 2 to 4 a single-floor type keeps
+  //       the area's own level.
+  const bool later_volume = areas.volume >= 1;
+  const auto add_place = [&](std::uint8_t kind, std::uint8_t floor, std::int64_t level) {
+    AreaPlace p{kind, floor, {}};
+    for (std::uint32_t id : foes(level))
+      if (id <= 0xFFFF) p.enemies.push_back(static_cast<std::uint16_t>(id));
+    d.places.push_back(std::move(p));
+  };
+  if (lake) add_place(1, 0, later_volume && single_floor(types.first_floor) ? enemy_level : enemy_level + 1);
+  else add_place(0, 0, enemy_level);
+  const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
+  for (std::uint32_t f = 0; f < floor_places; ++f)
+    add_place(2, static_cast<std::uint8_t>(f), later_volume && single_floor(picked) ? enemy_level : enemy_level + f + 1);
+
+  // 10, 11. The treasure of every category at every place.
+  std::int64_t treasure_level = 25LL * r.area_level - 15 + r.treasure_worth;
+  if (special) treasure_level = special->treasure_worth;
+  if (areas.fieldui) {
+    const FieldUi& ui = *areas.fieldui;
+    const std::array<const fieldui::ItemLists*, 6> tables = {&ui.item_box_list,  &ui.danger_item_box_list,
+                                                    &ui.suka_item_box_list, &ui.area_item_list,
+                                                    &ui.idol_item_list, &ui.idol_sub_item_list};
+    d.treasure.reserve(6 * d.places.size());
+    for (std::uint8_t cat = 0; cat < 6; ++cat) {
+      const std::int64_t row = cat == 2 || cat == 5 ? std::int64_t{server} : std::int64_t{server} * 6 + d.element;
+      for (const AreaPlace& p : d.places) {
+        const std::int64_t place = p.kind == 0 ? -1 : p.kind == 1 ? 0 : p.floor;
+        TreasureSource s{p.kind, p.floor, cat, {}};
+        for (std::int64_t i = 1; i <= 5; ++i)
+          if (auto key = word_key(treasure_entry(*tables[cat], row, treasure_level + place + i)))
+            s.items.push_back(*key);
+        std::stable_sort(s.items.begin(), s.items.end());
+        s.items.erase(std::unique(s.items.begin(), s.items.end()), s.items.end());
+        d.treasure.push_back(std::move(s));
+      }
+    }
+  }
+
+  // 12. Whether the field is drawn, and the story's own map.
+  std::uint8_t state = 0;
+  std::uint8_t flag = 0;
+  if (special) d.story_map = special->value_4 != 0;
+  if (lake || d.story_map) state = 2;
+  else flag = t.special_area_flag(r.code, false) ? 1 : 0;
+
+  // 13. Weather and time by sky.
+  const SkyRow& row = sky_row(r.field_type);
+  const auto sky = static_cast<std::size_t>(std::max(r.sky, 0));
+  d.weather = sky < row.weather.size() ? row.weather[sky] : row.weather_beyond;
+  d.time = sky < row.time.size() ? row.time[sky] : 2;
+
+  // 14.
+  d.record = r;
+  d.field = {r.draws[0],
+             r.field_type,
+             static_cast<std::uint32_t>(r.sky),
+             static_cast<std::uint32_t>(r.hills),
+             static_cast<std::uint32_t>(r.scenery),
+             r.code,
+             flag,
+             state};
+  d.words = {a, b, c};
+  d.server = server;
+  return d;
+}
+
+}  // namespace tovel::codex
