@@ -1,7 +1,7 @@
 // The codex built over arbitrary group files read through the checked store (seeds: a
-// small volume's five files in corpus/build_fuzz). The input is five u32 lengths and the
-// files one after another (Battle, FieldUi, NewGame, LoadDisp, World; the last takes the
-// rest). A build either gives records or fails with the store's text for the first group
+// small volume's seven files in corpus/build_fuzz). The input is seven u32 lengths and the
+// files one after another (Battle, FieldUi, NewGame, LoadDisp, World, Area, Dungeon; the last takes
+// the rest). A build either gives records or fails with the store's text for the first group
 // that does not decode.
 #include <algorithm>
 #include <array>
@@ -14,15 +14,17 @@
 #include <vector>
 
 #include "tovel/codex/codex.h"
+#include "tovel/data/dungeon.h"
 
 namespace {
 
 using tovel::store::Group;
 
-constexpr std::array<Group, 5> kGroups = {Group::Battle, Group::FieldUi, Group::NewGame, Group::LoadDisp,
-                                          Group::World};
+constexpr std::array<Group, 7> kGroups = {Group::Battle, Group::FieldUi, Group::NewGame, Group::LoadDisp,
+                                          Group::World, Group::Area,
+                                          Group::Dungeon};
 
-tovel::store::ByteSource files_source(const std::array<std::vector<std::uint8_t>, 5>& files) {
+tovel::store::ByteSource files_source(const std::array<std::vector<std::uint8_t>, 7>& files) {
   return [&files](tovel::Volume, Group group) -> tovel::store::GroupBytes {
     for (std::size_t g = 0; g < kGroups.size(); ++g)
       if (kGroups[g] == group) return files[g];
@@ -31,7 +33,7 @@ tovel::store::ByteSource files_source(const std::array<std::vector<std::uint8_t>
 }
 
 template <class T>
-std::optional<std::string> group_failure(const std::array<std::vector<std::uint8_t>, 5>& files, Group g) {
+std::optional<std::string> group_failure(const std::array<std::vector<std::uint8_t>, 7>& files, Group g) {
   tovel::store::Store peer("/nonexistent");
   peer.set_byte_source(files_source(files));
   auto record = peer.group_checked<T>(tovel::Volume::from_index(0), g, &tovel::store::read_group_record<T>);
@@ -39,13 +41,25 @@ std::optional<std::string> group_failure(const std::array<std::vector<std::uint8
   return record.error();
 }
 
+template <class T>
+std::optional<std::string> group_of(const std::array<std::vector<std::uint8_t>, 7>& files, Group g,
+                                    tovel::store::GroupReader<T> read) {
+  tovel::store::Store peer("/nonexistent");
+  peer.set_byte_source(files_source(files));
+  auto record = peer.group_checked<T>(tovel::Volume::from_index(0), g, read);
+  if (record) return std::nullopt;
+  return record.error();
+}
+
 // The build's failure is the store's own text for the first group that does not decode.
-void expect_store_text(const std::array<std::vector<std::uint8_t>, 5>& files, const std::string& message) {
+void expect_store_text(const std::array<std::vector<std::uint8_t>, 7>& files, const std::string& message) {
   std::optional<std::string> first = group_failure<tovel::Battle>(files, Group::Battle);
   if (!first) first = group_failure<tovel::FieldUi>(files, Group::FieldUi);
   if (!first) first = group_failure<tovel::NewGame>(files, Group::NewGame);
   if (!first) first = group_failure<tovel::LoadDisp>(files, Group::LoadDisp);
   if (!first) first = group_failure<tovel::World>(files, Group::World);
+  if (!first) first = group_of<tovel::AreaTable>(files, Group::Area, &tovel::AreaTable::read);
+  if (!first) first = group_of<tovel::DungeonTable>(files, Group::Dungeon, &tovel::DungeonTable::read);
   if (first && *first == message) return;
   std::fprintf(stderr, "not the store's text: %s\n", message.c_str());
   std::abort();
@@ -54,8 +68,8 @@ void expect_store_text(const std::array<std::vector<std::uint8_t>, 5>& files, co
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::array<std::vector<std::uint8_t>, 5> files;
-  std::size_t at = 20;
+  std::array<std::vector<std::uint8_t>, 7> files;
+  std::size_t at = 28;
   if (size < at) return 0;
   for (std::size_t g = 0; g < files.size(); ++g) {
     std::size_t length = size - at;

@@ -23,6 +23,14 @@
 namespace tovel::codex {
 namespace {
 
+// The area and dungeon groups come from the placement step, not the manifest: the case
+// volume's stand in for them.
+void add_area_groups(tovel::test::ContainerFiles& files) {
+  const test::FixtureGroups f = test::case_volume();
+  files.emplace_back("TOVEL/TABLES/area.bin", test::area_bytes(f.area));
+  files.emplace_back("TOVEL/TABLES/dungeon.bin", f.dungeon_bytes);
+}
+
 template <class T>
 const T& built_group(store::Store& s, Volume v, store::Group g) {
   auto record = s.group_checked<T>(v, g, &store::read_group_record<T>);
@@ -37,6 +45,7 @@ TEST(CodexBuiltTables, ReadsASyntheticVolumesBuiltTables) {
   tovel::test::ContainerFiles files;
   for (auto& [name, bytes] : tovel::test::synthetic_table_files(volume))
     files.emplace_back(fmt::format("TOVEL/TABLES/{}.bin", name), std::move(bytes));
+  add_area_groups(files);
   const auto path = tovel::test::write_container(tovel::test::scratch_dir("codex_built"), volume, files);
   auto codex = Codex::open(volume, path);
   ASSERT_TRUE(codex) << codex.error();
@@ -95,6 +104,7 @@ TEST(CodexBuiltTables, PlacedRowsComeBackAsRecords) {
       auto bytes = layout::write_group(g, volume);
       ASSERT_TRUE(bytes) << bytes.error();
       files.emplace_back(fmt::format("TOVEL/TABLES/{}.bin", g.name), std::move(*bytes));
+  add_area_groups(files);
     }
   }).join();
   const auto path = tovel::test::write_container(tovel::test::scratch_dir("codex_placed"), volume, files);

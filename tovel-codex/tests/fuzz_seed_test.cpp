@@ -1,4 +1,4 @@
-// The build fuzz target's seed is the case volume's five group files in the target's
+// The build fuzz target's seed is the case volume's seven group files in the target's
 // framing. The test reads the committed seed back through the checked store and expects
 // the fixture's codex, so the seed follows the record layouts; TOVEL_WRITE_CODEX_SEED=1
 // writes it anew.
@@ -16,14 +16,16 @@
 namespace tovel::codex {
 namespace {
 
-constexpr std::array<store::Group, 5> kSeedGroups = {store::Group::Battle, store::Group::FieldUi,
+constexpr std::array<store::Group, 7> kSeedGroups = {store::Group::Battle, store::Group::FieldUi,
                                                      store::Group::NewGame, store::Group::LoadDisp,
-                                                     store::Group::World};
+                                                     store::Group::World, store::Group::Area,
+                                                     store::Group::Dungeon};
 
 std::vector<std::uint8_t> framed(const test::FixtureGroups& f) {
-  const std::array<std::vector<std::uint8_t>, 5> files = {
+  const std::array<std::vector<std::uint8_t>, 7> files = {
       tovel::test::record_bytes(f.battle), tovel::test::record_bytes(f.fieldui), tovel::test::record_bytes(f.newgame),
-      tovel::test::record_bytes(f.loaddisp), tovel::test::record_bytes(f.world)};
+      tovel::test::record_bytes(f.loaddisp), tovel::test::record_bytes(f.world),
+      test::area_bytes(f.area), f.dungeon_bytes};
   std::vector<std::uint8_t> out;
   for (const auto& file : files)
     for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(file.size() >> (8 * b)));
@@ -43,8 +45,8 @@ TEST(FuzzSeed, TheBuildSeedIsTheCaseVolume) {
   ASSERT_TRUE(in) << path;
   const std::vector<std::uint8_t> seed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_EQ(seed, framed(groups));
-  std::array<std::vector<std::uint8_t>, 5> files;
-  std::size_t at = 20;
+  std::array<std::vector<std::uint8_t>, 7> files;
+  std::size_t at = 28;
   for (std::size_t g = 0; g < files.size(); ++g) {
     std::size_t length = 0;
     for (int b = 0; b < 4; ++b) length |= std::size_t{seed[4 * g + b]} << (8 * b);

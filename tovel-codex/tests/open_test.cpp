@@ -106,6 +106,8 @@ TEST(CodexOpen, AnIsoReadsTheSameRecordsThroughItsPortFolder) {
   tovel::test::write_file(port / "newgame.bin", tovel::test::record_bytes(groups.newgame));
   tovel::test::write_file(port / "loaddisp.bin", tovel::test::record_bytes(groups.loaddisp));
   tovel::test::write_file(port / "world.bin", tovel::test::record_bytes(groups.world));
+  tovel::test::write_file(port / "area.bin", test::area_bytes(groups.area));
+  tovel::test::write_file(port / "dungeon.bin", groups.dungeon_bytes);
   const auto iso = dir / "gleam.iso";
   auto written = tovel::test::series_disc(volume.serial(), gcmn).write(iso);
   ASSERT_TRUE(written) << written.error();

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "container_builder.h"
+#include "dungeon_blob.h"
 #include "record_writer.h"
+#include "tovel/data/table_reader.h"
 
 namespace tovel::codex::test {
 
@@ -38,6 +40,40 @@ qrEquipmentParam equipment(PackedTexts str, std::int16_t weight, std::int32_t pr
 }  // namespace
 
 std::string_view FixtureGroups::keep(std::string text) { return texts.emplace_back(std::move(text)); }
+
+void FixtureGroups::set_dungeon(std::vector<std::uint8_t> bytes) {
+  dungeon_bytes = std::move(bytes);
+  store::TableReader reader("dungeon", dungeon_bytes);
+  dungeon = std::make_unique<DungeonTable>(DungeonTable::read(reader));
+}
+
+std::vector<std::uint8_t> area_bytes(const AreaTable& t) {
+  using tovel::test::record_writer::member;
+  std::vector<std::uint8_t> out;
+  member(out, static_cast<std::uint32_t>(t.keywords.size()));
+  for (const Keyword& k : t.keywords) {
+    member(out, k.word);
+    member(out, k.position);
+    member(out, k.table);
+    for (std::int32_t v : {k.id, k.rank, k.field_type, k.dungeon_size, k.sky, k.hills, k.scenery, k.area_level,
+                           k.enemy_strength, k.treasure_worth, k.magic_circles})
+      member(out, v);
+  }
+  for (const auto& pair : t.dungeon_data) member(out, pair);
+  for (const std::vector<EventArea>* list : {&t.event_areas, &t.code_areas}) {
+    member(out, static_cast<std::uint32_t>(list->size()));
+    for (const EventArea& e : *list) {
+      member(out, e.code);
+      for (const auto& w : e.words) member(out, w);
+      for (std::int32_t v : {e.server, e.magic_circles, e.enemy_strength, e.treasure_worth, e.value_4, e.dungeon_kind,
+                             e.field_type, e.sky, e.value_8, e.value_9, e.flag, e.value_11, e.value_12, e.value_13,
+                             e.value_14, e.value_15, e.value_16})
+        member(out, v);
+    }
+  }
+  member(out, t.volume_num);
+  return out;
+}
 
 PackedTexts FixtureGroups::packed(std::string name, std::string help0, std::string help1) {
   return std::vector<std::string_view>{keep(std::move(name)), keep(std::move(help0)), keep(std::move(help1))};
@@ -181,6 +217,19 @@ FixtureGroups case_volume() {
   f.world.walk_extra_rows = {120, 121, 180, 181, 182, 183};
   f.loaddisp.card = {{"Sel", "#YSel#RVarin"}, {"Brae", "Brae　Tolland"}};
   f.loaddisp.symbol = {"%0", "ＴＨ"};
+
+  // Two words at each position, one story area on server 1 and the least dungeon group.
+  f.area.keywords = {
+      {.word = "Hidden", .position = 0, .table = 1, .id = 1, .rank = 2, .field_type = 7, .sky = 5},
+      {.word = "Twin", .position = 0, .table = 1, .id = 131, .rank = 1, .dungeon_size = 3},
+      {.word = "Holy", .position = 1, .table = 1, .id = 2, .area_level = 2},
+      {.word = "Bright", .position = 1, .table = 2, .id = 3, .enemy_strength = -3},
+      {.word = "Ground", .position = 2, .table = 1, .id = 4, .treasure_worth = 4},
+      {.word = "Rain", .position = 2, .table = 3, .id = 5, .dungeon_size = 2},
+  };
+  f.area.event_areas = {{.code = 20, .words = {"Hidden", "Holy", "Ground"}, .server = 1, .flag = 1}};
+  f.area.volume_num = 1;
+  f.set_dungeon(tovel::test::DungeonBlob{}.bytes());
   return f;
 }
 
@@ -247,6 +296,21 @@ FixtureGroups full_size_volume() {
   f.world.walk_extra_rows = {120, 121, 180, 181, 182, 183};
   for (int t = 0; t < 5; ++t) f.loaddisp.card.push_back({"Town", "#YTown#R"});
   for (int s = 0; s < 5; ++s) f.loaddisp.symbol.push_back("%0");
+  // Every story area a volume has, each on a word of its own at each position.
+  f.area.volume_num = 2;
+  for (std::int32_t i = 0; i < 127; ++i) {
+    EventArea story{.code = static_cast<std::uint32_t>(20 + i), .server = i % 5, .flag = 1};
+    for (std::uint32_t p = 0; p < 3; ++p) {
+      const std::string_view word = f.keep(fmt::format("Word{}{}", "ABC"[p], i));
+      f.area.keywords.push_back({.word = word, .position = p, .table = 1,
+                                 .id = 10 + 3 * i + static_cast<std::int32_t>(p),
+                                 .rank = static_cast<std::int32_t>(p), .dungeon_size = 1 + i % 10});
+      story.words[p] = word;
+    }
+    f.area.event_areas.push_back(story);
+  }
+  f.area.code_areas = {{.code = 'G', .server = 0}};
+  f.set_dungeon(tovel::test::DungeonBlob{}.bytes());
   return f;
 }
 
@@ -260,6 +324,8 @@ std::filesystem::path write_codex_container(const std::filesystem::path& folder,
       {"TOVEL/TABLES/newgame.bin", tovel::test::record_bytes(groups.newgame)},
       {"TOVEL/TABLES/loaddisp.bin", tovel::test::record_bytes(groups.loaddisp)},
       {"TOVEL/TABLES/world.bin", tovel::test::record_bytes(groups.world)},
+      {"TOVEL/TABLES/area.bin", area_bytes(groups.area)},
+      {"TOVEL/TABLES/dungeon.bin", groups.dungeon_bytes},
   };
   return tovel::test::write_container(folder, volume, files);
 }

@@ -2,12 +2,16 @@
 // Small volumes' table groups built in code for the codex's tests and benchmark: the
 // records as the store decodes them, the texts they view kept beside them, and the same
 // groups written as the group files of a container.
+#include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "tovel/codex/codex.h"
+#include "tovel/data/area.h"
+#include "tovel/data/dungeon.h"
 #include "tovel/data/volume.h"
 
 namespace tovel::codex::test {
@@ -18,11 +22,17 @@ struct FixtureGroups {
   NewGame newgame;
   LoadDisp loaddisp;
   World world;
+  AreaTable area;
+  // The dungeon group as the store reads it back from `dungeon_bytes`, which it views.
+  std::vector<std::uint8_t> dungeon_bytes;
+  std::unique_ptr<DungeonTable> dungeon;
   std::deque<std::string> texts;  // what the records' texts view
 
   std::string_view keep(std::string text);
   PackedTexts packed(std::string name, std::string help0 = {}, std::string help1 = {});
-  CodexGroups groups() const { return {&battle, &fieldui, &newgame, &loaddisp, &world}; }
+  CodexGroups groups() const { return {&battle, &fieldui, &newgame, &loaddisp, &world, &area, dungeon.get()}; }
+  // The least dungeon group a reader accepts, read back as the store would.
+  void set_dungeon(std::vector<std::uint8_t> bytes);
 };
 
 // One volume's rows for the codex's cases: names with escapes, items of every table,
@@ -32,7 +42,10 @@ FixtureGroups case_volume();
 // rows and every character that can trade.
 FixtureGroups full_size_volume();
 
-// The five groups as the container's TOVEL/TABLES files; `cut` shortens battle.bin by
+// The area group's file bytes, in the order AreaTable::read takes them.
+std::vector<std::uint8_t> area_bytes(const AreaTable& table);
+
+// The seven groups as the container's TOVEL/TABLES files; `cut` shortens battle.bin by
 // that many bytes.
 std::filesystem::path write_codex_container(const std::filesystem::path& folder, Volume volume,
                                             const FixtureGroups& groups, std::size_t cut = 0);

@@ -16,12 +16,12 @@
 #include "tovel/codex/page.h"
 #include "tovel/data/area.h"
 #include "tovel/data/battle_rules.h"
+#include "tovel/data/fieldui.h"
 
 namespace tovel {
 struct DungeonTable;
 struct Field;
 struct FieldTable;
-struct FieldUi;
 }  // namespace tovel
 
 namespace tovel::codex {
