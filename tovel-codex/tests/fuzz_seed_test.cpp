@@ -11,6 +11,7 @@
 
 #include "record_writer.h"
 #include "codex_fixture.h"
+#include "field_blob.h"
 #include "tovel/codex/codex.h"
 
 namespace tovel::codex {
@@ -65,6 +66,45 @@ TEST(FuzzSeed, TheBuildSeedIsTheCaseVolume) {
   EXPECT_EQ(codex->items, expected.items);
   EXPECT_EQ(codex->enemies, expected.enemies);
   EXPECT_EQ(codex->traders, expected.traders);
+}
+
+}  // namespace
+}  // namespace tovel::codex
+
+namespace tovel::codex {
+namespace {
+
+// The area fuzz target's seed: server 1, the case volume's story words, its area group
+// and the least field group the test builder writes. The seed must still decode, so the
+// target starts from areas that exist.
+std::vector<std::uint8_t> area_seed() {
+  const test::FixtureGroups groups = test::case_volume();
+  const std::vector<std::uint8_t> area = test::area_bytes(groups.area);
+  const std::vector<std::uint8_t> field = tovel::test::FieldBlob{}.bytes();
+  std::vector<std::uint8_t> out{1};
+  for (std::uint32_t v : {1u, 2u, 4u, static_cast<std::uint32_t>(area.size())})
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+  out.insert(out.end(), area.begin(), area.end());
+  out.insert(out.end(), field.begin(), field.end());
+  return out;
+}
+
+TEST(FuzzSeed, TheAreaSeedIsTheCaseVolumesWords) {
+  const auto path = std::filesystem::path(TOVEL_SOURCE_ROOT) / "tovel-codex/fuzz/corpus/area_fuzz/case_words";
+  const std::vector<std::uint8_t> want = area_seed();
+  if (std::getenv("TOVEL_WRITE_CODEX_SEED")) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(want.data()),
+                                                static_cast<std::streamsize>(want.size()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::vector<std::uint8_t> seed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(seed, want);
+  // The words make an area on the seed's own tables.
+  const test::FixtureGroups groups = test::case_volume();
+  const AreaTables tables = area_tables({&groups.area, nullptr, nullptr, nullptr}, 1);
+  EXPECT_TRUE(area_detail(tables, 1, 1, 2, 4));
 }
 
 }  // namespace

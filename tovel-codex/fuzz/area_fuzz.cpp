@@ -1,0 +1,55 @@
+// The area that words make and its field's picture, over arbitrary area and field groups
+// read through the checked store (seeds: the case volume's area group and a small field
+// group in corpus/area_fuzz). The input is a server byte, three i32 word ids, a u32 length
+// and the area file, the field file taking the rest. A group that does not decode is the
+// store's text; one that does gives an area or none, and a picture or the generator's text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tovel/codex/keywords.h"
+#include "tovel/data/field.h"
+#include "tovel/data/store.h"
+
+namespace {
+
+std::uint32_t u32_at(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kHead = 17;
+  if (size < kHead) return 0;
+  const std::uint8_t server = data[0];
+  const auto word = [&](std::size_t i) { return static_cast<std::int32_t>(u32_at(data + 1 + 4 * i)); };
+  const std::size_t area_length = std::min<std::size_t>(u32_at(data + 13), size - kHead);
+  const std::vector<std::uint8_t> area_file(data + kHead, data + kHead + area_length);
+  const std::vector<std::uint8_t> field_file(data + kHead + area_length, data + size);
+  tovel::store::Store store("/nonexistent");
+  store.set_byte_source([&](tovel::Volume, tovel::store::Group g) -> tovel::store::GroupBytes {
+    if (g == tovel::store::Group::Area) return area_file;
+    if (g == tovel::store::Group::Field) return field_file;
+    return std::unexpected(std::string("no such group file"));
+  });
+  const tovel::Volume volume = tovel::Volume::from_index(1);
+  auto area = store.group_checked<tovel::AreaTable>(volume, tovel::store::Group::Area, &tovel::AreaTable::read);
+  if (!area) return 0;
+  const tovel::codex::AreaTables tables = tovel::codex::area_tables({*area, nullptr, nullptr, nullptr}, 1);
+  if (tables.keywords.size() != (*area)->keywords.size()) std::abort();
+  auto detail = tovel::codex::area_detail(tables, server, word(0), word(1), word(2));
+  if (!detail) return 0;
+  if (detail->places.empty() || detail->places.size() > 256) std::abort();
+  if (detail->element > 5 || detail->weather > 5 || detail->time > 2) std::abort();
+  (void)tovel::codex::gate_command(*detail, tables.keywords);
+  auto field = store.group_checked<tovel::FieldTable>(volume, tovel::store::Group::Field, &tovel::FieldTable::read);
+  if (!field) return 0;
+  auto picture = tovel::codex::field_map(**field, detail->field);
+  if (picture && picture->size() != 19200) std::abort();
+  if (!picture && picture.error().empty()) std::abort();
+  return 0;
+}
