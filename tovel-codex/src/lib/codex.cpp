@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "../items/indexes.h"
 #include "records.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/dungeon.h"
@@ -119,6 +120,12 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
 
   // 8. The gate words, the story areas and the encounter table.
   c.areas = area_tables({groups.area, groups.dungeon, &fieldui, &battle}, c.volume);
+
+  // 9. The three indexes, which read the records and the story areas above.
+  CodexIndexes indexes = build_indexes(c, groups);
+  c.sources = std::move(indexes.sources);
+  c.takers = std::move(indexes.takers);
+  c.appearances = std::move(indexes.appearances);
   return c;
 }
 

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tovel/codex/enemy.h"
 #include "tovel/codex/keywords.h"
+#include "tovel/codex/sources.h"
 #include "tovel/codex/page.h"
 #include "tovel/codex/traders.h"
 #include "tovel/data/battle_tables.h"
@@ -102,6 +104,10 @@ class Codex {
   std::vector<GameText> server_names;
   PcNames pc_names;
   AreaTables areas;  // the gate words, the story areas and what areas are made from
+  // How each item is obtained and who takes it, by key; where each enemy is met, by index.
+  std::unordered_map<ItemKey, std::vector<ItemSource>, ItemKeyHash> sources;
+  std::unordered_map<ItemKey, std::vector<ItemTaker>, ItemKeyHash> takers;
+  std::unordered_map<std::uint16_t, std::vector<EnemyAppearance>> appearances;
   std::uint8_t volume = 0;
 
   // Opens the image (a container, or an ISO with port data), proves it carries the

@@ -1,0 +1,107 @@
+#pragma once
+// The codex's three indexes: every way an item is obtained, everyone who takes an item,
+// and everywhere an enemy is met. Built once with the codex, then read by key.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tovel/codex/page.h"
+
+namespace tovel::codex {
+
+struct ShopSource {
+  std::uint8_t kind = 0;  // 0 items, 1 equipment, 2 magic
+  std::uint8_t town = 0;
+  bool operator==(const ShopSource&) const = default;
+};
+struct TreasureTableSource {
+  bool element_known = false;
+  std::uint8_t element = 0;
+  std::uint8_t server = 0;
+  std::uint8_t category = 0;
+  std::uint8_t first_column = 0;
+  std::uint8_t last_column = 0;
+  bool operator==(const TreasureTableSource&) const = default;
+};
+struct TimeAttackSource {
+  std::uint8_t place = 0;  // from 1
+  bool operator==(const TimeAttackSource&) const = default;
+};
+struct NewGameSource {
+  std::uint8_t whose = 0;  // 0 the hero, 1 a member
+  std::uint16_t member = 0;
+  std::uint8_t count = 0;
+  bool operator==(const NewGameSource&) const = default;
+};
+struct OfferedSource {
+  std::uint8_t whose = 0;  // 0 a party member, 1 a walking character
+  std::uint16_t id = 0;
+  bool operator==(const OfferedSource&) const = default;
+};
+struct StorySource {
+  std::int32_t number = 0;
+  std::uint8_t category = 0;
+  std::uint8_t place_kind = 0;
+  std::uint8_t floor = 0;
+  bool operator==(const StorySource&) const = default;
+};
+struct DrainSource {
+  std::uint16_t enemy = 0;
+  std::uint8_t rarity = 0;
+  bool operator==(const DrainSource&) const = default;
+};
+struct TownTradeSource {
+  std::vector<std::pair<ItemKey, std::uint8_t>> wanted;
+  std::int16_t id = 0;
+  bool operator==(const TownTradeSource&) const = default;
+};
+using ItemSource = std::variant<ShopSource, TreasureTableSource, TimeAttackSource, NewGameSource, OfferedSource,
+                                StorySource, DrainSource, TownTradeSource>;
+
+struct TradeTaker {
+  std::uint8_t count = 0;
+  std::int16_t id = 0;
+  ItemKey given;
+  bool operator==(const TradeTaker&) const = default;
+};
+struct GiftTaker {
+  std::uint16_t member = 0;
+  bool operator==(const GiftTaker&) const = default;
+};
+struct MoggleFoodTaker {
+  std::array<std::int16_t, 6> values{};
+  bool operator==(const MoggleFoodTaker&) const = default;
+};
+using ItemTaker = std::variant<TradeTaker, GiftTaker, MoggleFoodTaker>;
+
+struct AreaAppearance {
+  std::int32_t number = 0;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> places;  // (kind, floor)
+  // Places are the same when their kinds are; dungeon floors need their floors too.
+  bool operator==(const AreaAppearance& o) const;
+};
+struct GeneratedAppearance {
+  std::uint8_t server = 0;
+  std::uint8_t element = 0;
+  bool operator==(const GeneratedAppearance&) const = default;
+};
+using EnemyAppearance = std::variant<AreaAppearance, GeneratedAppearance>;
+
+struct ItemKeyHash {
+  std::size_t operator()(const ItemKey& k) const {
+    return std::hash<std::uint32_t>{}(std::uint32_t{k.group} << 24 | std::uint32_t{k.table} << 16 | k.index);
+  }
+};
+
+struct CodexIndexes {
+  std::unordered_map<ItemKey, std::vector<ItemSource>, ItemKeyHash> sources;
+  std::unordered_map<ItemKey, std::vector<ItemTaker>, ItemKeyHash> takers;
+  std::unordered_map<std::uint16_t, std::vector<EnemyAppearance>> appearances;
+  bool operator==(const CodexIndexes&) const = default;
+};
+
+}  // namespace tovel::codex

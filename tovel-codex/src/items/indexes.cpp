@@ -1,0 +1,200 @@
+// Where every item comes from and goes, and where every enemy is met: the tables that no
+// single group answers, gathered once while the codex is built.
+#include "indexes.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "tovel/data/battle_rules.h"
+
+namespace tovel::codex {
+
+namespace {
+
+template <class Map, class Key, class Entry>
+void insert_once(Map& map, const Key& key, Entry entry) {
+  auto& list = map[key];
+  // The lists are short and ordered; an equal entry is never added twice.
+  for (const auto& e : list)
+    if (e == typename Map::mapped_type::value_type{entry}) return;
+  list.emplace_back(std::move(entry));
+}
+
+std::optional<ItemKey> word_item(std::int32_t word) {
+  const auto w = static_cast<std::uint32_t>(word);
+  return ItemKey::of_category(w >> 16, static_cast<std::uint16_t>(w & 0xFFFF));
+}
+
+// An entry names an item when its index is not negative, its category is 0-15 and, where
+// it carries one, its count is at least 1.
+std::optional<ItemKey> entry_item(const ItemEntry& e, bool counted) {
+  if (e.e0 < 0 || e.e1 > 15) return std::nullopt;
+  if (counted && static_cast<std::int8_t>(e.e2) < 1) return std::nullopt;
+  return ItemKey::of_category(e.e1, static_cast<std::uint16_t>(e.e0));
+}
+
+std::uint8_t column_byte(std::size_t c) { return static_cast<std::uint8_t>(std::min<std::size_t>(c, 255)); }
+
+}  // namespace
+
+bool AreaAppearance::operator==(const AreaAppearance& o) const {
+  if (number != o.number || places.size() != o.places.size()) return false;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (places[i].first != o.places[i].first) return false;
+    if (places[i].first == 2 && places[i].second != o.places[i].second) return false;
+  }
+  return true;
+}
+
+CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
+  const Battle& battle = *groups.battle;
+  const FieldUi& ui = *groups.fieldui;
+  const NewGame& newgame = *groups.newgame;
+  CodexIndexes out;
+  auto& sources = out.sources;
+  const auto source = [&](std::optional<ItemKey> key, ItemSource s) {
+    if (key) insert_once(sources, *key, std::move(s));
+  };
+
+  // 1. Shops: volume 0's lists end at the first word of 0 or less, later ones at the
+  //    first negative word.
+  const std::array<const fieldui::ItemLists*, 3> shops = {&ui.item_shop, &ui.equip_shop, &ui.magic_shop};
+  for (std::uint8_t kind = 0; kind < 3; ++kind)
+    for (std::size_t town = 0; town < std::min<std::size_t>(shops[kind]->size(), 5); ++town)
+      for (std::int32_t word : (*shops[kind])[town]) {
+        if (word < 0 || (codex.volume == 0 && word == 0)) break;
+        source(word_item(word), ShopSource{kind, static_cast<std::uint8_t>(town)});
+      }
+
+  // 2. Treasure: each word's first and last column in its row.
+  const std::array<const fieldui::ItemLists*, 6> treasure = {&ui.item_box_list,  &ui.danger_item_box_list,
+                                                             &ui.suka_item_box_list, &ui.area_item_list,
+                                                             &ui.idol_item_list, &ui.idol_sub_item_list};
+  for (std::uint8_t cat = 0; cat < 6; ++cat) {
+    const bool by_server = cat == 2 || cat == 5;
+    const auto& rows = *treasure[cat];
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::size_t server = by_server ? r : r / 6;
+      if (server > 4) continue;
+      std::map<std::int32_t, std::pair<std::size_t, std::size_t>> columns;
+      std::vector<std::int32_t> order;
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        auto [at, added] = columns.try_emplace(rows[r][c], c, c);
+        if (added) order.push_back(rows[r][c]);
+        else at->second.second = c;
+      }
+      for (std::int32_t word : order)
+        source(word_item(word), TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
+                                                    static_cast<std::uint8_t>(server), cat,
+                                                    column_byte(columns[word].first), column_byte(columns[word].second)});
+    }
+  }
+
+  // 3. Time-attack prizes by place.
+  for (std::size_t p = 0; p < ui.time_idol_item.size(); ++p)
+    source(word_item(ui.time_idol_item[p]), TimeAttackSource{column_byte(p + 1)});
+
+  // 4. A new game's items: the hero's lists, then members 1 to 17.
+  for (const auto* list : {&battle.player_default_items, &battle.player_default_important})
+    for (const ItemEntry& e : *list) source(entry_item(e, true), NewGameSource{0, 0, e.e2});
+  for (std::size_t row = 1; row < std::min<std::size_t>(battle.spc_default_items.size(), 18); ++row)
+    for (const ItemEntry& e : battle.spc_default_items[row])
+      source(entry_item(e, true), NewGameSource{1, static_cast<std::uint16_t>(row), e.e2});
+
+  // 5. The members' trade lists.
+  for (std::size_t p = 0; p < newgame.spc_trade.size() && p < 0xFFFF; ++p)
+    for (const TradeEntry& e : newgame.spc_trade[p])
+      source(entry_item(e.item, true), OfferedSource{0, static_cast<std::uint16_t>(p + 1)});
+
+  // 6. The walking characters' trade lists.
+  const auto walking = [&](std::int32_t id) {
+    const auto name = codex.pc_names.find(static_cast<std::int16_t>(id));
+    if (name == codex.pc_names.end()) return;
+    if (!trader_whereabouts(codex.volume, groups.world->walk_extra_rows, id)) return;
+    const std::int32_t index = battle_rules::trade_list_index(codex.volume, id);
+    if (index < 0 || static_cast<std::size_t>(index) >= newgame.npc_trade.size()) return;
+    for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
+      source(entry_item(e.item, true), OfferedSource{1, static_cast<std::uint16_t>(id)});
+  };
+  for (std::int32_t id = 30; id <= 65; ++id) walking(id);
+  for (std::int32_t id = 80; id <= 159; ++id) walking(id);
+  for (std::int32_t id = 180; id <= 183; ++id) walking(id);
+
+  // 7. Town characters 66 to 79: what each trade wants, and what it gives for it.
+  for (std::size_t r = 0; r < std::min<std::size_t>(newgame.tpc_trade.size(), 14); ++r) {
+    const TownTrades& row = newgame.tpc_trade[r];
+    if (row[0][0].e1 & 0x80) continue;
+    const auto id = static_cast<std::int16_t>(66 + r);
+    for (const auto& trade : row) {
+      const auto given = entry_item(trade[0], true);
+      if (!given) continue;
+      std::vector<std::pair<ItemKey, std::uint8_t>> wanted;
+      for (std::size_t w = 1; w < 4; ++w)
+        if (auto key = entry_item(trade[w], true)) {
+          wanted.emplace_back(*key, trade[w].e2);
+          insert_once(out.takers, *key, ItemTaker{TradeTaker{trade[w].e2, id, *given}});
+        }
+      source(given, TownTradeSource{std::move(wanted), id});
+    }
+  }
+
+  // 8. Gift wishes; volume 0 has one wish, written in its code rather than its table.
+  if (codex.volume == 0) {
+    insert_once(out.takers, ItemKey{2, 4, 10}, ItemTaker{GiftTaker{1}});
+  } else {
+    for (std::size_t r = 0; r < ui.gift_wants.size() && r < 0xFFFF; ++r) {
+      const fieldui::GiftWants& wants = ui.gift_wants[r];
+      if (std::ranges::all_of(wants, [](const ItemEntry& e) { return e.e0 == 0 && e.e1 == 0 && e.e2 == 0; })) continue;
+      for (const ItemEntry& e : wants)
+        if (auto key = entry_item(e, false))
+          insert_once(out.takers, *key, ItemTaker{GiftTaker{static_cast<std::uint16_t>(r + 1)}});
+    }
+  }
+
+  // 9. Moggle food: key items 26 on.
+  for (std::size_t p = 0; p < ui.food.size() && 26 + p <= 0xFFFF; ++p) {
+    const FoodParam& f = ui.food[p];
+    insert_once(out.takers, ItemKey{2, 5, static_cast<std::uint16_t>(26 + p)},
+                ItemTaker{MoggleFoodTaker{{f.e0, f.e1, f.e2, f.e3, f.e4, f.e5}}});
+  }
+
+  // Story areas: the first record of each number, on a server and flagged, described once.
+  std::set<std::int32_t> seen;
+  for (const CodexStoryArea& s : codex.areas.story_areas) {
+    if (!seen.insert(s.number).second) continue;
+    if (s.server == kNoServer || (s.flag & 1) == 0) continue;
+    const auto area = area_detail(codex.areas, s.server, s.words[0], s.words[1], s.words[2]);
+    if (!area) continue;
+    for (const TreasureSource& t : area->treasure)
+      for (const ItemKey& key : t.items)
+        insert_once(sources, key, ItemSource{StorySource{s.number, t.category, t.place_kind, t.floor}});
+    std::map<std::uint16_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> met;
+    for (const AreaPlace& p : area->places)
+      for (std::uint16_t id : p.enemies) {
+        auto& places = met[id];
+        if (places.empty() || places.back() != std::pair{p.kind, p.floor}) places.emplace_back(p.kind, p.floor);
+      }
+    for (auto& [id, places] : met)
+      insert_once(out.appearances, id, EnemyAppearance{AreaAppearance{s.number, std::move(places)}});
+  }
+
+  // Drains, in enemy order.
+  for (const CodexEnemy& e : codex.enemies)
+    for (const auto& [rarity, key] : e.drain_items) insert_once(sources, key, ItemSource{DrainSource{e.index, rarity}});
+
+  // Generated areas' enemy lists by server and element.
+  for (std::int32_t server = 0; server < 5; ++server)
+    for (std::int32_t element = 0; element < 6; ++element) {
+      const auto words = battle_rules::enemy_list_group(codex.areas.encounters, server, element);
+      if (!words) continue;
+      for (std::uint32_t id : *words)
+        if (id <= 0xFFFF)
+          insert_once(out.appearances, static_cast<std::uint16_t>(id),
+                      EnemyAppearance{GeneratedAppearance{static_cast<std::uint8_t>(server),
+                                                          static_cast<std::uint8_t>(element)}});
+    }
+  return out;
+}
+
+}  // namespace tovel::codex

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "codex_fixture.h"
+#include "tovel/codex/codex.h"
+
+namespace tovel::codex {
+namespace {
+
+template <class T>
+std::vector<T> of_kind(const std::vector<ItemSource>* list) {
+  std::vector<T> out;
+  if (list)
+    for (const ItemSource& s : *list)
+      if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
+  return out;
+}
+
+const std::vector<ItemSource>* sources_of(const Codex& c, ItemKey key) {
+  const auto it = c.sources.find(key);
+  return it == c.sources.end() ? nullptr : &it->second;
+}
+
+TEST(CodexIndexes, ShopListsEndByVolume) {
+  test::FixtureGroups g = test::case_volume();
+  g.fieldui.item_shop = {{(2 << 16) | 1, 0, (2 << 16) | 2, -1, (2 << 16) | 3}};
+  struct Case {
+    std::uint8_t volume;
+    bool zero_is_item;
+  } kCases[] = {{0, false}, {1, true}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.volume);
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(k.volume));
+    EXPECT_EQ(of_kind<ShopSource>(sources_of(c, {0, 2, 1})), (std::vector<ShopSource>{{0, 0}}));
+    EXPECT_EQ(of_kind<ShopSource>(sources_of(c, {0, 0, 0})).size(), k.zero_is_item ? 1u : 0u);
+    EXPECT_EQ(of_kind<ShopSource>(sources_of(c, {0, 2, 2})).size(), k.zero_is_item ? 1u : 0u);
+    EXPECT_TRUE(of_kind<ShopSource>(sources_of(c, {0, 2, 3})).empty());  // past the negative word
+  }
+}
+
+TEST(CodexIndexes, TreasureKeepsAWordsFirstAndLastColumn) {
+  test::FixtureGroups g = test::case_volume();
+  const std::int32_t word = (10 << 16) | 4;  // group 2, table 0, index 4
+  std::vector<std::int32_t> row(12, 0x00200000);
+  row[3] = row[4] = row[9] = word;
+  g.fieldui.item_box_list = {{}, {}, {}, {}, {}, {}, {}, row};  // row 7: server 1, Water
+  g.fieldui.suka_item_box_list = {{}, {}, row};                 // by server: server 2
+  g.fieldui.idol_item_list = std::vector<std::vector<std::int32_t>>(31);
+  g.fieldui.idol_item_list[30] = row;  // server 5: not read
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  EXPECT_EQ(of_kind<TreasureTableSource>(sources_of(c, {2, 0, 4})),
+            (std::vector<TreasureTableSource>{{true, 1, 1, 0, 3, 9}, {false, 0, 2, 2, 3, 9}}));
+}
+
+TEST(CodexIndexes, TownTradesAndGiftTakers) {
+  test::FixtureGroups g = test::case_volume();
+  const ItemEntry given{5, 10, 1}, want_a{6, 10, 2}, want_b{7, 10, 1};
+  TownTrades same{{{given, want_a, {}, {}}, {given, want_a, {}, {}}, {}}};
+  TownTrades different{{{given, want_a, {}, {}}, {given, want_b, {}, {}}, {}}};
+  struct Case {
+    const char* name;
+    TownTrades row;
+    std::size_t trades;
+  } kCases[] = {{"equal wanted lists", same, 1}, {"different wanted lists", different, 2}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    g.newgame.tpc_trade = {k.row};
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(0));
+    const auto trades = of_kind<TownTradeSource>(sources_of(c, {2, 0, 5}));
+    ASSERT_EQ(trades.size(), k.trades);
+    EXPECT_EQ(trades[0].id, 66);
+    EXPECT_EQ(trades[0].wanted, (std::vector<std::pair<ItemKey, std::uint8_t>>{{{2, 0, 6}, 2}}));
+    ASSERT_TRUE(c.takers.contains({2, 0, 6}));
+    EXPECT_EQ(c.takers.at({2, 0, 6}), (std::vector<ItemTaker>{TradeTaker{2, 66, {2, 0, 5}}}));
+    // Volume 0's one wish, whatever its table holds.
+    ASSERT_TRUE(c.takers.contains({2, 4, 10}));
+    EXPECT_EQ(c.takers.at({2, 4, 10}), (std::vector<ItemTaker>{GiftTaker{1}}));
+  }
+  // Later volumes read the table; a row of zeros is a member who chose nothing.
+  g.fieldui.gift_wants.assign(3, {});
+  g.fieldui.gift_wants[1][0] = {4, 14, 0};
+  const Codex later = Codex::from_groups(g.groups(), Volume::from_index(1));
+  EXPECT_FALSE(later.takers.contains({2, 4, 10}));
+  EXPECT_EQ(later.takers.at({2, 4, 4}), (std::vector<ItemTaker>{GiftTaker{2}}));
+  // The wish table's entries carry no count: the row's zeros name item (0, 0, 0) too.
+  EXPECT_EQ(later.takers.at({0, 0, 0}), (std::vector<ItemTaker>{GiftTaker{2}}));
+}
+
+TEST(CodexIndexes, AreaAppearancesCompareFloorsOnlyForFloors) {
+  const AreaAppearance a{20, {{0, 0}, {2, 0}, {2, 2}}};
+  EXPECT_EQ(a, (AreaAppearance{20, {{0, 7}, {2, 0}, {2, 2}}}));  // a field has no floor
+  EXPECT_NE(a, (AreaAppearance{20, {{0, 0}, {2, 0}, {2, 3}}}));
+  EXPECT_NE(a, (AreaAppearance{21, {{0, 0}, {2, 0}, {2, 2}}}));
+  EXPECT_NE(a, (AreaAppearance{20, {{0, 0}, {2, 0}}}));
+}
+
+TEST(CodexIndexes, StoryAreasGiveTreasureAndEnemiesOnce) {
+  test::FixtureGroups g = test::case_volume();
+  // A second record of the same story area: it adds nothing.
+  g.area.event_areas.push_back(g.area.event_areas[0]);
+  g.fieldui.item_box_list = std::vector<std::vector<std::int32_t>>(12, std::vector<std::int32_t>(140, (2 << 16) | 9));
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  const auto story = of_kind<StorySource>(sources_of(c, {0, 2, 9}));
+  ASSERT_FALSE(story.empty());
+  for (const StorySource& s : story) {
+    EXPECT_EQ(s.number, 20);
+    EXPECT_EQ(s.category, 0);
+  }
+  const auto area = area_detail(c.areas, 1, 1, 2, 4);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(story.size(), area->places.size());
+}
+
+}  // namespace
+}  // namespace tovel::codex
