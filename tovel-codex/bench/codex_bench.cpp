@@ -1,8 +1,10 @@
 // Opening the codex of a full-size synthetic volume (3000 item rows, 600 skills, 300
-// enemies and bosses, 180 NPC rows, every character that can trade) from its container,
-// against the store's own reading and decoding of the same five group files on a fresh
-// store, timed in the same iteration on this thread's CPU clock. "ratio" is the codex's
-// time over the store's; "build_ms" is the records' share, made from decoded groups.
+// enemies and bosses, 180 NPC rows, every character that can trade, 127 story areas) from
+// its container, against the store's own reading and decoding of the same seven group
+// files on a fresh store, timed in the same iteration on this thread's CPU clock. "ratio"
+// is the codex's time over the store's; "build_ms" is the records' share (with the gate
+// words, the story areas described once each and the three indexes), made from decoded
+// groups. The field map is painted beside the generation of the field it shows.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -11,6 +13,8 @@
 
 #include "run_once.h"
 #include "codex_fixture.h"
+#include "field_fixture.h"
+#include "tovel/data/field/generate.h"
 
 namespace {
 
@@ -60,6 +64,9 @@ void BM_CodexOpenFullVolume(benchmark::State& state) {
       decode<tovel::NewGame>(peer, volume, store::Group::NewGame);
       decode<tovel::LoadDisp>(peer, volume, store::Group::LoadDisp);
       decode<tovel::World>(peer, volume, store::Group::World);
+      if (!peer.group_checked<tovel::AreaTable>(volume, store::Group::Area, &tovel::AreaTable::read)) std::abort();
+      if (!peer.group_checked<tovel::DungeonTable>(volume, store::Group::Dungeon, &tovel::DungeonTable::read))
+        std::abort();
     }
     const double e = thread_cpu_ms();
     // The records alone, from groups already decoded: what the codex adds to the store.
@@ -80,6 +87,33 @@ void BM_CodexOpenFullVolume(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
   state.counters["traders"] = static_cast<double>(traders);
 }
+
+// The picture of a field against the generation of that field, over the same keys.
+void BM_CodexFieldMap(benchmark::State& state) {
+  const tovel::FieldTable table = tovel::test::expected_field_table();
+  double generate_ms = 0;
+  double paint_ms = 0;
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    const tovel::Params params{seed, seed % 11, seed % 4, seed % 3, seed % 3, 0, false, false};
+    ++seed;
+    const double a = thread_cpu_ms();
+    auto field = tovel::Field::generate(table, params);
+    const double b = thread_cpu_ms();
+    if (!field) continue;
+    const auto picture = codex::paint_field(*field);
+    const double c = thread_cpu_ms();
+    benchmark::DoNotOptimize(picture.data());
+    generate_ms += b - a;
+    paint_ms += c - b;
+    state.SetIterationTime((c - b) / 1e3);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["paint_ms"] = paint_ms / n;
+  state.counters["generate_ms"] = generate_ms / n;
+  state.counters["ratio"] = generate_ms > 0 ? paint_ms / generate_ms : 0;
+}
+BENCHMARK(BM_CodexFieldMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(200));
 BENCHMARK(BM_CodexOpenFullVolume)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(10));
 
 }  // namespace

@@ -115,6 +115,25 @@ std::string words_area(const Codex& codex, const std::array<std::int32_t, 3>& wo
   return fmt::format("{} {} {}", names[0], names[1], names[2]);
 }
 
+CodexSpan item_link(const Codex& codex, const ItemKey& key) {
+  const CodexItem* item = codex.item(key);
+  std::string text = item ? spans_text(item->name) : std::string{};
+  if (text.empty()) text = fmt::format("item {}", key.text());
+  return {std::move(text), CodexLink{ItemLink{key}}};
+}
+
+CodexSpan skill_link(const Codex& codex, std::uint16_t index) {
+  std::string text = index < codex.skills.size() ? spans_text(codex.skills[index].name) : std::string{};
+  if (text.empty()) text = fmt::format("skill {}", index);
+  return {std::move(text), CodexLink{SkillLink{index}}};
+}
+
+CodexSpan enemy_link(const Codex& codex, std::uint16_t index) {
+  std::string text = index < codex.enemies.size() ? spans_text(codex.enemies[index].name) : std::string{};
+  if (text.empty()) text = fmt::format("enemy {}", index);
+  return {std::move(text), CodexLink{EnemyLink{index}}};
+}
+
 CodexSpan area_link(const Codex& codex, std::uint8_t server, const std::array<std::int32_t, 3>& words) {
   AreaLink link{server, {static_cast<std::uint32_t>(words[0]), static_cast<std::uint32_t>(words[1]),
                          static_cast<std::uint32_t>(words[2])}};

@@ -37,7 +37,16 @@ std::string server_name(const Codex& codex, std::uint8_t server);
 std::string server_label(const Codex& codex, std::uint8_t server);
 // The three words' names joined by spaces; "#{}" for an id no keyword has.
 std::string words_area(const Codex& codex, const std::array<std::int32_t, 3>& words);
+// Links to an item, a skill and an enemy, named by the record or "item {}", "skill {}",
+// "enemy {}" when it is missing or unnamed.
+CodexSpan item_link(const Codex& codex, const ItemKey& key);
+CodexSpan skill_link(const Codex& codex, std::uint16_t index);
+CodexSpan enemy_link(const Codex& codex, std::uint16_t index);
 // A link to the area the words make on the server, named "{server} {words}".
 CodexSpan area_link(const Codex& codex, std::uint8_t server, const std::array<std::int32_t, 3>& words);
+
+struct AreaDetail;
+// The Keywords tab's page of an area: "The area", "Its words", "Enemies", "Treasure".
+CodexPage area_page(const Codex& codex, const AreaDetail& area);
 
 }  // namespace tovel::codex
