@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "tovel/data/battle_rules.h"
 
@@ -160,7 +161,11 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   }
 
   // Story areas: the first record of each number, on a server and flagged, described once.
+  // A story source only ever equals another story source, so a set of those already
+  // listed answers the list's scan; a volume's empty treasure rows give item (0, 0, 0)
+  // thousands of them.
   std::set<std::int32_t> seen;
+  std::set<std::tuple<ItemKey, std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t>> story_listed;
   for (const CodexStoryArea& s : codex.areas.story_areas) {
     if (!seen.insert(s.number).second) continue;
     if (s.server == kNoServer || (s.flag & 1) == 0) continue;
@@ -168,7 +173,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     if (!area) continue;
     for (const TreasureSource& t : area->treasure)
       for (const ItemKey& key : t.items)
-        insert_once(sources, key, ItemSource{StorySource{s.number, t.category, t.place_kind, t.floor}});
+        if (story_listed.emplace(key, s.number, t.category, t.place_kind, t.floor).second)
+          sources[key].emplace_back(StorySource{s.number, t.category, t.place_kind, t.floor});
     std::map<std::uint16_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> met;
     for (const AreaPlace& p : area->places)
       for (std::uint16_t id : p.enemies) {
