@@ -185,7 +185,7 @@ TEST(CodexAreaDetail, AStoryAreaUsesItsOwnLevelsWithoutAnElement) {
   EXPECT_EQ(d->story, 30u);
   const auto field = battle_rules::encounter_foes(1, c.areas.encounters, 1, 6, 40, 3);
   EXPECT_EQ(d->places[0].enemies, (std::vector<std::uint16_t>(field.begin(), field.end())));
-  EXPECT_EQ(d->field.special_code, 30u);
+  EXPECT_EQ(d->field.area_code, 30u);
 }
 
 TEST(CodexAreaDetail, TreasureColumnsPastTheTableReadTheEdgeOrZero) {

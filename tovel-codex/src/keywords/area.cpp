@@ -169,15 +169,15 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
   // 2. The element of the field.
   d.element = area_element(r.field_type, r.sky);
 
-  // 3. A special code makes a story area, with or without its row.
-  const EventArea* special = r.code != 0 ? t.special_area(r.code, false) : nullptr;
+  // 3. An area code makes a story area, with or without its row.
+  const EventArea* story_row = r.code != 0 ? t.special_area(r.code, false) : nullptr;
   if (r.code != 0) d.story = r.code;
 
   // 4. The enemy level; a story area's encounters have no element.
   std::int64_t enemy_level = 25LL * r.area_level - 15 + r.enemy_strength;
   std::int32_t encounter_element = d.element;
   if (r.code != 0) {
-    if (special && special->enemy_strength != kUnset) enemy_level = special->enemy_strength;
+    if (story_row && story_row->enemy_strength != kUnset) enemy_level = story_row->enemy_strength;
     enemy_level = std::max<std::int64_t>(enemy_level, 0);
     encounter_element = 6;
   }
@@ -230,7 +230,7 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
 
   // 10, 11. The treasure of every category at every place.
   std::int64_t treasure_level = 25LL * r.area_level - 15 + r.treasure_worth;
-  if (special) treasure_level = special->treasure_worth;
+  if (story_row) treasure_level = story_row->treasure_worth;
   if (areas.fieldui) {
     const FieldUi& ui = *areas.fieldui;
     const std::array<const fieldui::ItemLists*, 6> tables = {&ui.item_box_list,  &ui.danger_item_box_list,
@@ -255,7 +255,7 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
   // 12. Whether the field is drawn, and the story's own map.
   std::uint8_t state = 0;
   std::uint8_t flag = 0;
-  if (special) d.story_map = special->value_4 != 0;
+  if (story_row) d.story_map = story_row->value_4 != 0;
   if (lake || d.story_map) state = 2;
   else flag = t.special_area_flag(r.code, false) ? 1 : 0;
 

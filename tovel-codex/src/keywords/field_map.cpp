@@ -70,7 +70,7 @@ std::vector<std::uint8_t> paint_field(const Field& field) {
 
 std::expected<std::vector<std::uint8_t>, std::string> field_map(const FieldTable& table, const FieldKey& key) {
   const Params params{key.first_value, key.field_kind, key.sky,        key.hills,
-                      key.scenery,     static_cast<std::int32_t>(key.special_code), key.special_flag != 0,
+                      key.scenery,     static_cast<std::int32_t>(key.area_code), key.code_flag != 0,
                       false};
   auto field = Field::generate(table, params);
   if (!field) return std::unexpected(field.error().display());

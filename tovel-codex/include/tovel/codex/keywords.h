@@ -79,8 +79,8 @@ struct FieldKey {
   std::uint32_t sky = 0;
   std::uint32_t hills = 0;
   std::uint32_t scenery = 0;
-  std::uint32_t special_code = 0;
-  std::uint8_t special_flag = 0;
+  std::uint32_t area_code = 0;
+  std::uint8_t code_flag = 0;
   std::uint8_t field_state = 0;  // 2: the area has no field
   bool operator==(const FieldKey&) const = default;
 };
