@@ -112,3 +112,30 @@ TEST(CodexIndexes, StoryAreasGiveTreasureAndEnemiesOnce) {
 
 }  // namespace
 }  // namespace tovel::codex
+
+namespace tovel::codex {
+namespace {
+
+TEST(CodexIndexes, EnemiesAppearInStoryAreasOnceAndInGeneratedLists) {
+  test::FixtureGroups g = test::case_volume();
+  // Server 1: the story areas' group (6) holds enemy 7 only, Water's (1) enemies 8 and 9.
+  g.battle.enemy_lists.resize(5);
+  g.battle.enemy_list_ends.resize(5);
+  g.battle.enemy_lists[1][6].list = std::vector<std::int32_t>(10, 7);
+  g.battle.enemy_lists[1][1].list = std::vector<std::int32_t>{8, 9, 70000};
+  // A second record of the same story area adds nothing.
+  g.area.event_areas.push_back(g.area.event_areas[0]);
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  const auto area = area_detail(c.areas, 1, 1, 2, 4);
+  ASSERT_TRUE(area);
+  AreaAppearance want{20, {}};
+  for (const AreaPlace& p : area->places) want.places.emplace_back(p.kind, p.floor);
+  ASSERT_TRUE(c.appearances.contains(7));
+  EXPECT_EQ(c.appearances.at(7), (std::vector<EnemyAppearance>{want}));
+  EXPECT_EQ(c.appearances.at(8), (std::vector<EnemyAppearance>{GeneratedAppearance{1, 1}}));
+  EXPECT_EQ(c.appearances.at(9), (std::vector<EnemyAppearance>{GeneratedAppearance{1, 1}}));
+  EXPECT_FALSE(c.appearances.contains(static_cast<std::uint16_t>(70000 & 0xFFFF)));
+}
+
+}  // namespace
+}  // namespace tovel::codex
