@@ -45,6 +45,15 @@ CodexSpan enemy_link(const Codex& codex, std::uint16_t index);
 // A link to the area the words make on the server, named "{server} {words}".
 CodexSpan area_link(const Codex& codex, std::uint8_t server, const std::array<std::int32_t, 3>& words);
 
+// "Earth" ... "Darkness", "Physical attack" ... "Body resistance"; "stat {}" for 14 and
+// any code past 16, which name nothing.
+std::string stat_name(StatKind kind);
+
+// A skill's page: "Skill", "Help", "Given by", "Cast by"; none past the skill list.
+CodexPage skill_page(const Codex& codex, std::uint16_t index);
+// A party member's page; none past the member list.
+CodexPage member_page(const Codex& codex, std::uint16_t index);
+
 struct AreaDetail;
 // The Keywords tab's page of an area: "The area", "Its words", "Enemies", "Treasure".
 CodexPage area_page(const Codex& codex, const AreaDetail& area);
