@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/codex/enemy.h"
 #include "tovel/codex/page.h"
 
 namespace tovel::codex {
@@ -48,6 +49,13 @@ CodexSpan area_link(const Codex& codex, std::uint8_t server, const std::array<st
 // "Earth" ... "Darkness", "Physical attack" ... "Body resistance"; "stat {}" for 14 and
 // any code past 16, which name nothing.
 std::string stat_name(StatKind kind);
+
+// An enemy's page, its rules in words and numbers; none past the enemy list.
+CodexPage enemy_page(const Codex& codex, std::uint16_t index);
+// The four rows of how an enemy moves and picks its target.
+std::vector<std::string> behaviour_texts(const EnemyBehaviour& behaviour);
+// An added effect's row: "Critical hit 5: a 6 in 100 chance its hit does double damage".
+std::string added_effect_text(std::uint8_t kind, std::int16_t value);
 
 // A skill's page: "Skill", "Help", "Given by", "Cast by"; none past the skill list.
 CodexPage skill_page(const Codex& codex, std::uint16_t index);
