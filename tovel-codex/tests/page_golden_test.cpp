@@ -1,0 +1,76 @@
+// Every page of the case volume written out as text, one golden file per page kind:
+// rows by row_text, tables as their title and headings, then a line a row with its marks.
+// TOVEL_WRITE_CODEX_GOLDEN=1 writes them anew.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "codex_fixture.h"
+#include "tovel/codex/codex.h"
+#include "tovel/codex/lists.h"
+
+namespace tovel::codex {
+namespace {
+
+std::string golden_page_text(const CodexPage& page) {
+  std::string out;
+  for (const CodexSection& s : page.sections) {
+    out += "## " + std::string(s.title) + "\n";
+    for (const CodexBlock& b : s.blocks) {
+      if (const auto* row = std::get_if<CodexRow>(&b)) {
+        out += row_text(*row) + "\n";
+        continue;
+      }
+      const CodexTable& t = std::get<CodexTable>(b);
+      out += "[" + t.title + "]";
+      for (const std::string& c : t.columns) out += " | " + c;
+      out += "\n";
+      for (const CodexTableRow& r : t.rows) {
+        out += row_text(r.cells);
+        for (std::uint8_t m : r.marks) out += m ? " | x" : " | .";
+        out += "\n";
+      }
+    }
+  }
+  return out;
+}
+
+void expect_golden(const std::string& name, const std::string& text) {
+  const auto path = std::filesystem::path(TOVEL_SOURCE_ROOT) / "tovel-codex/tests/golden" / (name + ".txt");
+  if (std::getenv("TOVEL_WRITE_CODEX_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::string want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, want) << name;
+}
+
+TEST(CodexPageGolden, EveryPageOfTheCaseVolume) {
+  test::FixtureGroups groups = test::case_volume();
+  groups.fieldui.item_box_list = std::vector<std::vector<std::int32_t>>(30, std::vector<std::int32_t>(140, (2 << 16) | 1));
+  groups.fieldui.gift_wants.assign(3, {});
+  groups.fieldui.gift_wants[0][0] = {1, 10, 0};
+  const Codex c = Codex::from_groups(groups.groups(), Volume::from_index(1));
+  const auto all = [](std::size_t n, const std::function<CodexPage(std::uint16_t)>& page) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += fmt::format("# {}\n", i) + golden_page_text(page(static_cast<std::uint16_t>(i)));
+    return out;
+  };
+  std::string areas;
+  for (std::uint8_t server = 0; server < 5; ++server)
+    for (const auto& words : {std::array<std::int32_t, 3>{1, 2, 4}, std::array<std::int32_t, 3>{131, 3, 5}})
+      if (auto area = area_detail(c.areas, server, words[0], words[1], words[2]))
+        areas += fmt::format("# server {} words {} {} {}\n{}", server, words[0], words[1], words[2],
+                             golden_page_text(area_page(c, *area)));
+  expect_golden("area_pages", areas);
+  expect_golden("enemy_pages", all(c.enemies.size(), [&](std::uint16_t i) { return enemy_page(c, i); }));
+  expect_golden("skill_pages", all(c.skills.size(), [&](std::uint16_t i) { return skill_page(c, i); }));
+  expect_golden("member_pages", all(c.members.size(), [&](std::uint16_t i) { return member_page(c, i); }));
+}
+
+}  // namespace
+}  // namespace tovel::codex
