@@ -1,0 +1,313 @@
+// The stream player over a synthetic disc: a stream of three scenes (one that cannot be
+// skipped, one only START skips, a resident one that loops until it is skipped) played
+// 400 frames with a scripted pad; each frame's state, clock, requests and a hash of the
+// frame are the same on every run and equal tests/golden/player_trace_400.txt
+// (TOVEL_UPDATE_GOLDEN=1 writes it). Then the open's and the update's edge cases.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "fnv_hash.h"
+#include "iso_builder.h"
+#include "stream_builders.h"
+#include "tovel/stream/player.h"
+
+namespace tovel::stream {
+namespace {
+
+using test::StreamBytes;
+
+const std::string kPlayerGolden = TOVEL_SOURCE_ROOT "/tovel-stream/tests/golden/player_trace_400.txt";
+
+constexpr std::int32_t kSubtitle = 0x8001, kSubtitleOff = 0x8011, kMark = 0x8010, kMusic = 4;
+
+struct SceneShape {
+  std::uint32_t frames = 60;
+  bool loops = false;
+  bool audio = false;
+  std::vector<std::pair<std::uint32_t, std::pair<std::int32_t, std::int32_t>>> cues;  // frame, (code, value)
+};
+
+StreamBytes scene_file(std::string_view name, const SceneShape& shape) {
+  test::StreamFileBuilder f{std::string(name)};
+  const auto a = f.object("box_a"), b = f.object("box_b");
+  f.placed(a, 0, a).placed(b, a, b);
+  if (shape.audio) {
+    f.audio(1, 0, 2, 3, {0x00010002u, 0x00030004u, 0x00050006u, 0x00070008u, 0x0009000Au, 0x000B000Cu});
+    f.audio(2, 1, 1, 2, {0x11112222u, 0x33334444u});
+  }
+  f.frames(std::int32_t(shape.frames));
+  for (std::uint32_t t = 0; t < shape.frames; ++t) {
+    const float ft = float(t);
+    f.mark(t);
+    f.key(a, test::pose_words({ft, 0, 0}, {0, ft, 0}));
+    f.key(b, test::pose_words({0, ft * 0.5f, 1}, {ft, 0, 0}, 0.5f));
+    if (shape.audio && t % 20 == 5) f.command(0x2201, {0, 1, 2, 0x01000200u + t, 0x03000400u});
+    for (const auto& [at, cue] : shape.cues)
+      if (at == t) f.cue(std::int32_t(t), cue.first, cue.second);
+  }
+  f.mark(shape.loops ? kLoopMark : kEndMark);
+  return f.build();
+}
+
+StreamTableEntry entry_of(std::string_view name, std::uint32_t at, const StreamBytes& member, std::uint16_t tag,
+                          std::uint16_t kind) {
+  StreamTableEntry e;
+  e.name.assign(name.begin(), name.end());
+  e.offset = std::int32_t(at);
+  e.size = std::int32_t(member.size());
+  e.tag = tag;
+  e.kind = kind;
+  return e;
+}
+
+// The disc and the set-up an open of stream 12 finds on it.
+struct PlayerDisc {
+  std::optional<DiscSource> disc;
+  StreamSetUp set_up;
+};
+
+PlayerDisc player_disc() {
+  PlayerDisc d;
+  test::StreamArchiveBuilder archive;
+  const StreamBytes first = test::stream_member(
+      "str0150.tmp", scene_file("str0150", {.frames = 90,
+                                            .audio = true,
+                                            .cues = {{2, {kSubtitle, 3}},
+                                                     {10, {kMark, 7}},
+                                                     {10, {kMark, 8}},
+                                                     {12, {kMusic, 12}},
+                                                     {30, {kSubtitleOff, 0}},
+                                                     {50, {kMusic, 50}},
+                                                     {70, {kMusic, 70}},
+                                                     {80, {kMusic, 80}}}}));
+  const StreamBytes second =
+      test::stream_member("str0902.tmp", scene_file("str0902", {.frames = 120, .cues = {{4, {kSubtitle, 9}}}}));
+  const StreamBytes third = test::stream_member(
+      "str0903.tmp", scene_file("str0903", {.frames = 40, .loops = true, .cues = {{6, {kMark, 2}}}}));
+  const auto at1 = archive.add(first), at2 = archive.add(second), at3 = archive.add(third);
+  const auto resident = entry_of("str0903", at3, third, kResidentTag, 0);
+  d.set_up.header.number = 12;
+  d.set_up.header.tag = 1;
+  d.set_up.header.size = 3;  // music at the start and at the end
+  d.set_up.files.resident = {resident};
+  d.set_up.files.scenes = {entry_of("str0150", at1, first, 0, 0x80), entry_of("str0902", at2, second, 0, 0x40),
+                           resident};
+  d.set_up.music_changes = {StreamBgmRow{5, 1, 2, 3, 4, 0}, StreamBgmRow{-1, 0, 0, 0, 0, 0},
+                            StreamBgmRow{-1, 9, 9, 9, 9, 5}};
+  d.set_up.volume = 0;
+  test::IsoTree tree;
+  tree.file("STREAM/STR1.BIN", archive.bytes());
+  const auto dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "stream_player");
+  if (!tree.write(dir / "disc.iso")) return d;
+  auto source = DiscSource::open(dir / "disc.iso");
+  if (source) d.disc.emplace(std::move(*source));
+  return d;
+}
+
+DataResult<StreamPlayer> open_disc(const PlayerDisc& d, const StreamOptions& options = {.skip_buttons = 0x0020}) {
+  return StreamPlayer::open_set_up(DiscMemberSource(*d.disc), d.set_up, options, 5, {});
+}
+
+std::uint64_t frame_hash(const gs::GsFrame& frame) {
+  test::Fnv h;
+  h.u32(frame.clear_colour);
+  for (const auto& item : frame.items) {
+    h.u64(item.index());
+    if (const auto* b = std::get_if<gs::GsBatch>(&item)) {
+      for (const auto& v : b->vertices) {
+        h.f32(v.x), h.f32(v.y), h.u32(v.z), h.f32(v.u), h.f32(v.v);
+        for (const auto c : v.rgba) h.byte(c);
+      }
+    }
+  }
+  return h.value();
+}
+
+// START on frames 40 (unskippable scene) and 170, CIRCLE on 150 (START only) and 330.
+std::uint32_t scripted_press(int f) {
+  switch (f) {
+    case 40: case 170: return kStartButton;
+    case 150: case 330: return 0x0020;
+    default: return 0;
+  }
+}
+
+std::vector<std::string> player_trace(const PlayerDisc& d, int frames) {
+  auto player = open_disc(d);
+  if (!player) return {"open: " + player.error().display()};
+  std::vector<std::string> lines;
+  NoSceneHook hook;
+  auto take = [&] {
+    std::string out;
+    for (const auto& r : std::exchange(player->requests, {})) out += " [" + describe(r) + "]";
+    return out;
+  };
+  lines.push_back("open" + take());
+  for (int f = 0; f < frames; ++f) {
+    PadFrame pad;
+    pad.pressed = scripted_press(f);
+    const auto frame = player->update(pad, hook);
+    lines.push_back(fmt::format("{:3} state {} scene {} frame {:3} wait {} shown {:3} hash {:016x}{}", f,
+                                player->state, player->scene_index, player->scene ? player->scene->frame : 0,
+                                player->countdown, player->shown_frame, frame_hash(frame), take()));
+  }
+  return lines;
+}
+
+TEST(StreamPlayerTrace, ThreeScenesFor400FramesMatchTheGolden) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc();
+  ASSERT_TRUE(d.disc);
+  const auto first = player_trace(d, 400), second = player_trace(d, 400);
+  ASSERT_EQ(first, second);
+  std::string text;
+  for (const auto& l : first) text += l + "\n";
+  // Music opens the stream and closes it; every scene plays and the stream ends.
+  EXPECT_EQ(first.front().find("open [Music 0 12]"), 0u) << first.front();
+  EXPECT_NE(text.find("[Music 1 12]"), std::string::npos);
+  EXPECT_NE(text.find("scene 2"), std::string::npos);
+  EXPECT_NE(first.back().find("state 2"), std::string::npos);
+  if (std::getenv("TOVEL_UPDATE_GOLDEN")) std::ofstream(kPlayerGolden) << text;
+  std::ifstream in(kPlayerGolden);
+  ASSERT_TRUE(in) << kPlayerGolden << " is missing (TOVEL_UPDATE_GOLDEN=1 writes it)";
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(text, kept.str());
+}
+
+TEST(StreamPlayerOpen, InterleavesTheTwoHalvesOfABlock) {
+  const std::vector<Bytes> blocks{{1, 0, 2, 0, 3, 0, 4, 0, 9, 9}, {7, 7, 7}};
+  EXPECT_EQ(interleave_pcm(blocks), (std::vector<std::int16_t>{1, 3, 2, 4}));
+}
+
+// A source that fails every use: the archive number is refused before it is asked.
+class NoReads final : public MemberSource {
+ public:
+  DataResult<DiscFile> find(std::string_view) const override {
+    ADD_FAILURE() << "find";
+    return std::unexpected(DataError::not_found("none"));
+  }
+  DataResult<Bytes> read_range(const DiscFile&, std::uint64_t, std::uint64_t) const override {
+    ADD_FAILURE() << "read";
+    return std::unexpected(DataError::not_found("none"));
+  }
+};
+
+TEST(StreamPlayerOpen, ArchiveSixFailsBeforeAnyRead) {
+  StreamSetUp set_up;
+  set_up.header.number = 12;
+  set_up.header.tag = 6;
+  StreamTableEntry e;
+  e.name = {'a'};
+  set_up.files.scenes = {e};
+  const auto p = StreamPlayer::open_set_up(NoReads{}, set_up, {}, 1, {});
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), DataError::not_found("stream 12: archive 6 is not on this disc"));
+}
+
+TEST(StreamPlayerOpen, ResidentFilesReadOnceLoadedPerEntryAndCutOnlyWhilePlaying) {
+  TOVEL_NEED_TOOL("xorriso");
+  auto d = player_disc();
+  ASSERT_TRUE(d.disc);
+  d.set_up.files.resident.push_back(d.set_up.files.resident.front());
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  EXPECT_EQ(p->members.size(), 3u);
+  EXPECT_EQ(p->files.size(), 3u);  // two resident copies and the first scene's file
+  EXPECT_EQ(p->state, kStreamPlaying);
+  EXPECT_EQ(describe(p->requests.front()), "Music 0 12");
+  // The first scene carries its first voice track: a Pcm and its start.
+  EXPECT_NE(describe(p->requests.at(1)).find("Pcm 6 "), std::string::npos);
+  EXPECT_EQ(describe(p->requests.at(2)), "PcmStart");
+  p->requests.clear();
+  p->cut_scene();
+  EXPECT_EQ(p->state, kStreamWaiting);
+  ASSERT_EQ(p->requests.size(), 1u);
+  p->cut_scene();
+  EXPECT_EQ(p->requests.size(), 1u);
+  p->finish();
+  p->cut_scene();
+  EXPECT_EQ(p->state, kStreamEnded);
+  EXPECT_EQ(p->requests.size(), 2u);  // AudioStop, then the closing Music
+  NoSceneHook hook;
+  const auto frame = p->update({}, hook);
+  EXPECT_TRUE(frame.items.empty());
+  EXPECT_EQ(frame.clear_colour, 0x80000000u);
+}
+
+TEST(StreamPlayerOpen, RunToSceneEndEmptiesTheEventsOfAnEndedScene) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc();
+  ASSERT_TRUE(d.disc);
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  p->run_to_scene_end();
+  EXPECT_TRUE(p->scene->ended());
+  const auto frame = p->scene->frame;
+  p->scene->cues.push_back({});
+  p->scene->pcm_blocks.push_back({1, 2, 3, 4});
+  p->run_to_scene_end();
+  EXPECT_EQ(p->scene->frame, frame);
+  EXPECT_TRUE(p->scene->cues.empty());
+  EXPECT_TRUE(p->scene->pcm_blocks.empty());
+}
+
+TEST(StreamPlayerUpdate, SkipRulesByKindAndOptions) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc();
+  ASSERT_TRUE(d.disc);
+  struct Case {
+    std::uint16_t kind;
+    std::uint32_t buttons, pressed;
+    std::uint8_t any;
+    bool skips;
+  } cases[] = {
+      {0x80, 0x0020, 0x0020, 0, false}, {0x80, 0x0800, 0x0800, 0, false}, {0x80, 0x0020, 0x0020, 1, true},
+      {0x40, 0x0020, 0x0020, 0, false}, {0x40, 0x0020, 0x0800, 0, true},  {0x00, 0x0800, 0x0800, 0, true},
+      {0x00, 0x0020, 0x0800, 0, false}, {0x00, 0x0020, 0x0020, 0, true},  {0x40, 0x0020, 0x0800, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("kind {:x} buttons {:x} pressed {:x} any {}", c.kind, c.buttons, c.pressed, c.any));
+    auto set = d;
+    set.set_up.files.scenes.front().kind = c.kind;
+    auto p = open_disc(set, {.skip_buttons = c.buttons, .skip_any_scene = c.any});
+    ASSERT_TRUE(p) << p.error().display();
+    NoSceneHook hook;
+    PadFrame pad;
+    pad.pressed = c.pressed;
+    p->update(pad, hook);
+    EXPECT_EQ(p->state, c.skips ? kStreamWaiting : kStreamPlaying);
+    EXPECT_EQ(p->cut, c.skips);
+  }
+}
+
+TEST(StreamPlayerUpdate, LastSceneWaitsOneUpdateThenEnds) {
+  TOVEL_NEED_TOOL("xorriso");
+  auto d = player_disc();
+  ASSERT_TRUE(d.disc);
+  d.set_up.files.scenes.resize(1);
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  NoSceneHook hook;
+  int updates = 0;
+  while (p->state == kStreamPlaying && updates < 200) p->update({}, hook), ++updates;
+  EXPECT_EQ(p->state, kStreamWaiting);
+  EXPECT_EQ(p->countdown, 2u);
+  p->update({}, hook);
+  EXPECT_EQ(p->state, kStreamWaiting);
+  p->update({}, hook);
+  EXPECT_EQ(p->state, kStreamEnded);
+  EXPECT_FALSE(p->scene);
+}
+
+}  // namespace
+}  // namespace tovel::stream
