@@ -39,7 +39,8 @@ struct SceneShape {
 StreamBytes scene_file(std::string_view name, const SceneShape& shape) {
   test::StreamFileBuilder f{std::string(name)};
   const auto a = f.object("box_a"), b = f.object("box_b");
-  f.placed(a, 0, a).placed(b, a, b);
+  const auto g = f.object("grp");
+  f.placed(a, 0, a).placed(b, a, b).group(g, {a, b});
   if (shape.audio) {
     f.audio(1, 0, 2, 3, {0x00010002u, 0x00030004u, 0x00050006u, 0x00070008u, 0x0009000Au, 0x000B000Cu});
     f.audio(2, 1, 1, 2, {0x11112222u, 0x33334444u});
@@ -52,7 +53,7 @@ StreamBytes scene_file(std::string_view name, const SceneShape& shape) {
     f.key(b, test::pose_words({0, ft * 0.5f, 1}, {ft, 0, 0}, 0.5f));
     if (shape.audio && t % 20 == 5) f.command(0x2201, {0, 1, 2, 0x01000200u + t, 0x03000400u});
     for (const auto& [at, cue] : shape.cues)
-      if (at == t) f.cue(std::int32_t(t), cue.first, cue.second);
+      if (at == t) f.cue(cue.first == kMark ? a : std::int32_t(t), cue.first, cue.second);
   }
   f.mark(shape.loops ? kLoopMark : kEndMark);
   return f.build();
@@ -82,8 +83,9 @@ PlayerDisc player_disc() {
       "str0150.tmp", scene_file("str0150", {.frames = 90,
                                             .audio = true,
                                             .cues = {{2, {kSubtitle, 3}},
-                                                     {10, {kMark, 7}},
+                                                     {10, {kMark, 500}},
                                                      {10, {kMark, 8}},
+                                                     {60, {kMark, 899}},
                                                      {12, {kMusic, 12}},
                                                      {30, {kSubtitleOff, 0}},
                                                      {50, {kMusic, 50}},
@@ -113,9 +115,11 @@ PlayerDisc player_disc() {
   return d;
 }
 
-DataResult<StreamPlayer> open_disc(const PlayerDisc& d, const StreamOptions& options = {.skip_buttons = 0x0020}) {
-  return StreamPlayer::open_set_up(DiscMemberSource(*d.disc), d.set_up, options, 5, {});
+DataResult<StreamPlayer> open_disc(const PlayerDisc& d, const StreamSetUp& set_up,
+                                   const StreamOptions& options = {.skip_buttons = 0x0020}) {
+  return StreamPlayer::open_set_up(DiscMemberSource(*d.disc), set_up, options, 5, {});
 }
+DataResult<StreamPlayer> open_disc(const PlayerDisc& d) { return open_disc(d, d.set_up); }
 
 std::uint64_t frame_hash(const gs::GsFrame& frame) {
   test::Fnv h;
@@ -226,7 +230,7 @@ TEST(StreamPlayerOpen, ResidentFilesReadOnceLoadedPerEntryAndCutOnlyWhilePlaying
   EXPECT_EQ(p->state, kStreamPlaying);
   EXPECT_EQ(describe(p->requests.front()), "Music 0 12");
   // The first scene carries its first voice track: a Pcm and its start.
-  EXPECT_NE(describe(p->requests.at(1)).find("Pcm 6 "), std::string::npos);
+  EXPECT_NE(describe(p->requests.at(1)).find("Pcm 12 "), std::string::npos);
   EXPECT_EQ(describe(p->requests.at(2)), "PcmStart");
   p->requests.clear();
   p->cut_scene();
@@ -277,9 +281,9 @@ TEST(StreamPlayerUpdate, SkipRulesByKindAndOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("kind {:x} buttons {:x} pressed {:x} any {}", c.kind, c.buttons, c.pressed, c.any));
-    auto set = d;
-    set.set_up.files.scenes.front().kind = c.kind;
-    auto p = open_disc(set, {.skip_buttons = c.buttons, .skip_any_scene = c.any});
+    auto set_up = d.set_up;
+    set_up.files.scenes.front().kind = c.kind;
+    auto p = open_disc(d, set_up, {.skip_buttons = c.buttons, .skip_any_scene = c.any});
     ASSERT_TRUE(p) << p.error().display();
     NoSceneHook hook;
     PadFrame pad;
