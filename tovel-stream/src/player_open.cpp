@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/log.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
@@ -20,6 +21,7 @@ bool same_member(const StreamTableEntry& a, const StreamTableEntry& b) {
 }
 
 constexpr std::uint8_t kEndingFirstKind = 19, kEndingSecondKind = 20;
+constexpr log::Target kOpenLog{"tovel_stream"};
 
 }  // namespace
 
@@ -143,6 +145,7 @@ DataResult<StreamPlayer> StreamPlayer::open_set_up(const MemberSource& source, S
   p.rng = seed;
   if ((p.music_word & 1) != 0) p.push_request(request::Music{0, p.stream});
   if (auto started = p.next_scene(); !started) return std::unexpected(started.error());
+  kOpenLog.warn("stream {}: the drawing of stream objects, actor effects and pieces is not built yet", p.stream);
   return p;
 }
 

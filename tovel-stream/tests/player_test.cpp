@@ -76,21 +76,24 @@ struct PlayerDisc {
   StreamSetUp set_up;
 };
 
-PlayerDisc player_disc() {
+SceneShape trace_first_scene() {
+  return {.frames = 90,
+          .audio = true,
+          .cues = {{2, {kSubtitle, 3}},
+                   {10, {kMark, 500}},
+                   {10, {kMark, 8}},
+                   {60, {kMark, 899}},
+                   {12, {kMusic, 12}},
+                   {30, {kSubtitleOff, 0}},
+                   {50, {kMusic, 50}},
+                   {70, {kMusic, 70}},
+                   {80, {kMusic, 80}}}};
+}
+
+PlayerDisc player_disc(const SceneShape& first_scene = trace_first_scene(), const std::string& name = "str0150") {
   PlayerDisc d;
   test::StreamArchiveBuilder archive;
-  const StreamBytes first = test::stream_member(
-      "str0150.tmp", scene_file("str0150", {.frames = 90,
-                                            .audio = true,
-                                            .cues = {{2, {kSubtitle, 3}},
-                                                     {10, {kMark, 500}},
-                                                     {10, {kMark, 8}},
-                                                     {60, {kMark, 899}},
-                                                     {12, {kMusic, 12}},
-                                                     {30, {kSubtitleOff, 0}},
-                                                     {50, {kMusic, 50}},
-                                                     {70, {kMusic, 70}},
-                                                     {80, {kMusic, 80}}}}));
+  const StreamBytes first = test::stream_member(name + ".tmp", scene_file(name, first_scene));
   const StreamBytes second =
       test::stream_member("str0902.tmp", scene_file("str0902", {.frames = 120, .cues = {{4, {kSubtitle, 9}}}}));
   const StreamBytes third = test::stream_member(
@@ -101,7 +104,7 @@ PlayerDisc player_disc() {
   d.set_up.header.tag = 1;
   d.set_up.header.size = 3;  // music at the start and at the end
   d.set_up.files.resident = {resident};
-  d.set_up.files.scenes = {entry_of("str0150", at1, first, 0, 0x80), entry_of("str0902", at2, second, 0, 0x40),
+  d.set_up.files.scenes = {entry_of(name, at1, first, 0, 0x80), entry_of("str0902", at2, second, 0, 0x40),
                            resident};
   d.set_up.music_changes = {StreamBgmRow{5, 1, 2, 3, 4, 0}, StreamBgmRow{-1, 0, 0, 0, 0, 0},
                             StreamBgmRow{-1, 9, 9, 9, 9, 5}};
@@ -311,6 +314,50 @@ TEST(StreamPlayerUpdate, LastSceneWaitsOneUpdateThenEnds) {
   p->update({}, hook);
   EXPECT_EQ(p->state, kStreamEnded);
   EXPECT_FALSE(p->scene);
+}
+
+TEST(StreamPlayerUpdate, NineMarksInAFrameGiveEightToTheSpecialAndNineRequests) {
+  TOVEL_NEED_TOOL("xorriso");
+  SceneShape shape{.frames = 10};
+  for (int i = 0; i < 9; ++i) shape.cues.push_back({3, {kMark, 500}});
+  const auto d = player_disc(shape);
+  ASSERT_TRUE(d.disc);
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  ASSERT_TRUE(p->special);
+  NoSceneHook hook;
+  std::size_t marks = 0, effects = 0;
+  for (int f = 0; f < 5; ++f) {
+    p->update({}, hook);
+    for (const auto& r : std::exchange(p->requests, {})) {
+      marks += std::holds_alternative<request::SceneMark>(r);
+      effects += std::holds_alternative<request::EffectAtObject>(r);
+    }
+  }
+  EXPECT_EQ(marks, 9u);
+  EXPECT_EQ(effects, 8u);
+}
+
+TEST(StreamPlayerUpdate, AFarRequestIsRaisedOnceUntilItChanges) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc({.frames = 30}, "str0120");
+  ASSERT_TRUE(d.disc);
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  ASSERT_TRUE(p->special);
+  ASSERT_EQ(p->special->kind, 3);
+  EXPECT_FALSE(p->far);
+  p->special->far_on = true;
+  p->special->far_value = 0x447A0000u;  // 1000.0: not the absent value, which reads as 1000.0 too
+  NoSceneHook hook;
+  std::vector<std::string> far;
+  for (int f = 0; f < 5; ++f) {
+    p->update({}, hook);
+    for (const auto& r : std::exchange(p->requests, {}))
+      if (std::holds_alternative<request::FarChange>(r)) far.push_back(describe(r));
+  }
+  EXPECT_EQ(far, std::vector<std::string>{"FarChange 447a0000"});
+  EXPECT_EQ(p->scene->far_distance, 0x447A0000u);
 }
 
 }  // namespace
