@@ -128,6 +128,13 @@ std::uint32_t Lcg31::next() {
   return std::uint32_t(state >> 32) & 0x7FFFFFFFu;
 }
 
+std::uint32_t FixedEffectHost::random() {
+  if (!shared_) return rng_.next();
+  Lcg31 shared{*shared_};
+  const std::uint32_t r = shared.next();
+  *shared_ = shared.state;
+  return r;
+}
 ps2f::Vec4 FixedEffectHost::subject_position() { return kUnitW; }
 ps2f::Vec4 FixedEffectHost::bounds() { return {0xC6BB8000u, 0xC6BB8000u, 0x46BB8000u, 0x46BB8000u}; }
 ps2f::Vec4 FixedEffectHost::chara_position(std::uint32_t) { return kUnitW; }

@@ -149,6 +149,21 @@ DataResult<StreamPlayer> StreamPlayer::open_set_up(const MemberSource& source, S
   return p;
 }
 
+void StreamPlayer::set_effects(effect::StreamEffects world) {
+  effects = std::make_unique<effect::StreamEffects>(std::move(world));
+}
+
+effect::EffectView StreamPlayer::host_view() const {
+  const auto f = [&](std::size_t i) { return scene ? std::bit_cast<float>(scene->view_rect[i]) : 0.0f; };
+  const desktop::ScreenRect rect =
+      scene ? desktop::ScreenRect{f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)} : desktop::ScreenRect::make_default();
+  const auto camera = scene ? scene->camera : SceneCamera::make_default();
+  const auto view = desktop::View::from_camera(desktop::ViewParams::from_rect(rect), camera);
+  const Vec4 eye{std::bit_cast<std::uint32_t>(camera.position[0]), std::bit_cast<std::uint32_t>(camera.position[1]),
+                 std::bit_cast<std::uint32_t>(camera.position[2]), ps2f::kOne};
+  return {view.camera.view, view.matrix, effect::default_projection(), eye, eye, eye};
+}
+
 void StreamPlayer::finish() {
   if ((music_word & 2) != 0) push_request(request::Music{1, stream});
   state = kStreamEnded;

@@ -1,6 +1,7 @@
 // One frame of a stream: the skip rules, the scene's cues turned into requests, the
 // special's frame, and the move from scene to scene.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -96,6 +97,10 @@ gs::GsFrame StreamPlayer::update(const PadFrame& pad, SceneHook& hook) {
     push_request(request::SubtitleCue{0, 0});
   }
   if (state == kStreamWaiting) {
+    if (effects && scene) {
+      auto h = host();
+      effects->update(h);
+    }
     shown_frame = 0;
     if (special_after_cut) {
       special_after_cut = false;
@@ -145,10 +150,14 @@ gs::GsFrame StreamPlayer::update(const PadFrame& pad, SceneHook& hook) {
         }
       }
       scene->far_distance = far.value_or(kThousandBits);
-      // The objects, the actors' effects and the effect world are drawn here once the
+      // The objects and the effects on actors are drawn here once the
       // drawing of stream objects is built.
       hook.draw(layers, *scene);
       shown_frame = scene->frame;
+      if (effects) {
+        auto h = host();
+        effects->update(h);
+      }
       if (skip) {
         push_request(request::AudioStop{});
         cut = true;
@@ -165,6 +174,11 @@ gs::GsFrame StreamPlayer::update(const PadFrame& pad, SceneHook& hook) {
         end_scene();
       }
     }
+  }
+  if (effects && scene) {
+    auto h = host();
+    effects->update_particles(h);
+    effects->draw(layers, host_view());
   }
   auto frame = std::move(layers).into_frame();
   frame.clear_colour = 0x80000000u;
@@ -192,12 +206,26 @@ void StreamPlayer::run_special_frame(desktop::Layers& layers, std::span<const St
   // The pieces of the ending, the opening and the parts specials are drawn here once the
   // drawing of stream objects is built.
   if (std::ranges::find(kValueMarkKinds, special->kind) != std::end(kValueMarkKinds)) {
-    for (const auto& m : std::exchange(special->value_marks, {}))
-      push_request(request::EffectAtObject{m.object, translation_of(*scene, m.object), std::int32_t(m.value)});
+    for (const auto& m : std::exchange(special->value_marks, {})) {
+      const auto at = translation_of(*scene, m.object);
+      if (effects) {
+        auto h = host();
+        (void)effects->start_strfx_2(h, {at[0], at[1], at[2], ps2f::kOne}, m.value, 1, 20);
+      }
+      push_request(request::EffectAtObject{m.object, at, std::int32_t(m.value)});
+    }
   }
   if (std::ranges::find(kTurnMarkKinds, special->kind) != std::end(kTurnMarkKinds)) {
-    for (const auto& m : std::exchange(special->turn_marks, {}))
-      push_request(request::EffectAt{m.object, translation_of(*scene, m.object), m.rotation});
+    for (const auto& m : std::exchange(special->turn_marks, {})) {
+      const auto at = translation_of(*scene, m.object);
+      if (effects) {
+        auto h = host();
+        const std::array<std::uint32_t, 10> args{at[0],          at[1],          at[2], ps2f::kOne, m.rotation[0],
+                                                 m.rotation[1], m.rotation[2], 0,     1,          20};
+        (void)effects->start_strfx(h, args);
+      }
+      push_request(request::EffectAt{m.object, at, m.rotation});
+    }
   }
   if (special->kind == kStr0120 && special->far_on && far != special->far_value) {
     far = special->far_value;

@@ -130,14 +130,17 @@ struct Lcg31 {
 };
 
 // The cut-scene's host: a scene with no characters, no ground and no battle, only its
-// own random generator and the view its player builds each frame.
+// own random generator and the view its player builds each frame. The player hands it
+// its one random state, which its specials draw from as well; a seed gives the host a
+// state of its own.
 class FixedEffectHost : public EffectHost {
  public:
   explicit FixedEffectHost(std::uint64_t seed = 0) : rng_{seed} {}
+  FixedEffectHost(std::uint64_t& state, const EffectView& view) : shared_(&state), view_(view) {}
   void set_view(const EffectView& view) { view_ = view; }
-  std::uint64_t random_state() const { return rng_.state; }
+  std::uint64_t random_state() const { return shared_ ? *shared_ : rng_.state; }
 
-  std::uint32_t random() override { return rng_.next(); }
+  std::uint32_t random() override;
   ps2f::Vec4 subject_position() override;
   ps2f::Vec4 bounds() override;
   const EffectView& view() override { return view_; }
@@ -165,6 +168,7 @@ class FixedEffectHost : public EffectHost {
 
  private:
   Lcg31 rng_;
+  std::uint64_t* shared_ = nullptr;
   EffectView view_{ps2f::Mat4::identity(), ps2f::Mat4::identity(), default_projection(), {}, {}, {}};
 };
 

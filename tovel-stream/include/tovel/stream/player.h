@@ -29,6 +29,8 @@
 #include "tovel/data/disc_source.h"
 #include "tovel/data/error.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/effect/host.h"
+#include "tovel/effect/world.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 #include "tovel/stream/effect.h"
@@ -169,6 +171,7 @@ struct StreamPlayer {
   SpecialDraw special_draws;
   std::uint64_t stream = 0;
   std::uint32_t music_word = 0;
+  std::unique_ptr<effect::StreamEffects> effects;
 
   static DataResult<StreamPlayer> open(const DiscSource& source, std::uint64_t stream, const StreamOptions& options,
                                        std::uint64_t seed);
@@ -184,6 +187,12 @@ struct StreamPlayer {
                                               const StreamOptions& options, std::uint64_t seed,
                                               std::vector<StreamFile> extra);
 
+  // The cut-scene effect world, boxed; the previous one is dropped.
+  void set_effects(effect::StreamEffects world);
+  // The effects' view of the scene's camera (the default camera without a scene), and
+  // the host drawing from the player's random state with it.
+  effect::EffectView host_view() const;
+  effect::FixedEffectHost host() { return effect::FixedEffectHost(rng, host_view()); }
   void cut_scene();
   void finish();
   void flush_pcm();
