@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "effect_fixture.h"
 #include "fnv_hash.h"
 #include "iso_builder.h"
 #include "stream_builders.h"
@@ -336,6 +337,24 @@ TEST(StreamPlayerUpdate, NineMarksInAFrameGiveEightToTheSpecialAndNineRequests) 
   }
   EXPECT_EQ(marks, 9u);
   EXPECT_EQ(effects, 8u);
+}
+
+TEST(StreamPlayerUpdate, AValueMarkStartsItsEffectInTheGivenWorld) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc({.frames = 10, .cues = {{3, {kMark, 500}}}});
+  ASSERT_TRUE(d.disc);
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  p->set_effects(test::fixture_stream_world());
+  const auto free_before = p->effects->elements.free_slot();
+  NoSceneHook hook;
+  std::size_t effects = 0;
+  for (int f = 0; f < 4; ++f) {
+    p->update({}, hook);
+    for (const auto& r : std::exchange(p->requests, {})) effects += std::holds_alternative<request::EffectAtObject>(r);
+  }
+  EXPECT_EQ(effects, 1u);
+  EXPECT_NE(p->effects->elements.free_slot(), free_before);
 }
 
 TEST(StreamPlayerUpdate, AFarRequestIsRaisedOnceUntilItChanges) {
