@@ -145,7 +145,7 @@ DataResult<StreamPlayer> StreamPlayer::open_set_up(const MemberSource& source, S
   p.rng = seed;
   if ((p.music_word & 1) != 0) p.push_request(request::Music{0, p.stream});
   if (auto started = p.next_scene(); !started) return std::unexpected(started.error());
-  kOpenLog.warn("stream {}: the drawing of stream objects, actor effects and pieces is not built yet", p.stream);
+  kOpenLog.warn("stream {}: the drawing of stream objects and pieces is not built yet", p.stream);
   return p;
 }
 

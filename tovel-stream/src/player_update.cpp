@@ -150,8 +150,8 @@ gs::GsFrame StreamPlayer::update(const PadFrame& pad, SceneHook& hook) {
         }
       }
       scene->far_distance = far.value_or(kThousandBits);
-      // The objects and the effects on actors are drawn here once the
-      // drawing of stream objects is built.
+      // The objects are drawn here once the drawing of stream objects is built.
+      draw_actor_effects(layers);
       hook.draw(layers, *scene);
       shown_frame = scene->frame;
       if (effects) {

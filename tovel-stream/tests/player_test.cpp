@@ -34,6 +34,7 @@ struct SceneShape {
   std::uint32_t frames = 60;
   bool loops = false;
   bool audio = false;
+  bool actor = false;  // an effect sprite of 12 cells on its own object
   std::vector<std::pair<std::uint32_t, std::pair<std::int32_t, std::int32_t>>> cues;  // frame, (code, value)
 };
 
@@ -41,7 +42,10 @@ StreamBytes scene_file(std::string_view name, const SceneShape& shape) {
   test::StreamFileBuilder f{std::string(name)};
   const auto a = f.object("box_a"), b = f.object("box_b");
   const auto g = f.object("grp");
-  f.placed(a, 0, a).placed(b, a, b).group(g, {a, b});
+  const auto fx = shape.actor ? f.object("fx") : 0;
+  f.placed(a, 0, a).placed(b, a, b);
+  if (shape.actor) f.actor(fx, 12).group(g, {a, b, fx});
+  else f.group(g, {a, b});
   if (shape.audio) {
     f.audio(1, 0, 2, 3, {0x00010002u, 0x00030004u, 0x00050006u, 0x00070008u, 0x0009000Au, 0x000B000Cu});
     f.audio(2, 1, 1, 2, {0x11112222u, 0x33334444u});
@@ -52,6 +56,7 @@ StreamBytes scene_file(std::string_view name, const SceneShape& shape) {
     f.mark(t);
     f.key(a, test::pose_words({ft, 0, 0}, {0, ft, 0}));
     f.key(b, test::pose_words({0, ft * 0.5f, 1}, {ft, 0, 0}, 0.5f));
+    if (shape.actor) f.key(fx, test::pose_words({5, 0, -400 - ft}, {0, 0, ft}));
     if (shape.audio && t % 20 == 5) f.command(0x2201, {0, 1, 2, 0x01000200u + t, 0x03000400u});
     for (const auto& [at, cue] : shape.cues)
       if (at == t) f.cue(cue.first == kMark ? a : std::int32_t(t), cue.first, cue.second);
@@ -355,6 +360,29 @@ TEST(StreamPlayerUpdate, AValueMarkStartsItsEffectInTheGivenWorld) {
   }
   EXPECT_EQ(effects, 1u);
   EXPECT_NE(p->effects->elements.free_slot(), free_before);
+}
+
+TEST(StreamPlayerUpdate, AnActorsEffectSpriteIsLookedUpOncePerStream) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc({.frames = 20, .actor = true});
+  ASSERT_TRUE(d.disc);
+  auto p = open_disc(d);
+  ASSERT_TRUE(p) << p.error().display();
+  ASSERT_EQ(p->scene->actors.size(), 1u);
+  p->set_effects(test::fixture_stream_world());
+  NoSceneHook hook;
+  std::vector<std::int16_t> frames;
+  std::size_t items = 0;
+  for (int f = 0; f < 10; ++f) {
+    items += p->update({}, hook).items.size();
+    frames.push_back(p->scene->actors[0].effect_frame);
+  }
+  ASSERT_EQ(p->sprite_cache.size(), 1u) << ::testing::PrintToString(frames);
+  const auto& [key, sprite] = *p->sprite_cache.begin();
+  EXPECT_EQ(key.first, p->scene->file_index);
+  EXPECT_EQ(std::int32_t(key.second), p->scene->actors[0].effect.id);
+  EXPECT_EQ(sprite.found, kSpriteFound);
+  EXPECT_EQ(items, 10u);  // one sprite a frame, in front of the camera
 }
 
 TEST(StreamPlayerUpdate, AFarRequestIsRaisedOnceUntilItChanges) {

@@ -22,6 +22,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,6 +31,8 @@
 #include "tovel/data/disc_source.h"
 #include "tovel/data/error.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/effect/draw.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/host.h"
 #include "tovel/effect/world.h"
 #include "tovel/gs/frame.h"
@@ -127,6 +131,25 @@ inline constexpr std::uint32_t kNoSubtitle = 0xFFFFFFFE, kCloseSubtitle = 0xFFFF
 inline constexpr std::uint64_t kLooseStream = 47;
 inline constexpr std::uint32_t kStartButton = 0x0800;
 
+// An effect member drawn as a sprite on a scene actor: `found` 0, or 2 when the actor's
+// effect file, object or member is missing (it is then never drawn).
+inline constexpr std::uint64_t kSpriteFound = 0, kSpriteMissing = 2;
+inline constexpr std::uint16_t kStreamSpriteKind = 0x74;
+struct StreamSprite {
+  std::uint64_t found = kSpriteMissing;
+  effect::EffectSprite sprite;
+};
+// The sprite of an effect member as the cut-scene draws it, at the origin; world sprite
+// items of the area build theirs the same way.
+StreamSprite stream_sprite(const effect::EffectFiles& files, std::uint64_t file,
+                           std::optional<std::pair<std::uint64_t, const effect::EffMember*>> member);
+
+struct SpriteKeyHash {
+  std::size_t operator()(const std::pair<std::uint64_t, std::uint32_t>& k) const {
+    return std::hash<std::uint64_t>{}(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+  }
+};
+
 // What an open has found before the common part: the header, its two lists, where the
 // members lie, the music changes and the volume's special tables.
 struct StreamSetUp {
@@ -172,6 +195,7 @@ struct StreamPlayer {
   std::uint64_t stream = 0;
   std::uint32_t music_word = 0;
   std::unique_ptr<effect::StreamEffects> effects;
+  std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, StreamSprite, SpriteKeyHash> sprite_cache;
 
   static DataResult<StreamPlayer> open(const DiscSource& source, std::uint64_t stream, const StreamOptions& options,
                                        std::uint64_t seed);
@@ -207,6 +231,7 @@ struct StreamPlayer {
   void run_special_frame(desktop::Layers& layers, std::span<const StreamCue> marks, std::uint32_t frame);
 
  private:
+  void draw_actor_effects(desktop::Layers& layers);
   void end_scene();
   void start_next_or_finish();
 };
