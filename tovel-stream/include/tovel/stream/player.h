@@ -17,6 +17,7 @@
 // drawing goes through the `SceneHook`; the area's request to end a stream is `cut_scene`.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
