@@ -1,9 +1,11 @@
 #include "tovel/world/systems/items.h"
 
 #include "tovel/world/systems/field.h"
+#include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
+#include "tovel/world/systems/snow.h"
 
 #include <array>
 #include <string_view>
@@ -85,7 +87,13 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
       return std::nullopt;
     case 10:
     case 11:
+      if (const auto* snow = std::get_if<std::shared_ptr<SnowState>>(&s); snow && *snow) {
+        return request_copy(c, (*snow)->requests);
+      }
       if (const auto* r = std::get_if<EffectRequests>(&s)) return request_copy(c, r->requests);
+      return std::nullopt;
+    case 12:
+      if (const auto* f = std::get_if<std::shared_ptr<FieldSmoke>>(&s); f && *f) return field_smoke_item(c, **f, &s);
       return std::nullopt;
     case 16:
       if (const auto* r = std::get_if<RainState>(&s)) return request_copy(c, r->requests);

@@ -14,6 +14,7 @@
 #include "tovel/world/neighbours.h"
 #include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/field.h"
+#include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/leaves.h"
@@ -21,6 +22,7 @@
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/route.h"
+#include "tovel/world/systems/snow.h"
 #include "tovel/world/systems/views.h"
 #include "tovel/world/systems/water.h"
 
@@ -127,6 +129,27 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     if (auto* s = std::get_if<std::shared_ptr<AreaFireflies>>(&entry.state); s && *s) {
       if (const auto view = view_context(frame)) area_fireflies_update(**s, m.operation(), *view, frame.rng, frame);
     }
+    return;
+  }
+  if (entry.kind == 11) {
+    if (auto* s = std::get_if<std::shared_ptr<SnowState>>(&entry.state); s && *s) {
+      static SnowParticles particles;
+      if (const auto view = view_context(frame)) snow_update(**s, m.operation(), frame, *view, particles);
+    }
+    return;
+  }
+  if (entry.kind == 12) {
+    if (auto* s = std::get_if<std::shared_ptr<FieldSmoke>>(&entry.state); s && *s) {
+      field_smoke_update(**s, m.operation(), frame);
+    }
+    return;
+  }
+  if (entry.kind == 16) {
+    auto* s = std::get_if<RainState>(&entry.state);
+    if (!s || !frame.area || !frame.view) return;
+    const AmbientView view = ambient_view(frame.area->base(), *frame.view);
+    const AmbientContext c = ambient_context(view, frame.view->ground);
+    rain_update(*s, m.operation(), frame, {c.ground ? &*c.ground : nullptr, c.viewer, view.camera, c.box});
     return;
   }
   if (entry.kind == 17) {
@@ -318,12 +341,23 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       if (!built) return std::unexpected(std::move(built.error()));
       return SystemEntry{k, std::make_shared<AreaFireflies>(std::move(*built))};
     }
+    case 11:
+      if (const auto* p = params_of<const SnowParams*>(desc.params); p && *p) {
+        // The build places the flakes on the field's own heights.
+        GroundSource ground;
+        ground.tag = c.layout ? GroundSource::Map : GroundSource::Current;
+        ground.field = c.layout;
+        return SystemEntry{k, std::make_shared<SnowState>(snow_build(**p, *c.field, c.snow_groups, ground, c.rng))};
+      }
+      return stand_in(k);
+    case 12: return SystemEntry{k, std::make_shared<FieldSmoke>(field_smoke_build(c.rng, c.assets.get()))};
     case 13: return SystemEntry{k, WeatherState{}};
     case 14:
       if (const auto* p = params_of<AirLayerParams>(desc.params)) {
         return SystemEntry{k, std::make_shared<AirLayer>(air_layer_build(*p, c))};
       }
       return stand_in(k);
+    case 16: return SystemEntry{k, rain_build(*c.field, c.rng)};
     case 17: return SystemEntry{k, std::make_shared<Thunder>(thunder_build(*c.field))};
     // The rock fire points are the field's placed objects': the field builder fills
     // them in once its systems stand.

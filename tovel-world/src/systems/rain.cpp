@@ -43,7 +43,86 @@ world::EffectNote flash_request() {
   return n;
 }
 
+constexpr std::array<std::string_view, 4> kRainStreaks = {"EFF_sfp8rai1", "EFF_sfp8rai2", "EFF_sfp8rai3",
+                                                          "EFF_sfp8rai4"};
+constexpr std::array<std::string_view, 4> kStormStreaks = {"EFF_sfp8rai7", "EFF_sfp8rai8", "EFF_sfp8rai9",
+                                                           "EFF_sfp8rai10"};
+constexpr std::string_view kSplash = "EFF_sfp8rai6";
+constexpr std::int32_t kStreakFrames = 20;
+// A splash plays 15 frames, though its request still gives the streak's length.
+constexpr std::int32_t kSplashFrames = 15;
+
+// A drop's scatter offset: -1500 to 1499 around the camera.
+std::uint32_t rain_offset(std::uint32_t r) { return ps2f::from_i32(static_cast<std::int32_t>(r % 3000) - 1500); }
+
+// The point brought within the box around the centre, kept as a place of the world.
+ps2f::Vec4 rain_wrap(const ps2f::Vec4& p, const RainView& v) {
+  const ps2f::Vec4 d = wrap_into_box(p, v.centre, v.box);
+  return {ps2f::add(d.x, v.centre.x), ps2f::add(d.y, v.centre.y), p.z, ps2f::kOne};
+}
+
+std::uint32_t rain_ground(const RainView& v, std::uint32_t x, std::uint32_t y) {
+  return v.ground ? v.ground->height(x, y) : 0;
+}
+
 }  // namespace
+
+EffectDraw rain_request(std::string_view name, const ps2f::Vec4& at, std::int32_t frame) {
+  EffectDraw e;
+  e.flags = {1, 1};
+  e.group = "field_eff";
+  e.name = name;
+  e.position = at;
+  e.scale_x = e.scale_y = e.scale_z = ps2f::kOne;
+  e.frame = static_cast<std::uint16_t>(frame);
+  e.length = static_cast<std::uint16_t>(kStreakFrames);
+  return e;
+}
+
+RainState rain_build(const FieldValues& field, Rng& rng) {
+  RainState s;
+  s.thunder = {std::nullopt, 750, 0, 0};
+  const std::uint32_t weather = field_weather(field.field_type, field.weather);
+  if (weather != 2 && weather != kStorm) return s;
+  const auto& names = weather == kStorm ? kStormStreaks : kRainStreaks;
+  s.drops.resize(kRainDrops);
+  for (RainDrop& d : s.drops) {
+    d.streak = names[rng.next() % 4000 / 1000];
+    d.streak_frame = static_cast<std::int32_t>(rng.next() % kStreakFrames);
+  }
+  // Room for every streak and splash, so a frame never grows the list.
+  s.requests.reserve(2 * kRainDrops);
+  return s;
+}
+
+void rain_update(RainState& s, std::uint8_t operation, FrameContext& frame, const RainView& view) {
+  if (operation != UpdateMessage::kStep || s.drops.empty() || !frame.rng) return;
+  Rng& rng = *frame.rng;
+  s.requests.clear();
+  // The first active step sets the first thunder flash 60 to 119 frames ahead.
+  if (!s.thunder.flash) s.thunder.flash = rng.next() % 60 + 60;
+  for (RainDrop& d : s.drops) {
+    const std::uint32_t r1 = rng.next();
+    const std::uint32_t r2 = rng.next();
+    d.position.x = ps2f::add(rain_offset(r1), view.camera.x);
+    d.position.y = ps2f::add(rain_offset(r2), view.camera.y);
+    const ps2f::Vec4 p = rain_wrap(rain_wrap(d.position, view), view);
+    d.streak_at = {p.x, p.y, rain_ground(view, p.x, p.y), ps2f::kOne};
+    s.requests.push_back(rain_request(d.streak, d.streak_at, d.streak_frame));
+    if (++d.streak_frame == kStreakFrames) {
+      d.streak_frame = 0;
+      d.splash_frame = 0;
+      d.splash_active = 1;
+      d.splash_origin = {d.position.x, d.position.y, ps2f::add(d.position.z, f32(10.0f)), d.position.w};
+    }
+    if (d.splash_active != 0) {
+      d.splash_at = {p.x, p.y, ps2f::add(f32(10.0f), rain_ground(view, p.x, p.y)), ps2f::kOne};
+      s.requests.push_back(rain_request(kSplash, d.splash_at, d.splash_frame));
+      if (++d.splash_frame == kSplashFrames) d.splash_active = 0;
+    }
+  }
+  for (std::size_t i = 0; i < s.requests.size(); ++i) push_draw(frame, 16, 9, 0, i);
+}
 
 std::uint32_t field_weather(std::uint32_t t, std::uint32_t s) {
   if (snowy(t)) return at(kSnowy, s).value_or(5);

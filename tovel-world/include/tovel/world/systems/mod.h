@@ -76,6 +76,10 @@ struct AreaFireflies;
 class SwarmElements;
 struct DungeonLeaves;
 struct Thunder;
+struct FieldSmoke;
+struct SnowParams;
+struct SnowState;
+struct SnowGroups;
 struct RoomWaterParams;
 struct WaterSurface;
 struct MovingParams;
@@ -136,7 +140,7 @@ struct AirLayerParams {
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
                  const FireflyParams*, const RoomWaterParams*, const MovingParams*,
-                 const AreaFireflyParams*, AirLayerParams>;
+                 const AreaFireflyParams*, AirLayerParams, const SnowParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -372,9 +376,21 @@ struct ThunderFields {
   std::int32_t roll = 0, echo = 0;
   std::uint8_t echo_pending = 0;
 };
+// One rain drop: where it fell this frame, its streak's effect and frame, and its splash.
+// The groups, scales and shown bytes never change, so only the streak's name is kept.
+struct RainDrop {
+  ps2f::Vec4 position, splash_origin;
+  std::string_view streak;
+  ps2f::Vec4 streak_at{0, 0, 0, ps2f::kOne};
+  ps2f::Vec4 splash_at{0, 0, 0, ps2f::kOne};
+  std::int32_t streak_frame = 0, splash_frame = 0;
+  std::uint8_t splash_active = 0;
+};
 struct RainState {
   ThunderFields thunder;
   std::vector<EffectDraw> requests;
+  // 50 drops in rain and storm, none in any other weather.
+  std::vector<RainDrop> drops;
 };
 // Kind 19: the TOBJ's two words, in their order in its state.
 struct TobjWords {
@@ -391,7 +407,8 @@ using SystemState =
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
                  std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
-                 std::shared_ptr<AreaFireflies>, std::shared_ptr<AirLayer>>;
+                 std::shared_ptr<AreaFireflies>, std::shared_ptr<AirLayer>, std::shared_ptr<FieldSmoke>,
+                 std::shared_ptr<SnowState>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -546,6 +563,8 @@ struct BuildContext {
   DiscPlacement* disc_placement = nullptr;
   std::uint64_t random = 0;
   std::optional<std::int32_t> restored;
+  // The volume's two lists of snow effect groups by field type; none gives "field_eff".
+  const SnowGroups* snow_groups = nullptr;
   // What makes the area fireflies' swarms; none leaves them without any.
   std::function<std::shared_ptr<SwarmElements>()> swarm_elements;
 };

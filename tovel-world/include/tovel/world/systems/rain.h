@@ -19,6 +19,24 @@ std::uint32_t field_weather(std::uint32_t field_type, std::uint32_t selector);
 // 0 day, 1 evening, 2 night; none past the type's row.
 std::optional<std::uint32_t> field_time_of_day(std::uint32_t field_type, std::uint32_t selector);
 
+// The rain (kind 16): in rain and storm, 50 drops scattered around the camera each frame,
+// each with a streak on the ground and a short splash when its streak's loop ends.
+inline constexpr std::size_t kRainDrops = 50;
+RainState rain_build(const FieldValues& field, Rng& rng);
+
+// What a rain step reads of the frame's view: the ground (none gives height 0), the wrap
+// centre and the box {x0, y0, x1, y1} around it, and the camera the drops scatter around.
+struct RainView {
+  const GroundSource* ground = nullptr;
+  ps2f::Vec4 centre, camera;
+  std::array<std::uint32_t, 4> box{};
+};
+// One frame: only a step (operation 0) of a rain with drops and the area's generator
+// present does anything; it rebuilds the requests and appends one draw command each.
+void rain_update(RainState& s, std::uint8_t operation, FrameContext& frame, const RainView& view);
+// A request of the frame, as the draw item copies it.
+EffectDraw rain_request(std::string_view name, const ps2f::Vec4& at, std::int32_t frame);
+
 struct Bolt {
   std::string_view object;
   ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
