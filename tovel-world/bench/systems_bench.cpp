@@ -20,8 +20,12 @@
 #include "tovel/world/systems/emit.h"
 #include "tovel/desktop/posed_draw.h"
 #include "tovel/world/systems/draw.h"
+#include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/items.h"
+#include "tovel/world/systems/snow.h"
 #include "tovel/world/systems/tables.h"
+#include "tovel/battle/camera.h"
+#include "world_fakes.h"
 
 namespace {
 
@@ -97,6 +101,69 @@ void BM_FieldSystemsFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items.size());
 }
 BENCHMARK(BM_FieldSystemsFrame)->UseManualTime();
+
+// The field's weather built: a storm's 50 drops beside 300 heavy-snow flakes and the
+// smoke, stepped in a field area and their requests made into items every frame. The
+// peer is BM_FieldSystemsFrame's frame over the stand-ins, in the same run.
+const SnowParams kBenchSnow = [] {
+  SnowParams p;
+  p.names = {"EFF_flake0", "EFF_flake1", "EFF_flake2", "EFF_flake3"};
+  p.heavy = p.light = 300;
+  return p;
+}();
+const ParamRecord kBenchSnowRecord{&kBenchSnow};
+
+Systems weather_systems() {
+  BuildContext storm;
+  storm.field = FieldValues{4, 6, 0, 0, {}};
+  const SystemDesc rain[] = {{16, nullptr}, {12, nullptr}};
+  Systems s = *Systems::from_descs(rain, storm);
+  BuildContext snowy;
+  snowy.field = FieldValues{6, 9, 0, 0, {}};
+  const SystemDesc snow[] = {{11, &kBenchSnowRecord}};
+  (void)s.build(snow, snowy);
+  // The smoke is smoking, four puffs across the view.
+  auto& smoke = *std::get<std::shared_ptr<FieldSmoke>>(s.entries[1].state);
+  smoke.wait = 1;
+  return s;
+}
+
+void BM_FieldWeatherFrame(benchmark::State& state) {
+  Systems weather = weather_systems();
+  Systems stand_ins = field_systems();
+  constexpr ScheduleStep kWeather[] = {run(16), run(11), run(12)};
+  const AreaSchedules weather_schedules{kWeather, kWeather, true};
+  const FieldTypeInfo* info = field_type_info(0);
+  const AreaSchedules schedules{info->full, info->draw_only, true};
+  const std::vector<DrawCommand> published = frame_commands();
+  world::testing::BareArea area(world::AreaType::Field);
+  battle::Camera camera;
+  FrameView view;
+  view.camera = &camera;
+  std::vector<DrawCommand> commands, scratch, peer_commands;
+  std::vector<world::EffectNote> notes;
+  std::vector<DrawEntry> items, peer_items;
+  Rng rng{7, 0}, peer_rng{7, 0};
+  FrameContext frame{&area, &view, &commands, &notes, 0, 0, &rng};
+  FrameContext peer_frame{nullptr, &view, &peer_commands, &notes, 0, 0, &peer_rng};
+  auto walk = [&] {
+    run_area_frame(weather, weather_schedules, true, frame, scratch);
+    collect_draw_items(commands, weather, frame, items);
+    return items.size();
+  };
+  auto peer = [&] {
+    run_area_frame(stand_ins, schedules, true, peer_frame, scratch);
+    peer_commands.insert(peer_commands.end(), published.begin(), published.end());
+    collect_draw_items(peer_commands, stand_ins, peer_frame, peer_items);
+    return peer_items.size();
+  };
+  // The first frames grow the lists; the smoke starts on the first.
+  for (int warm = 0; warm < 3; ++warm) benchmark::DoNotOptimize(walk());
+  benchmark::DoNotOptimize(peer());
+  tovel::world::bench::time_frame_and_peer(state, walk, peer);
+  state.counters["items"] = static_cast<double>(items.size());
+}
+BENCHMARK(BM_FieldWeatherFrame)->UseManualTime();
 
 // A target that only counts the parts drawn into it.
 class CountingTarget final : public chara::BodyTarget {

@@ -178,6 +178,7 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   context.alternate = alternate ? 1 : 0;
   context.volume = context.data_volume = build.volume;
   context.assets = build.assets;
+  context.effect_file = state->extra;
   context.rng = Rng{static_cast<std::uint32_t>(record.words[0]), 0};
   auto base = systems::Systems::from_descs(info->list_a, context);
   if (!base) return std::unexpected(std::move(base.error()));

@@ -1,5 +1,6 @@
 #include "tovel/world/systems/items.h"
 
+#include "tovel/world/systems/bird.h"
 #include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/leaves.h"
@@ -97,6 +98,9 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
       return std::nullopt;
     case 16:
       if (const auto* r = std::get_if<RainState>(&s)) return request_copy(c, r->requests);
+      return std::nullopt;
+    case 20:
+      if (const auto* f = std::get_if<std::shared_ptr<Flock>>(&s); f && *f) return flock_item(c, **f);
       return std::nullopt;
     case 21:
       if (const auto* w = std::get_if<RoomWater>(&s); w && c.code == 6) return room_water_query(*w, c.index);

@@ -9,10 +9,12 @@
 #include "tovel/data/anim.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
+#include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/area.h"
 #include "tovel/world/neighbours.h"
 #include "tovel/world/story_map/disc.h"
+#include "tovel/world/systems/bird.h"
 #include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/field_types.h"
@@ -135,6 +137,15 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     if (auto* s = std::get_if<std::shared_ptr<SnowState>>(&entry.state); s && *s) {
       static SnowParticles particles;
       if (const auto view = view_context(frame)) snow_update(**s, m.operation(), frame, *view, particles);
+    }
+    return;
+  }
+  if (entry.kind == 20) {
+    auto* s = std::get_if<std::shared_ptr<Flock>>(&entry.state);
+    if (!s || !*s || m.operation() != UpdateMessage::kStep || (*s)->mode == kFlockNone) return;
+    if (const auto view = view_context(frame)) {
+      flock_step(**s, *view);
+      push_draw(frame, 20, 5, 0, 0);
     }
     return;
   }
@@ -362,6 +373,11 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     // The rock fire points are the field's placed objects': the field builder fills
     // them in once its systems stand.
     case 18: return SystemEntry{k, LayoutObjects{}};
+    case 20: {
+      // A field without a start point circles from (0, 0).
+      const ps2f::Vec4 start = c.layout ? ps2f::Vec4{c.layout->start_pos[0], c.layout->start_pos[1], 0, 0} : ps2f::Vec4{};
+      return SystemEntry{k, std::make_shared<Flock>(flock_build(*c.field, c.effect_file, start))};
+    }
     case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0, nullptr}};
     case 22: return SystemEntry{k, Sparks{c.dungeon, {}, std::nullopt}};
     case 23: return SystemEntry{k, RoomLights{c.dungeon, {}}};

@@ -80,6 +80,7 @@ struct FieldSmoke;
 struct SnowParams;
 struct SnowState;
 struct SnowGroups;
+struct Flock;
 struct RoomWaterParams;
 struct WaterSurface;
 struct MovingParams;
@@ -408,7 +409,7 @@ using SystemState =
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
                  std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
                  std::shared_ptr<AreaFireflies>, std::shared_ptr<AirLayer>, std::shared_ptr<FieldSmoke>,
-                 std::shared_ptr<SnowState>>;
+                 std::shared_ptr<SnowState>, std::shared_ptr<Flock>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -563,6 +564,9 @@ struct BuildContext {
   DiscPlacement* disc_placement = nullptr;
   std::uint64_t random = 0;
   std::optional<std::int32_t> restored;
+  // The field's effect file, which the birds take their flock from; none in a field
+  // without one.
+  std::shared_ptr<const desktop::QrsFile> effect_file;
   // The volume's two lists of snow effect groups by field type; none gives "field_eff".
   const SnowGroups* snow_groups = nullptr;
   // What makes the area fireflies' swarms; none leaves them without any.
