@@ -124,13 +124,17 @@ TEST(DungeonLeaves, ALeafReachingTheGroundStartsAgainAboveItsAnchor) {
     const char* name;
     float z, fall;
     bool again;
-  } kCases[] = {{"to 300.5", 301.0f, -0.5f, false}, {"to 299.0", 301.0f, -2.0f, true}, {"from below", -5.0f, 0, true}};
+  } kCases[] = {{"to 300.5", 301.0f, -0.5f, false}, {"to 299.0", 301.0f, -2.0f, true}, {"from below", -5.0f, 0, true},
+                {"to 300.0 exactly", 301.0f, -1.0f, false}, {"to 299.99", 300.99f, -1.0f, true},
+                {"resting at 300.0 with no velocity", 300.0f, 0, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Rng rng{4, 0};
     DungeonLeaves s = t.planted(rng);
     s.leaves[0].offset.z = f32(c.z);
     s.leaves[0].velocity = {0, 0, f32(c.fall), ps2f::kOne};
+    // The matrix is made before the leaf spins on.
+    const std::uint32_t angle = s.leaves[0].angle;
     std::vector<DrawCommand> commands;
     FrameContext frame = frame_into(commands);
     leaves_update(s, UpdateMessage::kStep, true, &rng, frame);
@@ -141,6 +145,14 @@ TEST(DungeonLeaves, ALeafReachingTheGroundStartsAgainAboveItsAnchor) {
     } else {
       EXPECT_EQ(z, c.z + c.fall);
     }
+    // An untilted leaf turns about z alone, standing at its anchor plus its offset.
+    const Leaf& leaf = s.leaves[0];
+    ASSERT_EQ(leaf.tilted, 0u);
+    const ps2f::Mat4 turn = ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), angle);
+    const ps2f::Mat4& m = s.matrices[0];
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(m[row], turn[row]) << row;
+    EXPECT_EQ(m[3].x, ps2f::add(turn[3].x, ps2f::add(leaf.anchor.x, leaf.offset.x)));
+    EXPECT_EQ(m[3].z, ps2f::add(turn[3].z, ps2f::add(leaf.anchor.z, leaf.offset.z)));
   }
 }
 
