@@ -1,6 +1,9 @@
 #include "tovel/game/host_core.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "area_log.h"
 
 namespace tovel {
 namespace {
@@ -16,6 +19,15 @@ HostCore HostCore::make(const SaveData& save, SpecialAreaIndex special_areas) {
   core.town = std::max<std::int32_t>(save.i8_at(kTownByte), -1);
   core.town_index = core.town >= 0 && core.town < 8 ? kTownIndex[static_cast<std::size_t>(core.town)] : -1;
   return core;
+}
+
+void HostCore::push_trace(std::string text) {
+  if (trace.size() >= kTraceCap) {
+    if (!std::exchange(trace_capped, true))
+      area_detail::kAreaLog.warn("area event trace: keeping the last {} lines", kTraceCap);
+    trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(trace.size() - kTraceCap + 1));
+  }
+  trace.push_back({frame, std::move(text)});
 }
 
 }  // namespace tovel

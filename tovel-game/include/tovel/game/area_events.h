@@ -8,6 +8,9 @@
 //   run_event_block(scene, host, record);   // once a frame, phase not 5
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -147,16 +150,74 @@ void run_event_block(AreaScene& scene, Host& host, AreaHostRecord& record) {
   area_events::place_entries(scene);
 }
 
-// The area's own event host. The host of the area's scripts that writes the host core
-// is not built yet: every operation answers the event host's default.
+// The area's own event host: every script command goes to riv everi, the field UI, the
+// host core or a queued request, and writes one line of the area's event trace, with
+// " (not done)" where riv everi refused it. What the host does not carry out yet keeps
+// the event host's default, which says so once.
 class AreaEventHost : public event::EventHost {
  public:
+  using i16 = event::i16;
   AreaEventHost(AreaScene& scene, AreaHostRecord& record)
       : scene(scene), record(record), save(scene.world->save_record.save) {}
   AreaScene& scene;
   AreaHostRecord& record;
   SaveData& save;
+
+  void info_lines(std::span<const std::string> lines);
+  void change_area(std::int32_t area, std::int32_t town);
+  void battle_ready();
+  void change_scene(i16 area, i16 town, i16 field, i16 dungeon, i16 floor, i16 block);
+  void load_overlay(event::OverlayId id);
+  void message_open(const event::MessageRequest& request);
+  void party_remove(i16 pc);
+  void sound_effect(std::int32_t id);
+  void item_get_menu(i16 pc, i16 category, i16 id, i16 num);
+  void message_close();
+  void target_forbid(bool on);
+  void change_request(std::int32_t num, std::int32_t sf);
+  void play_pass_done();
+  void set_frame_rate(i16 rate);
+  void clear_gate_murk();
+  void condition_effect(bool on);
+  void pc(const event::PcCommand& command);
+  void npc(const event::NpcCommand& command);
+  std::uint32_t area(i16 code);
+  void fade(i16 count, i16 alpha, bool more, bool reset);
+  void hold(const event::HoldTarget& target);
+  void room(i16 floor, i16 block);
+  void begin(event::HostTask task);
+  void end(event::HostTask task);
+  void noise(std::int32_t level);
+  void sound(i16 cmd, i16 p0, i16 p1, i16 p2);
+  void trans(i16 ty, i16 code, bool on);
+  void camera(const event::CameraCommand& command);
+  void map_on();
+  void remove(i16 ty, i16 code);
+  void gimmick(const event::GimmickCommand& command);
+  void announce(const event::DesktopTarget& target);
+  void menu_ban(bool on);
+  void enemy_put(i16 enemy, const event::EnemyPlace& at);
+  void open_menu(i16 num);
+  void party_add(i16 pc);
+  void remove_trap();
+  void item_get_menu_end();
+  std::int32_t message_check();
+  bool busy(event::HostTask task);
+  std::int32_t game_status() const { return 5; }
+  void pause_block(bool on) { scene.host.game_over_started = on ? 1 : 0; }
+
+ private:
+  void trace(std::string text) { scene.host.push_trace(std::move(text)); }
 };
+
+namespace area_events {
+// The fade command over the four fade slots of the host core.
+void fade_slots(HostCore& core, std::uint16_t count, std::uint16_t alpha, bool more, bool reset);
+// The one request (or none) of the `sound` command.
+std::optional<ModeRequest> sound_request(std::int16_t cmd, std::int16_t p0, std::int16_t p1, std::int16_t p2);
+// A field UI party slot's display id: character 0 shows as 18 until byte 26481 is set.
+std::int32_t party_display_id(const SaveData& save, std::int16_t pc);
+}  // namespace area_events
 
 // The block with the area's own host.
 void run_area_events(AreaScene& scene);

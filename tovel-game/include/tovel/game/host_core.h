@@ -2,7 +2,9 @@
 // The part of the area scene its event host writes into and the scene reads back, with
 // the start values the console's area set-up gave it, and the scene's trace lines.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +28,26 @@ struct TraceLine {
   bool operator==(const TraceLine&) const = default;
 };
 
+// A screen fade (or a colour tint) the scripts started: its level is the alpha byte of
+// the colour word (`to` = level << 24), and it runs `count` frames.
+struct FadeSlot {
+  std::uint32_t from = 0, to = 0, running = 0;
+  std::uint16_t count = 0;
+  bool operator==(const FadeSlot&) const = default;
+};
+
+// An area the `area` command named: its code and its three words (zero when the code
+// is not among the volume's areas).
+struct CurrentArea {
+  std::uint16_t code = 0;
+  std::array<std::uint32_t, 3> record{};
+  bool operator==(const CurrentArea&) const = default;
+};
+
 struct HostCore {
+  // A repeatable script may add lines every frame; the trace keeps this many.
+  static constexpr std::size_t kTraceCap = 10000;
+
   std::vector<ModeRequest> requests;
   std::vector<TraceLine> trace;
   std::array<std::uint64_t, 2> event_words{};
@@ -56,13 +77,24 @@ struct HostCore {
   // words, which the world takes a copy of after each step.
   std::uint16_t saved_world_word = 0;
   std::array<std::int32_t, 16> event_word_copy{};
+  // The event host's part: the key (event << 16 | message) of every message opened,
+  // the screen fades and colour tints, the area the `area` command named and the
+  // volume's areas by code.
+  std::vector<std::uint32_t> opened_messages;
+  std::array<FadeSlot, 4> fades{};
+  std::int32_t fade_current = -1;
+  std::array<FadeSlot, 4> tints{};
+  CurrentArea current_area;
+  std::map<std::uint16_t, std::array<std::uint32_t, 3>> area_table;
+  bool trace_capped = false;
   // The volume's announcement texts, when its story data could be read.
   std::shared_ptr<const AnnouncementTexts> story;
 
   // The town from the save's town byte (below -1 counts as none) and its index among
   // the five towns (the last three numbers are the first towns again).
   static HostCore make(const SaveData& save, SpecialAreaIndex special_areas);
-  void push_trace(std::string text) { trace.push_back({frame, std::move(text)}); }
+  // Appends a line; past the cap the oldest line goes, and the first drop is logged.
+  void push_trace(std::string text);
 };
 
 }  // namespace tovel

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "area_fixture.h"
+#include "tovel/data/savedata.h"
+#include "tovel/event/host_records.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_events.h"
+#include "tovel/game/host_core.h"
+#include "tovel/game/mode_request.h"
+
+namespace tovel {
+namespace {
+
+using event::i16;
+
+class AreaEventHostTest : public testing::AreaTest {
+ protected:
+  void SetUp() override {
+    testing::AreaTest::SetUp();
+    scene = testing::quiet_town();
+  }
+  // The trace lines the call wrote.
+  std::vector<std::string> run(const std::function<void(AreaEventHost&)>& call) {
+    const std::size_t before = scene->host.trace.size();
+    AreaHostRecord record;
+    AreaEventHost host(*scene, record);
+    call(host);
+    std::vector<std::string> lines;
+    for (std::size_t i = before; i < scene->host.trace.size(); ++i) lines.push_back(scene->host.trace[i].text);
+    return lines;
+  }
+  std::unique_ptr<AreaScene> scene;
+};
+
+TEST_F(AreaEventHostTest, EachCommandWritesItsTraceLine) {
+  struct Case {
+    const char* name;
+    std::function<void(AreaEventHost&)> call;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"change_area", [](AreaEventHost& h) { h.change_area(0, 1); }, {"change_area 0 1"}},
+      {"battle_ready", [](AreaEventHost& h) { h.battle_ready(); }, {"battle_ready"}},
+      {"load_overlay", [](AreaEventHost& h) { h.load_overlay(event::OverlayId::Gcmn); }, {"load_overlay Gcmn"}},
+      {"sound_effect", [](AreaEventHost& h) { h.sound_effect(-4); }, {"sound_effect -4"}},
+      {"item_get_menu", [](AreaEventHost& h) { h.item_get_menu(1, 2, 3, 4); }, {"item_get_menu 1 2 3 4"}},
+      {"target_forbid", [](AreaEventHost& h) { h.target_forbid(true); }, {"target_forbid true"}},
+      {"change_request", [](AreaEventHost& h) { h.change_request(3, 9); }, {"change_request 3 9"}},
+      {"set_frame_rate", [](AreaEventHost& h) { h.set_frame_rate(-1); }, {"set_frame_rate -1"}},
+      {"condition_effect", [](AreaEventHost& h) { h.condition_effect(false); }, {"condition_effect false"}},
+      {"fade", [](AreaEventHost& h) { h.fade(30, 128, true, false); }, {"fade 30 128 more=true"}},
+      {"hold none", [](AreaEventHost& h) { h.hold(std::nullopt); }, {"hold None"}},
+      {"hold some", [](AreaEventHost& h) { h.hold(std::pair<i16, i16>{1, 2}); }, {"hold Some((1, 2))"}},
+      {"room", [](AreaEventHost& h) { h.room(2, 7); }, {"room 2 7"}},
+      {"noise", [](AreaEventHost& h) { h.noise(3); }, {"noise 3"}},
+      {"sound 8 -1", [](AreaEventHost& h) { h.sound(8, -1, 5, 0); }, {"sound 8 -1 5 0"}},
+      {"map_on", [](AreaEventHost& h) { h.map_on(); }, {"map_on"}},
+      {"camera end", [](AreaEventHost& h) { h.camera({event::CameraCommand::End{}}); }, {"camera End"}},
+      {"camera orbit",
+       [](AreaEventHost& h) { h.camera({event::CameraCommand::Orbit{10, -20, 300}}); },
+       {"camera Orbit { rotx: 10, roty: -20, dist: 300 }"}},
+      {"gimmick door", [](AreaEventHost& h) { h.gimmick({event::GimmickCommand::OpenDoor{}}); }, {"gimmick OpenDoor"}},
+      {"announce",
+       [](AreaEventHost& h) { h.announce({event::DesktopTarget::DesktopItem{3, 4}}); },
+       {"announce DesktopItem { ty: 3, id: 4 }"}},
+      {"menu_ban", [](AreaEventHost& h) { h.menu_ban(true); }, {"menu_ban true"}},
+      {"enemy_put none", [](AreaEventHost& h) { h.enemy_put(5, std::nullopt); }, {"enemy_put 5 (no position)"}},
+      {"open_menu", [](AreaEventHost& h) { h.open_menu(12); }, {"open_menu 12"}},
+      {"begin gate murk", [](AreaEventHost& h) { h.begin(event::HostTask::GateMurkAnim); }, {"gate_murk_anim"}},
+      {"begin overlay", [](AreaEventHost& h) { h.begin(event::HostTask::Overlay); }, {}},
+      {"end player skill", [](AreaEventHost& h) { h.end(event::HostTask::PlayerSkill); }, {"player_skill done"}},
+      {"end stream", [](AreaEventHost& h) { h.end(event::HostTask::Stream); }, {}},
+      {"item_get_menu_end", [](AreaEventHost& h) { h.item_get_menu_end(); }, {"item_get_menu_end"}},
+      {"pause_block", [](AreaEventHost& h) { h.pause_block(true); }, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.call), c.lines);
+  }
+}
+
+TEST_F(AreaEventHostTest, CommandsTheWorldRefusesSaySoButTheCameraNeverDoes) {
+  // No character 77 is in the town: the walk and the party add cannot happen.
+  EXPECT_EQ(run([](AreaEventHost& h) { h.pc({event::PcCommand::Turn{77, 90, 0}}); }),
+            std::vector<std::string>{"pc Turn { pc: 77, dirc: 90, chg: 0 } (not done)"});
+  EXPECT_EQ(run([](AreaEventHost& h) { h.trans(9, 77, true); }),
+            std::vector<std::string>{"trans 9 77 true (not done)"});
+  EXPECT_EQ(run([](AreaEventHost& h) { h.camera({event::CameraCommand::LookMarker{99, true}}); }),
+            std::vector<std::string>{"camera LookMarker { marker: 99, half: true }"});
+}
+
+TEST_F(AreaEventHostTest, MessageOpenKeepsItsKeyAndOpensTheFieldWindow) {
+  EXPECT_EQ(run([](AreaEventHost& h) {
+              h.message_open({.kind = event::MessageKind::speech(), .event = 52, .msg = 0});
+              h.message_open({.kind = event::MessageKind::teach(2), .event = 52, .msg = 3});
+            }),
+            (std::vector<std::string>{"message_open 52 0 Speech", "message_open 52 3 Teach(2)"}));
+  EXPECT_EQ(scene->host.opened_messages, (std::vector<std::uint32_t>{52u << 16, 52u << 16 | 3}));
+  ASSERT_FALSE(scene->field_ui->events.empty());
+  EXPECT_EQ(run([](AreaEventHost& h) { h.message_close(); }), std::vector<std::string>{"message_close"});
+}
+
+TEST_F(AreaEventHostTest, AnAreaMissingFromTheTableCarriesAZeroRecordIntoTheSceneChange) {
+  scene->host.area_table[4] = {7, 8, 9};
+  std::uint32_t present = 0;
+  EXPECT_EQ(run([&](AreaEventHost& h) { present = h.area(4); }), std::vector<std::string>{"area 4 [7, 8, 9]"});
+  EXPECT_EQ(present, 1u);
+  EXPECT_EQ(run([&](AreaEventHost& h) { present = h.area(5); }), std::vector<std::string>{"area 5 [0, 0, 0]"});
+  EXPECT_EQ(present, 0u);
+  EXPECT_EQ(run([](AreaEventHost& h) { h.change_scene(1, 2, 3, 4, 5, 6); }),
+            std::vector<std::string>{"change_scene 1 2 3 4 5 6"});
+  EXPECT_EQ(scene->host.current_area, (CurrentArea{5, {0, 0, 0}}));
+  EXPECT_EQ(scene->host.change_scene.kind, 5);
+  EXPECT_EQ(scene->host.change_scene.place, (std::array<std::int16_t, 6>{1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(scene->host.requests.size(), 1u);
+  EXPECT_EQ(scene->host.requests[0], (ModeRequest{request::ChangeMode{6, 7}}));
+}
+
+TEST_F(AreaEventHostTest, TheFrameRateOverrideSetsTheAreasDivisor) {
+  EXPECT_EQ(scene->frame_divisor(), 2u);
+  run([](AreaEventHost& h) { h.set_frame_rate(1); });
+  EXPECT_EQ(scene->frame_divisor(), 1u);
+  run([](AreaEventHost& h) { h.set_frame_rate(0); });
+  EXPECT_EQ(scene->frame_divisor(), 2u);
+}
+
+TEST_F(AreaEventHostTest, MenuBanHidesTheHudAndLiftingItOpensIt) {
+  run([](AreaEventHost& h) { h.menu_ban(true); });
+  EXPECT_EQ(scene->field_ui->ctrl.menu_ban, 1);
+  EXPECT_EQ(scene->field_ui->ctrl.target_ban, 1);
+  EXPECT_EQ(scene->field_ui->ctrl.allow_state, 0);
+  run([](AreaEventHost& h) { h.menu_ban(false); });
+  EXPECT_EQ(scene->field_ui->ctrl.menu_ban, 0);
+  EXPECT_EQ(scene->field_ui->ctrl.target_ban, 0);
+  EXPECT_EQ(scene->field_ui->ctrl.allow_state, 1);
+}
+
+TEST(AreaEventFades, TheFadeSlotsStartContinueAndRunOut) {
+  HostCore core;
+  // With no current fade, more and reset start slot 0 going from the level down to 0.
+  area_events::fade_slots(core, 30, 128, true, true);
+  EXPECT_EQ(core.fade_current, 0);
+  EXPECT_EQ(core.fades[0], (FadeSlot{0x80000000u, 0, 1, 30}));
+  // More without reset continues the current slot from where it was going.
+  area_events::fade_slots(core, 10, 0x1FF, true, false);
+  EXPECT_EQ(core.fades[0], (FadeSlot{0, 0xFF000000u, 1, 10}));
+  // Plain fades take the free slots in turn; with all four running none starts.
+  for (std::int32_t slot = 1; slot < 4; ++slot) {
+    area_events::fade_slots(core, 30, 128, false, false);
+    EXPECT_EQ(core.fade_current, slot);
+  }
+  const auto full = core.fades;
+  area_events::fade_slots(core, 30, 128, false, false);
+  EXPECT_EQ(core.fade_current, -1);
+  EXPECT_EQ(core.fades, full);
+  // More without reset while there is no current fade does nothing.
+  area_events::fade_slots(core, 5, 5, true, false);
+  EXPECT_EQ(core.fades, full);
+  // A plain reset stops them all and starts slot 0.
+  area_events::fade_slots(core, 8, 64, false, true);
+  EXPECT_EQ(core.fade_current, 0);
+  EXPECT_EQ(core.fades[0], (FadeSlot{0, 0x40000000u, 1, 8}));
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(core.fades[i].running, 0u);
+}
+
+TEST(AreaEventSounds, EachSoundCommandQueuesAtMostOneRequest) {
+  struct Case {
+    std::int16_t cmd, p0, p1, p2;
+    std::optional<ModeRequest> want;
+  } kCases[] = {
+      {0, 12, 0, 0, request::SqPlay{12}},
+      {2, 3, 60, 100, request::SqFade{3, 100, 60, 3}},
+      {4, -1, -1, 0, request::Se{-1}},  // p1 0xFFFF plays the effect even for a negative number
+      {4, 5, 0x17F, 0, request::SeNote{5, 127}},
+      {4, 5, 0x80, 0, request::SeNote{5, 0}},  // a negative note is taken as 0
+      {4, -2, 3, 0, std::nullopt},
+      {7, 0, 0, 0, request::VoiceStop{}},
+      {8, 1, 90, 0, request::PortVolume{1, 90}},
+      {8, -1, 90, 0, std::nullopt},
+      {10, 0, 0, 0, request::HoldBgm{}},
+      {1, 0, 0, 0, std::nullopt},
+      {11, 0, 0, 0, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(fmt::format("sound {} {} {} {}", c.cmd, c.p0, c.p1, c.p2));
+    EXPECT_EQ(area_events::sound_request(c.cmd, c.p0, c.p1, c.p2), c.want);
+  }
+}
+
+TEST(AreaEventParty, CharacterZeroShowsAs18UntilTheQuellDrainFlagIsSet) {
+  SaveData save = SaveData::zeroed();
+  EXPECT_EQ(area_events::party_display_id(save, 0), 18);
+  EXPECT_EQ(area_events::party_display_id(save, 4), 4);
+  save.set_u8(26481, 1);
+  EXPECT_EQ(area_events::party_display_id(save, 0), 0);
+}
+
+TEST(AreaEventTrace, TheTraceKeepsItsLastLines) {
+  HostCore core;
+  for (std::size_t i = 0; i < HostCore::kTraceCap + 5; ++i) core.push_trace(fmt::format("line {}", i));
+  ASSERT_EQ(core.trace.size(), HostCore::kTraceCap);
+  EXPECT_EQ(core.trace.front().text, "line 5");
+  EXPECT_EQ(core.trace.back().text, fmt::format("line {}", HostCore::kTraceCap + 4));
+  EXPECT_TRUE(core.trace_capped);
+}
+
+}  // namespace
+}  // namespace tovel
