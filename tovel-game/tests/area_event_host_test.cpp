@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,7 +14,10 @@
 #include "tovel/data/savedata.h"
 #include "tovel/event/host_records.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/data/log.h"
 #include "tovel/game/area_events.h"
+#include "tovel/game/area_streams.h"
+#include "tovel/gs/frame.h"
 #include "tovel/game/host_core.h"
 #include "tovel/game/mode_request.h"
 
@@ -21,6 +25,13 @@ namespace tovel {
 namespace {
 
 using event::i16;
+
+// Whether a line of the console log since the last take holds the text.
+bool logged(std::string_view text) {
+  for (const std::string& line : log::ConsoleLog::take())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
 
 class AreaEventHostTest : public testing::AreaTest {
  protected:
@@ -141,6 +152,77 @@ TEST_F(AreaEventHostTest, MenuBanHidesTheHudAndLiftingItOpensIt) {
   EXPECT_EQ(scene->field_ui->ctrl.menu_ban, 0);
   EXPECT_EQ(scene->field_ui->ctrl.target_ban, 0);
   EXPECT_EQ(scene->field_ui->ctrl.allow_state, 1);
+}
+
+// A stream that plays `frames` frames, drawing from riv everi's generator on each.
+class DrawingStream final : public AreaStream {
+ public:
+  DrawingStream(world::WorldState& world, int frames) : world_(world), frames_(frames) {}
+  std::optional<gs::GsFrame> step(const PadFrame&, std::vector<ModeRequest>&) override {
+    if (frames_-- <= 0) return std::nullopt;
+    world_.combat.world_random.state += 17;
+    return gs::GsFrame{};
+  }
+  std::uint64_t random_state() const override { return 0; }
+  ArchiveRef archive() const override { return {}; }
+
+ private:
+  world::WorldState& world_;
+  int frames_;
+};
+
+TEST_F(AreaEventHostTest, TheScriptsStreamCountsAsPlayedAndPutsTheGeneratorBack) {
+  bool busy = true;
+  EXPECT_EQ(run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::Stream); }), std::vector<std::string>{});
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(run([](AreaEventHost& h) { h.stream(-3); }), std::vector<std::string>{"stream -3"});
+  EXPECT_TRUE(logged("events: stream -3; counted as played"));
+  EXPECT_EQ(run([](AreaEventHost& h) { h.stream(4); }), std::vector<std::string>{"stream 4"});
+  EXPECT_TRUE(logged("events: stream 4: the cut-scene player is not built yet; counted as played"));
+
+  scene->host.stream_random = 1234;
+  scene->world->combat.world_random.state = 1234;
+  scene->event_stream = std::make_unique<DrawingStream>(*scene->world, 1);
+  EXPECT_EQ(run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::Stream); }), std::vector<std::string>{});
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::Stream); }),
+            std::vector<std::string>{"stream done"});
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(scene->event_stream);
+  EXPECT_EQ(scene->world->combat.world_random.state, 1234u);
+  EXPECT_TRUE(logged("a task drew rand() while the stream played"));
+}
+
+TEST_F(AreaEventHostTest, BusyAnswersFalseWithoutAColourTaskOrForAnUnknownTask) {
+  struct Case {
+    event::HostTask task;
+    bool busy;
+  } kCases[] = {
+      {event::HostTask::HodrinColour, false},
+      {event::HostTask::Overlay, false},
+      {event::HostTask::StaffRoll, false},
+      {static_cast<event::HostTask>(7), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.task));
+    bool busy = true;
+    run([&](AreaEventHost& h) { busy = h.busy(c.task); });
+    EXPECT_EQ(busy, c.busy);
+  }
+}
+
+TEST_F(AreaEventHostTest, TheColourTaskRunsUntilItsProgramEnds) {
+  EXPECT_EQ(run([](AreaEventHost& h) { h.hodrin_colour(1); }), std::vector<std::string>{"hodrin_colour 1"});
+  ASSERT_TRUE(scene->host.colour_task);
+  int frames = 0;
+  bool busy = true;
+  while (busy && frames < 10000) {
+    run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::HodrinColour); });
+    ++frames;
+  }
+  EXPECT_FALSE(busy);
+  EXPECT_LT(frames, 10000);
+  EXPECT_FALSE(scene->host.colour_task);
 }
 
 TEST(AreaEventFades, TheFadeSlotsStartContinueAndRunOut) {

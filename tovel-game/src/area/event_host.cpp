@@ -18,10 +18,13 @@
 #include "tovel/fieldui/messages.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_events.h"
+#include "tovel/game/area_streams.h"
+#include "tovel/game/colour_task.h"
 #include "tovel/game/host_core.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/world/host_commands.h"
 #include "tovel/world/pc_bridge.h"
+#include "tovel/world/records.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/world.h"
 
@@ -29,6 +32,8 @@ namespace tovel {
 namespace {
 
 constexpr std::string_view kNotDone = " (not done)";
+// The status byte the colour program takes its kind from.
+constexpr std::size_t kColourKindByte = 25849;
 
 std::string_view not_done(bool done) { return done ? std::string_view{} : kNotDone; }
 
@@ -424,10 +429,62 @@ std::int32_t AreaEventHost::message_check() {
   return static_cast<std::int32_t>(answer);
 }
 
+void AreaEventHost::stream(i16 num) {
+  trace(fmt::format("stream {}", num));
+  // The area has no start for a script's stream until the cut-scene player exists; the
+  // script goes on as if it had played.
+  const std::string error =
+      num < 0 ? fmt::format("stream {}", num) : fmt::format("stream {}: the cut-scene player is not built yet", num);
+  area_detail::kAreaLog.warn("events: {}; counted as played", error);
+}
+
+bool AreaEventHost::busy_stream() {
+  if (!scene.event_stream) return false;
+  if (auto frame = step_stream(*scene.event_stream, scene.host.pad, scene.host.requests)) {
+    scene.pending_output = std::move(*frame);
+    return true;
+  }
+  world::WorldState& w = *scene.world;
+  if (w.combat.world_random.state != scene.host.stream_random)
+    area_detail::kAreaLog.warn("a task drew rand() while the stream played");
+  w.combat.world_random.state = scene.host.stream_random;
+  scene.event_stream.reset();
+  trace("stream done");
+  return false;
+}
+
+bool AreaEventHost::hodrin_colour(i16 code) {
+  trace(fmt::format("hodrin_colour {}", code));
+  const bool present = scene.world->chara_present(world::CharRef::member(8));
+  scene.host.colour_task = ColourTask::make(save.u8_at(kColourKindByte), static_cast<std::uint16_t>(code), present);
+  return scene.host.colour_task->result() != 0;
+}
+
+bool AreaEventHost::busy_colour() {
+  if (!scene.host.colour_task) return false;
+  ColourTask task = std::move(*scene.host.colour_task);
+  scene.host.colour_task.reset();
+  const ColourTake take = task.step();
+  for (const ColourCommand& c : take.commands) {
+    if (c.kind == ColourCommand::kStop) break;
+    if (c.kind == ColourCommand::kFlash) {
+      const auto free =
+          std::find_if(scene.host.tints.begin(), scene.host.tints.end(), [](const FadeSlot& t) { return t.running == 0; });
+      if (free != scene.host.tints.end()) *free = {c.colour, c.colour & 0xFFFFFFu, 3, c.frames};
+    } else {
+      // The character's body colour has no world operation yet: the paint is noted once.
+      event::report_not_ported("hodrin_colour paint");
+    }
+  }
+  if (!take.more) return false;
+  scene.host.colour_task = std::move(task);
+  return true;
+}
+
 bool AreaEventHost::busy(event::HostTask task) {
   switch (task) {
-    case event::HostTask::Stream: return event::report_not_ported("busy(Stream)"), false;
-    case event::HostTask::HodrinColour: return event::report_not_ported("busy(HodrinColour)"), false;
+    case event::HostTask::Stream: return busy_stream();
+    case event::HostTask::HodrinColour: return busy_colour();
     default: return false;
   }
 }

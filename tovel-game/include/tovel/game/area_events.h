@@ -201,6 +201,8 @@ class AreaEventHost : public event::EventHost {
   void party_add(i16 pc);
   void remove_trap();
   void item_get_menu_end();
+  void stream(i16 num);
+  bool hodrin_colour(i16 code);
   std::int32_t message_check();
   bool busy(event::HostTask task);
   std::int32_t game_status() const { return 5; }
@@ -208,6 +210,8 @@ class AreaEventHost : public event::EventHost {
 
  private:
   void trace(std::string text) { scene.host.push_trace(std::move(text)); }
+  bool busy_stream();
+  bool busy_colour();
 };
 
 namespace area_events {

@@ -12,6 +12,7 @@
 
 #include "tovel/data/savedata.h"
 #include "tovel/game/area.h"
+#include "tovel/game/colour_task.h"
 #include "tovel/game/desktop_scene.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/game/special_areas.h"
@@ -87,6 +88,10 @@ struct HostCore {
   CurrentArea current_area;
   std::map<std::uint16_t, std::array<std::uint32_t, 3>> area_table;
   bool trace_capped = false;
+  // The colour program `hodrin_colour` started; `busy` steps it.
+  std::optional<ColourTask> colour_task;
+  // riv everi's random state when the scripts' stream started; it goes back to it after.
+  std::uint64_t stream_random = 0;
   // The volume's announcement texts, when its story data could be read.
   std::shared_ptr<const AnnouncementTexts> story;
 
