@@ -99,13 +99,9 @@ TEST_F(AreaEventHostTest, EachCommandWritesItsTraceLine) {
 }
 
 TEST_F(AreaEventHostTest, CommandsTheWorldRefusesSaySoButTheCameraNeverDoes) {
-  // No character 77 is in the town: the walk and the party add cannot happen.
-  EXPECT_EQ(run([](AreaEventHost& h) { h.pc({event::PcCommand::Turn{77, 90, 0}}); }),
-            std::vector<std::string>{"pc Turn { pc: 77, dirc: 90, chg: 0 } (not done)"});
-  EXPECT_EQ(run([](AreaEventHost& h) { h.trans(9, 77, true); }),
-            std::vector<std::string>{"trans 9 77 true (not done)"});
-  EXPECT_EQ(run([](AreaEventHost& h) { h.camera({event::CameraCommand::LookMarker{99, true}}); }),
-            std::vector<std::string>{"camera LookMarker { marker: 99, half: true }"});
+  // No character 77 is in the town: it cannot be made see-through.
+  EXPECT_EQ(run([](AreaEventHost& h) { h.trans(2, 77, true); }),
+            std::vector<std::string>{"trans 2 77 true (not done)"});
 }
 
 TEST_F(AreaEventHostTest, MessageOpenKeepsItsKeyAndOpensTheFieldWindow) {

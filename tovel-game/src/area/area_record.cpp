@@ -34,6 +34,7 @@ class AreaRecord final : public ForwardingRecord<AreaScene> {
 
   SceneKind kind() const override { return SceneKind::Area; }
   AreaScene& scene() { return *scene_; }
+  AreaScene* area_scene() override { return scene_.get(); }
   bool press_action(std::string_view name) override { return scene_->press_action(name); }
   SaveData* scene_save() override { return &scene_->world->save_record.save; }
   bool pausable() const override { return scene_->entry_settled(); }

@@ -1,4 +1,5 @@
 #include "tovel/game/session.h"
+#include "tovel/game/session_console.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -179,7 +180,13 @@ bool Session::press_action(std::string_view name) {
   return s_.scene->press_action(name);
 }
 
-std::string Session::console_command(std::string_view) { return std::string(kNoConsoleCommands); }
+std::string Session::console_command(std::string_view line) {
+  // The title's demo image is not the player's game: the console finds no save there.
+  const SceneKind kind = scene_kind();
+  SaveData* save = s_.scene && kind != SceneKind::Title ? s_.scene->scene_save() : nullptr;
+  AreaScene* area = s_.scene && kind == SceneKind::Area ? s_.scene->area_scene() : nullptr;
+  return session_console({save, area, status_text(), s_.god_mode}, line);
+}
 
 std::optional<bool> Session::vibration() const {
   const SaveData* save = s_.scene ? s_.scene->scene_save() : nullptr;

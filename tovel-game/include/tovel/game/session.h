@@ -84,6 +84,8 @@ struct PlaceRequest {
 
 // One scene record. The session forwards the mode operations to it and asks it the few
 // things the frame's order needs; a scene kind answers only what concerns it.
+struct AreaScene;
+
 class SceneRecord {
  public:
   virtual ~SceneRecord() = default;
@@ -118,6 +120,8 @@ class SceneRecord {
   virtual std::optional<PlaceRequest> take_place_request() { return std::nullopt; }
   // The console's god mode: the active party back at full health.
   virtual void keep_party_alive() {}
+  // The area scene behind an area's record, which the console's world commands act on.
+  virtual AreaScene* area_scene() { return nullptr; }
 
   // The title's save record (the record kept from the scene before is copied into it).
   virtual desktop::SaveContext* save_context() { return nullptr; }
