@@ -17,7 +17,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "tovel/event/state.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/console_args.h"
@@ -28,8 +27,6 @@ namespace tovel {
 namespace {
 
 constexpr std::size_t kAddressBits = 8736;
-constexpr std::size_t kSaltwhirlRate = 26478;
-constexpr std::uint32_t kMostGold = 9999999;
 constexpr std::int32_t kMostExp = 30000;
 
 constexpr std::array<std::string_view, 5> kRootTowns{"SelVarin", "BraeTolland", "OrlaTenmire", "HoldVarn", "SernIvel"};
@@ -37,7 +34,6 @@ constexpr std::array<std::string_view, 5> kRootTowns{"SelVarin", "BraeTolland", 
 constexpr std::string_view kInQuarl = "works in The Quarl (a town, field or dungeon)";
 constexpr std::string_view kTownUsage =
     "town N (0 Sel Varin, 1 Brae Tolland, 2 Orla Tenmire, 3 Hold Varn, 4 Sern Ivel)";
-constexpr std::string_view kAddressUsage = "address ID (1-17: 2 Dulsen, 15 Ashvine, 1 Ysolde, 10 Tavik...)";
 constexpr std::string_view kInviteUsage = "invite_party ID (1-20: 2 Dulsen, 15 Ashvine, 1 Ysolde, 10 Tavik...)";
 
 constexpr std::array<std::string_view, 17> kHelp{
@@ -61,19 +57,6 @@ constexpr std::array<std::string_view, 17> kHelp{
     "where             where the game is",
 };
 
-std::vector<std::string_view> session_console_words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
 std::string party_text(const world::WorldState& w) { return fmt::format("{}", w.party.party_ids); }
 
 std::string invite(ConsoleTarget& t, std::span<const std::string_view> words) {
@@ -92,63 +75,6 @@ std::string invite(ConsoleTarget& t, std::span<const std::string_view> words) {
     return fmt::format("{} in slot {}", *id, slot);
   }
   return fmt::format("invite_party {}: joining with the next area is not built yet", *id);
-}
-
-// The commands that need the scene's save image.
-std::string with_save(ConsoleTarget& t, SaveData& save, std::span<const std::string_view> words) {
-  const std::string_view command = words[0];
-  if (command == "item") {
-    const auto cat = arg_i32(words, 1), id = arg_i32(words, 2);
-    if (!cat || !id) return "item CAT ID [N]";
-    const std::int32_t n = arg_i32(words, 3).value_or(1);
-    event::state::add_item(save, 0, static_cast<std::int16_t>(*cat), static_cast<std::int16_t>(*id),
-                           static_cast<std::int16_t>(n));
-    return fmt::format("item {} {} x{} to Coryl", *cat, *id, n);
-  }
-  if (command == "core") {
-    std::uint32_t letter = words.size() > 1 ? first_char(words[1]) : 0;
-    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-    if (letter < 'A' || letter > 'Z') return "core LETTER [N]";
-    const std::int32_t n = arg_i32(words, 2).value_or(1);
-    event::state::add_item(save, 0, 15, static_cast<std::int16_t>(letter - 'A'), static_cast<std::int16_t>(n));
-    return fmt::format("Virus Core {} x{}", static_cast<char>(letter), n);
-  }
-  if (command == "gold") {
-    const auto n = arg_i32(words, 1);
-    if (!n) return "gold N";
-    const std::int64_t sum = std::int64_t{event::state::gold(save, 0)} + *n;
-    const auto gold = static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, kMostGold));
-    event::state::set_gold(save, 0, gold);
-    return fmt::format("gold {}", gold);
-  }
-  if (command == "flag") {
-    const auto n = arg_i32(words, 1);
-    if (!n || *n < 0 || *n > 511) return "flag N [VALUE]";
-    const auto index = static_cast<std::size_t>(*n);
-    if (words.size() > 2)
-      if (const auto value = parse_hex(words[2])) save.set_word64(index, *value);
-    return fmt::format("event {}: {:#x}", *n, save.word64(index));
-  }
-  if (command == "time") {
-    const std::uint32_t f = save.play_time();
-    return fmt::format("play time {}:{:02}:{:02}", f / 216000, f / 3600 % 60, f / 60 % 60);
-  }
-  if (command == "address") {
-    const auto id = arg_i32(words, 1);
-    if (!id || *id < 1 || *id > 17) return std::string(kAddressUsage);
-    save.set_u32(kAddressBits, save.u32_at(kAddressBits) | (1u << *id));
-    return fmt::format("member address {}", *id);
-  }
-  if (command == "saltwhirl") {
-    if (const auto n = arg_i32(words, 1)) {
-      const auto rate = static_cast<std::uint16_t>(std::clamp(*n, 0, 100));
-      save.set_u16(kSaltwhirlRate, rate);
-      return fmt::format("saltwhirl {}%", rate);
-    }
-    return fmt::format("saltwhirl {}% (saltwhirl N sets it)", save.u16_at(kSaltwhirlRate));
-  }
-  (void)t;
-  return fmt::format("unknown: {} (help)", command);
 }
 
 }  // namespace
@@ -193,7 +119,7 @@ std::string session_console(ConsoleTarget t, std::string_view line) {
   if (command == "items") return "items: the codex is not built yet";
   if (command == "invite_party") return invite(t, words);
   if (!t.save) return "no save here yet";
-  return with_save(t, *t.save, words);
+  return console_save_command(*t.save, words);
 }
 
 }  // namespace tovel

@@ -4,7 +4,9 @@
 // "\n"); a bad or missing argument answers the command's usage text.
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "tovel/data/savedata.h"
 
@@ -22,6 +24,12 @@ struct ConsoleTarget {
 };
 
 std::string session_console(ConsoleTarget target, std::string_view line);
+
+// The line's words, split at white space.
+std::vector<std::string_view> session_console_words(std::string_view line);
+// The commands on the save image alone (`words` not empty): item, core, gold, flag, time,
+// address and saltwhirl; any other first word answers "unknown: {} (help)".
+std::string console_save_command(SaveData& save, std::span<const std::string_view> words);
 
 // The Root Towns as the console's "to {}" names them.
 std::string_view root_town_name(std::int32_t town);
