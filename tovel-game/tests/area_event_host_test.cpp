@@ -139,6 +139,15 @@ TEST_F(AreaEventHostTest, TheFrameRateOverrideSetsTheAreasDivisor) {
   EXPECT_EQ(scene->frame_divisor(), 2u);
 }
 
+TEST_F(AreaEventHostTest, ThePauseBlockIsHandedOnOnce) {
+  run([](AreaEventHost& h) { h.pause_block(true); });
+  EXPECT_EQ(scene->pause_block(), std::optional<bool>(true));
+  EXPECT_EQ(scene->pause_block(), std::nullopt);
+  run([](AreaEventHost& h) { h.pause_block(false); });
+  EXPECT_EQ(scene->pause_block(), std::optional<bool>(false));
+  EXPECT_EQ(scene->pause_block(), std::nullopt);
+}
+
 TEST_F(AreaEventHostTest, MenuBanHidesTheHudAndLiftingItOpensIt) {
   run([](AreaEventHost& h) { h.menu_ban(true); });
   EXPECT_EQ(scene->field_ui->ctrl.menu_ban, 1);
