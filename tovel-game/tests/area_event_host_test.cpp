@@ -125,7 +125,9 @@ TEST_F(AreaEventHostTest, AnAreaMissingFromTheTableCarriesAZeroRecordIntoTheScen
   EXPECT_EQ(run([](AreaEventHost& h) { h.change_scene(1, 2, 3, 4, 5, 6); }),
             std::vector<std::string>{"change_scene 1 2 3 4 5 6"});
   EXPECT_EQ(scene->host.current_area, (CurrentArea{5, {0, 0, 0}}));
-  EXPECT_EQ(scene->host.change_scene.kind, 5);
+  EXPECT_EQ(scene->host.change_scene.kind, 0);
+  EXPECT_EQ(scene->host.change_scene.pick.area, 5);
+  EXPECT_EQ(scene->host.change_scene.pick.present, (std::array<std::uint32_t, 3>{}));
   EXPECT_EQ(scene->host.change_scene.place, (std::array<std::int16_t, 6>{1, 2, 3, 4, 5, 6}));
   ASSERT_EQ(scene->host.requests.size(), 1u);
   EXPECT_EQ(scene->host.requests[0], (ModeRequest{request::ChangeMode{6, 7}}));

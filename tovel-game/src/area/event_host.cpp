@@ -228,8 +228,16 @@ void AreaEventHost::battle_ready() { trace("battle_ready"); }
 
 void AreaEventHost::change_scene(i16 area, i16 town, i16 field, i16 dungeon, i16 floor, i16 block) {
   trace(fmt::format("change_scene {} {} {} {} {} {}", area, town, field, dungeon, floor, block));
-  scene.host.change_scene.kind = scene.host.current_area.code;
-  scene.host.change_scene.place = {area, town, field, dungeon, floor, block};
+  // The pending change carries the named area as the desktop's gate pick does: the
+  // area's first word as the kind (never -1, so the change is always pending), its code
+  // and words as the pick.
+  const CurrentArea& named = scene.host.current_area;
+  GatePick& change = scene.host.change_scene;
+  change.kind = static_cast<std::int32_t>(named.record[0] & 0x7FFFFFFFu);
+  change.pick = StoryPick{};
+  change.pick.area = named.code;
+  change.pick.present = named.record;
+  change.place = {area, town, field, dungeon, floor, block};
   scene.host.requests.push_back(request::ChangeMode{6, 7});
 }
 
