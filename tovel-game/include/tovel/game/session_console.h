@@ -1,5 +1,5 @@
 #pragma once
-// The session's debug console: the cheat and inspection commands a line typed at the
+// The session's debug console: the cheat and debugging commands a line typed at the
 // console runs against the current scene. Every line gets one answer (lines joined by
 // "\n"); a bad or missing argument answers the command's usage text.
 #include <cstdint>
