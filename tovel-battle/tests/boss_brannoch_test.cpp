@@ -340,28 +340,8 @@ TEST(Brannoch, HeLeavesEveryActHeEntersWithinSixHundredFrames) {
     const Combat lists = random_brannoch_lists(r);
     const bool full = group % 2 == 1;
     testkit::SoloBattle b(3, group, &lists);
-    std::int16_t act = b.body().part.act;
-    std::uint32_t since = 0, longest = 0;
-    std::int16_t longest_act = act;
-    for (std::uint32_t n = 1; n <= 2000; ++n) {
-      if (full) {
-        while (b.body().part.pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
-        }
-      }
-      b.step();
-      const BossPart& part = b.body().part;
-      reached.insert(part.act);
-      if (part.act != act || part.act_timer == 0) {
-        act = part.act;
-        since = n;
-      }
-      const bool waiting = act == 0 || act == 12 || (act == 14 && part.hold != 0);
-      if (!waiting && n - since > longest) {
-        longest = n - since;
-        longest_act = act;
-      }
-    }
-    EXPECT_LE(longest, 600u) << "act " << longest_act;
+    const testkit::LongestAct longest = testkit::longest_act(b, 2000, full, reached);
+    EXPECT_LE(longest.frames, 600u) << "act " << longest.act;
   }
   for (const std::int16_t a : {3, 4, 5, 6, 13, 22, 24, 25}) EXPECT_TRUE(reached.contains(a)) << a;
 }

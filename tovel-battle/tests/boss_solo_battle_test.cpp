@@ -112,28 +112,8 @@ TEST(SoloBattle, KormatLeavesEveryActHeEntersWithinSixHundredFrames) {
     const Combat lists = random_lists(r);
     const bool full = group % 2 == 1;
     SoloBattle b(6, group, &lists);
-    std::int16_t act = b.body().part.act;
-    std::uint32_t since = 0, longest = 0;
-    std::int16_t longest_act = act;
-    for (std::uint32_t n = 1; n <= 2000; ++n) {
-      if (full) {
-        while (b.body().part.pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
-        }
-      }
-      b.step();
-      const BossPart& part = b.body().part;
-      reached.insert(part.act);
-      if (part.act != act || part.act_timer == 0) {
-        act = part.act;
-        since = n;
-      }
-      const bool waiting = act == 0 || act == 12 || (act == 14 && part.hold != 0);
-      if (!waiting && n - since > longest) {
-        longest = n - since;
-        longest_act = act;
-      }
-    }
-    EXPECT_LE(longest, 600u) << "act " << longest_act;
+    const LongestAct longest = longest_act(b, 2000, full, reached);
+    EXPECT_LE(longest.frames, 600u) << "act " << longest.act;
   }
   // The random lists reach the acts of his own codes and the shared moves.
   for (const std::int16_t a : {3, 4, 5, 6, 7, 16, 17, 18, 21, 22, 23, 25}) EXPECT_TRUE(reached.contains(a)) << a;

@@ -7,31 +7,6 @@
 namespace tovel::codex {
 namespace {
 
-// The page as lines: rows by row_text, tables as their title, headings and one line a row
-// with its marks.
-std::string page_text(const CodexPage& page) {
-  std::string out;
-  for (const CodexSection& s : page.sections) {
-    out += "## " + std::string(s.title) + "\n";
-    for (const CodexBlock& b : s.blocks) {
-      if (const auto* row = std::get_if<CodexRow>(&b)) {
-        out += row_text(*row) + "\n";
-        continue;
-      }
-      const CodexTable& t = std::get<CodexTable>(b);
-      out += "[" + t.title + "]";
-      for (const std::string& c : t.columns) out += " | " + c;
-      out += "\n";
-      for (const CodexTableRow& r : t.rows) {
-        out += row_text(r.cells);
-        for (std::uint8_t m : r.marks) out += m ? " | x" : " | .";
-        out += "\n";
-      }
-    }
-  }
-  return out;
-}
-
 struct PageCase {
   test::FixtureGroups groups = test::case_volume();
   Codex codex;
@@ -46,7 +21,7 @@ TEST(CodexAreaPage, AStoryAreaAndTheSameWordsElsewhere) {
   const PageCase c;
   const auto story = area_detail(c.codex.areas, 1, 1, 2, 4);
   ASSERT_TRUE(story);
-  const std::string text = page_text(area_page(c.codex, *story));
+  const std::string text = test::page_text(area_page(c.codex, *story));
   EXPECT_NE(text.find("Story area 20, fixed by the story, on the TH server\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("these words make story area"), std::string::npos);
   // On another server the same words point at the story area, linked by its server label.
@@ -66,7 +41,7 @@ TEST(CodexAreaPage, WordsEnemiesAndTreasure) {
   const PageCase c;
   const auto area = area_detail(c.codex.areas, 0, 131, 3, 5);
   ASSERT_TRUE(area);
-  const std::string text = page_text(area_page(c.codex, *area));
+  const std::string text = test::page_text(area_page(c.codex, *area));
   EXPECT_NE(text.find("## Its words\nWhere two words set the same thing, the one of higher priority wins; what no "
                       "word sets the address's own draw decides.\nA word Twin: sets the dungeon's size (priority 1)\n"
                       "B word Bright: sets the enemies' strength (-3) (priority 0)\n"
@@ -99,12 +74,12 @@ TEST(CodexAreaPage, FloorsWeatherAndTimeTexts) {
     SCOPED_TRACE(k.dungeon);
     area.floors = k.floors, area.weather = k.weather, area.time = k.time;
     area.generated_dungeon = k.generated, area.field.field_kind = k.kind;
-    const std::string text = page_text(area_page(c.codex, area));
+    const std::string text = test::page_text(area_page(c.codex, area));
     EXPECT_NE(text.find(k.battle), std::string::npos) << text;
     EXPECT_NE(text.find(std::string(k.dungeon) + "\n"), std::string::npos) << text;
   }
   area.words = {1, 99, 4};
-  const std::string text = page_text(area_page(c.codex, area));
+  const std::string text = test::page_text(area_page(c.codex, area));
   EXPECT_EQ(text.find("B word"), std::string::npos);
   EXPECT_EQ(words_area(c.codex, area.words), "Hidden #99 Ground");
 }

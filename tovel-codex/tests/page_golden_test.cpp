@@ -17,29 +17,6 @@
 namespace tovel::codex {
 namespace {
 
-std::string golden_page_text(const CodexPage& page) {
-  std::string out;
-  for (const CodexSection& s : page.sections) {
-    out += "## " + std::string(s.title) + "\n";
-    for (const CodexBlock& b : s.blocks) {
-      if (const auto* row = std::get_if<CodexRow>(&b)) {
-        out += row_text(*row) + "\n";
-        continue;
-      }
-      const CodexTable& t = std::get<CodexTable>(b);
-      out += "[" + t.title + "]";
-      for (const std::string& c : t.columns) out += " | " + c;
-      out += "\n";
-      for (const CodexTableRow& r : t.rows) {
-        out += row_text(r.cells);
-        for (std::uint8_t m : r.marks) out += m ? " | x" : " | .";
-        out += "\n";
-      }
-    }
-  }
-  return out;
-}
-
 void expect_golden(const std::string& name, const std::string& text) {
   const auto path = std::filesystem::path(TOVEL_SOURCE_ROOT) / "tovel-codex/tests/golden" / (name + ".txt");
   if (std::getenv("TOVEL_WRITE_CODEX_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
@@ -57,7 +34,7 @@ TEST(CodexPageGolden, EveryPageOfTheCaseVolume) {
   const Codex c = Codex::from_groups(groups.groups(), Volume::from_index(1));
   const auto all = [](std::size_t n, const std::function<CodexPage(std::uint16_t)>& page) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += fmt::format("# {}\n", i) + golden_page_text(page(static_cast<std::uint16_t>(i)));
+    for (std::size_t i = 0; i < n; ++i) out += fmt::format("# {}\n", i) + test::page_text(page(static_cast<std::uint16_t>(i)));
     return out;
   };
   std::string areas;
@@ -65,7 +42,7 @@ TEST(CodexPageGolden, EveryPageOfTheCaseVolume) {
     for (const auto& words : {std::array<std::int32_t, 3>{1, 2, 4}, std::array<std::int32_t, 3>{131, 3, 5}})
       if (auto area = area_detail(c.areas, server, words[0], words[1], words[2]))
         areas += fmt::format("# server {} words {} {} {}\n{}", server, words[0], words[1], words[2],
-                             golden_page_text(area_page(c, *area)));
+                             test::page_text(area_page(c, *area)));
   expect_golden("area_pages", areas);
   expect_golden("enemy_pages", all(c.enemies.size(), [&](std::uint16_t i) { return enemy_page(c, i); }));
   expect_golden("skill_pages", all(c.skills.size(), [&](std::uint16_t i) { return skill_page(c, i); }));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "damage_kit.h"
+#include "tovel/battle/boss/pool.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/data/ps2f.h"
 
@@ -249,6 +250,28 @@ std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view n
   }
   SoloBattle battle(number, seed);
   return run_frames(battle, frames);
+}
+
+LongestAct longest_act(SoloBattle& b, std::uint32_t frames, bool full, std::set<std::int16_t>& reached) {
+  std::int16_t act = b.body().part.act;
+  std::uint32_t since = 0;
+  LongestAct longest{0, act};
+  for (std::uint32_t n = 1; n <= frames; ++n) {
+    if (full) {
+      while (b.body().part.pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
+      }
+    }
+    b.step();
+    const BossPart& part = b.body().part;
+    reached.insert(part.act);
+    if (part.act != act || part.act_timer == 0) {
+      act = part.act;
+      since = n;
+    }
+    const bool waiting = act == 0 || act == 12 || (act == 14 && part.hold != 0);
+    if (!waiting && n - since > longest.frames) longest = {n - since, act};
+  }
+  return longest;
 }
 
 }  // namespace tovel::battle::testkit

@@ -47,6 +47,15 @@ class SoloBattle {
   bool cried_ = false;
 };
 
+// The longest run of frames the body stayed in one act it does not wait in (an idle act
+// 0 or 12, or act 14 while held) over `frames` steps, the pool filled before each step
+// when `full`; every act seen goes into `reached`. A soak asks it to stay under 600.
+struct LongestAct {
+  std::uint32_t frames = 0;
+  std::int16_t act = 0;
+};
+LongestAct longest_act(SoloBattle& b, std::uint32_t frames, bool full, std::set<std::int16_t>& reached);
+
 // The frames of "vorrakh", "veyla" or "kormat"; none for another name.
 std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view name, std::uint32_t frames,
                                                               std::uint32_t seed);

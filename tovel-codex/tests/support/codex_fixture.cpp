@@ -330,4 +330,27 @@ std::filesystem::path write_codex_container(const std::filesystem::path& folder,
   return tovel::test::write_container(folder, volume, files);
 }
 
+std::string page_text(const CodexPage& page) {
+  std::string out;
+  for (const CodexSection& s : page.sections) {
+    out += "## " + std::string(s.title) + "\n";
+    for (const CodexBlock& b : s.blocks) {
+      if (const auto* row = std::get_if<CodexRow>(&b)) {
+        out += row_text(*row) + "\n";
+        continue;
+      }
+      const CodexTable& t = std::get<CodexTable>(b);
+      out += "[" + t.title + "]";
+      for (const std::string& c : t.columns) out += " | " + c;
+      out += "\n";
+      for (const CodexTableRow& r : t.rows) {
+        out += row_text(r.cells);
+        for (std::uint8_t m : r.marks) out += m ? " | x" : " | .";
+        out += "\n";
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace tovel::codex::test

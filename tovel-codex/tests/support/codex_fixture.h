@@ -50,4 +50,8 @@ std::vector<std::uint8_t> area_bytes(const AreaTable& table);
 std::filesystem::path write_codex_container(const std::filesystem::path& folder, Volume volume,
                                             const FixtureGroups& groups, std::size_t cut = 0);
 
+// A page as lines: rows by row_text, tables as their title, headings and one line a row
+// with its marks.
+std::string page_text(const CodexPage& page);
+
 }  // namespace tovel::codex::test
