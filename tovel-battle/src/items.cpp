@@ -186,21 +186,7 @@ void put_entry(SaveData& save, std::size_t offset, std::uint32_t packed) {
   save.set_u8(offset + 3, static_cast<std::uint8_t>(packed >> 24));
 }
 
-std::int32_t kind_group(std::uint8_t volume, std::int32_t code) {
-  if (code >= 145 && code <= 153) return code - 109;
-  if (volume >= 1) {
-    switch (code) {
-      case 120: return 53;
-      case 121: return 52;
-      case 180: return 49;
-      case 181: return 48;
-      case 182: return 50;
-      case 183: return 51;
-      default: break;
-    }
-  }
-  return code - 30;
-}
+std::int32_t kind_group(std::uint8_t volume, std::int32_t code) { return battle_rules::trade_list_index(volume, code); }
 
 namespace {
 bool later_gear(std::uint8_t volume, std::int32_t code) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tovel/codex/keywords.h"
+#include "tovel/data/area.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/fieldui.h"
@@ -29,17 +30,9 @@ std::vector<WordSetting> word_settings(const Keyword& k) {
   return out;
 }
 
+// The same element rule the world's areas take from their field type and sky.
 std::uint8_t area_element(std::uint32_t kind, std::int32_t sky) {
-  switch (kind) {
-    case 4: return sky < 6 ? 3 : 4;
-    case 5:
-    case 6: return 1;
-    case 7: return 0;
-    case 8: return sky < 6 ? 5 : 4;
-    case 9: return sky < 4 ? 3 : sky < 6 ? 1 : 4;
-    case 10: return sky < 4 ? 3 : sky < 6 ? 5 : 4;
-    default: return 2;
-  }
+  return static_cast<std::uint8_t>(tovel::area_kind(static_cast<std::int32_t>(kind), sky));
 }
 
 // The codex's own weather and time by sky; past a row the time is night, which the
