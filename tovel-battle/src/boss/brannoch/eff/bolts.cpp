@@ -23,7 +23,7 @@ using ps2f::Vec4;
 
 constexpr std::uint32_t kTop = f32(1000.0f), kSegment = f32(100.0f), kSpread = f32(10.0f);
 constexpr std::int32_t kWakeCue = 68, kStrikeCue = 35, kRollCue = 41, kRollByte = 67, kThunderCue = 68;
-constexpr std::int32_t kFirstWait = 15, kWaitStep = 5, kDarkFrames = 30, kStormTail = 85;
+constexpr std::int32_t kBoltFirstWait = 15, kWaitStep = 5, kDarkFrames = 30, kStormTail = 85;
 constexpr std::uint32_t kStrikeEffect = 3;
 // The console's whole heap: a storm larger than this could never have been allocated.
 constexpr std::uint64_t kHeapBytes = 32u << 20;
@@ -109,7 +109,7 @@ BoltStorm make_rings(Host& host, const Vec4& centre, std::uint32_t radius, std::
     b.top = {b.ground.x, b.ground.y, kTop, b.ground.w};
     b.points.fill({0, 0, 0, ps2f::kOne});
     b.base = b.ground;
-    b.delay = kFirstWait + kWaitStep * static_cast<std::int32_t>(i / 3);
+    b.delay = kBoltFirstWait + kWaitStep * static_cast<std::int32_t>(i / 3);
   }
   storm.centre = centre;
   return storm;

@@ -21,7 +21,7 @@ using ps2f::Mat4;
 using ps2f::Vec4;
 
 constexpr std::uint32_t kTwo = f32(2.0f), kLastAcceleration = f32(3.0f), kHeadRise = 0x43480000u;  // 200.0
-constexpr std::int32_t kFirstWait = 31, kLastWait = 31;
+constexpr std::int32_t kTrailFirstWait = 31, kTrailLastWait = 31;
 constexpr std::int32_t kArrivalCues[] = {35, 40};
 constexpr std::int32_t kEveryEighthCue = 57;
 // The burst where a particle lands: the starter that takes a point alone.
@@ -56,12 +56,12 @@ Trail make_trail(Host& host, const Vec4& origin, const Vec4& target, std::uint32
     const std::uint32_t acceleration = ps2f::add(ps2f::abs(draw(rand, kTwo)), kTwo);
     TrailEntry e;
     e.particle = make_particle(host, origin, aim, speed, acceleration);
-    e.delay = kFirstWait + static_cast<std::int32_t>(rand.next_u32() & 0x1Fu);
+    e.delay = kTrailFirstWait + static_cast<std::int32_t>(rand.next_u32() & 0x1Fu);
     trail.particles.push_back(e);
   }
   TrailEntry last;
   last.particle = make_particle(host, origin, target, speed, kLastAcceleration);
-  last.delay = kLastWait;
+  last.delay = kTrailLastWait;
   trail.particles.push_back(last);
   return trail;
 }
