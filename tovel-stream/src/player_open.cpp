@@ -236,7 +236,9 @@ DataResult<void> StreamPlayer::next_scene() {
     std::vector<Bytes> blocks;
     for (std::uint64_t i = 0; i < std::uint64_t(audio->count); ++i) {
       const std::uint64_t at = audio->offset + i * block;
-      if (at > bytes.size() || block > bytes.size() - at) continue;
+      // Blocks lie one after another, so the first that runs past the file ends them all;
+      // a count the file cannot hold would otherwise be walked to its end.
+      if (at > bytes.size() || block > bytes.size() - at) break;
       blocks.emplace_back(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + block));
     }
     if (!blocks.empty()) {
