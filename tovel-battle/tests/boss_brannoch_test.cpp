@@ -310,12 +310,7 @@ TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
 // his own, the prediction's tables with gaps.
 Combat random_brannoch_lists(Mt19937& r) {
   const auto below = [&](std::uint32_t n) { return n == 0 ? 0u : r.next_u32() % n; };
-  const auto list = [&](std::uint32_t longest) {
-    std::vector<std::int32_t> v(below(longest + 1));
-    for (std::int32_t& w : v) w = below(4) == 0 ? static_cast<std::int32_t>(below(700)) - 3 : static_cast<std::int32_t>(below(24)) - 3;
-    if (!v.empty() && below(2) == 0) v.back() = -1;
-    return v;
-  };
+  const auto list = [&](std::uint32_t longest) { return testkit::random_code_list(r, longest); };
   Combat c;
   c.brannoch_normal = list(14);
   c.brannoch_super = list(14);

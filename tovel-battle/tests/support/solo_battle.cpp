@@ -252,6 +252,14 @@ std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view n
   return run_frames(battle, frames);
 }
 
+std::vector<std::int32_t> random_code_list(Mt19937& r, std::uint32_t longest) {
+  const auto below = [&](std::uint32_t n) { return n == 0 ? 0u : r.next_u32() % n; };
+  std::vector<std::int32_t> v(below(longest + 1));
+  for (std::int32_t& w : v) w = below(4) == 0 ? static_cast<std::int32_t>(below(700)) - 3 : static_cast<std::int32_t>(below(24)) - 3;
+  if (!v.empty() && below(2) == 0) v.back() = -1;
+  return v;
+}
+
 LongestAct longest_act(SoloBattle& b, std::uint32_t frames, bool full, std::set<std::int16_t>& reached) {
   std::int16_t act = b.body().part.act;
   std::uint32_t since = 0;

@@ -47,6 +47,10 @@ class SoloBattle {
   bool cried_ = false;
 };
 
+// A random list of pattern codes for a soak: up to `longest` words, most near the codes
+// the fights know and some far off, half the lists closed by -1.
+std::vector<std::int32_t> random_code_list(Mt19937& r, std::uint32_t longest);
+
 // The longest run of frames the body stayed in one act it does not wait in (an idle act
 // 0 or 12, or act 14 while held) over `frames` steps, the pool filled before each step
 // when `full`; every act seen goes into `reached`. A soak asks it to stay under 600.
