@@ -47,6 +47,13 @@ TEST(CodexPageGolden, EveryPageOfTheCaseVolume) {
   expect_golden("enemy_pages", all(c.enemies.size(), [&](std::uint16_t i) { return enemy_page(c, i); }));
   expect_golden("skill_pages", all(c.skills.size(), [&](std::uint16_t i) { return skill_page(c, i); }));
   expect_golden("member_pages", all(c.members.size(), [&](std::uint16_t i) { return member_page(c, i); }));
+  std::string items;
+  for (const CodexItem& item : c.items) items += fmt::format("# {}\n", item.key.text()) + test::page_text(item_page(c, item));
+  expect_golden("item_pages", items);
+  std::string trades = "# Random offers\n" + test::page_text(random_offers_page(c));
+  for (const Trader& t : c.traders)
+    trades += fmt::format("# {}\n", t.id) + test::page_text(trades_page(c, static_cast<std::int16_t>(t.id)));
+  expect_golden("trade_pages", trades);
 }
 
 }  // namespace

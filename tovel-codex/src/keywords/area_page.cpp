@@ -13,8 +13,6 @@ namespace tovel::codex {
 
 namespace {
 
-CodexRow text_row(std::string text) { return CodexRow{{std::move(text), std::nullopt}}; }
-
 std::string_view weather_name(std::uint32_t w) {
   static constexpr std::array<std::string_view, 6> kNames = {"fine", "cloudy", "rain", "storm", "light snow",
                                                              "heavy snow"};

@@ -13,8 +13,6 @@ namespace tovel::codex {
 
 namespace {
 
-CodexRow text_line(std::string text) { return CodexRow{{std::move(text), std::nullopt}}; }
-
 std::string stat_list(const StatValues& stats, bool (*keep)(StatKind)) {
   std::vector<std::string> parts;
   for (const auto& [kind, value] : stats)
@@ -77,45 +75,45 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
   CodexPage page;
   // 1. The enemy.
   CodexSection enemy{{}, "The enemy"};
-  enemy.blocks.push_back(text_line(fmt::format("Level {}, {} HP, {} SP{}", e.level, e.hp, e.sp, e.boss ? ", a boss" : "")));
-  if (e.exp > 0 || e.gp > 0) enemy.blocks.push_back(text_line(fmt::format("Gives {} experience and {} GP", e.exp, e.gp)));
-  if (auto t = stat_list(e.stats, &stat_kind_of); !t.empty()) enemy.blocks.push_back(text_line(t));
+  enemy.blocks.push_back(text_row(fmt::format("Level {}, {} HP, {} SP{}", e.level, e.hp, e.sp, e.boss ? ", a boss" : "")));
+  if (e.exp > 0 || e.gp > 0) enemy.blocks.push_back(text_row(fmt::format("Gives {} experience and {} GP", e.exp, e.gp)));
+  if (auto t = stat_list(e.stats, &stat_kind_of); !t.empty()) enemy.blocks.push_back(text_row(t));
   if (auto t = stat_list(e.stats, &element_kind_of); !t.empty())
-    enemy.blocks.push_back(text_line("Element resistance: " + t));
+    enemy.blocks.push_back(text_row("Element resistance: " + t));
   if (auto t = stat_list(e.stats, &resistance_kind_of); !t.empty())
-    enemy.blocks.push_back(text_line("Status resistance: " + t));
+    enemy.blocks.push_back(text_row("Status resistance: " + t));
   page.sections.push_back(std::move(enemy));
   // 2. Protect.
   CodexSection protect{{}, "Protect"};
   if (e.has_protect) {
-    protect.blocks.push_back(text_line(fmt::format("Gauge {}: full, its protect breaks (Protect Break)", e.gauge)));
+    protect.blocks.push_back(text_row(fmt::format("Gauge {}: full, its protect breaks (Protect Break)", e.gauge)));
     protect.blocks.push_back(
-        text_line(fmt::format("Protect defence: physical {}, magic {}", e.protect_physical, e.protect_magic)));
-    protect.blocks.push_back(text_line(fmt::format(
+        text_row(fmt::format("Protect defence: physical {}, magic {}", e.protect_physical, e.protect_magic)));
+    protect.blocks.push_back(text_row(fmt::format(
         "A hit fills it by the attack (with the skill's) squared over twice the protect defence of its kind, times "
         "the hit rate over {}, at least 1, plus the elements' damage, times the skill's rate: the higher the defence, "
         "the more hits it takes",
         e.boss ? 80 : 100)));
-    protect.blocks.push_back(text_line(
+    protect.blocks.push_back(text_row(
         e.boss ? "Broken, it stays down 300 frames (5 s), then comes back half full; from its second return, three "
                  "quarters"
                : "Broken, it stays down 300 frames (5 s), the time for a Quell Drain, then comes back half full; a hit "
                  "that kills it does not break it"));
-    if (e.drain_form) protect.blocks.push_back(text_line("As the form a Quell Drain leaves, its gauge never fills"));
+    if (e.drain_form) protect.blocks.push_back(text_row("As the form a Quell Drain leaves, its gauge never fills"));
   } else {
-    protect.blocks.push_back(text_line("No protect gauge: it cannot be Protect Broken"));
+    protect.blocks.push_back(text_row("No protect gauge: it cannot be Protect Broken"));
   }
   page.sections.push_back(std::move(protect));
   // 3. Guards.
   if (!e.guards.empty()) {
     CodexSection guards{{}, "Guards"};
     if (e.guards_off && codex.volume != 0) {
-      guards.blocks.push_back(text_line("Its guards are turned off"));
+      guards.blocks.push_back(text_row("Its guards are turned off"));
     } else {
       for (std::uint8_t g : e.guards) {
         const auto [blocks, lowered] = guard_words(g);
         guards.blocks.push_back(
-            text_line(fmt::format("Takes no damage from {}, nor protect, until its {} is lowered below its own", blocks,
+            text_row(fmt::format("Takes no damage from {}, nor protect, until its {} is lowered below its own", blocks,
                                   lowered)));
       }
     }
@@ -124,13 +122,13 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
   // 4. Added effects.
   if (!e.added_effects.empty()) {
     CodexSection added{{}, "Added effects"};
-    for (const auto& [kind, value] : e.added_effects) added.blocks.push_back(text_line(added_effect_text(kind, value)));
+    for (const auto& [kind, value] : e.added_effects) added.blocks.push_back(text_row(added_effect_text(kind, value)));
     page.sections.push_back(std::move(added));
   }
   // 5. Behaviour; a boss has none.
   if (e.behaviour.target_mode != 255) {
     CodexSection moves{{}, "Behaviour"};
-    for (std::string& t : behaviour_texts(e.behaviour)) moves.blocks.push_back(text_line(std::move(t)));
+    for (std::string& t : behaviour_texts(e.behaviour)) moves.blocks.push_back(text_row(std::move(t)));
     page.sections.push_back(std::move(moves));
   }
   // 6. Quell Drain.
@@ -140,7 +138,7 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
     drain.blocks.push_back(
         CodexRow{{capitalised(rarity < 3 ? kRarities[rarity] : "rare"), std::nullopt}, item_link(codex, key)});
   if (!drain.blocks.empty())
-    drain.blocks.push_back(text_line(e.boss ? "A boss always gives this one."
+    drain.blocks.push_back(text_row(e.boss ? "A boss always gives this one."
                                             : "The higher the bracelet's saltwhirl, the better the odds; Drain Heart "
                                               "and 2128 Drain do better still."));
   if (e.has_drained_form)
@@ -151,7 +149,7 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
   if (!e.attacks.empty()) {
     std::vector<std::string> names;
     for (const GameText& a : e.attacks) names.push_back(spans_text(a));
-    skills.blocks.push_back(text_line("Attacks: " + and_list(names)));
+    skills.blocks.push_back(text_row("Attacks: " + and_list(names)));
   }
   if (!e.casts.empty()) {
     std::vector<CodexSpan> links;
@@ -169,7 +167,7 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
       if (const auto* g = std::get_if<GeneratedAppearance>(&a)) by_server[g->server].emplace_back(element_word(g->element));
     for (const auto& [server, elements] : by_server)
       where.blocks.insert(where.blocks.begin(),
-                          text_line(fmt::format("In generated areas on the {} with {} fields, by their battle level",
+                          text_row(fmt::format("In generated areas on the {} with {} fields, by their battle level",
                                                 server_name(codex, server), and_list(elements))));
     for (const EnemyAppearance& a : it->second) {
       const auto* area = std::get_if<AreaAppearance>(&a);

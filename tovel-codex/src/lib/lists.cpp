@@ -2,6 +2,7 @@
 #include "tovel/codex/lists.h"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -132,6 +133,55 @@ CodexSpan enemy_link(const Codex& codex, std::uint16_t index) {
   std::string text = index < codex.enemies.size() ? spans_text(codex.enemies[index].name) : std::string{};
   if (text.empty()) text = fmt::format("enemy {}", index);
   return {std::move(text), CodexLink{EnemyLink{index}}};
+}
+
+CodexSpan trader_link(const Codex& codex, std::int16_t id) {
+  if (id >= 0)
+    if (const Trader* t = codex.trader(static_cast<std::uint16_t>(id)))
+      return {spans_text(t->name), CodexLink{TraderLink{t->id}}};
+  return {pc_name(codex, id), std::nullopt};
+}
+
+std::string pc_name(const Codex& codex, std::int16_t id) {
+  const auto it = codex.pc_names.find(id);
+  if (it == codex.pc_names.end() || spans_blank(it->second)) return "a PC";
+  return spans_text(it->second);
+}
+
+std::string member_name(const Codex& codex, std::uint16_t index) {
+  if (index >= codex.members.size()) return fmt::format("member {}", index);
+  return spans_text(codex.members[index].name);
+}
+
+std::string town_name(const Codex& codex, std::uint8_t town) {
+  if (town < codex.town_names.size()) return spans_text(codex.town_names[town]);
+  return std::string(root_town_text(town));
+}
+
+std::string_view skill_kind_name(std::uint8_t kind) {
+  static constexpr std::array<std::string_view, 7> kKinds = {"physical",    "magic",   "around the user", "area",
+                                                             "strengthens", "weakens", "recovery"};
+  return kind < kKinds.size() ? kKinds[kind] : "";
+}
+
+std::string skill_cost(const Codex& codex, std::uint16_t index) {
+  if (index >= codex.skills.size()) return {};
+  const CodexSkill& s = codex.skills[index];
+  std::string out = fmt::format(" ({} SP", s.sp_cost);
+  for (std::uint8_t k : s.kinds) {
+    out += ", ";
+    out += skill_kind_name(k);
+  }
+  return out + ")";
+}
+
+std::string or_list(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+    out += items[i];
+  }
+  return out;
 }
 
 CodexSpan area_link(const Codex& codex, std::uint8_t server, const std::array<std::int32_t, 3>& words) {

@@ -240,6 +240,9 @@ std::optional<ItemKey> ItemKey::of_category(std::uint32_t category, std::uint16_
   return ItemKey{2, static_cast<std::uint8_t>(c - 10), index};
 }
 
+CodexSpan text_span(std::string text) { return {std::move(text), std::nullopt}; }
+CodexRow text_row(std::string text) { return CodexRow{text_span(std::move(text))}; }
+
 std::string ItemKey::text() const { return fmt::format("{} {}", category(), index); }
 
 std::string item_command(const ItemKey& key) { return fmt::format("item {}", key.text()); }

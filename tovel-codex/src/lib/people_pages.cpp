@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::int32_t kWantedGiftWorth = 50000;
 
-CodexRow plain_row(std::string text) { return CodexRow{{std::move(text), std::nullopt}}; }
-
-std::string_view skill_kind_word(std::uint8_t kind) {
-  static constexpr std::array<std::string_view, 7> kWords = {"physical",    "magic",   "around the user", "area",
-                                                             "strengthens", "weakens", "recovery"};
-  return kind < kWords.size() ? kWords[kind] : "";
-}
 
 std::string_view member_class_name(std::uint8_t class_) {
   static constexpr std::array<std::string_view, 6> kNames = {"Twin Blade", "Blademaster", "Heavy Blade",
@@ -45,24 +38,24 @@ CodexPage skill_page(const Codex& codex, std::uint16_t index) {
   CodexPage page;
   // 1. What it costs and does.
   CodexSection skill{{}, "Skill"};
-  skill.blocks.push_back(plain_row(fmt::format("{} SP, attack {}, accuracy {}", s.sp_cost, s.attack, s.accuracy)));
+  skill.blocks.push_back(text_row(fmt::format("{} SP, attack {}, accuracy {}", s.sp_cost, s.attack, s.accuracy)));
   if (!s.kinds.empty()) {
     std::vector<std::string_view> words;
-    for (std::uint8_t k : s.kinds) words.push_back(skill_kind_word(k));
-    skill.blocks.push_back(plain_row(fmt::format("{}", fmt::join(words, ", "))));
+    for (std::uint8_t k : s.kinds) words.push_back(skill_kind_name(k));
+    skill.blocks.push_back(text_row(fmt::format("{}", fmt::join(words, ", "))));
   }
   if (!s.elements.empty()) {
     std::vector<std::string> parts;
     for (const auto& [element, value] : s.elements) parts.push_back(fmt::format("{} {}", stat_name(element), value));
-    skill.blocks.push_back(plain_row(fmt::format("{}", fmt::join(parts, ", "))));
+    skill.blocks.push_back(text_row(fmt::format("{}", fmt::join(parts, ", "))));
   }
   skill.blocks.push_back(
-      plain_row(fmt::format("Range {}, area {}{}", s.range, s.area, s.on_party ? ", on the party" : "")));
+      text_row(fmt::format("Range {}, area {}{}", s.range, s.area, s.on_party ? ", on the party" : "")));
   page.sections.push_back(std::move(skill));
   // 2. Its help, blank lines kept.
   if (!s.help.empty()) {
     CodexSection help{{}, "Help"};
-    for (const GameText& line : s.help) help.blocks.push_back(plain_row(spans_text(line)));
+    for (const GameText& line : s.help) help.blocks.push_back(text_row(spans_text(line)));
     page.sections.push_back(std::move(help));
   }
   // 3, 4. Who gives and who casts it.
@@ -84,21 +77,21 @@ CodexPage member_page(const Codex& codex, std::uint16_t index) {
   CodexPage page;
   // 1. A new game's start.
   CodexSection start{{}, "At a new game's start"};
-  start.blocks.push_back(plain_row(fmt::format("{}, level {}, {} HP, {} SP", member_class_name(m.class_),
+  start.blocks.push_back(text_row(fmt::format("{}, level {}, {} HP, {} SP", member_class_name(m.class_),
                                                m.start_level, m.start_hp, m.start_sp)));
   if (!m.start_stats.empty()) {
     std::vector<std::string> parts;
     for (const auto& [kind, value] : m.start_stats) parts.push_back(fmt::format("{} {}", stat_name(kind), value));
-    start.blocks.push_back(plain_row(fmt::format("{}", fmt::join(parts, ", "))));
+    start.blocks.push_back(text_row(fmt::format("{}", fmt::join(parts, ", "))));
   }
   page.sections.push_back(std::move(start));
   // 2. Each level.
   CodexSection level{{}, "Each level adds"};
-  level.blocks.push_back(plain_row(fmt::format("{:+} HP, {:+} SP", m.hp_growth, m.sp_growth)));
+  level.blocks.push_back(text_row(fmt::format("{:+} HP, {:+} SP", m.hp_growth, m.sp_growth)));
   if (!m.growth.empty()) {
     std::vector<std::string> parts;
     for (const auto& [kind, value] : m.growth) parts.push_back(fmt::format("{} {:+}", stat_name(kind), value));
-    level.blocks.push_back(plain_row(fmt::format("{}", fmt::join(parts, ", "))));
+    level.blocks.push_back(text_row(fmt::format("{}", fmt::join(parts, ", "))));
   }
   page.sections.push_back(std::move(level));
   // 3. What they wear; ids the item list lacks are left out.
@@ -132,7 +125,7 @@ CodexPage member_page(const Codex& codex, std::uint16_t index) {
   if (has_wanted) wants.blocks.push_back(and_span_list(std::move(wanted)));
   if (codex.volume == 0) {
     if (has_wanted)
-      wants.blocks.push_back(plain_row(fmt::format(
+      wants.blocks.push_back(text_row(fmt::format(
           "Worth {} to them, the most thanks; any other gift is worth its price at their rate for its kind",
           kWantedGiftWorth)));
   } else {
@@ -148,7 +141,7 @@ CodexPage member_page(const Codex& codex, std::uint16_t index) {
           item_link(codex, ItemKey{0, 0, 0}),
           {fmt::format(" counts as wanted (worth {} unless they carry or wear one)", kWantedGiftWorth), std::nullopt}});
     else if (has_wanted)
-      wants.blocks.push_back(plain_row(fmt::format(
+      wants.blocks.push_back(text_row(fmt::format(
           "A wanted gift is worth {} to them unless it is equipment they already carry or wear; any other gift is "
           "weighed by its price against their best of its kind",
           kWantedGiftWorth)));

@@ -11,10 +11,12 @@
 
 #include "tovel/codex/enemy.h"
 #include "tovel/codex/page.h"
+#include "tovel/codex/sources.h"
 
 namespace tovel::codex {
 
 class Codex;
+struct CodexItem;
 
 // "a", "a and b", "a, b and c": no comma before "and".
 std::string and_list(const std::vector<std::string>& items);
@@ -38,6 +40,20 @@ std::string server_name(const Codex& codex, std::uint8_t server);
 std::string server_label(const Codex& codex, std::uint8_t server);
 // The three words' names joined by spaces; "#{}" for an id no keyword has.
 std::string words_area(const Codex& codex, const std::array<std::int32_t, 3>& words);
+// A link to the trader of that id (its name), else a text span of the PC's name.
+CodexSpan trader_link(const Codex& codex, std::int16_t id);
+// The PC name map's name when any of its runs is more than white space, else "a PC".
+std::string pc_name(const Codex& codex, std::int16_t id);
+// The party member's name (possibly empty); "member {}" past the member list.
+std::string member_name(const Codex& codex, std::uint16_t index);
+// The codex's name of the root town, else the fixed name.
+std::string town_name(const Codex& codex, std::uint8_t town);
+// "physical" ... "recovery"; empty past the seven kinds.
+std::string_view skill_kind_name(std::uint8_t kind);
+// " (12 SP, magic, area)": the skill's cost and kinds; empty past the skill list.
+std::string skill_cost(const Codex& codex, std::uint16_t index);
+// "a", "a or b", "a, b or c".
+std::string or_list(const std::vector<std::string>& items);
 // Links to an item, a skill and an enemy, named by the record or "item {}", "skill {}",
 // "enemy {}" when it is missing or unnamed.
 CodexSpan item_link(const Codex& codex, const ItemKey& key);
@@ -62,6 +78,18 @@ CodexPage skill_page(const Codex& codex, std::uint16_t index);
 // A party member's page; none past the member list.
 CodexPage member_page(const Codex& codex, std::uint16_t index);
 
+// An item's page: "Price", "What it does", "Where it comes from", "What takes it".
+CodexPage item_page(const Codex& codex, const CodexItem& item);
+// The rows of those sections; a key no source or taker names gives none.
+std::vector<CodexRow> item_uses(const Codex& codex, const CodexItem& item);
+std::vector<CodexRow> item_sources(const Codex& codex, const ItemKey& key);
+CodexRow taker_row(const Codex& codex, const ItemTaker& taker);
+// A trading PC's page (none with the id: no sections), and the "Random offers" page.
+CodexPage trades_page(const Codex& codex, std::int16_t id);
+CodexPage random_offers_page(const Codex& codex);
+// The item rule of a search: a leading "item " dropped, its "CAT ID" form, or every
+// token in the lower-cased name or equal to its index or category; empty matches all.
+bool item_matches(const CodexItem& item, std::string_view text);
 struct AreaDetail;
 // The Keywords tab's page of an area: "The area", "Its words", "Enemies", "Treasure".
 CodexPage area_page(const Codex& codex, const AreaDetail& area);

@@ -114,6 +114,9 @@ struct CodexSpan {
 };
 using CodexRow = std::vector<CodexSpan>;
 std::string row_text(const CodexRow& row);
+// A span of plain text, and a row of that span alone.
+CodexSpan text_span(std::string text);
+CodexRow text_row(std::string text);
 
 struct CodexTableRow {
   std::vector<CodexSpan> cells;
