@@ -181,8 +181,9 @@ bool spans_blank(const GameText& text) {
   return true;
 }
 
-std::string console_text(const GameText& text) {
-  const std::string flat = spans_text(text);
+std::string console_text(const GameText& text) { return ascii_text(spans_text(text)); }
+
+std::string ascii_text(std::string_view flat) {
   std::string out;
   out.reserve(flat.size());
   for (std::size_t i = 0; i < flat.size();) {

@@ -57,6 +57,11 @@ constexpr std::array<std::string_view, 17> kHelp{
     "where             where the game is",
 };
 
+// The words after the command, joined by single blanks.
+std::string joined_words(std::span<const std::string_view> words) {
+  return fmt::format("{}", fmt::join(words.subspan(1), " "));
+}
+
 std::string party_text(const world::WorldState& w) { return fmt::format("{}", w.party.party_ids); }
 
 std::string invite(ConsoleTarget& t, std::span<const std::string_view> words) {
@@ -114,9 +119,9 @@ std::string session_console(ConsoleTarget t, std::string_view line) {
   if (command == "where") return t.status;
   if (command == "gate") {
     if (!area) return fmt::format("gate {}", kInQuarl);
-    return "gate: the codex is not built yet";
+    return console_gate(t, joined_words(words));
   }
-  if (command == "items") return "items: the codex is not built yet";
+  if (command == "items") return console_items(t.codex ? t.codex() : nullptr, joined_words(words));
   if (command == "invite_party") return invite(t, words);
   if (!t.save) return "no save here yet";
   return console_save_command(*t.save, words);

@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include "session_log.h"
+#include "tovel/codex/codex.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
 #include "tovel/fieldui/newgame.h"
@@ -185,7 +186,24 @@ std::string Session::console_command(std::string_view line) {
   const SceneKind kind = scene_kind();
   SaveData* save = s_.scene && kind != SceneKind::Title ? s_.scene->scene_save() : nullptr;
   AreaScene* area = s_.scene && kind == SceneKind::Area ? s_.scene->area_scene() : nullptr;
-  return session_console({save, area, status_text(), s_.god_mode}, line);
+  ConsoleTarget target{save, area, status_text(), s_.god_mode};
+  target.codex = [this] { return codex(); };
+  if (s_.place.row >= 0 && s_.place.row <= 4) target.server = static_cast<std::uint8_t>(s_.place.row);
+  // The gate's jump is a change of area by three keyword ids, with no town.
+  target.go_to_area = [this](const std::array<std::int32_t, 3>& words) {
+    begin_place_change({PlaceRequest::kWords, {words[0], words[1], words[2], 0, 0, 0}});
+  };
+  return session_console(std::move(target), line);
+}
+
+const codex::Codex* Session::codex() {
+  if (!codex_tried_) {
+    codex_tried_ = true;
+    auto built = codex::Codex::open(Volume::from_index(s_.volume), s_.source_path);
+    if (built) codex_ = std::make_shared<const codex::Codex>(std::move(*built));
+    else kSessionLog.warn("the console's codex: {}", built.error());
+  }
+  return codex_.get();
 }
 
 std::optional<bool> Session::vibration() const {

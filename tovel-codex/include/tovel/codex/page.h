@@ -42,6 +42,8 @@ std::string spans_text(const GameText& text);
 bool spans_blank(const GameText& text);
 // The flattened text in pure ASCII, for the game's console font.
 std::string console_text(const GameText& text);
+// The same fold of any UTF-8 text.
+std::string ascii_text(std::string_view text);
 // The Database's search text as lower-case tokens, digits and the rest apart.
 std::vector<std::string> search_tokens(std::string_view text);
 

@@ -36,6 +36,9 @@ namespace tovel::world {
 struct PartyBlock;
 class WorldNeighbours;
 }  // namespace tovel::world
+namespace tovel::codex {
+class Codex;
+}
 namespace tovel::demo {
 class Pause;
 struct SystemFont;
@@ -329,8 +332,9 @@ class Session final : public Mode {
   // Starts a change of place to the record, unless one runs or the town is not one the
   // game can enter.
   void begin_place_change(const PlaceRequest& place);
-  // The volume's game database: none until the codex exists.
-  const void* codex() const { return nullptr; }
+  // The volume's game database, built on first use and kept; none when the volume's
+  // tables cannot be read (said once in the log).
+  const codex::Codex* codex();
 
   SessionState& state() { return s_; }
   const SessionState& state() const { return s_; }
@@ -355,6 +359,8 @@ class Session final : public Mode {
 
   SessionState s_;
   std::unique_ptr<SceneMaker> maker_;
+  std::shared_ptr<const codex::Codex> codex_;
+  bool codex_tried_ = false;
 };
 
 }  // namespace tovel
