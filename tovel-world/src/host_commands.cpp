@@ -49,15 +49,17 @@ std::optional<NpcMarker> command_marker(const WorldState& world, std::int32_t ma
 }  // namespace
 
 std::vector<std::string_view> HostCommandServices::marker_names(std::uint8_t volume) {
-  return store::world(Volume::from_index(volume)).markers;
+  const World* tables = readable_world_tables(volume);
+  return tables ? tables->markers : std::vector<std::string_view>{};
 }
 
-NpcShotPoints HostCommandServices::npc_shot_points(std::uint8_t volume) {
-  const World& tables = store::world(Volume::from_index(volume));
+std::optional<NpcShotPoints> HostCommandServices::npc_shot_points(std::uint8_t volume) {
+  const World* tables = readable_world_tables(volume);
+  if (!tables) return std::nullopt;
   NpcShotPoints points;
   for (std::size_t i = 0; i < 4; ++i) {
-    points.eyes[i] = command_table_point(tables.breeder_cam_pos[i]);
-    points.targets[i] = command_table_point(tables.breeder_cam_view[i]);
+    points.eyes[i] = command_table_point(tables->breeder_cam_pos[i]);
+    points.targets[i] = command_table_point(tables->breeder_cam_view[i]);
   }
   return points;
 }
@@ -162,9 +164,10 @@ bool WorldState::camera_toward_npc(const CharRef& ref, std::int32_t index) {
     if (npc->record.flags & 8u) {
       // A server's NPC: the camera stands where the volume's table puts it for the index.
       if (index < 1 || index > 4) return false;
-      const NpcShotPoints points = command_services->npc_shot_points(volume);
-      shot.point = points.targets[static_cast<std::size_t>(index - 1)];
-      shot.eye = points.eyes[static_cast<std::size_t>(index - 1)];
+      const std::optional<NpcShotPoints> points = command_services->npc_shot_points(volume);
+      if (!points) return false;
+      shot.point = points->targets[static_cast<std::size_t>(index - 1)];
+      shot.eye = points->eyes[static_cast<std::size_t>(index - 1)];
     } else {
       shot.point = npc->record.position;
       shot.eye = npc->record.look;

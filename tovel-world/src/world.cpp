@@ -1,11 +1,13 @@
 #include "tovel/world/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <fmt/core.h>
 
 #include "tovel/data/area.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/log.h"
 #include "tovel/data/world_tables.h"
 
 namespace tovel::world {
@@ -169,9 +171,21 @@ std::optional<Marker> find_marker(const Area& area, std::uint8_t volume, std::ui
   return marker;
 }
 
+const tovel::World* readable_world_tables(std::uint8_t volume) {
+  static const log::Target kTablesLog{"tovel_world::tables"};
+  static std::atomic<bool> told{false};
+  auto tables = store::world_checked(Volume::from_index(volume));
+  if (tables) return *tables;
+  // The markers and the camera's table points are looked up by the event scripts' commands;
+  // a volume without the group refuses those commands rather than stop the program.
+  if (!told.exchange(true)) kTablesLog.warn("the world tables: {}; no marker or table camera point is known", tables.error());
+  return nullptr;
+}
+
 std::optional<Marker> find_marker(const Area& area, std::uint8_t volume, std::uint32_t n, const MarkerLookup& lookup) {
-  const World& tables = store::world(Volume::from_index(volume));
-  return find_marker(area, volume, n, tables.markers, lookup);
+  const World* tables = readable_world_tables(volume);
+  if (!tables) return std::nullopt;
+  return find_marker(area, volume, n, tables->markers, lookup);
 }
 
 }  // namespace tovel::world

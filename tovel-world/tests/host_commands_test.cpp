@@ -36,10 +36,12 @@ class RecordingCommands final : public HostCommandServices {
  public:
   explicit RecordingCommands(CallLog& log) : log_(log) {}
   std::vector<std::string_view> marker_names(std::uint8_t) override { return {}; }
-  NpcShotPoints npc_shot_points(std::uint8_t volume) override {
+  std::optional<NpcShotPoints> npc_shot_points(std::uint8_t volume) override {
     log_.push_back(fmt::format("shot_points {}", volume));
+    if (no_tables) return std::nullopt;
     return shots;
   }
+  bool no_tables = false;
   bool npc_actor_command(WorldState&, NpcEntry& npc, const ActorCommand& command,
                          const std::optional<ps2f::Vec4>& target, const std::optional<ps2f::Vec4>& reference) override {
     log_.push_back(fmt::format("actor {} kind={}", npc.record.id, command.kind));
@@ -241,6 +243,18 @@ TEST(HostCommands, StoredShotsTowardAnNpcAndTowardTheArrival) {
   w.f.world.talk.previous = CharRef::scene(other);
   EXPECT_TRUE(w.f.world.camera_toward_arrival());
   EXPECT_TRUE(shot_of(point(9, 9), point(8, 8)));
+}
+
+TEST(HostCommands, AVolumeWithoutItsWorldTablesRefusesTheTableLookups) {
+  // No disc of the fourth volume is known to this process: its tables cannot be read,
+  // and the lookups answer nothing where they stopped the program.
+  HostCommandServices services;
+  EXPECT_TRUE(services.marker_names(3).empty());
+  EXPECT_FALSE(services.npc_shot_points(3));
+  CommandWorld w;
+  w.commands->no_tables = true;
+  EXPECT_FALSE(w.f.world.camera_toward_npc(CharRef::npc(7), 2)) << "a server's NPC needs the table's points";
+  EXPECT_TRUE(w.f.world.camera_toward_npc(CharRef::npc(29), 2)) << "any other NPC needs none";
 }
 
 TEST(HostCommands, TheCameraCommandSeesThePlayerThePlaceAndTheVolumeWithTheCastOut) {

@@ -63,6 +63,8 @@ TOVEL_STORE_RECORD(World, TOVEL_WORLD_MEMBERS);
 namespace store {
 
 const World& world(Volume volume);
+// The same, or the store's text when the volume's world group cannot be read.
+std::expected<const World*, std::string> world_checked(Volume volume);
 
 }  // namespace store
 }  // namespace tovel

@@ -95,7 +95,8 @@ class HostCommandServices {
   virtual ~HostCommandServices() = default;
   // The volume's marker names and the flag-8 NPCs' camera points (its world tables).
   virtual std::vector<std::string_view> marker_names(std::uint8_t volume);
-  virtual NpcShotPoints npc_shot_points(std::uint8_t volume);
+  // None when the volume's world tables cannot be read.
+  virtual std::optional<NpcShotPoints> npc_shot_points(std::uint8_t volume);
   // The NPC's own actor command step (a merchant's walker or a walking PC) with the
   // command's target point and reference point; whether it took the command.
   virtual bool npc_actor_command(WorldState& world, NpcEntry& npc, const ActorCommand& command,

@@ -43,6 +43,9 @@ namespace tovel::desktop {
 class Layers;
 }
 
+namespace tovel {
+struct World;
+}
 namespace tovel::world {
 
 struct LoadArgs;
@@ -561,7 +564,10 @@ std::optional<EntryObject> merge_cast_entries(CastEntries& cast, const FileHalf&
 // (from `names`) gives its value instead.
 std::optional<Marker> find_marker(const Area& area, std::uint8_t volume, std::uint32_t n,
                                   std::span<const std::string_view> names, const MarkerLookup& lookup);
-// The same with the volume's marker names of the world tables.
+// The same with the volume's marker names of the world tables; none when they cannot be
+// read.
 std::optional<Marker> find_marker(const Area& area, std::uint8_t volume, std::uint32_t n, const MarkerLookup& lookup);
+// The volume's world tables; none, said once in the log, when they cannot be read.
+const tovel::World* readable_world_tables(std::uint8_t volume);
 
 }  // namespace tovel::world
