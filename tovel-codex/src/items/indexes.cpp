@@ -54,8 +54,14 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   const NewGame& newgame = *groups.newgame;
   CodexIndexes out;
   auto& sources = out.sources;
+  // Each source once per item. A set beside the lists answers the check: a volume's empty
+  // rows give one item thousands of sources, whose list a scan would walk at every add.
+  std::set<std::pair<ItemKey, ItemSource>> listed;
+  const auto add_source = [&](const ItemKey& key, ItemSource s) {
+    if (listed.emplace(key, s).second) sources[key].push_back(std::move(s));
+  };
   const auto source = [&](std::optional<ItemKey> key, ItemSource s) {
-    if (key) insert_once(sources, *key, std::move(s));
+    if (key) add_source(*key, std::move(s));
   };
 
   // 1. Shops: volume 0's lists end at the first word of 0 or less, later ones at the
@@ -187,7 +193,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
 
   // Drains, in enemy order.
   for (const CodexEnemy& e : codex.enemies)
-    for (const auto& [rarity, key] : e.drain_items) insert_once(sources, key, ItemSource{DrainSource{e.index, rarity}});
+    for (const auto& [rarity, key] : e.drain_items) add_source(key, ItemSource{DrainSource{e.index, rarity}});
 
   // Generated areas' enemy lists by server and element.
   for (std::int32_t server = 0; server < 5; ++server)

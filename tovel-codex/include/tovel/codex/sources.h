@@ -2,6 +2,7 @@
 // The codex's three indexes: every way an item is obtained, everyone who takes an item,
 // and everywhere an enemy is met. Built once with the codex, then read by key.
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -17,6 +18,7 @@ struct ShopSource {
   std::uint8_t kind = 0;  // 0 items, 1 equipment, 2 magic
   std::uint8_t town = 0;
   bool operator==(const ShopSource&) const = default;
+  auto operator<=>(const ShopSource&) const = default;
 };
 struct TreasureTableSource {
   bool element_known = false;
@@ -26,21 +28,25 @@ struct TreasureTableSource {
   std::uint8_t first_column = 0;
   std::uint8_t last_column = 0;
   bool operator==(const TreasureTableSource&) const = default;
+  auto operator<=>(const TreasureTableSource&) const = default;
 };
 struct TimeAttackSource {
   std::uint8_t place = 0;  // from 1
   bool operator==(const TimeAttackSource&) const = default;
+  auto operator<=>(const TimeAttackSource&) const = default;
 };
 struct NewGameSource {
   std::uint8_t whose = 0;  // 0 the hero, 1 a member
   std::uint16_t member = 0;
   std::uint8_t count = 0;
   bool operator==(const NewGameSource&) const = default;
+  auto operator<=>(const NewGameSource&) const = default;
 };
 struct OfferedSource {
   std::uint8_t whose = 0;  // 0 a party member, 1 a walking character
   std::uint16_t id = 0;
   bool operator==(const OfferedSource&) const = default;
+  auto operator<=>(const OfferedSource&) const = default;
 };
 struct StorySource {
   std::int32_t number = 0;
@@ -48,16 +54,19 @@ struct StorySource {
   std::uint8_t place_kind = 0;
   std::uint8_t floor = 0;
   bool operator==(const StorySource&) const = default;
+  auto operator<=>(const StorySource&) const = default;
 };
 struct DrainSource {
   std::uint16_t enemy = 0;
   std::uint8_t rarity = 0;
   bool operator==(const DrainSource&) const = default;
+  auto operator<=>(const DrainSource&) const = default;
 };
 struct TownTradeSource {
   std::vector<std::pair<ItemKey, std::uint8_t>> wanted;
   std::int16_t id = 0;
   bool operator==(const TownTradeSource&) const = default;
+  auto operator<=>(const TownTradeSource&) const = default;
 };
 using ItemSource = std::variant<ShopSource, TreasureTableSource, TimeAttackSource, NewGameSource, OfferedSource,
                                 StorySource, DrainSource, TownTradeSource>;
