@@ -28,6 +28,7 @@
 #include "table_files.h"
 #include "table_records.h"
 #include "tovel/build/port_data.h"
+#include "tovel/codex/codex.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
@@ -73,6 +74,37 @@ struct Child {
     return status;
   }
 };
+
+template <class T>
+const T* decoded_group(store::Store& s, Volume v, store::Group g) {
+  auto record = s.group_checked<T>(v, g, &store::read_group_record<T>);
+  if (!record) ADD_FAILURE() << record.error();
+  return record ? *record : nullptr;
+}
+
+// The codex opened on `path` against the records of the groups a store decodes there.
+void expect_codex_of_groups(Volume vol, const fs::path& path) {
+  auto opened = codex::Codex::open(vol, path);
+  ASSERT_TRUE(opened) << opened.error();
+  store::Store s{fs::path{}};
+  s.set_disc(vol, path);
+  codex::CodexGroups groups{decoded_group<Battle>(s, vol, store::Group::Battle),
+                            decoded_group<FieldUi>(s, vol, store::Group::FieldUi),
+                            decoded_group<NewGame>(s, vol, store::Group::NewGame),
+                            decoded_group<LoadDisp>(s, vol, store::Group::LoadDisp),
+                            decoded_group<World>(s, vol, store::Group::World)};
+  ASSERT_TRUE(groups.battle && groups.fieldui && groups.newgame && groups.loaddisp && groups.world);
+  const codex::Codex expected = codex::Codex::from_groups(groups, vol);
+  EXPECT_FALSE(opened->items.empty());
+  EXPECT_EQ(opened->items, expected.items);
+  EXPECT_EQ(opened->skills, expected.skills);
+  EXPECT_EQ(opened->enemies, expected.enemies);
+  EXPECT_EQ(opened->members, expected.members);
+  EXPECT_EQ(opened->traders, expected.traders);
+  EXPECT_EQ(opened->ladders, expected.ladders);
+  EXPECT_EQ(opened->town_names, expected.town_names);
+  EXPECT_EQ(opened->server_names, expected.server_names);
+}
 
 class BuildProgram : public ::testing::Test {
  protected:
@@ -592,6 +624,19 @@ TEST_F(BuildProgram, AGameOnABareImageReadsEveryTableGroupFromItsPortFolder) {
   std::vector<std::string> written;
   expect_tables_read_back(s, Volume::from_index(0), &written);
   EXPECT_EQ(written.size(), test::table_records().size());
+  // The codex opened on the bare image reads the same port folder.
+  expect_codex_of_groups(Volume::from_index(0), iso);
+}
+
+// The codex of each built volume, opened on its container, holds the records of the groups
+// the build job wrote there.
+TEST_F(BuildProgram, TheCodexOfEachBuiltVolumeHoldsTheRecordsOfItsWrittenGroups) {
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
+  for (unsigned v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v);
+    const Volume vol = Volume::from_index(v);
+    expect_codex_of_groups(vol, game_ / fmt::format("{}.disc", vol.stem()));
+  }
 }
 
 }  // namespace
