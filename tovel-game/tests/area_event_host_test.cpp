@@ -20,6 +20,8 @@
 #include "tovel/gs/frame.h"
 #include "tovel/game/host_core.h"
 #include "tovel/game/mode_request.h"
+#include "tovel/event/vm/vm.h"
+#include "vm_driver.h"
 
 namespace tovel {
 namespace {
@@ -299,6 +301,38 @@ TEST(AreaEventTrace, TheTraceKeepsItsLastLines) {
   EXPECT_EQ(core.trace.front().text, "line 5");
   EXPECT_EQ(core.trace.back().text, fmt::format("line {}", HostCore::kTraceCap + 4));
   EXPECT_TRUE(core.trace_capped);
+}
+
+
+namespace soak {
+
+// Five hundred events whose only block plays a noise on every pass: every frame writes
+// trace lines, which the host's cap holds.
+std::vector<event::ScriptEvent> noisy_events(std::uint16_t count) {
+  std::vector<event::ScriptEvent> events;
+  for (std::uint16_t n = 0; n < count; ++n)
+    events.push_back(event::test::event(n, {event::test::block({event::test::ins(3), event::test::ins(97)})}));
+  return events;
+}
+
+}  // namespace soak
+
+TEST_F(AreaEventHostTest, ARepeatableScriptKeepsTheTraceAtItsCapFor100000Frames) {
+  event::EventVm vm(std::make_shared<const event::ScriptSet>(soak::noisy_events(1), std::uint8_t{0}));
+  vm.state.phase = 5;
+  (void)log::ConsoleLog::take();
+  std::size_t most = 0;
+  for (int frame = 0; frame < 100000; ++frame) {
+    AreaHostRecord record;
+    AreaEventHost host(*scene, record);
+    vm.step(host);
+    most = std::max(most, scene->host.trace.size());
+  }
+  EXPECT_EQ(scene->host.trace.size(), HostCore::kTraceCap);
+  EXPECT_EQ(most, HostCore::kTraceCap);
+  EXPECT_EQ(scene->host.trace.back().text, "noise 1");
+  EXPECT_TRUE(logged("area event trace: keeping the last 10000 lines"));
+  EXPECT_LE(scene->host.trace.capacity(), 2 * HostCore::kTraceCap) << "the trace's memory stays flat";
 }
 
 }  // namespace
