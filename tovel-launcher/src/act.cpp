@@ -165,9 +165,7 @@ void Launcher::act(LauncherAction action, bool from_navigation) {
       close_prompt_ = ClosePrompt::Stopping;
       closing_ = true;
       break;
-    default:  // the Database's actions
-      not_built_yet("The Database page");
-      break;
+    default: act_database(action); break;
   }
   redraw();
 }

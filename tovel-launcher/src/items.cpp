@@ -1,5 +1,7 @@
 #include "tovel/launcher/page_items.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tovel/data/utf8.h"
@@ -33,6 +35,36 @@ void setting_rows(std::vector<PageItem>& items, SettingPage page) {
     if (d.page == page && d.shown) push(items, PageItem::SettingRow, std::uint16_t(d.id));
 }
 
+void database_items(const Launcher& l, std::vector<PageItem>& items) {
+  if (!any_built(l)) {
+    push(items, PageItem::NothingBuilt);
+    return;
+  }
+  const Database& db = l.database();
+  push(items, PageItem::DbTabs);
+  push(items, PageItem::DbVolumes);
+  const DatabaseTab tab = db.tab();
+  const bool loaded = db.volume() != kNoVolume && db.codex();
+  if (tab == DatabaseTab::Recent) {
+    push(items, PageItem::DbHereLine);
+    if (!loaded) return;
+    const HistoryState& h = db.history();
+    const std::uint64_t k = std::min<std::uint64_t>({h.history_rows.size(), h.history_shown, 65535});
+    for (std::uint64_t n = 0; n < k; ++n) push(items, PageItem::DbListRow, std::uint16_t(n));
+    if (k < h.history_rows.size()) push(items, PageItem::DbShowMore);
+    return;
+  }
+  if (tab == DatabaseTab::Keywords) push(items, PageItem::DbWords);
+  if (tab != DatabaseTab::Keywords || db.list_open()) {
+    push(items, PageItem::DbSearchRow);
+    push(items, PageItem::DbListSwitch);
+  }
+  if (!loaded) return;
+  push(items, PageItem::DbEntryHeading);
+  const std::size_t n = std::min<std::size_t>(db.entry_page().sections.size(), 255);
+  for (std::size_t i = 0; i < n; ++i) push(items, PageItem::DbEntrySection, std::uint16_t(i));
+}
+
 }  // namespace
 
 std::vector<PageItem> page_items(const Launcher& l) {
@@ -42,18 +74,7 @@ std::vector<PageItem> page_items(const Launcher& l) {
     return items;
   }
   switch (l.current_page()) {
-    case Page::Database:
-      // The Database's own state is not part of this launcher yet: its first tab, with
-      // no volume loaded.
-      if (!any_built(l)) {
-        push(items, PageItem::NothingBuilt);
-        break;
-      }
-      push(items, PageItem::DbTabs);
-      push(items, PageItem::DbVolumes);
-      push(items, PageItem::DbSearchRow);
-      push(items, PageItem::DbListSwitch);
-      break;
+    case Page::Database: database_items(l, items); break;
     case Page::Settings:
       // A setting that could not be saved says so where it was changed.
       if (l.notice()) push(items, PageItem::StatusNotice);
@@ -131,10 +152,34 @@ std::vector<LauncherAction> item_actions(const Launcher& l, PageItem item) {
       std::vector<LauncherAction> out;
       for (Volume v : Volume::all())
         if (state_is_built(l.discs().volume_state(v.index()))) out.push_back(LauncherAction::db_volume(v));
+      if (l.database().tab() == DatabaseTab::Keywords)
+        for (std::uint8_t s = 0; s < 5; ++s) out.push_back(LauncherAction::db_server(ServerName(s)));
       return out;
     }
-    case PageItem::DbSearchRow: return {plain(Tag::DbCategory), plain(Tag::DbSearch)};
+    case PageItem::DbWords:
+      return {plain(Tag::DbRandom), plain(Tag::DbStories), LauncherAction::db_pick(KeywordSlot::A),
+              LauncherAction::db_pick(KeywordSlot::B), LauncherAction::db_pick(KeywordSlot::C)};
+    case PageItem::DbSearchRow:
+      if (l.database().tab() == DatabaseTab::Items) return {plain(Tag::DbCategory), plain(Tag::DbSearch)};
+      return {plain(Tag::DbSearch)};
     case PageItem::DbListSwitch: return {plain(Tag::DbList)};
+    case PageItem::DbEntryHeading:
+      if (l.database().console_hint()) return {plain(Tag::DbCopy)};
+      return {};
+    case PageItem::DbEntrySection: {
+      std::vector<LauncherAction> out{LauncherAction::db_section(std::uint8_t(item.payload))};
+      const auto [start, end] = l.database().section_links(item.payload);
+      // Link numbers past 255 have no action of their own.
+      for (std::size_t i = start; i < end && i <= 255; ++i) out.push_back(LauncherAction::db_link(std::uint8_t(i)));
+      return out;
+    }
+    case PageItem::DbHereLine: {
+      const auto& last = l.database().history().last_place;
+      if (last && last->place_kind != kNoPlaceKind) return {plain(Tag::DbHere)};
+      return {};
+    }
+    case PageItem::DbListRow: return {LauncherAction::db_entry(item.payload)};
+    case PageItem::DbShowMore: return {plain(Tag::DbMore)};
     default: return {};
   }
 }

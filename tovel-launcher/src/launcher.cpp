@@ -36,7 +36,8 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
     : env_(std::move(env)),
       data_dir_(std::move(start.data)),
       exe_path_(std::move(start.exe)),
-      data_dir_problem_(std::move(start.data_dir_problem)) {
+      data_dir_problem_(std::move(start.data_dir_problem)),
+      database_(env_.database) {
   if (!env_.desktop) env_.desktop = system_desktop();
   if (!data_dir_problem_) {
     if (auto log = create_log_file(DataDir::logs(data_dir_), LogKind::Launcher)) {
@@ -104,6 +105,24 @@ void Launcher::set_page(Page page) {
   current_page_ = page;
   pending_reset_.reset();
   page_scroll_ = 0;
+  if (page == Page::Database) open_database_volume();
+}
+
+void Launcher::open_database_volume() {
+  HistoryState& history = database_.history();
+  if (!history.journal) history.journal.emplace(DataDir::recent_jsonl(data_dir_));
+  std::optional<std::uint8_t> first;
+  for (Volume v : Volume::all())
+    if (state_is_built(discs_.volume_state(v.index())) && !first) first = v.index();
+  const std::uint8_t current = database_.volume();
+  if (current != kNoVolume && state_is_built(discs_.volume_state(current)))
+    open_volume(current);
+  else if (first)
+    open_volume(*first);
+}
+
+void Launcher::open_volume(std::uint8_t volume) {
+  database_.show_volume(volume, DataDir::game(data_dir_) / Volume::from_index(volume).container_name());
 }
 
 void Launcher::start_build(std::vector<std::filesystem::path> paths, bool automatic) {

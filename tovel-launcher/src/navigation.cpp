@@ -264,6 +264,7 @@ void Launcher::navigate_page(NavKey nav) {
       default: return;
     }
   }
+  if (database_nav(nav)) return;
   const LauncherAction focus = *focused_;
   if (nav == NavKey::Back && (focus.tag() == Tag::ConfirmReset || focus.tag() == Tag::CancelReset)) {
     if (pending_reset_) {
@@ -301,6 +302,7 @@ void Launcher::navigate_page(NavKey nav) {
 }
 
 void Launcher::on_key_down(const NavKeyEvent& event) {
+  if (database_key(event)) return;
   auto nav = key_to_nav(event.key);
   if (!nav) return;
   if (event.repeat && !is_direction(*nav)) return;

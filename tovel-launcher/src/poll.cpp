@@ -17,6 +17,7 @@ void Launcher::poll() {
   poll_graphics(changed);
   poll_build(changed);
   poll_game(changed);
+  if (database_.poll()) changed = true;
   if (changed) redraw();
 }
 
@@ -81,7 +82,11 @@ void Launcher::poll_build(bool& changed) {
   discs_.refresh_built();
   write_log(fmt::format("build ended: {}", outcome->debug_text()));
   switch (outcome->kind) {
-    case BuildOutcome::Kind::Done: set_notice("The game is ready.", NoticeKind::Done); break;
+    case BuildOutcome::Kind::Done:
+      set_notice("The game is ready.", NoticeKind::Done);
+      // The rebuilt tables replace what the Database read before.
+      if (database_.drop_codexes() && current_page_ == Page::Database) open_database_volume();
+      break;
     case BuildOutcome::Kind::Cancelled:
       set_notice("Build cancelled; the game is as it was before.", NoticeKind::Info);
       break;

@@ -129,26 +129,35 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   return c;
 }
 
-std::expected<Codex, std::string> Codex::build(store::Store& store, Volume volume) {
+std::expected<Codex, std::string> Codex::build(store::Store& store, Volume volume, std::stop_token stop) {
+  // A load asked to stop ends between two groups: one group is the longest wait.
+  const auto stopped = [&stop] { return stop.stop_requested(); };
   auto battle = checked_group<Battle>(store, volume, store::Group::Battle);
   if (!battle) return std::unexpected(std::move(battle.error()));
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   auto fieldui = checked_group<FieldUi>(store, volume, store::Group::FieldUi);
   if (!fieldui) return std::unexpected(std::move(fieldui.error()));
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   auto newgame = checked_group<NewGame>(store, volume, store::Group::NewGame);
   if (!newgame) return std::unexpected(std::move(newgame.error()));
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   auto loaddisp = checked_group<LoadDisp>(store, volume, store::Group::LoadDisp);
   if (!loaddisp) return std::unexpected(std::move(loaddisp.error()));
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   auto world = checked_group<World>(store, volume, store::Group::World);
   if (!world) return std::unexpected(std::move(world.error()));
   // The area group read once per volume; bytes left over are the store's text.
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   auto area = store.group_checked<AreaTable>(volume, store::Group::Area, &AreaTable::read);
   if (!area) return std::unexpected(std::move(area.error()));
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   auto dungeon = store.group_checked<DungeonTable>(volume, store::Group::Dungeon, &DungeonTable::read);
   if (!dungeon) return std::unexpected(std::move(dungeon.error()));
+  if (stopped()) return std::unexpected(std::string(kStoppedText));
   return from_groups({*battle, *fieldui, *newgame, *loaddisp, *world, *area, *dungeon}, volume);
 }
 
-std::expected<Codex, std::string> Codex::open(Volume volume, const std::filesystem::path& path) {
+std::expected<Codex, std::string> Codex::open(Volume volume, const std::filesystem::path& path, std::stop_token stop) {
   // 1. The image opens as a container or an ISO image.
   auto source = DiscSource::open(path);
   if (!source) return std::unexpected(fmt::format("{}: {}", path.string(), source.error().display()));
@@ -161,7 +170,7 @@ std::expected<Codex, std::string> Codex::open(Volume volume, const std::filesyst
   auto own = std::make_shared<store::Store>(std::filesystem::path{});
   own->set_disc(volume, path);
   // 4. A group that cannot be read is a text, never a stop.
-  auto built = build(*own, volume);
+  auto built = build(*own, volume, stop);
   if (!built) return std::unexpected(fmt::format("{}'s tables: {}", volume.title(), built.error()));
   built->store_ = std::move(own);
   return std::move(*built);

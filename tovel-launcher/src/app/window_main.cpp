@@ -35,6 +35,7 @@ class WindowDesktop final : public Desktop {
     inner_->copy_text(text);
     window_->set_clipboard_text(text);
   }
+  std::optional<std::string> paste_text() override { return window_->clipboard_text(); }
   void close_window() override {
     inner_->close_window();
     window_->remove();

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,9 @@
 #include "tovel/data/world_tables.h"
 
 namespace tovel::codex {
+
+// What a build asked to stop answers; nobody shows it, the asker has gone.
+inline constexpr std::string_view kStoppedText = "the load was stopped";
 
 using StatValues = std::vector<std::pair<StatKind, std::int16_t>>;
 
@@ -112,10 +117,12 @@ class Codex {
 
   // Opens the image (a container, or an ISO with port data), proves it carries the
   // tables and builds on a store of its own, which the codex keeps for the pages.
-  static std::expected<Codex, std::string> open(Volume volume, const std::filesystem::path& path);
+  // A stop asked for ends the build between two groups with kStoppedText.
+  static std::expected<Codex, std::string> open(Volume volume, const std::filesystem::path& path,
+                                                std::stop_token stop = {});
   // Every group read through the store's checked accessors; a group that cannot be read
   // is the store's text.
-  static std::expected<Codex, std::string> build(store::Store& store, Volume volume);
+  static std::expected<Codex, std::string> build(store::Store& store, Volume volume, std::stop_token stop = {});
   // The records of decoded groups.
   static Codex from_groups(const CodexGroups& groups, Volume volume);
 

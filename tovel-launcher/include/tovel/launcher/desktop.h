@@ -30,6 +30,8 @@ class Desktop {
   virtual void redraw() {}
   // Plain text on the system's clipboard.
   virtual void copy_text(const std::string& text) { (void)text; }
+  // The clipboard's plain text; none when it holds none.
+  virtual std::optional<std::string> paste_text() { return std::nullopt; }
   virtual void close_window() {}
 };
 

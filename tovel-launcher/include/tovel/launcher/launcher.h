@@ -17,6 +17,7 @@
 
 #include "tovel/game/roles.h"
 #include "tovel/launcher/actions.h"
+#include "tovel/launcher/database.h"
 #include "tovel/launcher/build_job.h"
 #include "tovel/launcher/desktop.h"
 #include "tovel/launcher/disc_finder.h"
@@ -61,6 +62,8 @@ struct LauncherEnv {
   // Describes the graphics adapter, on a worker thread started with the launcher; none:
   // no lookup, and the bug report keeps saying the adapter is still being looked up.
   std::function<std::string()> graphics;
+  // The Database's codex loader and random seed; tests give their own.
+  DatabaseEnv database;
 };
 
 
@@ -111,6 +114,8 @@ class Launcher {
   void auto_rebuild();
   void game_ended();
   void set_page(Page page);
+  // The Database shows the volume, from its container in the build folder.
+  void open_volume(std::uint8_t volume);
   void set_notice(std::string text, NoticeKind kind, std::string detail = {});
   // A line of the launcher's own log file, when it has one.
   void write_log(std::string_view line);
@@ -165,6 +170,8 @@ class Launcher {
   bool pad_hints_shown() const { return pad_hints_shown_; }
   const std::optional<SettingsGroup>& pending_reset() const { return pending_reset_; }
   ClosePrompt close_prompt() const { return close_prompt_; }
+  const Database& database() const { return database_; }
+  Database& database() { return database_; }
   bool closing() const { return closing_; }
 
   // Keyboard and pad navigation. The window hands over each key press and calls the
@@ -207,6 +214,13 @@ class Launcher {
   void open_folder(const std::filesystem::path& folder);
   void open_chooser(ChooserKind kind);
   void not_built_yet(std::string_view what);
+  void act_database(LauncherAction action);
+  // The history reader made, and the current volume opened, or the first built one.
+  void open_database_volume();
+  void focus_entry();
+  void close_word_list_focus(bool was_open, std::uint8_t choosing);
+  bool database_key(const NavKeyEvent& event);
+  bool database_nav(NavKey nav);
   void reset_group(SettingsGroup group);
   void answer_save_folder(LauncherAction::Tag answer);
   void confirm_reset(SettingsGroup group);
@@ -266,6 +280,8 @@ class Launcher {
     std::future<DialogAnswer> answer;
   };
   std::vector<PendingDialog> dialogs_;
+  // Last, so its loads are asked to stop before anything they could touch goes.
+  Database database_;
 };
 
 // The Library's title of a volume byte: "Saltwhirl" ... for 0-3, "the four-part
