@@ -509,17 +509,10 @@ TEST_F(LauncherState, FoldersAreMadeAndOpenedAndUnbuiltPartsSaySo) {
   EXPECT_EQ(desktop_->opened, (std::vector<std::string>{DataDir::logs(data_).string(), (home_ / "my saves").string(),
                                                        data_.string()}));
   EXPECT_TRUE(fs::is_directory(home_ / "my saves"));
-  struct Case {
-    LauncherAction action;
-    const char* notice;
-  } cases[] = {
-      {LauncherAction::db_tab(DatabaseTab::Items), "The Database page is not built into this tovel quodle yet."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.action.debug_text());
-    l->act(c.action, false);
-    EXPECT_EQ(l->notice(), (Notice{c.notice, NoticeKind::Failure}));
-  }
+  // The Database's actions reach its state now, with nothing left to say they are missing.
+  l->act(LauncherAction::db_tab(DatabaseTab::Skills), false);
+  EXPECT_EQ(l->database().tab(), DatabaseTab::Skills);
+  EXPECT_EQ(l->notice(), std::nullopt);
 }
 
 TEST_F(LauncherState, ASaveFolderChangeAsksWhenSavesAreAtStakeAndNeverOverwrites) {
