@@ -133,6 +133,18 @@ TEST(DatabaseLoading, TheRealLoaderStopsBetweenGroups) {
   db.show_volume(0, disc);
   ASSERT_TRUE(poll_until(db, [&] { return db.codex() != nullptr; }));
   EXPECT_EQ(db.codex()->items, codex::test::case_codex(Volume::from_index(0)).items);
+
+  // A damaged volume's slot keeps the codex's own text; its lists stay empty.
+  const fs::path broken_dir = test::scratch_dir("database_real_loader_cut");
+  const fs::path broken = codex::test::write_case_container(broken_dir, Volume::from_index(1), 40);
+  db.show_volume(1, broken);
+  ASSERT_TRUE(poll_until(db, [&] { return !db.loading(); }));
+  ASSERT_NE(db.slot(1), nullptr);
+  const auto* text = std::get_if<std::string>(db.slot(1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->starts_with(".murk//Gleamrot's tables: ")) << *text;
+  EXPECT_EQ(db.codex(), nullptr);
+  EXPECT_TRUE(db.rows().empty());
 }
 
 std::vector<std::string> row_names(const Database& db) {

@@ -35,8 +35,8 @@ Codex full_size_codex(Volume volume) {
   return Codex::from_groups(groups.groups(), volume);
 }
 
-std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume) {
-  return write_codex_container(folder, volume, case_groups(CaseVariant::Plain));
+std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume, std::size_t cut) {
+  return write_codex_container(folder, volume, case_groups(CaseVariant::Plain), cut);
 }
 
 }  // namespace tovel::codex::test

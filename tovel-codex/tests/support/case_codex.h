@@ -20,7 +20,8 @@ enum class CaseVariant : std::uint8_t {
 Codex case_codex(Volume volume, CaseVariant variant = CaseVariant::Plain);
 // The full-size volume's codex (3000 item rows), from groups kept for the process.
 Codex full_size_codex(Volume volume);
-// The case volume's groups as a container in the folder (its one pack file beside it).
-std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume);
+// The case volume's groups as a container in the folder (its one pack file beside it);
+// `cut` shortens battle.bin by that many bytes.
+std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume, std::size_t cut = 0);
 
 }  // namespace tovel::codex::test
