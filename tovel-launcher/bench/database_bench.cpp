@@ -45,7 +45,8 @@ void BM_DatabaseRebuildListTwoTokens(benchmark::State& state) {
   const codex::Codex& c = *db->codex();
   double list_ms = 0, scan_ms = 0;
   std::size_t rows = 0, scanned = 0;
-  const char* searches[] = {"item 1", "tem 2", "item 3", "em 12"};
+  // Two tokens each: the names are "Arm {n}" and "Item {n}" with a "%9" after them.
+  const char* searches[] = {"arm 1", "tem 2", "it 3", "rm 12"};
   std::size_t turn = 0;
   for (auto _ : state) {
     const std::string search = searches[turn++ % 4];
