@@ -12,13 +12,13 @@ namespace {
 
 using Tag = LauncherAction::Tag;
 
-LauncherAction word_focus(std::uint8_t choosing) {
+LauncherAction word_list_focus(std::uint8_t choosing) {
   if (choosing > 2) return LauncherAction::plain(Tag::DbStories);
   return LauncherAction::db_pick(KeywordSlot(choosing));
 }
 
 // The first line of a pasted text, white space trimmed off both ends.
-std::string first_line(std::string_view text) {
+std::string pasted_first_line(std::string_view text) {
   const auto end = text.find_first_of("\r\n");
   if (end != std::string_view::npos) text = text.substr(0, end);
   return codex::trimmed_text(text);
@@ -34,7 +34,7 @@ void Launcher::focus_entry() {
 void Launcher::close_word_list_focus(bool was_open, std::uint8_t choosing) {
   if (!was_open) return;
   database_.close_word_list();
-  if (focused_ && (focused_->tag() == Tag::DbSearch || focused_->tag() == Tag::DbList)) focused_ = word_focus(choosing);
+  if (focused_ && (focused_->tag() == Tag::DbSearch || focused_->tag() == Tag::DbList)) focused_ = word_list_focus(choosing);
 }
 
 void Launcher::act_database(LauncherAction action) {
@@ -118,7 +118,7 @@ bool Launcher::database_key(const NavKeyEvent& event) {
   if (event.control && !event.alt && event.key == "v") {
     auto pasted = env_.desktop->paste_text();
     if (!pasted) return true;
-    database_.append_search(first_line(*pasted));
+    database_.append_search(pasted_first_line(*pasted));
     return to_search();
   }
   if (event.key == "backspace" && focus == Tag::DbSearch) {
@@ -161,7 +161,7 @@ bool Launcher::database_nav(NavKey nav) {
       database_.list_open()) {
     const std::uint8_t choosing = database_.choosing();
     database_.close_word_list();
-    focused_ = word_focus(choosing);
+    focused_ = word_list_focus(choosing);
     return true;
   }
   return false;

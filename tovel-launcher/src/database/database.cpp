@@ -17,7 +17,7 @@ namespace tovel {
 
 namespace {
 
-std::uint64_t clock_seed() {
+std::uint64_t database_clock_seed() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
   return ns > 0 ? std::uint64_t(ns) : 1;
@@ -67,7 +67,7 @@ std::shared_ptr<const LoadedCodex> LoadedCodex::make(codex::Codex c) {
 }
 
 Database::Database(DatabaseEnv env) : env_(std::move(env)) {
-  rng_ = env_.seed ? *env_.seed : clock_seed();
+  rng_ = env_.seed ? *env_.seed : database_clock_seed();
   if (!env_.loader)
     env_.loader = [](Volume v, const std::filesystem::path& p, std::stop_token stop) {
       return codex::Codex::open(v, p, std::move(stop));

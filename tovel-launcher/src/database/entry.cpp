@@ -11,7 +11,7 @@ namespace tovel {
 namespace {
 
 // Until the item, trader and random-offer pages exist, their tabs say so in one line.
-codex::CodexPage missing_page(std::string_view title, std::string_view what) {
+codex::CodexPage not_built_page(std::string_view title, std::string_view what) {
   codex::CodexPage page;
   codex::CodexSection section{{}, title};
   section.blocks.push_back(codex::CodexRow{{fmt::format("{} are not built yet.", what), std::nullopt}});
@@ -19,7 +19,7 @@ codex::CodexPage missing_page(std::string_view title, std::string_view what) {
   return page;
 }
 
-bool search_hides_all(const std::vector<RowKey>& rows, const std::string& search) {
+bool search_hides_every_row(const std::vector<RowKey>& rows, const std::string& search) {
   return rows.empty() && !codex::trimmed_text(search).empty();
 }
 
@@ -29,7 +29,7 @@ Database::PageKey Database::page_key() const {
   PageKey key;
   key.volume = volume_;
   key.tab = tab_;
-  key.empty = !codex() || search_hides_all(rows_, search_);
+  key.empty = !codex() || search_hides_every_row(rows_, search_);
   if (selected_ < rows_.size()) key.row = rows_[selected_];
   key.map = map_key_;
   key.area = area_.has_value();
@@ -47,7 +47,7 @@ const codex::CodexPage& Database::entry_page() const {
   const RowKey& row = key.row;
   switch (tab_) {
     case DatabaseTab::Items:
-      if (row.kind == 0) page_ = missing_page("Item", "The item pages");
+      if (row.kind == 0) page_ = not_built_page("Item", "The item pages");
       break;
     case DatabaseTab::Keywords:
       if (area_) {
@@ -68,8 +68,8 @@ const codex::CodexPage& Database::entry_page() const {
       if (row.kind == 5) page_ = codex::member_page(c, std::uint16_t(row.id));
       break;
     case DatabaseTab::Trades:
-      if (row.kind == 6) page_ = missing_page("Trader", "The trader pages");
-      if (row.kind == 7) page_ = missing_page("Random offers", "The random-offer pages");
+      if (row.kind == 6) page_ = not_built_page("Trader", "The trader pages");
+      if (row.kind == 7) page_ = not_built_page("Random offers", "The random-offer pages");
       break;
     case DatabaseTab::Recent: break;
   }
@@ -84,7 +84,7 @@ const codex::CodexItem* Database::selected_item() const {
 
 std::optional<ConsoleHint> Database::console_hint() const {
   const codex::Codex* c = codex();
-  if (!c || search_hides_all(rows_, search_)) return std::nullopt;
+  if (!c || search_hides_every_row(rows_, search_)) return std::nullopt;
   if (tab_ == DatabaseTab::Items) {
     const codex::CodexItem* item = selected_item();
     if (!item) return std::nullopt;

@@ -9,7 +9,7 @@ namespace tovel {
 
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+void bmp_put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 
@@ -22,11 +22,11 @@ std::vector<std::uint8_t> field_bmp(const std::vector<std::uint8_t>& rgb, std::s
   std::vector<std::uint8_t> out(size, 0);
   out[0] = 'B';
   out[1] = 'M';
-  put_u32(out, 2, std::uint32_t(size));
-  put_u32(out, 10, 54);
-  put_u32(out, 14, 40);
-  put_u32(out, 18, std::uint32_t(width));
-  put_u32(out, 22, std::uint32_t(-std::int32_t(width)));  // negative: rows top-down
+  bmp_put_u32(out, 2, std::uint32_t(size));
+  bmp_put_u32(out, 10, 54);
+  bmp_put_u32(out, 14, 40);
+  bmp_put_u32(out, 18, std::uint32_t(width));
+  bmp_put_u32(out, 22, std::uint32_t(-std::int32_t(width)));  // negative: rows top-down
   out[26] = 1;
   out[28] = 24;
   for (std::size_t y = 0; y < width; ++y) {

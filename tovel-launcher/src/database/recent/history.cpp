@@ -15,10 +15,10 @@ using codex::CodexRow;
 using codex::CodexSpan;
 namespace ev = events;
 
-CodexSpan plain(std::string text) { return {std::move(text), std::nullopt}; }
+CodexSpan history_text(std::string text) { return {std::move(text), std::nullopt}; }
 
 // What a place is once the codex has named it.
-struct Where {
+struct HistoryWhere {
   CodexSpan span;
   std::uint8_t server = codex::kNoServer;
   std::array<std::int32_t, 3> words{};
@@ -36,10 +36,10 @@ class HistoryNames {
     return name.empty() ? std::string(codex::root_town_text(index)) : name;
   }
 
-  Where where(const ev::Place& place) const {
-    Where w;
+  HistoryWhere where(const ev::Place& place) const {
+    HistoryWhere w;
     if (const auto* t = std::get_if<ev::Town>(&place)) {
-      w.span = plain(town(std::uint8_t(*t)));
+      w.span = history_text(town(std::uint8_t(*t)));
       w.town = true;
     } else if (const auto* a = std::get_if<ev::Area>(&place)) {
       w.server = std::uint8_t(a->server);
@@ -49,7 +49,7 @@ class HistoryNames {
     } else {
       const auto number = std::get<ev::Story>(place).number;
       w.story = number;
-      w.span = plain(fmt::format("story area {}", number));
+      w.span = history_text(fmt::format("story area {}", number));
       for (const codex::CodexStoryArea& s : c_.areas.story_areas)
         if (s.number == std::int32_t(number)) {
           if (s.complete && s.server != codex::kNoServer) {
@@ -72,7 +72,7 @@ class HistoryNames {
   }
 
   // The floor label and the place kind.
-  std::pair<std::string, std::uint8_t> floor(const Where& w, const std::optional<ev::Floor>& f) {
+  std::pair<std::string, std::uint8_t> floor(const HistoryWhere& w, const std::optional<ev::Floor>& f) {
     if (!f) return {"the field", 0};
     if (f->dungeon == 0 && lake(w.server, w.words)) return {"the lake", 1};
     return {fmt::format("floor {}", f->floor + 1), 2};
@@ -85,12 +85,12 @@ class HistoryNames {
       for (const codex::CodexEnemy& e : c_.enemies)
         if (e.boss && e.row == foe.id) return codex::enemy_link(c_, e.index);
     }
-    return plain("a foe");
+    return history_text("a foe");
   }
 
   CodexSpan item(const ev::Item& item) const {
     if (auto key = codex::ItemKey::of_category(item.category, item.id)) return codex::item_link(c_, *key);
-    return plain("an item");
+    return history_text("an item");
   }
 
   CodexSpan member(std::uint8_t number) const {
@@ -106,7 +106,7 @@ class HistoryNames {
   std::map<std::pair<std::uint8_t, std::array<std::int32_t, 3>>, bool> lakes_;
 };
 
-bool same_place(const Where& a, const Where& b, const ev::Place& pa, const ev::Place& pb) {
+bool same_place(const HistoryWhere& a, const HistoryWhere& b, const ev::Place& pa, const ev::Place& pb) {
   if (pa.index() != pb.index()) return false;
   if (const auto* t = std::get_if<ev::Town>(&pa)) return *t == std::get<ev::Town>(pb);
   if (const auto* s = std::get_if<ev::Story>(&pa)) return s->number == std::get<ev::Story>(pb).number;
@@ -120,14 +120,14 @@ std::string_view source_text(ev::ItemSource from) {
   return kTexts[std::size_t(from)];
 }
 
-struct Current {
+struct HistoryCurrent {
   ev::Place place;
-  Where where;
+  HistoryWhere where;
   std::optional<ev::Floor> floor;
   std::string text;  // the place text
 };
 
-struct Made {
+struct HistoryMade {
   HistoryRow row;
   bool place_row = false;
   std::string place_text;
@@ -137,11 +137,11 @@ struct Made {
 
 std::vector<HistoryRow> make_history_rows(const codex::Codex& c, const std::deque<ev::Entry>& entries) {
   HistoryNames names(c);
-  std::vector<Made> made;
-  std::optional<Current> current;
+  std::vector<HistoryMade> made;
+  std::optional<HistoryCurrent> current;
   for (const ev::Entry& entry : entries) {
     if (entry.volume.index() != c.volume) continue;
-    Made m;
+    HistoryMade m;
     HistoryRow& row = m.row;
     row.time = std::int64_t(entry.time);
     CodexRow& spans = row.spans;
@@ -149,26 +149,26 @@ std::vector<HistoryRow> make_history_rows(const codex::Codex& c, const std::dequ
         [&](const auto& e) {
           using E = std::decay_t<decltype(e)>;
           if constexpr (std::is_same_v<E, ev::VolumeStarted>) {
-            spans.push_back(plain(fmt::format("Played {}", e.volume.short_title())));
+            spans.push_back(history_text(fmt::format("Played {}", e.volume.short_title())));
             row.run_start = true;
             current.reset();
           } else if constexpr (std::is_same_v<E, ev::Entered>) {
-            Where w = names.where(e.place);
+            HistoryWhere w = names.where(e.place);
             m.place_row = true;
             const bool again = current && same_place(current->where, w, current->place, e.place);
             auto [label, kind] = names.floor(w, e.floor);
             if (w.town) {
-              spans.push_back(plain("Arrived in "));
+              spans.push_back(history_text("Arrived in "));
               spans.push_back(w.span);
             } else if (!again) {
-              if (e.floor) spans.push_back(plain(fmt::format("Entered {} of ", label)));
-              else spans.push_back(plain("Entered "));
+              if (e.floor) spans.push_back(history_text(fmt::format("Entered {} of ", label)));
+              else spans.push_back(history_text("Entered "));
               spans.push_back(w.span);
             } else {
-              spans.push_back(plain(fmt::format("{} {} of ", e.floor ? "Went down to" : "Went out to", label)));
+              spans.push_back(history_text(fmt::format("{} {} of ", e.floor ? "Went down to" : "Went out to", label)));
               spans.push_back(w.span);
             }
-            current = Current{e.place, w, e.floor, w.span.text};
+            current = HistoryCurrent{e.place, w, e.floor, w.span.text};
             if (e.floor) current->text = fmt::format("{}, {}", w.span.text, label);
             if (!w.town && w.server != codex::kNoServer) {
               row.place_kind = kind;
@@ -177,8 +177,8 @@ std::vector<HistoryRow> make_history_rows(const codex::Codex& c, const std::dequ
           } else if constexpr (std::is_same_v<E, ev::FloorChanged>) {
             if (current) {
               auto [label, kind] = names.floor(current->where, e.floor);
-              spans.push_back(plain(fmt::format("Went to {}", label)));
-              spans.push_back(plain(" of "));
+              spans.push_back(history_text(fmt::format("Went to {}", label)));
+              spans.push_back(history_text(" of "));
               spans.push_back(current->where.span);
               current->floor = e.floor;
               current->text = fmt::format("{}, {}", current->where.span.text, label);
@@ -188,34 +188,34 @@ std::vector<HistoryRow> make_history_rows(const codex::Codex& c, const std::dequ
                 row.floor = e.floor.floor;
               }
             } else {
-              spans.push_back(plain(fmt::format("Went to {}", names.floor(Where{}, e.floor).first)));
+              spans.push_back(history_text(fmt::format("Went to {}", names.floor(HistoryWhere{}, e.floor).first)));
             }
           } else if constexpr (std::is_same_v<E, ev::Fought>) {
-            spans = {plain("Fought "), names.foe(e.foe)};
+            spans = {history_text("Fought "), names.foe(e.foe)};
           } else if constexpr (std::is_same_v<E, ev::Defeated>) {
-            spans = {plain("Beat "), names.foe(e.foe)};
+            spans = {history_text("Beat "), names.foe(e.foe)};
           } else if constexpr (std::is_same_v<E, ev::ProtectBroken>) {
-            spans = {plain("Broke the protect of "), names.foe(e.foe)};
+            spans = {history_text("Broke the protect of "), names.foe(e.foe)};
           } else if constexpr (std::is_same_v<E, ev::Drained>) {
-            spans = {plain("Quell Drained "), names.foe(e.foe)};
+            spans = {history_text("Quell Drained "), names.foe(e.foe)};
             for (std::size_t i = 0; i < e.got.size(); ++i) {
-              spans.push_back(plain(i == 0 ? " for " : " and "));
+              spans.push_back(history_text(i == 0 ? " for " : " and "));
               spans.push_back(names.item(e.got[i]));
             }
           } else if constexpr (std::is_same_v<E, ev::GotItem>) {
-            spans = {plain("Got "), names.item(e.item)};
-            if (e.n > 1) spans.push_back(plain(fmt::format(" x{}", e.n)));
-            spans.push_back(plain(std::string(source_text(e.from))));
+            spans = {history_text("Got "), names.item(e.item)};
+            if (e.n > 1) spans.push_back(history_text(fmt::format(" x{}", e.n)));
+            spans.push_back(history_text(std::string(source_text(e.from))));
           } else if constexpr (std::is_same_v<E, ev::Gave>) {
-            spans = {plain("Gave "), names.item(e.item), plain(" to "), names.member(e.member)};
+            spans = {history_text("Gave "), names.item(e.item), history_text(" to "), names.member(e.member)};
           } else if constexpr (std::is_same_v<E, ev::LearnedSkill>) {
-            if (e.member == 0) spans = {plain("Learned "), codex::skill_link(c, e.skill)};
-            else spans = {names.member(e.member), plain(" learned "), codex::skill_link(c, e.skill)};
+            if (e.member == 0) spans = {history_text("Learned "), codex::skill_link(c, e.skill)};
+            else spans = {names.member(e.member), history_text(" learned "), codex::skill_link(c, e.skill)};
           } else if constexpr (std::is_same_v<E, ev::LevelUp>) {
-            if (e.member == 0) spans = {plain(fmt::format("Reached level {}", e.level))};
-            else spans = {names.member(e.member), plain(fmt::format(" reached level {}", e.level))};
+            if (e.member == 0) spans = {history_text(fmt::format("Reached level {}", e.level))};
+            else spans = {names.member(e.member), history_text(fmt::format(" reached level {}", e.level))};
           } else {
-            spans = {plain("Saved the game")};
+            spans = {history_text("Saved the game")};
           }
         },
         entry.event);
@@ -234,8 +234,8 @@ std::vector<HistoryRow> make_history_rows(const codex::Codex& c, const std::dequ
   }
 
   // Play runs: each VolumeStarted opens one; rows before the first are dropped.
-  std::vector<std::vector<Made*>> runs;
-  for (Made& m : made) {
+  std::vector<std::vector<HistoryMade*>> runs;
+  for (HistoryMade& m : made) {
     if (m.row.run_start) runs.emplace_back();
     if (!runs.empty()) runs.back().push_back(&m);
   }
@@ -243,7 +243,7 @@ std::vector<HistoryRow> make_history_rows(const codex::Codex& c, const std::dequ
   std::string last;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     for (std::size_t i = 0; i < run->size(); ++i) {
-      Made& m = *(i == 0 ? run->front() : (*run)[run->size() - i]);
+      HistoryMade& m = *(i == 0 ? run->front() : (*run)[run->size() - i]);
       if (m.row.run_start) {
         last.clear();
       } else if (m.place_row) {
@@ -277,7 +277,7 @@ std::optional<LastPlace> find_last_place(const codex::Codex& c, const std::deque
   HistoryNames names(c);
   LastPlace last;
   last.time = time;
-  const Where w = names.where(entered->place);
+  const HistoryWhere w = names.where(entered->place);
   if (w.town) {
     last.place_text = w.span.text;
     last.description = "A Root Town";
