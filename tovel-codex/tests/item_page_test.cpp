@@ -2,6 +2,7 @@
 
 #include "tovel/codex/codex.h"
 #include "tovel/codex/lists.h"
+#include "tovel/codex/search.h"
 
 namespace tovel::codex {
 namespace {

@@ -262,6 +262,9 @@ TEST(DatabaseLinks, FollowingClearsWhatHidesTheEntryAndFoldsGoByTitle) {
   EXPECT_TRUE(db->take_page_top());
   ASSERT_NE(db->selected_item(), nullptr);
   EXPECT_EQ(db->console_hint(), (ConsoleHint{"item 10 1", "Type it in the game's console (F1); a number after it gives more"}));
+  // The item's own page, the codex's.
+  ASSERT_FALSE(db->entry_page().sections.empty());
+  EXPECT_EQ(db->entry_page().sections[0].title, "Price");
 
   // A link to an enemy switches the tab and selects it.
   db->follow_link(codex::EnemyLink{1});

@@ -11,6 +11,7 @@
 #include "tovel/codex/codex.h"
 #include "tovel/codex/keywords.h"
 #include "tovel/codex/lists.h"
+#include "tovel/codex/search.h"
 #include "tovel/game/session_console.h"
 
 namespace tovel {

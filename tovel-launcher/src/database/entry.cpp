@@ -3,21 +3,13 @@
 // followed; the console hint; and how long ago a history moment was.
 #include <fmt/format.h>
 
+#include "tovel/codex/codex.h"
 #include "tovel/codex/lists.h"
 #include "tovel/launcher/database.h"
 
 namespace tovel {
 
 namespace {
-
-// Until the item, trader and random-offer pages exist, their tabs say so in one line.
-codex::CodexPage not_built_page(std::string_view title, std::string_view what) {
-  codex::CodexPage page;
-  codex::CodexSection section{{}, title};
-  section.blocks.push_back(codex::CodexRow{{fmt::format("{} are not built yet.", what), std::nullopt}});
-  page.sections.push_back(std::move(section));
-  return page;
-}
 
 bool search_hides_every_row(const std::vector<RowKey>& rows, const std::string& search) {
   return rows.empty() && !codex::trimmed_text(search).empty();
@@ -47,7 +39,7 @@ const codex::CodexPage& Database::entry_page() const {
   const RowKey& row = key.row;
   switch (tab_) {
     case DatabaseTab::Items:
-      if (row.kind == 0) page_ = not_built_page("Item", "The item pages");
+      if (const codex::CodexItem* item = row.kind == 0 ? c.item(row.item) : nullptr) page_ = codex::item_page(c, *item);
       break;
     case DatabaseTab::Keywords:
       if (area_) {
@@ -68,8 +60,8 @@ const codex::CodexPage& Database::entry_page() const {
       if (row.kind == 5) page_ = codex::member_page(c, std::uint16_t(row.id));
       break;
     case DatabaseTab::Trades:
-      if (row.kind == 6) page_ = not_built_page("Trader", "The trader pages");
-      if (row.kind == 7) page_ = not_built_page("Random offers", "The random-offer pages");
+      if (row.kind == 6) page_ = codex::trades_page(c, static_cast<std::int16_t>(row.id));
+      if (row.kind == 7) page_ = codex::random_offers_page(c);
       break;
     case DatabaseTab::Recent: break;
   }

@@ -87,9 +87,6 @@ CodexRow taker_row(const Codex& codex, const ItemTaker& taker);
 // A trading PC's page (none with the id: no sections), and the "Random offers" page.
 CodexPage trades_page(const Codex& codex, std::int16_t id);
 CodexPage random_offers_page(const Codex& codex);
-// The item rule of a search: a leading "item " dropped, its "CAT ID" form, or every
-// token in the lower-cased name or equal to its index or category; empty matches all.
-bool item_matches(const CodexItem& item, std::string_view text);
 struct AreaDetail;
 // The Keywords tab's page of an area: "The area", "Its words", "Enemies", "Treasure".
 CodexPage area_page(const Codex& codex, const AreaDetail& area);
