@@ -25,7 +25,7 @@ void HostCore::push_trace(std::string text) {
   if (trace.size() >= kTraceCap) {
     if (!std::exchange(trace_capped, true))
       area_detail::kAreaLog.warn("area event trace: keeping the last {} lines", kTraceCap);
-    trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(trace.size() - kTraceCap + 1));
+    while (trace.size() >= kTraceCap) trace.pop_front();
   }
   trace.push_back({frame, std::move(text)});
 }

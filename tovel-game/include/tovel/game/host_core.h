@@ -2,6 +2,7 @@
 // The part of the area scene its event host writes into and the scene reads back, with
 // the start values the console's area set-up gave it, and the scene's trace lines.
 #include <array>
+#include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -50,7 +51,8 @@ struct HostCore {
   static constexpr std::size_t kTraceCap = 10000;
 
   std::vector<ModeRequest> requests;
-  std::vector<TraceLine> trace;
+  // A queue, so a full trace drops its oldest line without moving the others.
+  std::deque<TraceLine> trace;
   std::array<std::uint64_t, 2> event_words{};
   std::optional<std::uint64_t> held_record;  // none until the host keeps one
   std::uint64_t held_value = 0;
