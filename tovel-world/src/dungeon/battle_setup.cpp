@@ -11,13 +11,13 @@
 namespace tovel::dungeon {
 namespace {
 
-constexpr std::int32_t kEmptySlot = 20;
+constexpr std::int32_t kEmptyGroupSlot = 20;
 
 // Whether the first of the dungeon's records that is a used door leads on to another.
 bool used_gimmick(const DungeonArea& area) {
   for (const GimmickRecord& g : area.gimmicks) {
     const std::array<std::int32_t, 4> key{std::int32_t(area.exit_value), area.slot, g.floor, g.room};
-    if (std::ranges::find(area.used_doors, key) != area.used_doors.end()) return g.slots[3] != kEmptySlot;
+    if (std::ranges::find(area.used_doors, key) != area.used_doors.end()) return g.slots[3] != kEmptyGroupSlot;
   }
   return false;
 }

@@ -21,6 +21,7 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/mod.h"
+#include "tovel/world/systems/posed_models.h"
 #include "tovel/world/systems/tables.h"
 #include "tovel/world/world_parts.h"
 #include "tovel/world/town.h"
@@ -31,6 +32,11 @@ namespace {
 // The type's ambient systems, told of every room the dungeon enters.
 class DungeonSystems final : public RoomSystems, public SystemsMaker {
  public:
+  explicit DungeonSystems(ArchiveRef archive) : assets(std::move(archive)) {}
+  ArchiveRef assets;
+  // The model services the systems' posed objects are built and posed with; declared
+  // before the systems, which keep a pointer to it, so it outlives them.
+  std::unique_ptr<systems::PosedModels> posed_models;
   systems::Systems systems;
 
   std::expected<RoomSystems*, std::string> make(const AreaModels& models, std::uint8_t dungeon_type,
@@ -42,6 +48,8 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
     set->rooms = models.model.file;
     if (models.stage_model) set->second = models.stage_model->file;
     context.dungeon = std::move(set);
+    posed_models = systems::AreaPosedModels::make(assets, models.model.file);
+    context.posed_models = posed_models.get();
     context.volume = input.volume_index;
     context.data_volume = input.volume_index;
     auto built = systems::Systems::from_descs(info->descs, context);
@@ -264,7 +272,7 @@ std::expected<std::unique_ptr<world::Area>, std::string> make_dungeon_area(const
                                                                            const BuildInput& input) {
   if (!assets) return std::unexpected("no disc archive to build the dungeon from");
   auto place = std::make_unique<DungeonPlace>();
-  place->systems = std::make_unique<DungeonSystems>();
+  place->systems = std::make_unique<DungeonSystems>(assets);
   auto built = build_dungeon(table, *assets, input, place->systems.get());
   if (!built) return std::unexpected(std::move(built.error()));
   place->area = std::move(*built);

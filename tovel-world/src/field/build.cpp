@@ -15,6 +15,7 @@
 #include "tovel/world/field/state.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/systems/field_types.h"
+#include "tovel/world/systems/posed_models.h"
 #include "tovel/world/world_parts.h"
 
 namespace tovel::field {
@@ -179,6 +180,8 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   context.volume = context.data_volume = build.volume;
   context.assets = build.assets;
   context.effect_file = state->extra;
+  state->posed_models = systems::AreaPosedModels::make(build.assets, state->scene);
+  context.posed_models = state->posed_models.get();
   context.rng = Rng{static_cast<std::uint32_t>(record.words[0]), 0};
   auto base = systems::Systems::from_descs(info->list_a, context);
   if (!base) return std::unexpected(std::move(base.error()));

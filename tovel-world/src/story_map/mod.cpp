@@ -19,6 +19,7 @@
 #include "tovel/world/hit.h"
 #include "tovel/world/story_map.h"
 #include "tovel/world/systems/emit.h"
+#include "tovel/world/systems/posed_models.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::world {
@@ -53,6 +54,9 @@ struct StoryMapState {
   std::uint8_t volume = 0, systems_volume = 0;
   const SaveData* save = nullptr;
   systems::DiscPlacement* placement = nullptr;
+  // The model services the systems' posed objects are built and posed with; it outlives
+  // the systems, which keep a pointer to it.
+  std::unique_ptr<systems::PosedModels> posed_models;
   systems::Systems systems;
   // The set's hit meshes and those the story added, and the set the characters walk on.
   std::vector<hit::HitMesh> active;
@@ -74,6 +78,7 @@ systems::BuildContext build_context(const StoryMapState& s, Rng rng) {
   c.volume = s.volume;
   c.assets = s.assets;
   c.disc_placement = s.placement;
+  c.posed_models = s.posed_models.get();
   return c;
 }
 
@@ -245,6 +250,7 @@ Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuil
     if (!model) return std::unexpected(model.error().display());
     s.model = std::move(*model);
   }
+  s.posed_models = systems::AreaPosedModels::make(s.assets, s.model);
   // 2. The common part.
   s.common.flags = 1;
   s.common.bounds = {story_f(-48000.0f), story_f(-48000.0f), story_f(48000.0f), story_f(48000.0f)};

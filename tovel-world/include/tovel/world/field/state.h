@@ -137,6 +137,9 @@ struct FieldState {
   std::uint32_t colour = 0;
   ps2f::Vec4 start;
 
+  // The model services the systems' posed objects are built and posed with; it outlives
+  // the systems, which keep a pointer to it.
+  std::shared_ptr<systems::PosedModels> posed_models;
   systems::Systems systems;
   std::vector<systems::DrawCommand> commands, scratch;
   // Effect notes the systems' build left, handed to the first frame.
