@@ -11,6 +11,7 @@
 #include "tovel/data/log.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
 #include "tovel/world/neighbours.h"
 #include "tovel/world/story_map/disc.h"
@@ -24,7 +25,11 @@
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/route.h"
+#include "tovel/world/systems/scenery.h"
+#include "tovel/world/systems/scrolls.h"
+#include "tovel/world/systems/sky.h"
 #include "tovel/world/systems/snow.h"
+#include "tovel/world/systems/statics.h"
 #include "tovel/world/systems/views.h"
 #include "tovel/world/systems/water.h"
 
@@ -183,6 +188,41 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     if (auto* s = std::get_if<StageObjects>(&entry.state); s && s->moving) moving_object_update(*s->moving, m.operation());
     return;
   }
+  if (entry.kind == 0) {
+    if (const auto* s = std::get_if<StaticsObjects>(&entry.state)) {
+      const auto view = view_context(frame);
+      statics_step(*s, m, frame, view.value_or(AmbientContext{}));
+    }
+    return;
+  }
+  if (entry.kind == 3) {
+    if (auto* s = std::get_if<std::shared_ptr<SkyState>>(&entry.state); s && *s) {
+      const auto view = view_context(frame);
+      sky_step(**s, m.operation(), view ? view->viewer : ps2f::Vec4{}, others, frame);
+    }
+    return;
+  }
+  if (entry.kind == 7) {
+    if (auto* s = std::get_if<LiftSource>(&entry.state)) lift_source_step(*s, m.operation(), frame.rng);
+    return;
+  }
+  if (entry.kind == 30) {
+    if (auto* s = std::get_if<std::shared_ptr<FlickerPoints>>(&entry.state); s && *s) {
+      flicker_points_step(**s, m.operation(), frame);
+    }
+    return;
+  }
+  if (entry.kind == 13 || entry.kind == 18) {
+    const auto view = view_context(frame);
+    if (!view) return;
+    if (auto* s = std::get_if<WeatherState>(&entry.state)) weather_bursts_step(*s, m.operation(), frame, *view);
+    if (auto* s = std::get_if<LayoutObjects>(&entry.state)) layout_glitter_step(*s, m.operation(), frame, *view);
+    return;
+  }
+  if (entry.kind == 34) {
+    if (auto* s = std::get_if<Counter>(&entry.state)) counter_step(*s, m.operation(), frame, others);
+    return;
+  }
   if (entry.kind == 21) {
     if (auto* s = std::get_if<RoomWater>(&entry.state)) room_water_update(*s, m.operation(), frame);
     return;
@@ -196,6 +236,9 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   }
   if (m.operation() != UpdateMessage::kStep) return;
   switch (entry.kind) {
+    case 2:
+      if (auto* scrolls = std::get_if<ScrollPhases>(&entry.state)) scrolls_step(*scrolls, m.operation());
+      break;
     case 4:
       if (auto* w = std::get_if<WaterValue>(&entry.state); w && w->posed && w->models && frame.view &&
                                                          frame.view->camera) {
@@ -233,9 +276,6 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   }
 }
 
-// Where a scrolls system's phase k goes in the pair area: byte offset of its i32.
-std::size_t pair_byte(std::uint64_t at, std::size_t k) { return static_cast<std::size_t>((at + k / 2) * 8 + (k % 2) * 4); }
-
 void put_i32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
 std::uint32_t get_i32(std::span<const std::uint8_t> bytes, std::size_t at) {
   std::uint32_t v = 0;
@@ -267,37 +307,6 @@ std::size_t value_slot(std::uint64_t slot) {
   return static_cast<std::size_t>(slot);
 }
 
-void save_scrolls(const ScrollPhases& s, const SaveTarget& t) {
-  const auto* p = params_of<ScrollParams>(s.params);
-  if (!p) return;
-  if (p->save_mode == 0) {
-    if (p->at + s.phases.size() > kSavedValues) {
-      fatal(fmt::format("scroll phases {} to {} are past the {} values", p->at, p->at + s.phases.size(), kSavedValues));
-    }
-    for (std::size_t k = 0; k < s.phases.size(); ++k) t.values[p->at + k] = static_cast<std::int32_t>(s.phases[k]);
-  } else if (p->save_mode == 1 && t.pairs) {
-    for (std::size_t k = 0; k < s.phases.size(); ++k) {
-      if (p->at + k / 2 > 6) fatal(fmt::format("scroll phase {} is past the 7 pairs", k));
-      put_i32(*t.pairs, pair_byte(p->at, k), s.phases[k]);
-    }
-  }
-}
-
-void restore_scrolls(ScrollPhases& s, const RestoreSource& r) {
-  const auto* p = params_of<ScrollParams>(s.params);
-  if (!p) return;
-  if (p->save_mode == 0) {
-    if (p->at + s.phases.size() > kSavedValues) {
-      fatal(fmt::format("scroll phases {} to {} are past the {} values", p->at, p->at + s.phases.size(), kSavedValues));
-    }
-    for (std::size_t k = 0; k < s.phases.size(); ++k) s.phases[k] = static_cast<std::uint32_t>(r.values[p->at + k]);
-  } else if (p->save_mode == 1 && r.pairs) {
-    for (std::size_t k = 0; k < s.phases.size(); ++k) {
-      s.phases[k] = p->at + k / 2 > 6 ? 0 : get_i32(*r.pairs, pair_byte(p->at, k));
-    }
-  }
-}
-
 }  // namespace
 
 std::string_view kind_name(std::uint64_t kind) { return kind < kSystemKinds ? kNames[kind] : "unknown"; }
@@ -324,7 +333,14 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       if (desc.params) return SystemEntry{k, AnimatedObjects{desc.params, {}}};
       return stand_in(k);
     case 2:
-      if (desc.params) return SystemEntry{k, ScrollPhases{desc.params, {}}};
+      if (desc.params) return SystemEntry{k, scrolls_build(desc.params)};
+      return stand_in(k);
+    case 3:
+      if (const auto* p = params_of<const SkyParams*>(desc.params); p && *p) {
+        auto built = sky_build(**p, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::make_shared<SkyState>(std::move(*built))};
+      }
       return stand_in(k);
     case 4:
       if (const auto* p = params_of<WaterParams>(desc.params)) {
@@ -340,6 +356,13 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       }
       return stand_in(k);
     case 7: return SystemEntry{k, LiftSource{desc.params, 0, 0}};
+    case 8:
+      if (const auto* p = params_of<ClipParams>(desc.params)) {
+        auto built = animated_object_build(*p, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::move(*built)};
+      }
+      return stand_in(k);
     case 9:
       if (params_of<const FireflyParams*>(desc.params)) {
         auto built = fireflies_new(desc, c);
@@ -388,6 +411,21 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       return SystemEntry{k, std::move(leaves)};
     }
     case 27: return SystemEntry{k, ZoneSwitch{}};
+    case 30: {
+      // The se1_1 stage's model file, or the dungeon's rooms where a dungeon builds it; an
+      // area with no model file to read stands in.
+      const desktop::QrsFile* scene = c.scene ? c.scene.get() : (c.dungeon ? c.dungeon->rooms.get() : nullptr);
+      if (!scene || scene->index.objects.empty()) {
+        if (!g_told[k].exchange(true)) {
+          kSystemsLog.info("ambient system {} ({}) is not ported yet: the area has no model file to read its points from",
+                           k, kNames[k]);
+        }
+        return SystemEntry{k, Inert{}};
+      }
+      auto built = flicker_points_build(scene, c.rng);
+      if (!built) return std::unexpected(std::move(built.error()));
+      return SystemEntry{k, std::make_shared<FlickerPoints>(std::move(*built))};
+    }
     case 31: return SystemEntry{k, SaveBitProbe{0, c.field_ui, probe_bit(c)}};
     case 32: return SystemEntry{k, Inert{}};
     case 33: return SystemEntry{k, StorySwitch{}};
@@ -547,7 +585,7 @@ void Systems::save(const SaveTarget& t) const {
     const SystemState& s = e.state;
     switch (e.kind) {
       case 2:
-        if (const auto* p = std::get_if<ScrollPhases>(&s)) save_scrolls(*p, t);
+        if (const auto* p = std::get_if<ScrollPhases>(&s)) scrolls_save(*p, t);
         break;
       case 4:
         if (const auto* w = std::get_if<WaterValue>(&s)) {
@@ -602,7 +640,7 @@ void Systems::restore(const RestoreSource& r) {
     SystemState& s = e.state;
     switch (e.kind) {
       case 2:
-        if (auto* p = std::get_if<ScrollPhases>(&s)) restore_scrolls(*p, r);
+        if (auto* p = std::get_if<ScrollPhases>(&s)) scrolls_restore(*p, r);
         break;
       case 4:
         if (auto* w = std::get_if<WaterValue>(&s)) {

@@ -48,6 +48,17 @@ ArchiveRef story_archive(bool marker) {
     test::QrsBuilder q(name);
     q.object("_");
     const std::int32_t id = q.object("DMY_marker01");
+    if (name == "se1_1") {
+      // The stage's effect points: the effect marker with its frame count, and the
+      // seven points in a row.
+      const std::int32_t effect = q.object("EFF_se1_1ef1");
+      q.chunk(0x0E00, test::words({std::uint32_t(effect), 0, 0, 8u << 16}));
+      for (std::uint32_t n = 1; n <= 7; ++n) {
+        const std::int32_t point = q.object("DMY_effpoint0" + std::to_string(n));
+        q.chunk(0x1300, test::words({std::uint32_t(point), std::bit_cast<std::uint32_t>(100.0f * static_cast<float>(n)),
+                                     0, 0}));
+      }
+    }
     if (name == "se1_2" && marker) {
       auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
       q.chunk(0x1300, test::words({std::uint32_t(id), bits(kMarkerX), bits(kMarkerY), bits(kMarkerZ)}));

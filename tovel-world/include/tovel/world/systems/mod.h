@@ -89,6 +89,10 @@ struct MarkerRoute;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
+struct FlickerPoints;
+struct SkyParams;
+struct SkyState;
+struct FieldSky;
 
 inline constexpr std::uint64_t kSystemKinds = 39;
 inline constexpr std::size_t kSavedValues = 35;
@@ -110,11 +114,40 @@ struct WaterParams {
   std::uint64_t slot = 0;
   const PosedObjectDesc* posed = nullptr;
 };
-// Kind 2: where the scroll phases go in a save: 0 plain values from `at`, 1 the pair
-// area from pair `at`, 2 not saved.
+// Kind 2: the phase every channel takes on the first step, and the value slot that
+// keeps whether it has been taken.
+struct ScrollStart {
+  std::uint64_t flag_slot = 0;
+  std::uint32_t value = 0;
+};
+// Kind 2: objects whose texture slides by a channel's phase in u, in v or both; a
+// delayed group reads the phases of the frame before.
+struct ScrollGroup {
+  std::optional<std::uint64_t> u_channel, v_channel;
+  std::vector<std::string> objects;
+  std::uint8_t delayed = 0;
+};
+// Kind 2: where the scroll phases go in a save (0 plain values from `at`, 1 the pair
+// area from pair `at`, 2 not saved), the channels' speeds and how a phase wraps (the
+// time kinds of `posed_time_step`), the groups, and the two swinging values: still for
+// swing modes 0 and 2, saved at `swing_slot` unless the mode is 2. Floats are console
+// bit patterns.
 struct ScrollParams {
   std::uint64_t save_mode = 2;
   std::uint64_t at = 0;
+  std::optional<ScrollStart> start;
+  std::uint64_t swing_slot = 0;
+  std::uint32_t swing_step = 0, swing_limit = 0;
+  std::uint8_t swing_mode = 2;
+  std::vector<std::uint32_t> speeds;
+  std::vector<ScrollGroup> groups;
+  std::uint8_t wrap = 0;
+};
+// Kind 7: the lift source's step range (a frame's move is a draw below it) and the
+// height it turns back at (f32).
+struct LiftParams {
+  std::uint32_t range = 0;
+  std::uint32_t bound = 0;
 };
 // Kind 1: which of the animated objects ride on the lift source when a stage is entered.
 struct RideParams {
@@ -126,10 +159,15 @@ struct CountParams {
   std::uint32_t first = 0;
   std::int32_t count = 0;
 };
-// Kind 8: the clip of its animation file it plays, and the speed (8.8 frames).
+// Kind 8: the clip of its animation file it plays, and the speed (8.8 frames); its clip
+// by name in its own file (none: the area's scene file), where it stands and its layer.
 struct ClipParams {
   std::uint64_t clip = 0;
   std::uint32_t speed = 256;
+  std::string clip_name;
+  std::optional<std::string> file;
+  ps2f::Vec4 position, rotation;
+  std::uint16_t layer = 0;
 };
 // Kind 37: a story stage's disc swarm. Its record's values come from the console
 // program; a descriptor with this record builds the swarm.
@@ -141,7 +179,7 @@ struct AirLayerParams {
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
                  const FireflyParams*, const RoomWaterParams*, const MovingParams*,
-                 const AreaFireflyParams*, AirLayerParams, const SnowParams*>;
+                 const AreaFireflyParams*, AirLayerParams, const SnowParams*, LiftParams, const SkyParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -246,15 +284,19 @@ struct RoomLights {
   std::vector<RoomLightRecord> records;
 };
 
-// Kind 0: the placed statics objects of the area's model file.
+// Kind 0: the placed statics objects of the area's model file: each drawn by the pass of
+// its type, those whose id is set apart only near the view when they have a radius (f32).
 struct StaticsRecord {
   ps2f::Vec4 position;
   std::uint32_t object = 0;
   std::uint8_t type = 0;
+  std::uint64_t id = 0;
+  std::uint32_t radius = 0;
 };
 struct StaticsObjects {
   std::shared_ptr<const desktop::QrsFile> file;
   std::vector<StaticsRecord> records;
+  std::vector<std::uint64_t> apart;
   // The descriptor's draw layer by record type, and whether it draws unlit.
   std::vector<std::int16_t> layers;
   bool unlit = false;
@@ -277,6 +319,9 @@ struct ClipPlayer {
   std::uint64_t clip = 0;
   std::uint32_t time = 0, previous = 0;
   std::uint32_t speed = 256;
+  // The file the clips are of and the descriptor, which its draw reads.
+  std::shared_ptr<const desktop::QrsFile> file;
+  const ClipParams* params = nullptr;
 };
 // Kind 1: the placed animated objects a lift carries.
 struct RidingObject {
@@ -355,10 +400,19 @@ struct DiscStageRef {
 };
 
 // What the saved kinds keep of their state for a save.
-// Kind 2: the scroll phases (f32 patterns).
+// Kind 2: the scroll phases and those before the last step (f32 patterns), each
+// group's object names, the two swinging values and whether the start phase was taken.
 struct ScrollPhases {
   const ParamRecord* params = nullptr;
   std::vector<std::uint32_t> phases;
+  std::vector<std::uint32_t> previous;
+  std::vector<std::vector<std::string>> objects;
+  std::uint32_t swing_up = 0, swing_down = 0;
+  std::uint8_t started = 0;
+  // Each group's names found in the model file the offsets were last made for (-1: not
+  // there), so a frame looks no name up.
+  std::vector<std::vector<std::int32_t>> found;
+  std::weak_ptr<const desktop::QrsFile> found_in;
 };
 // Kind 4: the water's value, and its posed object with the services that pose it.
 struct WaterValue {
@@ -409,7 +463,8 @@ using SystemState =
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
                  std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
                  std::shared_ptr<AreaFireflies>, std::shared_ptr<AirLayer>, std::shared_ptr<FieldSmoke>,
-                 std::shared_ptr<SnowState>, std::shared_ptr<Flock>>;
+                 std::shared_ptr<SnowState>, std::shared_ptr<Flock>, std::shared_ptr<FlickerPoints>,
+                 std::shared_ptr<SkyState>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -567,6 +622,9 @@ struct BuildContext {
   // The field's effect file, which the birds take their flock from; none in a field
   // without one.
   std::shared_ptr<const desktop::QrsFile> effect_file;
+  // The field's sky names and its own sky name; none outside a field, and none until a
+  // disc gives a field's record.
+  const FieldSky* sky = nullptr;
   // The volume's two lists of snow effect groups by field type; none gives "field_eff".
   const SnowGroups* snow_groups = nullptr;
   // What makes the area fireflies' swarms; none leaves them without any.
