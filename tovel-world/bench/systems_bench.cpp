@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <unordered_map>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "alloc_count.h"
 #include "archive_builder.h"
@@ -15,6 +18,7 @@
 #include "story_map_fixture.h"
 #include "story_walk.h"
 #include "systems_fixtures.h"
+#include "tovel/data/qrs_objects.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/emit.h"
@@ -22,6 +26,8 @@
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/items.h"
+#include "tovel/world/systems/scrolls.h"
+#include "tovel/world/systems/sky.h"
 #include "tovel/world/systems/snow.h"
 #include "tovel/world/systems/tables.h"
 #include "tovel/battle/camera.h"
@@ -101,6 +107,116 @@ void BM_FieldSystemsFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items.size());
 }
 BENCHMARK(BM_FieldSystemsFrame)->UseManualTime();
+
+// A town's scenery in a frame: the lift source, four scroll systems whose offsets fill
+// the map of 300 objects, 20 sky models lifted and following the camera, and 200 statics
+// records over three passes, their commands made into items. The peer is
+// BM_FieldSystemsFrame's frame, in the same run.
+struct TownScenery {
+  std::shared_ptr<desktop::QrsFile> file = std::make_shared<desktop::QrsFile>();
+  std::vector<ParamRecord> scroll_records;
+  ParamRecord lift = LiftParams{40, bits(3000.0f)};
+  SkyParams sky;
+  Systems systems;
+};
+
+std::unique_ptr<TownScenery> town_scenery() {
+  auto t = std::make_unique<TownScenery>();
+  t->file->name = "town1";
+  t->file->index.objects.push_back({"_", 0});
+  for (int i = 1; i <= 300; ++i) {
+    t->file->index.objects.push_back({fmt::format("OBJ_scroll{:03}", i), 0});
+    t->file->objects.materials[i] = qrs::Material{i, 0, {}, static_cast<std::int16_t>(i % 64), 0};
+  }
+  for (int k = 0; k < 4; ++k) {
+    ScrollParams p;
+    p.speeds = {bits(0.003f), bits(0.005f)};
+    p.wrap = 2;
+    p.swing_mode = 1;
+    p.swing_step = bits(0.01f);
+    p.swing_limit = bits(0.5f);
+    for (int g = 0; g < 3; ++g) {
+      ScrollGroup group{0, g == 0 ? std::nullopt : std::optional<std::uint64_t>(1), {}, static_cast<std::uint8_t>(g == 2)};
+      for (int i = 0; i < 25; ++i) group.objects.push_back(fmt::format("OBJ_scroll{:03}", k * 75 + g * 25 + i + 1));
+      p.groups.push_back(std::move(group));
+    }
+    t->scroll_records.emplace_back(std::move(p));
+  }
+  for (int k = 0; k < 20; ++k) {
+    SkyEntry e;
+    e.name = std::string("CMP_sky");
+    e.placement = k % 2 == 0 ? 2 : 3;
+    e.use_scroll_angle = 1;
+    e.scroll_index = static_cast<std::uint64_t>(k % 2);
+    t->sky.entries.push_back(e);
+  }
+  t->systems.entries.push_back({7, LiftSource{&t->lift, 0, 1}});
+  for (const ParamRecord& r : t->scroll_records) t->systems.entries.push_back({2, scrolls_build(&r)});
+  auto sky = std::make_shared<SkyState>();
+  sky->params = &t->sky;
+  sky->file = t->file;
+  sky->models.assign(20, SkyModel{ps2f::Mat4::identity(), std::vector<std::uint32_t>{1, 2, 3}});
+  t->systems.entries.push_back({3, sky});
+  StaticsObjects statics;
+  statics.file = t->file;
+  statics.layers = {0, 10, 20, 30};
+  for (std::uint64_t i = 0; i < 200; ++i) {
+    statics.records.push_back({{bits(static_cast<float>(i) * 100.0f), 0, 0, ps2f::kOne},
+                               static_cast<std::uint32_t>(i % 300 + 1), static_cast<std::uint8_t>(i % 3 + 1), i, 0});
+  }
+  t->systems.entries.push_back({0, std::move(statics)});
+  return t;
+}
+
+void BM_TownSceneryFrame(benchmark::State& state) {
+  const auto town = town_scenery();
+  Systems& systems = town->systems;
+  constexpr ScheduleStep kTown[] = {run(7), run(2), run(3), run(0, message(3, 3)), run(0, message(3, 2)),
+                                    run(0, message(3, 1))};
+  const AreaSchedules town_schedules{kTown, kTown, true};
+  world::testing::BareArea area(world::AreaType::Town);
+  battle::Camera camera;
+  FrameView view;
+  view.camera = &camera;
+  std::vector<DrawCommand> commands, scratch;
+  std::vector<world::EffectNote> notes;
+  std::vector<DrawEntry> items;
+  std::unordered_map<std::int32_t, std::uint16_t> offsets;
+  Rng rng{7, 0};
+  FrameContext frame{&area, &view, &commands, &notes, 0, 0, &rng};
+  auto walk = [&] {
+    run_area_frame(systems, town_schedules, true, frame, scratch);
+    for (SystemEntry& e : systems.entries) {
+      if (auto* s = std::get_if<ScrollPhases>(&e.state)) scrolls_offsets(*s, town->file, offsets);
+    }
+    collect_draw_items(commands, systems, frame, items);
+    return items.size() + offsets.size();
+  };
+
+  Systems field = field_systems();
+  const FieldTypeInfo* info = field_type_info(0);
+  const AreaSchedules field_schedules{info->full, info->draw_only, true};
+  const std::vector<DrawCommand> published = frame_commands();
+  std::vector<DrawCommand> field_commands, field_scratch;
+  std::vector<world::EffectNote> field_notes;
+  std::vector<DrawEntry> field_items;
+  FrameView field_view;
+  Rng field_rng{7, 0};
+  FrameContext field_frame{nullptr, &field_view, &field_commands, &field_notes, 0, 0, &field_rng};
+  auto peer = [&] {
+    run_area_frame(field, field_schedules, true, field_frame, field_scratch);
+    field_commands.insert(field_commands.end(), published.begin(), published.end());
+    collect_draw_items(field_commands, field, field_frame, field_items);
+    return field_items.size();
+  };
+  // The first frame grows the lists and the map.
+  benchmark::DoNotOptimize(walk());
+  benchmark::DoNotOptimize(peer());
+  tovel::world::bench::time_frame_and_peer(state, walk, peer);
+  state.counters["items"] = static_cast<double>(items.size());
+  state.counters["offsets"] = static_cast<double>(offsets.size());
+}
+BENCHMARK(BM_TownSceneryFrame)->UseManualTime();
 
 // The field's weather built: a storm's 50 drops beside 300 heavy-snow flakes and the
 // smoke, stepped in a field area and their requests made into items every frame. The
