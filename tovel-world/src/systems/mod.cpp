@@ -197,8 +197,10 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   }
   if (entry.kind == 3) {
     if (auto* s = std::get_if<std::shared_ptr<SkyState>>(&entry.state); s && *s) {
-      const auto view = view_context(frame);
-      sky_step(**s, m.operation(), view ? view->viewer : ps2f::Vec4{}, others, frame);
+      // The camera-following models stand under the camera's eye.
+      const ps2f::Vec4 eye =
+          frame.area && frame.view ? ambient_view(frame.area->base(), *frame.view).camera : ps2f::Vec4{};
+      sky_step(**s, m.operation(), eye, others, frame);
     }
     return;
   }

@@ -187,11 +187,7 @@ void weather_bursts_step(WeatherState& s, std::uint8_t operation, FrameContext& 
 
 void layout_glitter_step(LayoutObjects& s, std::uint8_t operation, FrameContext& frame, const AmbientContext& view) {
   if (operation != UpdateMessage::kStep) return;
-  for (ps2f::Vec4& p : s.positions) {
-    const std::uint32_t w = p.w;
-    p = near_view(p, view);
-    p.w = w;
-  }
+  for (ps2f::Vec4& p : s.positions) p = near_view(p, view);
   if (!frame.random) return;
   for (const ps2f::Vec4& p : s.positions) {
     if (!ps2f::lt(battle::distance_2d(view.precision, p, view.viewer), scenery_f32(6500.0f))) continue;

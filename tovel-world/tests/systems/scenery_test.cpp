@@ -285,7 +285,7 @@ TEST(LayoutGlitter, OnlyPointsNearTheViewGlitter) {
   layout_glitter_step(s, UpdateMessage::kStep, frame, view);
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(s.positions[2].x, bits(2000.0f));
-  EXPECT_EQ(s.positions[0].w, bits(2.0f));
+  EXPECT_EQ(s.positions[0].w, ps2f::kOne);
   std::uint64_t random = 99;
   frame.random = &random;
   layout_glitter_step(s, UpdateMessage::kDrawOnly, frame, view);
@@ -300,11 +300,11 @@ TEST(LayoutGlitter, OnlyPointsNearTheViewGlitter) {
     EXPECT_EQ(n.words[6], 0x200200u);
     EXPECT_EQ(n.words[3], ps2f::kOne);
   }
-  // The spark starts 10.0 from its point, and the point's w rides along.
+  // The spark starts 10.0 from its point; the wrapped point's w is 1.0.
   const world::EffectNote& first = requests[0];
   const float dx = real(first.value) - 1000.0f, dy = real(first.position.x), dz = real(first.position.y) - 30.0f;
   EXPECT_NEAR(dx * dx + dy * dy + dz * dz, 100.0f, 0.01f);
-  EXPECT_EQ(first.position.z, bits(2.0f));
+  EXPECT_EQ(first.position.z, ps2f::kOne);
 }
 
 TEST(Counter, BobsStaticsSixToEight) {
