@@ -1,0 +1,115 @@
+// The game's side of a cut-scene: the player's requests become the frame loop's, an ended
+// stream only stops the movie sound, and an open that fails adds nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effect_fixture.h"
+#include "tovel/game/scene_stream.h"
+
+namespace tovel {
+namespace {
+
+namespace sr = stream::request;
+
+std::vector<std::string> texts(const std::vector<ModeRequest>& requests) {
+  std::vector<std::string> out;
+  for (const auto& r : requests) out.push_back(request_text(r));
+  return out;
+}
+
+TEST(SceneStreamStep, ThePlayersRequestsBecomeTheFrameLoopsAsTheOpenerWants) {
+  const sr::MusicChange present{1, {7, 8, 9, 10, 11, 12}, 40, 3};
+  const sr::MusicChange absent{0, {7, 8, 9, 10, 11, 12}, 40, 3};
+  struct Case {
+    const char* name;
+    bool music;
+    std::vector<stream::StreamRequest> from;
+    std::vector<ModeRequest> want;
+  };
+  const StreamGame game{5, 9};
+  const std::vector<Case> cases = {
+      {"music without stream music", false, {sr::Music{1, 12}}, {}},
+      {"music with it", true, {sr::Music{1, 12}, sr::Music{0, 12}},
+       {request::StreamMusic{12, 0x33, true, game}, request::StreamMusic{12, 0x33, false, game}}},
+      {"samples move over", false, {sr::Pcm{{1, -2, 3, -4}}}, {request::StreamPcm{{1, -2, 3, -4}}}},
+      {"the movie sound's stop", false, {sr::AudioStop{}}, {request::MovieAudioStop{}}},
+      {"a present music change with stream music", true, {present},
+       {request::StreamBgm{StrBgm{7, 8, 9, 10, 12}}}},
+      {"a present music change without", false, {present}, {}},
+      {"an absent music change", true, {absent}, {}},
+      {"the player's own kinds", true,
+       {sr::PcmStart{}, sr::SceneAudioEnd{}, sr::SubtitleCue{1, 3}, sr::SceneMark{2, {1, 2}}, sr::EffectAt{},
+        sr::EffectAtObject{}, sr::FarChange{0x447A0000u}},
+       {}},
+      {"order kept", false, {sr::AudioStop{}, sr::Pcm{{5}}, sr::AudioStop{}},
+       {request::MovieAudioStop{}, request::StreamPcm{{5}}, request::MovieAudioStop{}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneStream s;
+    s.music = c.music;
+    s.music_values = game;
+    s.player.music_word = 0x33;
+    std::vector<ModeRequest> got;
+    convert_stream_requests(c.from, s, got);
+    EXPECT_EQ(texts(got), texts(c.want));
+  }
+}
+
+TEST(SceneStreamStep, AnEndedStreamGivesNoFrameAndStopsTheMovieSoundOnEveryStep) {
+  SceneStream s;
+  s.music = true;
+  s.player.state = stream::kStreamEnded;
+  s.player.requests.push_back(sr::Pcm{{1}});  // left over; an ended player is not asked again
+  std::vector<ModeRequest> requests;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(step_stream(s, PadFrame{}, requests));
+  EXPECT_EQ(texts(requests), std::vector<std::string>(3, "MovieAudioStop"));
+}
+
+TEST(SceneStreamOpen, AnOpenThatCannotReachItsDiscFailsWithThePathAndAddsNothing) {
+  const std::filesystem::path disc = "/nonexistent/tovel-s194/disc.iso";
+  const SaveData save = SaveData::zeroed();
+  std::vector<ModeRequest> requests;
+  std::vector<std::pair<const char*, std::string>> errors;
+  auto keep = [&](const char* name, SceneStreamResult r) {
+    errors.emplace_back(name, r ? std::string("opened") : r.error());
+  };
+  keep("session", open_session_stream(disc, 4, save, 1, 1, requests));
+  keep("gate", open_gate_stream(disc, 1, 2, 0, save, 1, requests));
+  keep("loose", open_loose_stream(disc, "STREAM/STRT.BIN", {}, requests));
+  keep("event without archive", start_stream(disc, nullptr, 4, 1, save, {5, 0}, 1, requests));
+  for (const auto& [name, error] : errors) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(error.starts_with(disc.string() + ": ")) << error;
+  }
+  EXPECT_TRUE(requests.empty());
+}
+
+TEST(SceneStreamOpen, ExtraFilesComeByKindAndAMissingOneNamesTheStream) {
+  EXPECT_EQ(extra_stream_files(0).size(), 2u);
+  EXPECT_EQ(extra_stream_files(1)[1], "str8001e");
+  EXPECT_EQ(extra_stream_files(2).size(), 3u);
+  EXPECT_TRUE(extra_stream_files(3).empty());
+  const ArchiveRef archive = test::effect_archive({{"other.qrs", test::xeffect_qrs()}});
+  auto files = load_extra_files(*archive, 1, 33);
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error(), "stream 33: not found: str8000e");
+}
+
+TEST(SceneStreamOpen, TheOptionsComeFromTheSave) {
+  SaveData save = SaveData::zeroed();
+  save.set_u16(33808, 0x0060);
+  save.set_u8(33835, 7);
+  const stream::StreamOptions plain = save_stream_options(save);
+  EXPECT_EQ(plain.skip_buttons, 0x0060u);
+  EXPECT_EQ(plain.parody, 1);
+  EXPECT_EQ(plain.picture_found, 0);
+  EXPECT_EQ(plain.skip_any_scene, 0);
+  // No cover in an archive without "xeffect": the stream opens without one.
+  EXPECT_EQ(covered_stream_options(save, *test::effect_archive({{"other.qrs", test::xeffect_qrs()}})).picture_found, 0);
+}
+
+}  // namespace
+}  // namespace tovel
