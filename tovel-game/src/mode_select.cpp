@@ -5,6 +5,7 @@
 
 #include "tovel/desktop/save_context.h"
 #include "tovel/game/desktop_scene.h"
+#include "tovel/game/loose_mode.h"
 #include "tovel/game/numbers.h"
 #include "tovel/gs/assets.h"
 #include "tovel/game/story_session.h"
@@ -115,6 +116,11 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     if (!mode) return std::unexpected(fmt::format("{}: not in DATA.BIN", card->file));
     return std::unique_ptr<Mode>(std::move(mode));
   }
+  if (const auto* loose = std::get_if<Loose>(&*choice)) {
+    auto mode = LooseMode::make(options.disc, loose->path, loose->n);
+    if (!mode) return std::unexpected(mode.error());
+    return std::unique_ptr<Mode>(std::move(*mode));
+  }
   struct What {
     std::string_view operator()(const mode_choice::Game&) const { return "the game"; }
     std::string_view operator()(const Desktop&) const { return "the desktop"; }
@@ -124,7 +130,7 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     }
     std::string_view operator()(const Story&) const { return "the story start"; }
     std::string_view operator()(const mode_choice::TestCard&) const { return "the test card"; }
-    std::string_view operator()(const Loose&) const { return "the loose-stream player"; }
+    std::string_view operator()(const Loose&) const { return "the loose-stream mode"; }
   };
   return std::unexpected(
       fmt::format("--mode {}: {} is not built yet (the others are)", text, std::visit(What{}, *choice)));

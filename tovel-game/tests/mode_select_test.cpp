@@ -81,16 +81,9 @@ TEST(ModeSelect, ErrorTexts) {
 
 TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
   gs::GsAssets assets;
-  for (const char* text : {"loose"}) {
-    SCOPED_TRACE(text);
-    auto r = parse_mode(text, assets, ModeOptions{});
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("not built yet"), std::string::npos) << r.error();
-    EXPECT_TRUE(r.error().starts_with(std::string("--mode ") + text + ":")) << r.error();
-  }
-  // The story and area starts are built: without a disc they say which disc they could
-  // not open.
-  for (const char* text : {"story:10", "world:1", "field:3", "dungeon:3/1,2"}) {
+  // The story, area and loose-stream starts are built: without a disc they say which
+  // disc they could not open.
+  for (const char* text : {"story:10", "world:1", "field:3", "dungeon:3/1,2", "loose", "loose:STREAM/X.BIN:3"}) {
     SCOPED_TRACE(text);
     auto r = parse_mode(text, assets, ModeOptions{});
     ASSERT_FALSE(r);
