@@ -187,7 +187,7 @@ TEST_F(AreaEventHostTest, TheScriptsStreamCountsAsPlayedAndPutsTheGeneratorBack)
   EXPECT_EQ(run([](AreaEventHost& h) { h.stream(-3); }), std::vector<std::string>{"stream -3"});
   EXPECT_TRUE(logged("events: stream -3; counted as played"));
   EXPECT_EQ(run([](AreaEventHost& h) { h.stream(4); }), std::vector<std::string>{"stream 4"});
-  EXPECT_TRUE(logged("events: stream 4: the cut-scene player is not built yet; counted as played"));
+  EXPECT_TRUE(logged("events: stream 4: not found: str8000e; counted as played"));
 
   scene->host.stream_random = 1234;
   scene->world->combat.world_random.state = 1234;

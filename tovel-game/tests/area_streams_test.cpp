@@ -137,6 +137,8 @@ TEST_F(AreaStreamsTest, ADrainMovieStepsInTheBookSlotAndDropsItsPageWhenDone) {
   EXPECT_EQ(*played, 1);
 }
 
+// The fixture's archive holds none of the extra stream files: each start reaches the
+// game's open and stops at the first it loads.
 TEST_F(AreaStreamsTest, WithTheDefaultSeamEachStartWarnsOnceAndReleasesTheBook) {
   struct Case {
     const char* name;
@@ -144,13 +146,13 @@ TEST_F(AreaStreamsTest, WithTheDefaultSeamEachStartWarnsOnceAndReleasesTheBook) 
     bool with_disc;
     std::string warning;
   } kCases[] = {
-      {"a book", event(1, 4), true, "WARN: the book's stream: stream 4: the cut-scene player is not built yet; counted as played"},
+      {"a book", event(1, 4), true, "WARN: the book's stream: stream 4: not found: str8000e; counted as played"},
       {"a book without a disc", event(1, 4), false, "WARN: the book's stream: no disc for the book's stream; counted as played"},
       {"a book's negative stream", event(1, -2), true, "WARN: the book's stream: stream -2; counted as played"},
-      {"a drain movie", event(38, 9), true, "WARN: the stream: stream 9: the cut-scene player is not built yet; counted as played"},
+      {"a drain movie", event(38, 9), true, "WARN: the stream: stream 9: not found: str8000e; counted as played"},
       {"a negative drain movie", event(38, -1), true, "WARN: the stream: stream -1: no DATA.BIN; counted as played"},
       {"an unresolved drain of mode 1", event(37, 1, 0x09000001), true,
-       "WARN: the stream: stream 109: the cut-scene player is not built yet; counted as played"},
+       "WARN: the stream: stream 109: not found: str8000e; counted as played"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -74,7 +74,7 @@ class DesktopSceneTest : public ::testing::Test {
   }
   void TearDown() override { set_known_gcmn_for_tests({}); }
 
-  DesktopScene::Made running(DesktopStreamStart start = default_stream_start()) {
+  DesktopScene::Made running(DesktopStreamStart start = desktop_stream_start()) {
     return DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), nullptr, std::nullopt, true,
                               std::move(start));
   }

@@ -203,7 +203,10 @@ TEST_F(TitleSceneTest, TheSequencesRequestsBecomeTheFrameLoops) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto t = title({c.asked});
+    // The test's store holds no stream tables: every stream game fails to start.
+    TitleScene::Seams seams;
+    seams.stream = test::failing_start();
+    auto t = title({c.asked}, std::move(seams));
     ASSERT_TRUE(t);
     std::vector<ModeRequest> requests;
     std::optional<std::uint32_t> mode;

@@ -1,6 +1,6 @@
-// The area's stream starts until the cut-scene player exists, the one step every stream
-// of the area takes, and the stages that step the area's streams. A stream never keeps a
-// book or menu waiting: whatever way it ends, or fails to start, the waiter is released.
+// The one step every stream of the area takes, and the stages that step the area's
+// streams. A stream never keeps a book or menu waiting: whatever way it ends, or fails to
+// start, the waiter is released.
 #include "tovel/game/area_streams.h"
 
 #include <fmt/format.h>
@@ -15,27 +15,12 @@ namespace {
 
 using area_detail::kAreaLog;
 
-std::string unported(std::int32_t n) { return fmt::format("stream {}: the cut-scene player is not built yet", n); }
-
 // The world goes on from the stream's copy of its linear random state.
 void hand_back_random(AreaScene& scene, const AreaStream& stream) {
   scene.world->combat.world_random.state = stream.random_state();
 }
 
 }  // namespace
-
-AreaStreamStarts AreaStreamStarts::unported() {
-  AreaStreamStarts s;
-  s.book = [](const std::filesystem::path&, const ArchiveRef&, std::int32_t n, const world::WorldSaveRecord&,
-              const BookSettings&, std::vector<ModeRequest>&) -> StreamResult {
-    return std::unexpected(tovel::unported(n));
-  };
-  s.drain = [](const ArchiveRef&, const std::filesystem::path&, std::int32_t n, const world::WorldSaveRecord&,
-               std::vector<ModeRequest>&) -> StreamResult { return std::unexpected(tovel::unported(n)); };
-  s.gate = [](const std::filesystem::path&, std::int32_t a, std::int32_t, bool, const world::WorldSaveRecord&,
-              std::int32_t, std::vector<ModeRequest>&) -> StreamResult { return std::unexpected(tovel::unported(a)); };
-  return s;
-}
 
 std::optional<gs::GsFrame> step_stream(AreaStream& stream, const PadFrame& pad, std::vector<ModeRequest>& requests) {
   auto frame = stream.step(pad, requests);

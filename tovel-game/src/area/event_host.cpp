@@ -34,6 +34,9 @@ namespace {
 constexpr std::string_view kNotDone = " (not done)";
 // The status byte the colour program takes its kind from.
 constexpr std::size_t kColourKindByte = 25849;
+// The extra files of a script's stream: the first set (the second waits for the world
+// flag that asks for it).
+constexpr std::uint32_t kEventStreamKind = 0;
 
 std::string_view not_done(bool done) { return done ? std::string_view{} : kNotDone; }
 
@@ -439,11 +442,18 @@ std::int32_t AreaEventHost::message_check() {
 
 void AreaEventHost::stream(i16 num) {
   trace(fmt::format("stream {}", num));
-  // The area has no start for a script's stream until the cut-scene player exists; the
-  // script goes on as if it had played.
-  const std::string error =
-      num < 0 ? fmt::format("stream {}", num) : fmt::format("stream {}: the cut-scene player is not built yet", num);
-  area_detail::kAreaLog.warn("events: {}; counted as played", error);
+  // A stream that cannot start counts as played: the script goes on.
+  StreamResult started = std::unexpected(fmt::format("stream {}", num));
+  if (num >= 0 && !scene.files) started = std::unexpected(fmt::format("stream {}: no DATA.BIN", num));
+  else if (num >= 0)
+    started = scene.stream_starts.event(scene.source_path.value_or(std::filesystem::path()), scene.files, num,
+                                        world::save_record(*scene.world), kEventStreamKind, scene.host.requests);
+  if (!started) {
+    area_detail::kAreaLog.warn("events: {}; counted as played", started.error());
+    return;
+  }
+  scene.host.stream_random = scene.world->combat.world_random.state;
+  scene.event_stream = std::move(*started);
 }
 
 bool AreaEventHost::busy_stream() {

@@ -29,14 +29,4 @@ std::optional<ModeRequest> desktop_request_to_mode(const desktop::MenuCode& r) {
   }
 }
 
-// The desktop and the top page are the only scenes that run the event machine (their
-// set-up passes carry a new game over the earlier volumes); a stream the desktop or its
-// scripts ask for fails here and counts as played.
-DesktopStreamStart default_stream_start() {
-  return [](const std::filesystem::path&, ArchiveRef, const desktop::SaveContext&, std::uint32_t, std::int32_t n,
-            std::vector<ModeRequest>&) -> std::expected<DesktopStreamBox, std::string> {
-    return std::unexpected(fmt::format("stream {}: the cut-scene player is not built yet", n));
-  };
-}
-
 }  // namespace tovel

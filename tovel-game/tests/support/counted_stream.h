@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tovel/game/desktop_scene.h"
 
 namespace tovel::test {
@@ -40,6 +42,14 @@ inline DesktopStreamStart counted_start(int frames, std::vector<std::int32_t>* s
                            std::int32_t n, std::vector<ModeRequest>&) -> std::expected<DesktopStreamBox, std::string> {
     if (started) started->push_back(n);
     return std::make_unique<CountedStream>(frames);
+  };
+}
+
+// A start that fails for every number, as one whose stream the volume does not hold.
+inline DesktopStreamStart failing_start() {
+  return [](const std::filesystem::path&, ArchiveRef, const desktop::SaveContext&, std::uint32_t, std::int32_t n,
+            std::vector<ModeRequest>&) -> std::expected<DesktopStreamBox, std::string> {
+    return std::unexpected(fmt::format("stream {}: not found: stream {}", n, n));
   };
 }
 

@@ -135,7 +135,7 @@ struct AreaScene {
   BookSettings book_settings;
   std::vector<world::MemberModel> book_list;
   std::optional<world::MemberDisplay> drain_enemy;
-  AreaStreamStarts stream_starts = AreaStreamStarts::unported();
+  AreaStreamStarts stream_starts = AreaStreamStarts::make();
   std::optional<std::filesystem::path> source_path;
   std::optional<gs::GsFrame> pending_output;
   ArchiveRef files;

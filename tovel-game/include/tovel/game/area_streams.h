@@ -51,10 +51,15 @@ struct AreaStreamStarts {
                              bool crisis, const world::WorldSaveRecord& save, std::int32_t kind,
                              std::vector<ModeRequest>& requests)>
       gate;
+  // An event script's stream, with the extra files of `kind`; its music reaches the driver.
+  std::function<StreamResult(const std::filesystem::path& source, const ArchiveRef& files, std::int32_t n,
+                             const world::WorldSaveRecord& save, std::uint32_t kind,
+                             std::vector<ModeRequest>& requests)>
+      event;
 
-  // Until the cut-scene player exists every start fails: "stream {}: the cut-scene player
-  // is not built yet" (the gate's with its first target word).
-  static AreaStreamStarts unported();
+  // The game's opens: the book's field stream, the drain's area stream and the gate's,
+  // each seeded from the world's random state in the save record.
+  static AreaStreamStarts make();
 };
 
 // One frame of a stream; pushes MovieAudioStop once it has ended.

@@ -59,8 +59,10 @@ using DesktopStreamBox = std::unique_ptr<DesktopStream>;
 using DesktopStreamStart = std::function<std::expected<DesktopStreamBox, std::string>(
     const std::filesystem::path& source, ArchiveRef archive, const desktop::SaveContext& save, std::uint32_t game_mode,
     std::int32_t n, std::vector<ModeRequest>& requests)>;
-// Until the cut-scene player exists: "stream {}: the cut-scene player is not built yet".
-DesktopStreamStart default_stream_start();
+// The desktop's stream (with its three extra files), and the title's stream games (the
+// bare stream, whose scenes any skip button may skip).
+DesktopStreamStart desktop_stream_start();
+DesktopStreamStart session_stream_start();
 
 // The desktop's menu-sound conversion (also for the title's and the top page's menus).
 std::optional<ModeRequest> desktop_request_to_mode(const desktop::MenuCode& request);
@@ -99,7 +101,7 @@ struct DesktopCore {
   std::uint8_t pause_block = 2;  // 0 allow, 1 block, 2 no change
   // Frames left until the pause is allowed again after the staff roll ended.
   std::optional<std::uint32_t> staff_roll_release;
-  DesktopStreamStart stream_start = default_stream_start();
+  DesktopStreamStart stream_start = desktop_stream_start();
 
   static DesktopCore make(std::uint32_t game_mode, std::filesystem::path source_path, ArchiveRef archive,
                           bool name_entry_on);
@@ -142,7 +144,7 @@ class DesktopScene final : public Mode {
                         std::optional<std::filesystem::path> card_folder, bool name_entry);
   static Made make(std::filesystem::path source_path, ArchiveRef archive, desktop::SaveContext save,
                    std::unique_ptr<event::EventVm> events, std::optional<std::filesystem::path> card_folder,
-                   bool name_entry, DesktopStreamStart stream_start = default_stream_start());
+                   bool name_entry, DesktopStreamStart stream_start = desktop_stream_start());
   ~DesktopScene() override;
 
   gs::GsFrame step(const PadFrame& pad) override;

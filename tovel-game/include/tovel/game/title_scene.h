@@ -80,7 +80,7 @@ TitleMovieStart default_title_movie_start();
 struct TitleSeams {
   TitleDemoMaker demo = stand_in_title_demo();
   TitleMovieStart movie = default_title_movie_start();
-  DesktopStreamStart stream = default_stream_start();
+  DesktopStreamStart stream = session_stream_start();
 };
 
 class TitleScene {
