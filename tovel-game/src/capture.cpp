@@ -72,9 +72,11 @@ class ScenePictures {
 
  private:
   static std::string slug(const std::string& scene) {
+    // A scene may name a path (the loose streams' archive): its separators would put the
+    // picture in a folder that is not there.
     std::string out = settings_text::ascii_lower(scene);
     for (char& c : out)
-      if (c == ' ') c = '-';
+      if (c == ' ' || c == '/' || c == '\\') c = '-';
     return out;
   }
   void write(gs::GsRenderer& renderer, const std::vector<std::uint8_t>& rgba, std::string_view which) {

@@ -73,8 +73,15 @@ TEST_F(LooseModeRun, ListsTheStreamsAndPlaysStreamNModuloTheirCountToItsEnd) {
 }
 
 TEST_F(LooseModeRun, StartMovesOnAndTheLastStreamWrapsToTheFirst) {
-  const auto shown = run("--mode loose:STREAM/STRT.BIN:1 --shot s.png --frames 60 --every 20 --press 20:start,40:start");
+  const auto shown = run(
+      "--mode loose:STREAM/STRT.BIN:1 --shot s.png --frames 60 --every 20 --press 20:start,40:start --scene-shots sc");
   ASSERT_TRUE(shown.first) << shown.second;
+  // Each stream's pictures sit beside the others, though its name holds the archive's path.
+  std::size_t pictures = 0;
+  for (const auto& entry : fs::directory_iterator(home_))
+    if (const std::string name = entry.path().filename().string(); name.starts_with("sc-") && name.ends_with(".png"))
+      pictures += name.find("strt.bin-stream-") != std::string::npos;
+  EXPECT_EQ(pictures, 6u);
   EXPECT_NE(shown.second.find("stream 1 of 3: str0200 - frame 20"), std::string::npos) << shown.second;
   EXPECT_NE(shown.second.find("stream 2 of 3: str0300 - frame"), std::string::npos) << shown.second;
   EXPECT_NE(shown.second.find("stream 0 of 3: str0100e + str0100 - frame"), std::string::npos) << shown.second;
