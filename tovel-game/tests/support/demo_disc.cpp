@@ -16,6 +16,7 @@
 #include "page_fixture.h"
 #include "tovel/build/port_data.h"
 #include "iso_builder.h"
+#include "loose_archive.h"
 #include "qrs_builder.h"
 
 namespace tovel::test {
@@ -170,6 +171,8 @@ std::expected<void, std::string> write_demo_volume(const std::filesystem::path& 
   tree.text("READ_ME.TXT", kDemoVolumeNote);
   add_demo_programs(tree);
   tree.file("DATA/DATA.BIN", std::move(data_bin));
+  // The loose-stream mode's archive: three streams of a moving box, the first of two files.
+  tree.file("STREAM/STRT.BIN", loose_archive({{"str0100e", "str0100"}, {"str0200"}, {"str0300"}}, 60));
   return tree.write(image);
 }
 
