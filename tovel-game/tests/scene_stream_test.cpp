@@ -2,10 +2,21 @@
 // stream only stops the movie sound, and an open that fails adds nothing.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
 #include "effect_fixture.h"
+#include "iso_builder.h"
+#include "kanji_fixture.h"
+#include "loose_archive.h"
+#include "manifest_disc.h"
+#include "record_writer.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/data/stream_tables.h"
 #include "tovel/game/scene_stream.h"
 
 namespace tovel {
@@ -109,6 +120,74 @@ TEST(SceneStreamOpen, TheOptionsComeFromTheSave) {
   EXPECT_EQ(plain.skip_any_scene, 0);
   // No cover in an archive without "xeffect": the stream opens without one.
   EXPECT_EQ(covered_stream_options(save, *test::effect_archive({{"other.qrs", test::xeffect_qrs()}})).picture_found, 0);
+}
+
+// The gate's stream is 107 on the first volume and 113 on the others; a failed open names
+// it. The volumes' stream tables are empty, so each open fails once the volume is told.
+TEST(SceneStreamOpen, TheGatesStreamNumberFollowsTheVolume) {
+  TOVEL_NEED_TOOL("xorriso");
+  std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups;
+  for (int i = 0; i < 4; ++i) groups[{i, store::Group::Stream}] = test::record_bytes(tovel::Stream{});
+  const desktop::testing::StoreFiles store(std::move(groups));
+  const auto dir = test::scratch_dir("scene_stream_gate");
+  for (const auto& [index, number] : {std::pair{0, 107}, std::pair{1, 113}, std::pair{3, 113}}) {
+    SCOPED_TRACE(index);
+    const Volume v = Volume::from_index(std::uint8_t(index));
+    const GcmnRow row = test::manifest_disc_row(v);
+    set_known_gcmn_for_tests({&row, 1});
+    const auto iso = dir / fmt::format("vol{}.iso", index);
+    ASSERT_TRUE(test::manifest_series_disc(v).write(iso));
+    std::vector<ModeRequest> requests;
+    auto opened = open_gate_stream(iso, 1, 2, 0, SaveData::zeroed(), 1, requests);
+    set_known_gcmn_for_tests({});
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().starts_with(fmt::format("stream {} (the gate murk): ", number))) << opened.error();
+    EXPECT_TRUE(requests.empty());
+  }
+}
+
+// A loose stream that opens silences the voice and the movie sound first, plays its
+// frames, and once ended gives no frame and stops the movie sound on every step.
+TEST(SceneStreamOpen, AnOpenedStreamStartsBySilencingAndPlaysToItsEnd) {
+  TOVEL_NEED_TOOL("xorriso");
+  std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups;
+  groups[{0, store::Group::Stream}] = test::record_bytes(tovel::Stream{});
+  const desktop::testing::StoreFiles store(std::move(groups));
+  const Volume v = Volume::from_index(0);
+  const GcmnRow row = test::manifest_disc_row(v);
+  set_known_gcmn_for_tests({&row, 1});
+  test::IsoTree tree = test::manifest_series_disc(v);
+  tree.file("STREAM/STRT.BIN", test::loose_archive({{"str0100e", "str0100"}}, 12));
+  const auto iso = test::scratch_dir("scene_stream_loose") / "loose.iso";
+  ASSERT_TRUE(tree.write(iso));
+  auto source = open_disc_source(iso);
+  ASSERT_TRUE(source);
+  auto bytes = source->read("STREAM/STRT.BIN");
+  ASSERT_TRUE(bytes);
+  auto members = stream::scan_loose_archive(*bytes);
+  ASSERT_TRUE(members);
+  const auto group = stream::group_loose_streams(*members).at(0).entries;
+  std::vector<ModeRequest> requests;
+  auto opened = open_loose_stream(iso, "STREAM/STRT.BIN", group, requests);
+  set_known_gcmn_for_tests({});
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(texts(requests), (std::vector<std::string>{"VoiceStop", "MovieAudioStop"}));
+  EXPECT_EQ(opened->number, 0u);
+  EXPECT_FALSE(opened->music);
+  requests.clear();
+  int frames = 0;
+  while (step_stream(*opened, PadFrame{}, requests) && frames < 100) ++frames;
+  EXPECT_GT(frames, 10);
+  EXPECT_LT(frames, 100);
+  requests.clear();
+  EXPECT_FALSE(step_stream(*opened, PadFrame{}, requests));
+  EXPECT_EQ(texts(requests), std::vector<std::string>{"MovieAudioStop"});
+  // A failed open adds nothing.
+  std::vector<ModeRequest> none;
+  set_known_gcmn_for_tests({&row, 1});
+  EXPECT_FALSE(open_loose_stream(iso, "STREAM/NONE.BIN", group, none));
+  set_known_gcmn_for_tests({});
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
