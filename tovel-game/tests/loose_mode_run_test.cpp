@@ -110,5 +110,27 @@ TEST_F(LooseModeRun, AMissingArchiveOrOneWithoutMembersCannotMakeTheMode) {
   }
 }
 
+// In a window the mode opens, lists its streams and plays on until it is stopped, with
+// no error.
+TEST_F(LooseModeRun, PlaysInAWindow) {
+  for (const char* tool : {"xvfb-run", "xdotool"}) TOVEL_NEED_TOOL(tool);
+  std::ofstream(home_ / "run.sh") << fmt::format(R"(
+cd "{home}"
+TOVEL_TEST_KNOWN_DISCS="{home}/known.txt" timeout 90 ./tovel-quodle --play --iso synth.iso --mode loose:2 >window-out.txt 2>window-err.txt &
+pid=$!
+timeout 60 xdotool search --sync --name "tovel - " >/dev/null || {{ kill $pid; exit 3; }}
+sleep 3
+kill -0 $pid || exit 4
+kill $pid
+wait $pid
+exit 0
+)",
+                                                fmt::arg("home", home_.string()));
+  ASSERT_EQ(test::run_script_under_xvfb(home_), 0) << loose_file_bytes(home_ / "xvfb.txt");
+  EXPECT_NE(loose_file_bytes(home_ / "window-out.txt").find("STREAM/STRT.BIN stream 2: str0300"), std::string::npos);
+  const std::string err = loose_file_bytes(home_ / "window-err.txt");
+  EXPECT_EQ(err.find(" ERROR "), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace tovel
