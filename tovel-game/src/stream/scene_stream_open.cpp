@@ -9,6 +9,7 @@
 
 #include "stream_log.h"
 #include "tovel/data/disc_source.h"
+#include "tovel/data/stream_tables.h"
 #include "tovel/desktop/clut_texture.h"
 #include "tovel/effect/world.h"
 #include "tovel/game/scene_stream.h"
@@ -57,15 +58,28 @@ void give_stream_effects(const DiscSource& source, const Archive& archive, strea
   player.set_effects(std::move(*world));
 }
 
+// The stream's subtitles from its volume's table; a stream without a row has none.
+std::expected<void, std::string> give_stream_text(const DiscSource& source, const SaveData& save, SceneStream& s) {
+  auto volume = source.volume();
+  if (!volume) return std::unexpected(fmt::format("stream {}: {}", s.number, volume.error().display()));
+  auto text = stream::StreamText::make(store::stream(*volume), s.number, save);
+  if (!text) return std::unexpected(fmt::format("stream {}: {}", s.number, text.error().display()));
+  s.text = std::move(*text);
+  return {};
+}
+
 // The player of an event script's stream read from the game's archive: the table open
 // with the effect world.
 SceneStreamResult open_tabled(const DiscSource& source, const Archive& archive, std::uint64_t number,
                               const stream::StreamOptions& options, std::vector<stream::StreamFile> extra,
-                              std::uint64_t seed) {
+                              std::uint64_t seed, const SaveData* save) {
   auto player = stream::StreamPlayer::open_with(source, number, options, seed, std::move(extra));
   if (!player) return std::unexpected(fmt::format("stream {}: {}", number, player.error().display()));
   give_stream_effects(source, archive, *player);
-  return scene_stream_of(std::move(*player), number);
+  SceneStream s = scene_stream_of(std::move(*player), number);
+  if (save)
+    if (auto text = give_stream_text(source, *save, s); !text) return std::unexpected(text.error());
+  return s;
 }
 
 }  // namespace
@@ -110,10 +124,10 @@ stream::StreamOptions covered_stream_options(const SaveData& save, const Archive
 
 SceneStreamResult open_table_stream(const std::filesystem::path& disc, const Archive& archive, std::uint64_t number,
                                     const stream::StreamOptions& options, std::vector<stream::StreamFile> extra,
-                                    std::uint64_t seed, std::vector<ModeRequest>& requests) {
+                                    std::uint64_t seed, std::vector<ModeRequest>& requests, const SaveData* save) {
   auto source = reopen_disc(disc);
   if (!source) return std::unexpected(source.error());
-  auto opened = open_tabled(*source, archive, number, options, std::move(extra), seed);
+  auto opened = open_tabled(*source, archive, number, options, std::move(extra), seed, save);
   if (opened) push_stream_start(requests);
   return opened;
 }
@@ -134,7 +148,7 @@ SceneStreamResult open_area_stream(const std::filesystem::path& disc, const Arch
       kStreamLog.warn("the cover's palette: no {}::{} or {}", cover->file, cover->object, cover->alternative);
   }
   return open_table_stream(disc, archive, number, covered_stream_options(save, archive), std::move(*extra), seed,
-                           requests);
+                           requests, &save);
 }
 
 SceneStreamResult open_field_stream(const std::filesystem::path& disc, const Archive& archive, std::uint64_t number,
@@ -143,7 +157,7 @@ SceneStreamResult open_field_stream(const std::filesystem::path& disc, const Arc
   auto extra = load_extra_files(archive, kind, number);
   if (!extra) return std::unexpected(extra.error());
   return open_table_stream(disc, archive, number, covered_stream_options(save, archive), std::move(*extra), seed,
-                           requests);
+                           requests, &save);
 }
 
 SceneStreamResult open_desktop_stream(const std::filesystem::path& disc, const Archive& archive,
@@ -151,7 +165,8 @@ SceneStreamResult open_desktop_stream(const std::filesystem::path& disc, const A
                                       std::vector<ModeRequest>& requests) {
   auto extra = load_extra_files(archive, 2, number);
   if (!extra) return std::unexpected(extra.error());
-  return open_table_stream(disc, archive, number, save_stream_options(save), std::move(*extra), seed, requests);
+  return open_table_stream(disc, archive, number, save_stream_options(save), std::move(*extra), seed, requests,
+                           &save);
 }
 
 SceneStreamResult start_stream(const std::filesystem::path& disc, const Archive* archive, std::uint64_t number,
@@ -163,15 +178,16 @@ SceneStreamResult start_stream(const std::filesystem::path& disc, const Archive*
   if (archive) {
     auto extra = load_extra_files(*archive, kind, number);
     if (!extra) return std::unexpected(extra.error());
-    opened = open_tabled(*source, *archive, number, covered_stream_options(save, *archive), std::move(*extra), seed);
+    opened = open_tabled(*source, *archive, number, covered_stream_options(save, *archive), std::move(*extra), seed,
+                         &save);
   } else {
-    // Without the archive the stream plays bare; its text program waits for the stream
-    // text, which a volume that cannot be told would not give either.
+    // Without the archive the stream plays bare, with its subtitle window but no font.
     if (auto volume = source->volume(); !volume)
       return std::unexpected(fmt::format("stream {}: {}", number, volume.error().display()));
     auto player = stream::StreamPlayer::open(*source, number, save_stream_options(save), seed);
     if (!player) return std::unexpected(fmt::format("stream {}: {}", number, player.error().display()));
     opened = scene_stream_of(std::move(*player), number);
+    if (auto text = give_stream_text(*source, save, *opened); !text) return std::unexpected(text.error());
   }
   if (!opened) return opened;
   opened->music = true;
@@ -189,8 +205,10 @@ SceneStreamResult open_session_stream(const std::filesystem::path& disc, std::ui
   options.skip_any_scene = session_flag;
   auto player = stream::StreamPlayer::open(*source, number, options, seed);
   if (!player) return std::unexpected(fmt::format("stream {}: {}", number, player.error().display()));
+  SceneStream s = scene_stream_of(std::move(*player), number);
+  if (auto text = give_stream_text(*source, save, s); !text) return std::unexpected(text.error());
   push_stream_start(requests);
-  return scene_stream_of(std::move(*player), number);
+  return s;
 }
 
 SceneStreamResult open_gate_stream(const std::filesystem::path& disc, std::int32_t town, std::int32_t arrival,

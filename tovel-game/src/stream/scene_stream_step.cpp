@@ -32,10 +32,12 @@ void convert_stream_requests(std::vector<stream::StreamRequest> from, const Scen
 std::optional<gs::GsFrame> step_stream(SceneStream& s, const PadFrame& pad, std::vector<ModeRequest>& requests,
                                        stream::SceneHook& hook) {
   if (s.player.state == stream::kStreamEnded) {
+    if (s.text) s.text->close_for_good();
     requests.emplace_back(request::MovieAudioStop{});
     return std::nullopt;
   }
   gs::GsFrame frame = s.player.update(pad, hook);
+  if (s.text) s.text_items = stream::step_text(s.player, *s.text);
   convert_stream_requests(std::exchange(s.player.requests, {}), s, requests);
   return frame;
 }

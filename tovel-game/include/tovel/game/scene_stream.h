@@ -25,6 +25,7 @@
 #include "tovel/game/mode_request.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
+#include "tovel/stream/event.h"
 #include "tovel/stream/player.h"
 
 namespace tovel {
@@ -36,6 +37,9 @@ struct SceneStream {
   // streams and the gate's.
   bool music = false;
   StreamGame music_values;
+  // The subtitle window, for a table stream with subtitles; it runs but is not drawn.
+  std::optional<stream::StreamText> text;
+  std::vector<desktop::MessageItem> text_items;  // the window's records of the last frame
 };
 using SceneStreamResult = std::expected<SceneStream, std::string>;
 
@@ -59,9 +63,11 @@ struct CoverPalette {
 
 // The table stream `number` with the options and extra files given, and the disc's
 // cut-scene effect world when the volume is known.
+// With a save, the stream's subtitles from its table.
 SceneStreamResult open_table_stream(const std::filesystem::path& disc, const Archive& archive, std::uint64_t number,
                                     const stream::StreamOptions& options, std::vector<stream::StreamFile> extra,
-                                    std::uint64_t seed, std::vector<ModeRequest>& requests);
+                                    std::uint64_t seed, std::vector<ModeRequest>& requests,
+                                    const SaveData* save = nullptr);
 SceneStreamResult open_area_stream(const std::filesystem::path& disc, const Archive& archive, std::uint64_t number,
                                    const SaveData& save, const std::optional<CoverPalette>& cover,
                                    std::uint64_t seed, std::vector<ModeRequest>& requests);
