@@ -71,24 +71,24 @@ TOVEL_WIDE inline Columns columns(const Vec4& a, const Vec4& b, const Vec4& c, c
 // (+0, +0, +0, 1.0) and row 0's w has a zero exponent. With a w of 1.0 the x, y and z of
 // such a move are row 0's product, a zero one as +0 (row 3 adds a +0 to it and the other
 // rows only zeros), and w is 1.0.
-TOVEL_WIDE inline bool turned_identities(const Mat4* m, std::uint32_t w) {
+TOVEL_WIDE inline bool turned_identities(const Mat4* const* m, std::uint32_t w) {
   if (w != kOne) return false;
   const __m128i plain = _mm_set_epi32(static_cast<int>(kOne), 0, 0, 0);
   __m128i same = _mm_set1_epi32(-1);
   std::uint32_t w0 = 0;
   for (int k = 0; k < 4; ++k) {
-    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&m[k][3])), plain));
-    w0 |= m[k][0].w;
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&(*m[k])[3])), plain));
+    w0 |= (*m[k])[0].w;
   }
   return _mm_movemask_epi8(same) == 0xFFFF && (w0 & 0x7F800000u) == 0;
 }
 
 // x_moves4 for four turned identities and a w of 1.0: only row 0 and the starts are read.
-TOVEL_WIDE bool turned_x_moves4(const Mat4* m, const std::uint32_t* x, const std::uint32_t* lift, const Vec4* from,
-                                Vec4* out) {
+TOVEL_WIDE bool turned_x_moves4(const Mat4* const* m, const std::uint32_t* x, const std::uint32_t* lift,
+                                const Vec4* const* from, Vec4* const* out) {
   __m256i good = _mm256_set1_epi32(-1);
-  const Columns r0 = columns(m[0][0], m[1][0], m[2][0], m[3][0], good, true);
-  const Columns f = columns(from[0], from[1], from[2], from[3], good, true);
+  const Columns r0 = columns((*m[0])[0], (*m[1])[0], (*m[2])[0], (*m[3])[0], good, true);
+  const Columns f = columns(*from[0], *from[1], *from[2], *from[3], good, true);
   const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
   const __m128i lifts = lift ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lift)) : _mm_setzero_si128();
   good = _mm256_and_si256(good, in_range(_mm256_set_m128i(lifts, steps)));
@@ -105,28 +105,28 @@ TOVEL_WIDE bool turned_x_moves4(const Mat4* m, const std::uint32_t* x, const std
   }
   moved[3] = _mm256_cvtpd_ps(sum(_mm256_cvtps_pd(f.c[3]), _mm256_set1_pd(1.0)));
   _MM_TRANSPOSE4_PS(moved[0], moved[1], moved[2], moved[3]);
-  for (int k = 0; k < 4; ++k) _mm_storeu_ps(reinterpret_cast<float*>(&out[k]), moved[k]);
+  for (int k = 0; k < 4; ++k) _mm_storeu_ps(reinterpret_cast<float*>(out[k]), moved[k]);
   return true;
 }
 
 }  // namespace
 
-TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
-                         const Vec4* from, Vec4* out) {
+TOVEL_WIDE bool x_moves4(const Mat4* const* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
+                         const Vec4* const* from, Vec4* const* out) {
   if (!lanes::rounds_to_nearest()) return false;
   if (turned_identities(m, w)) return turned_x_moves4(m, x, lift, from, out);
   __m256i good = _mm256_set1_epi32(-1);
-  const Columns r0 = columns(m[0][0], m[1][0], m[2][0], m[3][0], good, true);
-  const Columns r3 = columns(m[0][3], m[1][3], m[2][3], m[3][3], good, true);
-  const Columns f = columns(from[0], from[1], from[2], from[3], good, true);
+  const Columns r0 = columns((*m[0])[0], (*m[1])[0], (*m[2])[0], (*m[3])[0], good, true);
+  const Columns r3 = columns((*m[0])[3], (*m[1])[3], (*m[2])[3], (*m[3])[3], good, true);
+  const Columns f = columns(*from[0], *from[1], *from[2], *from[3], good, true);
   const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
   const __m128i lifts = lift ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lift)) : _mm_setzero_si128();
   good = _mm256_and_si256(good, in_range(_mm256_set_m128i(lifts, steps)));
   good = _mm256_and_si256(good, in_range(_mm256_set1_epi32(static_cast<int>(w))));
   if (_mm256_movemask_epi8(good) != -1) return false;
   // The sign rows take no check.
-  const Columns s1 = columns(m[0][1], m[1][1], m[2][1], m[3][1], good, false);
-  const Columns s2 = columns(m[0][2], m[1][2], m[2][2], m[3][2], good, false);
+  const Columns s1 = columns((*m[0])[1], (*m[1])[1], (*m[2])[1], (*m[3])[1], good, false);
+  const Columns s2 = columns((*m[0])[2], (*m[1])[2], (*m[2])[2], (*m[3])[2], good, false);
   const Quad wx = _mm256_cvtps_pd(_mm_castsi128_ps(steps));
   const Quad ww = _mm256_set1_pd(static_cast<double>(std::bit_cast<float>(w)));
   __m128 moved[4];
@@ -141,7 +141,7 @@ TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w,
     moved[c] = _mm256_cvtpd_ps(to);
   }
   _MM_TRANSPOSE4_PS(moved[0], moved[1], moved[2], moved[3]);
-  for (int k = 0; k < 4; ++k) _mm_storeu_ps(reinterpret_cast<float*>(&out[k]), moved[k]);
+  for (int k = 0; k < 4; ++k) _mm_storeu_ps(reinterpret_cast<float*>(out[k]), moved[k]);
   return true;
 }
 
@@ -151,7 +151,8 @@ TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w,
 
 namespace tovel::ps2f::wide {
 
-bool x_moves4(const Mat4*, const std::uint32_t*, std::uint32_t, const std::uint32_t*, const Vec4*, Vec4*) {
+bool x_moves4(const Mat4* const*, const std::uint32_t*, std::uint32_t, const std::uint32_t*, const Vec4* const*,
+              Vec4* const*) {
   return false;
 }
 

@@ -10,11 +10,12 @@
 
 namespace tovel::ps2f::wide {
 
-// Vec4::add(from[k], Mat4::apply(m[k], {x[k], 0, 0, w})) for k = 0 to 3, its z then with
-// lift[k] added when `lift` is given, or false (with nothing written) when an input of
-// the four lies outside the products' range or the host does not round to nearest. Only
-// for hosts where `wide::available` holds.
-bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift, const Vec4* from,
-              Vec4* out);
+// *out[k] = Vec4::add(*from[k], Mat4::apply(*m[k], {x[k], 0, 0, w})) for k = 0 to 3, its z
+// then with lift[k] added when `lift` is given, or false (with nothing written) when an
+// input of the four lies outside the products' range or the host does not round to
+// nearest. Every input is read before an output is written, so out[k] may be from[k].
+// Only for hosts where `wide::available` holds.
+bool x_moves4(const Mat4* const* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
+              const Vec4* const* from, Vec4* const* out);
 
 }  // namespace tovel::ps2f::wide

@@ -492,12 +492,14 @@ bool x_move_lanes(const Mat4& m, lanes::Pair x, lanes::Pair w, lanes::Pair lift,
 
 }  // namespace
 
-void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std::uint32_t w,
-                  std::span<const std::uint32_t> lift, std::span<const Vec4> from, std::span<Vec4> out) {
-  check_lengths(m.size(), x.size(), out.size(), "x_moves_each was given spans of different lengths");
-  check_lengths(m.size(), from.size(), out.size(), "x_moves_each was given spans of different lengths");
+namespace {
+
+// The x moves of n points, the i-th turned by *mat(i), from *from(i) to *to(i) (which
+// may be the same point); every input of a point is read before its output is written.
+template <typename MatAt, typename FromAt, typename ToAt>
+void x_moves_by(std::size_t n, MatAt mat, std::span<const std::uint32_t> x, std::uint32_t w,
+                std::span<const std::uint32_t> lift, FromAt from, ToAt to) {
   const bool lifted = !lift.empty();
-  if (lifted) check_lengths(m.size(), lift.size(), out.size(), "x_moves_each was given spans of different lengths");
   const auto lift_of = [&](std::size_t i) { return lifted ? lift[i] : 0u; };
 #if defined(__SSE2__)
   const auto taken = [](std::uint32_t v) {
@@ -510,26 +512,55 @@ void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std
       // Without a lift the z lane takes a -0, which changes nothing.
       const std::uint32_t up = lifted ? lift[i] : 0x80000000u;
       if (taken(x[i]) && taken(up) &&
-          x_move_lanes(m[i], lanes::constant(lanes::Pair{}, x[i]), wide_w, lanes::pair_of(up, 0x80000000u), from[i],
-                       out[i])) {
+          x_move_lanes(*mat(i), lanes::constant(lanes::Pair{}, x[i]), wide_w, lanes::pair_of(up, 0x80000000u),
+                       *from(i), *to(i))) {
         return;
       }
-      out[i] = x_move(m[i], x[i], w, lift_of(i), lifted, from[i]);
+      *to(i) = x_move(*mat(i), x[i], w, lift_of(i), lifted, *from(i));
     };
     std::size_t i = 0;
     // Four at a time where the host has the wide lanes; four of which one cannot take
     // the lanes go one by one.
     if (wide::available()) {
-      for (; i + 4 <= m.size(); i += 4) {
-        if (wide::x_moves4(&m[i], &x[i], w, lifted ? &lift[i] : nullptr, &from[i], &out[i])) continue;
+      for (; i + 4 <= n; i += 4) {
+        const Mat4* const m4[] = {mat(i), mat(i + 1), mat(i + 2), mat(i + 3)};
+        const Vec4* const from4[] = {from(i), from(i + 1), from(i + 2), from(i + 3)};
+        Vec4* const to4[] = {to(i), to(i + 1), to(i + 2), to(i + 3)};
+        if (wide::x_moves4(m4, &x[i], w, lifted ? &lift[i] : nullptr, from4, to4)) continue;
         for (std::size_t k = i; k < i + 4; ++k) one(k);
       }
     }
-    for (; i < m.size(); ++i) one(i);
+    for (; i < n; ++i) one(i);
     return;
   }
 #endif
-  for (std::size_t i = 0; i < m.size(); ++i) out[i] = x_move(m[i], x[i], w, lift_of(i), lifted, from[i]);
+  for (std::size_t i = 0; i < n; ++i) *to(i) = x_move(*mat(i), x[i], w, lift_of(i), lifted, *from(i));
+}
+
+}  // namespace
+
+void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std::uint32_t w,
+                  std::span<const std::uint32_t> lift, std::span<const Vec4> from, std::span<Vec4> out) {
+  check_lengths(m.size(), x.size(), out.size(), "x_moves_each was given spans of different lengths");
+  check_lengths(m.size(), from.size(), out.size(), "x_moves_each was given spans of different lengths");
+  if (!lift.empty()) {
+    check_lengths(m.size(), lift.size(), out.size(), "x_moves_each was given spans of different lengths");
+  }
+  const auto turn = [&](std::size_t i) { return &m[i]; };
+  const auto start = [&](std::size_t i) { return &from[i]; };
+  const auto end = [&](std::size_t i) { return &out[i]; };
+  x_moves_by(m.size(), turn, x, w, lift, start, end);
+}
+
+void x_moves_at(std::span<const Mat4* const> m, std::span<const std::uint32_t> x, std::uint32_t w,
+                std::span<const std::uint32_t> lift, std::span<Vec4* const> points) {
+  check_lengths(m.size(), x.size(), points.size(), "x_moves_at was given spans of different lengths");
+  if (!lift.empty()) {
+    check_lengths(m.size(), lift.size(), points.size(), "x_moves_at was given spans of different lengths");
+  }
+  const auto turn = [&](std::size_t i) { return m[i]; };
+  const auto point = [&](std::size_t i) { return points[i]; };
+  x_moves_by(m.size(), turn, x, w, lift, point, point);
 }
 
 namespace {

@@ -83,18 +83,33 @@ void expect_apply_each(const std::vector<ps2f::Mat4>& m, const std::vector<ps2f:
   for (std::size_t i = 0; i < m.size(); ++i) ASSERT_EQ(got[i], ps2f::Mat4::apply(m[i], v[i])) << i;
 }
 
-// With and without a lift of z, which the lanes carry beside the w lane.
+// With and without a lift of z, which the lanes carry beside the w lane; and the same
+// moves made in place on points that lie apart, read through pointers in reverse order so
+// no two neighbours of a four lie side by side.
 void expect_x_moves_each(const std::vector<ps2f::Mat4>& m, const std::vector<std::uint32_t>& x, std::uint32_t w,
                          const std::vector<ps2f::Vec4>& from, const std::vector<std::uint32_t>& lift = {}) {
   std::vector<ps2f::Vec4> got(m.size()), lifted(m.size());
   ps2f::x_moves_each(m, x, w, {}, from, got);
   if (!lift.empty()) ps2f::x_moves_each(m, x, w, lift, from, lifted);
-  for (std::size_t i = 0; i < m.size(); ++i) {
+  const std::size_t n = m.size();
+  std::vector<ps2f::Vec4> in_place(from.rbegin(), from.rend()), lifted_in_place = in_place;
+  std::vector<const ps2f::Mat4*> turns(n);
+  std::vector<ps2f::Vec4*> points(n), lifted_points(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    turns[i] = &m[i];
+    points[i] = &in_place[n - 1 - i];
+    lifted_points[i] = &lifted_in_place[n - 1 - i];
+  }
+  ps2f::x_moves_at(turns, x, w, {}, points);
+  if (!lift.empty()) ps2f::x_moves_at(turns, x, w, lift, lifted_points);
+  for (std::size_t i = 0; i < n; ++i) {
     ps2f::Vec4 want = ps2f::Vec4::add(from[i], ps2f::Mat4::apply(m[i], {x[i], 0, 0, w}));
     ASSERT_EQ(got[i], want) << i;
+    ASSERT_EQ(*points[i], want) << i << " in place";
     if (lift.empty()) continue;
     want.z = ps2f::add(want.z, lift[i]);
     ASSERT_EQ(lifted[i], want) << i;
+    ASSERT_EQ(*lifted_points[i], want) << i << " in place";
   }
 }
 
@@ -593,6 +608,10 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   EXPECT_DEATH(ps2f::moves_each(out, out, vectors, out), "moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::x_moves_each(matrices, two, 0, {}, vectors, out), "x_moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::x_moves_each(matrices, one, 0, two, out, out), "x_moves_each was given spans of different lengths");
+  const std::vector<const ps2f::Mat4*> turns(1, &matrices[0]);
+  const std::vector<ps2f::Vec4*> points(1, &out[0]);
+  EXPECT_DEATH(ps2f::x_moves_at(turns, two, 0, {}, points), "x_moves_at was given spans of different lengths");
+  EXPECT_DEATH(ps2f::x_moves_at(turns, one, 0, two, points), "x_moves_at was given spans of different lengths");
   EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");

@@ -30,6 +30,12 @@ void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4
 void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std::uint32_t w,
                   std::span<const std::uint32_t> lift, std::span<const Vec4> from, std::span<Vec4> out);
 
+/// The same moves of points that lie apart, each in place: *points[i] becomes
+/// Vec4::add(*points[i], Mat4::apply(*m[i], {x[i], 0, 0, w})), its z then with lift[i]
+/// added. A ring moves its particles where they lie and reads their turns where they are.
+void x_moves_at(std::span<const Mat4* const> m, std::span<const std::uint32_t> x, std::uint32_t w,
+                std::span<const std::uint32_t> lift, std::span<Vec4* const> points);
+
 /// Vec4::add(a[i], b[i]) and Vec4::sub(a[i], b[i]) for every i.
 void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
 void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
