@@ -270,25 +270,25 @@ void move(CircleParticle& p, Rand& random) {
 // all in one call, and the particles whose frame draws or turns step one at a time in
 // that order, so the draws are the ones one particle after another would make; the steady
 // kind-1 particles, which read and write only their own fields, move sixteen at a time,
-// their x steps in the vector lanes, which give the same bits. Sixteen at a time keeps
-// their side lists small and their particles still at hand when the moves come back.
+// their x steps in the vector lanes, which give the same bits. They move where they lie,
+// their turns read in place, and sixteen at a time keeps the side lists small and the
+// particles still at hand when the moves come.
 constexpr std::size_t kSteadyBatch = 16;
 struct SteadyRing {
-  std::array<CircleParticle*, kSteadyBatch> at;
-  std::array<ps2f::Mat4, kSteadyBatch> turns;
+  std::array<const ps2f::Mat4*, kSteadyBatch> turns;
+  std::array<ps2f::Vec4*, kSteadyBatch> at;
   std::array<std::uint32_t, kSteadyBatch> steps, lifts;
-  std::array<ps2f::Vec4, kSteadyBatch> from, to;
   // The live particles' places for the world's wrap, in ring order; grown once.
   std::vector<ps2f::Vec4> near;
 
   void move_steady(std::size_t n) {
-    ps2f::x_moves_each(std::span(turns).first(n), std::span(steps).first(n), ps2f::kOne, std::span(lifts).first(n),
-                       std::span(from).first(n), std::span(to).first(n));
-    for (std::size_t k = 0; k < n; ++k) at[k]->local = to[k];
+    ps2f::x_moves_at(std::span(turns).first(n), std::span(steps).first(n), ps2f::kOne, std::span(lifts).first(n),
+                     std::span(at).first(n));
   }
 };
 
-void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
+// Gives the number of particles still live after the frame.
+std::size_t step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
   CircleParticle* const parts = ring.data();
   const std::size_t count = ring.size();
   Rand& random = cx.random_ref();
@@ -304,13 +304,14 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
     cx.world_ref().keep_near_each(std::span(r.near).first(live));
     wrapped = r.near.data();
   }
-  std::size_t n = 0;
+  std::size_t n = 0, live = 0;
   for (std::size_t i = 0; i < count; ++i) {
     CircleParticle& p = parts[i];
     if (p.kind == 0) continue;
     if (wrapped != nullptr) p.local = *wrapped++;
     if (!steady(p)) {
       move(p, random);
+      live += p.kind != 0 ? 1 : 0;
       continue;
     }
     const auto age = static_cast<std::size_t>(p.age);
@@ -324,20 +325,21 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
       p.radius = ps2f::mul(f32(6.0f), next_turn(p, kMotions[0]).sine);
       r.lifts[n] = rise(p);
     }
-    r.at[n] = &p;
-    r.turns[n] = p.matrix;
+    r.turns[n] = &p.matrix;
+    r.at[n] = &p.local;
     r.steps[n] = p.radius;
-    r.from[n] = p.local;
     // The rest of the frame reads no place, so it is done while the particle is at hand.
     const SteadyAge& row = ages[std::min(age, kSteadyAges - 1)];
     for (std::uint32_t& size : p.sizes) size = shrunk(size, row);
     age_a_frame(p);
+    live += p.kind != 0 ? 1 : 0;
     if (++n == kSteadyBatch) {
       r.move_steady(n);
       n = 0;
     }
   }
   r.move_steady(n);
+  return live;
 }
 
 }  // namespace
@@ -527,7 +529,7 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
   // 6, 7. The ring: new particles, then every live one moves.
   c.emit_particles(at);
   const bool keep_near = (cx.tables != nullptr && cx.tables->volume == 0) || cx.player_slot.has_value();
-  step_ring(c.particles, cx, keep_near);
+  const std::size_t live = step_ring(c.particles, cx, keep_near);
   // 8. The body's clip and the ring's brightness while the player is within sight.
   if (c.phase != 0 || below(box.distance, kRingRange)) {
     c.clip_event = static_cast<std::int16_t>(world.advance_member_pose(slot, false, kPoseSpeed));
@@ -544,23 +546,30 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
       };
       // Every particle keeps its scale of 1.0, so that brightness is worked out once.
       const std::uint32_t plain = brightness(ps2f::kOne);
-      // A full ring sends 128 of these a frame, each made in its place: an empty event
-      // is a few wide stores, where a copy would copy its empty table too.
+      // A full ring sends 128 of these a frame, all made empty in one go (an empty event
+      // is a few wide stores, where a copy would copy its empty table too) and then
+      // filled, so no event waits on the list's end being stored and read back.
       CircleParticle* const parts = c.particles.data();
       const std::size_t count = c.particles.size();
       std::vector<EntryEvent>& events = cx.events;
+      const std::size_t first = events.size();
+      events.resize(first + live);
+      EntryEvent* e = events.data() + first;
+      EntryEvent* const end = e + live;
       for (std::size_t i = 0; i < count; ++i) {
         CircleParticle& p = parts[i];
         if (p.kind == 0) continue;
+        if (e == end) fatal("a ring's particles outnumber its live count");
         const std::uint32_t v = p.scale == ps2f::kOne ? plain : brightness(p.scale);
         p.last = v;
-        EntryEvent& e = events.emplace_back();
-        e.slot = slot;
-        e.kind = 16;
-        e.index = static_cast<std::int64_t>(i);
-        e.number = v;
-        e.cycle = p.cycle;
+        e->slot = slot;
+        e->kind = 16;
+        e->index = static_cast<std::int64_t>(i);
+        e->number = v;
+        e->cycle = p.cycle;
+        ++e;
       }
+      if (e != end) fatal("a ring's particles fall short of its live count");
       push_event(cx.events, {.slot = slot, .kind = 14, .value = 0});
     }
   }

@@ -12,28 +12,30 @@ namespace tovel::battle {
 
 struct EntryCx;
 
-struct CircleParticle {
-  // 0 free, 1 to 4 the four motions.
-  std::uint32_t kind = 0;
+// A full ring is walked every frame, so a particle fills two whole cache lines: its turn
+// in the first, everything a plain frame reads and writes in the second.
+struct alignas(64) CircleParticle {
   ps2f::Mat4 matrix{};
-  std::uint32_t radius = 0, spin = 0, scale = ps2f::kOne, drift = 0;
-  // The spin as the 16-bit angle it was stepped in.
-  std::uint16_t spin_units = 0;
   ps2f::Vec4 local{0, 0, 0, ps2f::kOne};
   std::array<std::uint32_t, 2> sizes{};
-  std::uint32_t reserved = 0;
+  std::uint32_t radius = 0, spin = 0, scale = ps2f::kOne, drift = 0;
   std::array<std::uint8_t, 4> colour{0x00, 0x80, 0x80, 0x80};
   std::uint32_t last = 0;
+  // The spin as the 16-bit angle it was stepped in.
+  std::uint16_t spin_units = 0;
   std::uint16_t cycle_length = 0;
   std::int16_t spawn_counter = 0;
   std::uint16_t cycle = 0;
   std::int16_t age = 0, lifetime = 0;
   std::uint8_t expired = 0;
+  // 0 free, 1 to 4 the four motions.
+  std::uint8_t kind = 0;
   bool operator==(const CircleParticle&) const = default;
 
   // One frame: the first takes its orientation and start, later ones move by the kind.
   void step(EntryCx& cx, bool keep_near);
 };
+static_assert(sizeof(CircleParticle) == 128);
 
 struct CircleState {
   static constexpr std::size_t kParticles = 128;
