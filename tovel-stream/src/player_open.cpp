@@ -11,10 +11,18 @@
 #include <fmt/format.h>
 
 #include "tovel/data/log.h"
+#include "tovel/data/stream_tables.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
 namespace {
+
+// The volume's stream tables: a volume without them fails its opens rather than stop.
+DataResult<const tovel::Stream*> stream_tables(Volume volume) {
+  auto tables = store::stream_checked(volume);
+  if (!tables) return std::unexpected(DataError::not_found(std::move(tables.error())));
+  return *tables;
+}
 
 bool same_member(const StreamTableEntry& a, const StreamTableEntry& b) {
   return a.name == b.name && a.offset == b.offset;
@@ -59,13 +67,15 @@ DataResult<StreamPlayer> StreamPlayer::open_with(const DiscSource& source, std::
                                                  std::vector<StreamFile> extra) {
   auto volume = source.volume();
   if (!volume) return std::unexpected(volume.error());
-  auto header = stream_header(*volume, stream, options.second_voice != 0);
+  auto tables = stream_tables(*volume);
+  if (!tables) return std::unexpected(tables.error());
+  auto header = stream_header(**tables, stream, options.second_voice != 0);
   if (!header) return std::unexpected(header.error());
   StreamSetUp set_up;
   set_up.files = select_stream_files(*header, 0);
   set_up.header = std::move(*header);
-  set_up.music_changes = stream_music_changes(*volume, stream);
-  set_up.specials = SpecialTables::build(*volume);
+  set_up.music_changes = stream_music_changes(**tables, stream);
+  set_up.specials = SpecialTables::build(**tables);
   set_up.volume = volume->index();
   return open_set_up(DiscMemberSource(source), std::move(set_up), options, seed, std::move(extra));
 }
@@ -75,6 +85,8 @@ DataResult<StreamPlayer> StreamPlayer::open_loose(const DiscSource& source, std:
                                                   std::vector<StreamTableEntry> entries) {
   auto volume = source.volume();
   if (!volume) return std::unexpected(volume.error());
+  auto tables = stream_tables(*volume);
+  if (!tables) return std::unexpected(tables.error());
   StreamSetUp set_up;
   set_up.header.name = {'l', 'o', 'o', 's', 'e'};
   set_up.header.entries = std::move(entries);
@@ -82,8 +94,8 @@ DataResult<StreamPlayer> StreamPlayer::open_loose(const DiscSource& source, std:
   set_up.header.from_lists_e = options.second_voice != 0;
   set_up.files = select_stream_files(set_up.header, 0);
   set_up.path = std::string(path);
-  set_up.music_changes = stream_music_changes(*volume, kLooseStream);
-  set_up.specials = SpecialTables::build(*volume);
+  set_up.music_changes = stream_music_changes(**tables, kLooseStream);
+  set_up.specials = SpecialTables::build(**tables);
   set_up.volume = volume->index();
   return open_set_up(DiscMemberSource(source), std::move(set_up), options, 1, {});
 }
@@ -93,17 +105,19 @@ DataResult<StreamPlayer> StreamPlayer::open_gate(const DiscSource& source, std::
                                                  std::uint64_t seed) {
   auto volume = source.volume();
   if (!volume) return std::unexpected(volume.error());
+  auto tables = stream_tables(*volume);
+  if (!tables) return std::unexpected(tables.error());
   const std::uint64_t stream = volume->index() == 0 ? 107 : 113;
-  auto header = stream_header(*volume, stream, options.second_voice != 0);
+  auto header = stream_header(**tables, stream, options.second_voice != 0);
   if (!header) return std::unexpected(header.error());
-  auto gate = gate_movie_files(*volume, *header, town, arrival, crisis);
+  auto gate = gate_movie_files(**tables, *header, town, arrival, crisis);
   if (!gate) return std::unexpected(DataError::format(fmt::format("stream {}: {}", stream, gate.error())));
   StreamSetUp set_up;
   set_up.files.scenes = std::move(gate->scenes);
   collect_resident_entries(set_up.files.resident, gate->files);
   set_up.header = std::move(*header);
-  set_up.music_changes = stream_music_changes(*volume, stream);
-  set_up.specials = SpecialTables::build(*volume);
+  set_up.music_changes = stream_music_changes(**tables, stream);
+  set_up.specials = SpecialTables::build(**tables);
   set_up.volume = volume->index();
   return open_set_up(DiscMemberSource(source), std::move(set_up), options, seed, {});
 }

@@ -18,6 +18,7 @@
 #include "effect_fixture.h"
 #include "fnv_hash.h"
 #include "iso_builder.h"
+#include "scoped_state.h"
 #include "stream_builders.h"
 #include "tovel/stream/player.h"
 
@@ -225,6 +226,27 @@ TEST(StreamPlayerOpen, ArchiveSixFailsBeforeAnyRead) {
   const auto p = StreamPlayer::open_set_up(NoReads{}, set_up, {}, 1, {});
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error(), DataError::not_found("stream 12: archive 6 is not on this disc"));
+}
+
+// A disc of the fourth volume that this process knows no tables of: every open fails
+// with the store's text, where the missing group stopped the program.
+TEST(StreamPlayerOpen, AVolumeWithoutItsStreamTablesFailsEveryOpen) {
+  const Volume volume = Volume::from_index(3);
+  const test::Bytes gcmn = test::synthetic_gcmn(volume);
+  const GcmnRow row = test::gcmn_row_for(volume, gcmn);
+  test::KnownGcmnScope known({&row, 1});
+  test::IsoTree tree;
+  tree.file("DATA/GCMN.PRG", gcmn);
+  const auto dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "stream_no_tables");
+  ASSERT_TRUE(tree.write(dir / "disc.iso"));
+  auto source = DiscSource::open(dir / "disc.iso");
+  ASSERT_TRUE(source) << source.error().display();
+  ASSERT_TRUE(source->volume()) << source->volume().error().display();
+  EXPECT_FALSE(StreamPlayer::open(*source, 12, {}, 1));
+  EXPECT_FALSE(StreamPlayer::open_loose(*source, "STREAM/STRT.BIN", {}, {}));
+  const auto gate = StreamPlayer::open_gate(*source, 0, 0, 0, {}, 1);
+  ASSERT_FALSE(gate);
+  EXPECT_TRUE(gate.error().is_not_found()) << gate.error().display();
 }
 
 TEST(StreamPlayerOpen, ResidentFilesReadOnceLoadedPerEntryAndCutOnlyWhilePlaying) {

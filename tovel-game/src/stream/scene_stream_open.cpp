@@ -62,7 +62,9 @@ void give_stream_effects(const DiscSource& source, const Archive& archive, strea
 std::expected<void, std::string> give_stream_text(const DiscSource& source, const SaveData& save, SceneStream& s) {
   auto volume = source.volume();
   if (!volume) return std::unexpected(fmt::format("stream {}: {}", s.number, volume.error().display()));
-  auto text = stream::StreamText::make(store::stream(*volume), s.number, save);
+  auto tables = store::stream_checked(*volume);
+  if (!tables) return std::unexpected(fmt::format("stream {}: {}", s.number, tables.error()));
+  auto text = stream::StreamText::make(**tables, s.number, save);
   if (!text) return std::unexpected(fmt::format("stream {}: {}", s.number, text.error().display()));
   s.text = std::move(*text);
   return {};

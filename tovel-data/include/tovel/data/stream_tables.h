@@ -100,6 +100,8 @@ TOVEL_STORE_RECORD(Stream, TOVEL_STREAM_MEMBERS);
 namespace store {
 
 const Stream& stream(Volume volume);
+// The same, or the store's text when the volume's stream group cannot be read.
+std::expected<const Stream*, std::string> stream_checked(Volume volume);
 
 }  // namespace store
 }  // namespace tovel
