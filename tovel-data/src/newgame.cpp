@@ -7,6 +7,9 @@
 namespace tovel::store {
 
 const NewGame& newgame(Volume volume) { return instance().group<NewGame>(volume, Group::NewGame, &NewGame::read); }
+std::expected<const NewGame*, std::string> newgame_checked(Volume volume) {
+  return instance().group_checked<NewGame>(volume, Group::NewGame, &NewGame::read);
+}
 
 template NewGame read_group_record<NewGame>(TableReader&);
 

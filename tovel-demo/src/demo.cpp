@@ -78,7 +78,9 @@ DataResult<Demo> Demo::make(const DiscSource& disc, const Archive& files, DemoCo
   if (!font) return std::unexpected(font.error());
   auto texts = TitleTexts::load(v, **pictures, std::move(*font));
   if (!texts) return std::unexpected(texts.error());
-  DemoParts parts{*pictures, std::move(*texts), &store::newgame(*volume), std::move(config.menu)};
+  auto newgame = store::newgame_checked(*volume);
+  if (!newgame) return std::unexpected(DataError::not_found(newgame.error()));
+  DemoParts parts{*pictures, std::move(*texts), *newgame, std::move(config.menu)};
   if (!parts.menu) {
     auto menu = TitleSystemMenu::load(v, files);
     if (!menu) return std::unexpected(menu.error());

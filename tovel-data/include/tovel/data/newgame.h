@@ -3,8 +3,10 @@
 // trade lists and where the two name lists lie.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,8 @@ TOVEL_STORE_RECORD(NewGame, TOVEL_NEWGAME_MEMBERS);
 namespace store {
 
 const NewGame& newgame(Volume volume);
+// The same, the store's text when the volume's tables cannot give the group.
+std::expected<const NewGame*, std::string> newgame_checked(Volume volume);
 
 }  // namespace store
 }  // namespace tovel
