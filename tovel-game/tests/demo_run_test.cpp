@@ -147,7 +147,7 @@ TEST(DemoRun, ADamagedImageStopsEachRunWithItsOwnMessage) {
     const char* game_line;
   } kCases[] = {
       {"cut in half", true, true, "game: stopped: the build failed: The image looks damaged or incomplete."},
-      {"without the game font", false, false, "game: said: setup: not found: xasc00"},
+      {"without the game font", false, false, "game: stopped: --mode game: title: not found: xasc00"},
   };
   const fs::path script = fs::path(TOVEL_SOURCE_ROOT) / "scripts/demo-run";
   for (const Case& c : kCases) {

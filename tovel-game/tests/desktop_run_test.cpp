@@ -12,7 +12,9 @@
 
 #include "desktop_kit.h"
 #include "game_run.h"
+#include "archive_builder.h"
 #include "iso_builder.h"
+#include "title_kit.h"
 #include "manifest_disc.h"
 #include "picture.h"
 #include "story_tables.h"
@@ -47,7 +49,10 @@ class DesktopRun : public ::testing::Test {
     const Volume v = Volume::from_index(0);
     std::ofstream(home_ / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
     const fs::path iso = home_ / "desk.iso";
-    if (!test::manifest_series_disc(v, desktop::testing::desktop_data_bin()).write(iso)) return;
+    // The kit's files with the title's pictures.
+    const std::vector<std::uint8_t> data_bin =
+        desktop::testing::desktop_archive_builder().add("title1.qrs", demo::testing::desktop_file_bytes("title1")).build();
+    if (!test::manifest_series_disc(v, data_bin).write(iso)) return;
     run_ = fmt::format("cd \"{}\" && TOVEL_TEST_KNOWN_DISCS=\"{}\" ./tovel-quodle --play --iso \"{}\" ", home_.string(),
                        (home_ / "known.txt").string(), iso.string());
     // The first run makes the port data.
@@ -173,21 +178,32 @@ TEST_F(DesktopRun, PrintedScriptsOpenAMessageInTheFirstPassAndAddAMailInTheSecon
 }
 
 TEST_F(DesktopRun, TheGameModeGoesFromTheTitleToTheDesktop) {
-  // The stand-in title asks for the desktop at once; the switch waits eight frames. With
-  // events the disc's set-up window is up by the last frame, without them the desktop.
+  // The title runs from power-on to its desktop (the disc has no movies, and the attract
+  // stream is not played yet), where up and cross start a new game; the switch waits
+  // eight frames. With events the disc's set-up window is up by the last frame, without
+  // them the desktop.
   struct Case {
     const char* name;
     std::string flags, status;
   } kCases[] = {
-      {"with events", "", "\ndesktop setup - frame 31 - events phase 0 after 40 frames"},
-      {"without events", " --no-events", "\ndesktop - frame 31 - icon 1 after 40 frames"},
+      {"with events", "", "\ndesktop setup - frame 31 - events phase 0 after 178 frames"},
+      {"without events", " --no-events", "\ndesktop - frame 31 - icon 1 after 178 frames"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const auto game = run("--shot g.png --frames 40" + c.flags);
+    const auto game = run("--shot g.png --frames 178 --press 85-86:up,95-96:cross" + c.flags);
     ASSERT_TRUE(game.first) << game.second;
     EXPECT_NE(game.second.find(c.status), std::string::npos) << game.second;
-    EXPECT_EQ(game.second.find("not built yet"), std::string::npos) << game.second;
+    EXPECT_NE(game.second.find("PSS/LOGO_B.PSS: not found"), std::string::npos) << game.second;
+    // What is not built yet is the attract stream's player alone.
+    std::size_t at = 0, seen = 0;
+    while ((at = game.second.find("not built yet", at + 1)) != std::string::npos) {
+      const std::size_t line = game.second.rfind('\n', at) + 1;
+      EXPECT_NE(game.second.substr(line, at - line).find("stream 0: the cut-scene player is"), std::string::npos)
+          << game.second.substr(line, at - line);
+      ++seen;
+    }
+    EXPECT_EQ(seen, 1u);
   }
   EXPECT_TRUE(desktop_shown(test::read_png(home_ / "g.png")));
 }

@@ -17,7 +17,7 @@ TEST(SceneTally, AStatusLineNamesItsScene) {
     const char* status;
     const char* scene;
   } kCases[] = {
-      {"title (the title sequence is not built yet)", "title"},
+      {"title - LogoWait(59) - action 2 - cursor 1 - frame 40", "title"},
       {"desktop - frame 240 - icon 1 - events phase 4", "desktop"},
       {"desktop setup - frame 31 - events phase 0", "desktop"},
       {"top page - frame 3 - intro", "top page"},

@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "archive_builder.h"
 #include "counted_stream.h"
 #include "desktop_kit.h"
+#include "elf_builder.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
+#include "qrs_builder.h"
 #include "story_tables.h"
+#include "title_kit.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/game/session.h"
+#include "tovel/input/pad.h"
 
 namespace tovel {
 namespace {
@@ -84,6 +91,21 @@ class LongMovie final : public MovieFeed {
   std::uint32_t out_ = 0;
 };
 
+// The desktop kit's files with the title's pictures of the kit's volume: its desktop and
+// cursor sheet; `font` false puts an "xasc00" without its palette in place of the font.
+ArchiveRef title_archive(bool font = true) {
+  test::ArchiveBuilder b = desktop::testing::desktop_archive_builder(font);
+  b.add(fmt::format("title{}.qrs", desktop::testing::kKitVolume + 1), demo::testing::desktop_file_bytes("title2"));
+  if (!font) {
+    test::QrsBuilder q("xasc00");
+    q.object("TEX_xasc00");
+    b.add("xasc00.qrs", q.build());
+  }
+  auto archive = Archive::open(b.build());
+  EXPECT_TRUE(archive);
+  return archive ? std::move(*archive) : nullptr;
+}
+
 // A synthetic series disc beside the desktop kit's and the story tables.
 class TitleSceneTest : public ::testing::Test {
  protected:
@@ -114,7 +136,7 @@ class TitleSceneTest : public ::testing::Test {
   }
 
   desktop::testing::StoreFiles store_{test::desktop_groups_with_story()};
-  ArchiveRef archive_ = desktop::testing::desktop_archive_with_font();
+  ArchiveRef archive_ = title_archive();
   fs::path dir_, disc_;
   GcmnRow row_{};
   SessionState state_;
@@ -250,10 +272,10 @@ TEST_F(TitleSceneTest, TheSequenceWatchesAStreamGameAndFadesItsPictures) {
   EXPECT_EQ(mode, std::nullopt);
 }
 
-TEST_F(TitleSceneTest, TheStandInLeavesAStreamsPictureAsTheStreamDrewIt) {
+TEST_F(TitleSceneTest, TheTitleLeavesAStreamsPictureAsTheStreamDrewItUntilItsFadeStarts) {
   auto source = open_disc_source(disc_);
   ASSERT_TRUE(source);
-  auto demo = stand_in_title_demo()(*source, archive_, TitleDemoOptions{});
+  auto demo = title_demo()(*source, archive_, TitleDemoOptions{});
   ASSERT_TRUE(demo) << demo.error();
   gs::GsFrame picture;
   picture.clear_colour = 0x123456;
@@ -263,6 +285,45 @@ TEST_F(TitleSceneTest, TheStandInLeavesAStreamsPictureAsTheStreamDrewIt) {
   EXPECT_TRUE(picture.items.empty());
   EXPECT_EQ(picture.no_merge, 0);
   EXPECT_TRUE((*demo)->take_requests().empty());
+  // Its first tick stops the music; no stream was asked, so no frame of one fades.
+  (*demo)->tick({});
+  EXPECT_EQ((*demo)->take_requests(), (demo::DemoRequests{dr::SqStop{0}}));
+  (*demo)->watch_stream({}, 390);
+  (*demo)->draw_fade(picture);
+  EXPECT_TRUE(picture.items.empty());
+}
+
+TEST_F(TitleSceneTest, ATitleThatCannotBeSetUpSaysWhy) {
+  struct Case {
+    const char* name;
+    bool without_program, other_program, font;
+    std::string error;
+  } kCases[] = {
+      {"no DATA/DEMO.PRG", true, false, true, "not found: DATA/DEMO.PRG"},
+      {"another module", false, true, true, "format: DATA/DEMO.PRG is other.prg"},
+      {"a font file without its palette", false, false, false, "not found: CLT_xasc00"},
+  };
+  const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::IsoTree tree = test::manifest_series_disc(volume);
+    if (c.without_program || c.other_program) tree.remove("DATA/DEMO.PRG");
+    if (c.other_program) tree.file("DATA/DEMO.PRG", test::overlay_bytes("other.prg", 0x00480000, Bytes(16, 0), {}, 0x40));
+    const fs::path disc = dir_ / fmt::format("broken-{}.iso", &c - kCases);
+    ASSERT_TRUE(tree.write(disc));
+    state_.source_path = disc;
+    state_.archive = title_archive(c.font);
+    auto source = open_disc_source(disc);
+    ASSERT_TRUE(source);
+    auto demo = title_demo()(*source, state_.archive, TitleDemoOptions{});
+    ASSERT_FALSE(demo);
+    EXPECT_EQ(demo.error(), c.error);
+    // The session says whose failure it is; a missing program already stops the desktop's
+    // announcements, which read it first.
+    auto made = TitleScene::make(state_, true);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), c.without_program ? "the announcements' text: " + c.error : "title: " + c.error);
+  }
 }
 
 TEST_F(TitleSceneTest, ALoadedGameGivesItsVolumesAndOffsetWithOrWithoutSettings) {
@@ -317,26 +378,36 @@ TEST_F(TitleSceneTest, StartSkipsAMovieAndTheSequenceGoesOnInThatFrame) {
 
 TEST_F(TitleSceneTest, TheGameStartsAtTheTitleAndGoesOnToANewGamesDesktop) {
   const fs::path settings = settings_file("screen_x = -10\n");
-  auto session = Session::start_title(SessionInputs{disc_, archive_, true, std::nullopt, 0}, 0, settings);
+  // A card folder, so the boot check finds a card and asks nothing.
+  fs::create_directories(dir_ / "card");
+  auto session = Session::start_title(SessionInputs{disc_, archive_, true, dir_ / "card", 0}, 0, settings);
   ASSERT_TRUE(session) << session.error();
   Session& s = **session;
   EXPECT_EQ(s.scene_kind(), SceneKind::Title);
   const std::vector<ModeRequest> first{request::AllSoundOff{}, request::SqLoad{sound_scene::Title{}},
                                        request::DisplayOffset{-10, 0}};
   EXPECT_EQ(s.take_requests(), first);
-  EXPECT_EQ(s.status_text(), "title (the title sequence is not built yet)");
+  EXPECT_EQ(s.status_text(), "title - Start - action 2 - cursor 1 - frame 0");
   ASSERT_NE(s.snapshot(), std::nullopt);
   EXPECT_EQ(s.snapshot()->u16_at(33818), 0xFFF6);
 
-  // The stand-in asks for the desktop at once; it comes eight frames later.
+  // The disc has no movies and no stream plays yet: the logos and the stream are warned
+  // about and passed, the wait is waited, and the title's desktop shows.
+  int frames = 0;
+  while (s.status_text().find(" - Title - ") == std::string::npos && frames < 200) s.step({}), ++frames;
+  ASSERT_LT(frames, 200) << s.status_text();
+  EXPECT_GT(frames, 60) << "the wait after the opening";
+  // Up to the new-game icon and confirm: the desktop plays its way out and the title leaves.
+  const auto press = [&](std::uint32_t buttons) {
+    PadFrame pad;
+    pad.held = pad.pressed = buttons;
+    s.step(pad);
+    s.step({});
+  };
   s.step({});
-  EXPECT_EQ(s.scene_kind(), SceneKind::Title);
-  for (int i = 0; i < 8; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(s.step({}).items.empty());
-    EXPECT_EQ(s.scene_kind(), SceneKind::Title);
-  }
-  s.step({});
+  press(pad::kUp);
+  press(s.snapshot()->u16_at(SaveData::kConfirmMask));
+  for (int i = 0; i < 100 && s.scene_kind() == SceneKind::Title; ++i) s.step({});
   EXPECT_EQ(s.scene_kind(), SceneKind::Desktop);
   EXPECT_TRUE(s.state().past_title);
   EXPECT_EQ(s.state().field_ui_words, (std::pair<std::uint32_t, std::uint32_t>{0, 0}));

@@ -92,6 +92,9 @@ Bytes read_file(const std::filesystem::path& path) {
 }
 
 void IsoTree::file(std::string path, Bytes bytes) { files_.emplace_back(std::move(path), std::move(bytes)); }
+void IsoTree::remove(std::string_view path) {
+  std::erase_if(files_, [&](const auto& f) { return f.first == path; });
+}
 void IsoTree::text(std::string path, std::string_view text) { file(std::move(path), text_bytes(text)); }
 void IsoTree::folder(std::string path) { folders_.push_back(std::move(path)); }
 

@@ -54,6 +54,8 @@ Bytes text_bytes(std::string_view text);
 class IsoTree {
  public:
   void file(std::string path, Bytes bytes);
+  // Drops every file of that path added so far.
+  void remove(std::string_view path);
   void text(std::string path, std::string_view text);
   void folder(std::string path);
   void set_label(std::string label) { label_ = std::move(label); }

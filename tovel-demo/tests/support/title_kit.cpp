@@ -29,8 +29,27 @@ desktop::QrsFileRef parsed(std::string_view name, const std::vector<std::uint8_t
 
 }  // namespace
 
-desktop::QrsFileRef desktop_file(const std::set<std::string>& without, bool models) {
-  test::QrsBuilder q("xdesktop");
+namespace {
+
+// The cursor sheet of the title pictures: 512 x 16 texels of palette entry 1.
+test::QrsTextureSpec cursor_sheet(bool with_palette) {
+  test::QrsTextureSpec cursor;
+  cursor.stem = "xgtcur00";
+  cursor.psm = 0x14;  // four-bit indices
+  cursor.width_log2 = 9, cursor.height_log2 = 4;
+  cursor.levels = {std::vector<std::uint8_t>(512 * 16 / 2, 0x11)};
+  cursor.palette = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
+  cursor.palette.resize(16, {0, 0, 0, 0});
+  if (!with_palette) cursor.palette_id = 0;
+  if (!with_palette) cursor.palette.clear();
+  return cursor;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> desktop_file_bytes(std::string_view name, const std::set<std::string>& without, bool models,
+                                             bool cursor) {
+  test::QrsBuilder q{std::string(name)};
   q.object("ANM_none");
   std::vector<std::int32_t> icon_objects, menu_objects;
   for (int i = 0; i < 5; ++i) icon_objects.push_back(q.object(fmt::format("OBJ_dam_ico_{}0_", i)));
@@ -59,23 +78,19 @@ desktop::QrsFileRef desktop_file(const std::set<std::string>& without, bool mode
     if (models) a.controller(box, 1, {test::ctl::vec3({0, 0, -600})});
     q.anim(a);
   }
-  return parsed("xdesktop", q.build());
+  if (cursor) q.texture(cursor_sheet(true));
+  return q.build();
+}
+
+desktop::QrsFileRef desktop_file(const std::set<std::string>& without, bool models) {
+  return parsed("xdesktop", desktop_file_bytes("xdesktop", without, models, false));
 }
 
 TitlePictures title_pictures(bool with_texture, bool with_palette) {
   test::QrsBuilder q("xgtcur00");
   q.object("ANM_none");
   if (with_texture) {
-    test::QrsTextureSpec cursor;
-    cursor.stem = "xgtcur00";
-    cursor.psm = 0x14;  // four-bit indices
-    cursor.width_log2 = 9, cursor.height_log2 = 4;
-    cursor.levels = {std::vector<std::uint8_t>(512 * 16 / 2, 0x11)};
-    cursor.palette = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
-    cursor.palette.resize(16, {0, 0, 0, 0});
-    if (!with_palette) cursor.palette_id = 0;
-    if (!with_palette) cursor.palette.clear();
-    q.texture(cursor);
+    q.texture(cursor_sheet(with_palette));
   } else if (with_palette) {
     q.palette("xgtcur00", {{255, 255, 255, 0x80}});
   }

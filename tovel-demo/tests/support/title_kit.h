@@ -37,6 +37,10 @@ inline std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), 
 // model item.
 // Without `models` the cube is left out: nothing is drawn and a long run is quicker.
 desktop::QrsFileRef desktop_file(const std::set<std::string>& without = {}, bool models = true);
+// The same file's bytes under a name of its own, with the title pictures' cursor sheet
+// (see title_pictures) when `cursor` is set: a disc's "title1" to "title4".
+std::vector<std::uint8_t> desktop_file_bytes(std::string_view name, const std::set<std::string>& without = {},
+                                             bool models = true, bool cursor = true);
 
 // The title pictures: the cursor sheet "xgtcur00" (its TEX_ and CLT_ objects unless left
 // out), 512 x 16 texels of palette entry 1 (opaque white), and the file in an archive.

@@ -2,11 +2,14 @@
 // turns at the picture, and the sequence's requests become the frame loop's.
 #include "tovel/game/title_scene.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "session_log.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/title_tables.h"
+#include "tovel/demo/demo.h"
 #include "tovel/desktop/card.h"
 #include "tovel/desktop/card_access.h"
 #include "tovel/event/vm/vm.h"
@@ -23,38 +26,40 @@ using session_detail::kScreenX;
 using session_detail::kScreenY;
 constexpr std::size_t kMainVolume = 33822, kSeVolume = 33824, kBgmVolume = 33826, kSoundOutput = 33828;
 constexpr std::uint32_t kStartButton = 0x0800;
-constexpr std::uint32_t kDesktopMode = 3;
 
-// The stand-in asks once for the desktop a new game starts at.
-class StandInDemo final : public TitleDemo {
+// The title sequence of tovel-demo behind the scene's interface.
+class SequenceDemo final : public TitleDemo {
  public:
-  explicit StandInDemo(TitleDemoOptions options) : options_(std::move(options)) {}
-  gs::GsFrame tick(const PadFrame&) override {
-    if (!asked_) {
-      asked_ = true;
-      requests_.emplace_back(demo::request::ChangeMode{kDesktopMode, 0});
-    }
-    return {};
+  explicit SequenceDemo(demo::Demo sequence) : demo_(std::move(sequence)) {}
+  gs::GsFrame tick(const PadFrame& pad) override { return demo_.tick(pad); }
+  void watch_stream(const PadFrame& pad, std::uint64_t frame) override {
+    demo_.title_stream_fade(pad, static_cast<std::uint32_t>(frame));
   }
-  // No fades of its own: a stream's picture goes out as the stream drew it.
-  void watch_stream(const PadFrame&, std::uint64_t) override {}
-  void draw_fade(gs::GsFrame&) override {}
-  demo::DemoRequests take_requests() override { return std::exchange(requests_, {}); }
-  SaveData& save() override { return options_.save; }
-  std::pair<std::uint32_t, std::uint32_t> start_words() const override { return {0, 0}; }
-  std::string status_text() const override { return "title (the title sequence is not built yet)"; }
+  void draw_fade(gs::GsFrame& frame) override { demo_.draw_stream_fade(frame); }
+  void movie_skipped() override { demo_.set_skip(); }
+  demo::DemoRequests take_requests() override { return demo_.take_requests(); }
+  SaveData& save() override { return demo_.save(); }
+  std::pair<std::uint32_t, std::uint32_t> start_words() const override { return demo_.start_words(); }
+  std::string status_text() const override { return demo_.status_text(); }
 
  private:
-  TitleDemoOptions options_;
-  demo::DemoRequests requests_;
-  bool asked_ = false;
+  demo::Demo demo_;
 };
 
 }  // namespace
 
-TitleDemoMaker stand_in_title_demo() {
-  return [](const DiscSource&, ArchiveRef, TitleDemoOptions options) -> std::expected<TitleDemoBox, std::string> {
-    return std::make_unique<StandInDemo>(std::move(options));
+TitleDemoMaker title_demo() {
+  return [](const DiscSource& disc, ArchiveRef files, TitleDemoOptions options)
+             -> std::expected<TitleDemoBox, std::string> {
+    if (!files) return std::unexpected(std::string("the mode's files are not open"));
+    demo::DemoConfig config = demo::DemoConfig::make_default();
+    if (options.card) config.card = std::move(options.card);
+    config.save = std::move(options.save);
+    config.first_movie = static_cast<std::int32_t>(std::min<std::uint32_t>(options.logos_shown, 3));
+    config.boot_logos = options.first ? 1 : 0;
+    auto made = demo::Demo::make(disc, *files, std::move(config));
+    if (!made) return std::unexpected(fmt::format("{}", made.error()));
+    return std::make_unique<SequenceDemo>(std::move(*made));
   };
 }
 
@@ -123,7 +128,10 @@ gs::GsFrame TitleScene::step(const PadFrame& pad, const SessionState& session, s
     const std::uint32_t skip = image.u16_at(SaveData::kConfirmMask) | image.u16_at(SaveData::kCancelMask) | kStartButton;
     MovieStep moved = movie_->step(pad, skip);
     if (auto* f = std::get_if<movie_step::Frame>(&moved)) return std::move(f->frame);
-    if (std::holds_alternative<movie_step::Skipped>(moved)) movie_skipped_ = true;
+    if (std::holds_alternative<movie_step::Skipped>(moved)) {
+      movie_skipped_ = true;
+      demo_->movie_skipped();
+    }
     movie_.reset();
     requests.emplace_back(request::MovieAudioStop{});
   }

@@ -13,6 +13,7 @@
 #include "dungeon_build_fixture.h"
 #include "dungeon_volume.h"
 #include "field_area_fixture.h"
+#include "title_kit.h"
 #include "page_fixture.h"
 #include "tovel/build/port_data.h"
 #include "iso_builder.h"
@@ -139,9 +140,11 @@ GcmnRow demo_disc_row() {
 }
 
 std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
-  // The desktop kit's files, with the top page's.
+  // The desktop kit's files, with the top page's and the title's pictures: its desktop's
+  // animations and the cursor sheet.
   ArchiveBuilder b = desktop::testing::desktop_archive_builder(with_font);
   b.add("xdttopen0", toppage::testing::shown_page_file_bytes());
+  b.add("title1.qrs", demo::testing::desktop_file_bytes("title1"));
   // A random field's files: the world's test field (its scene with a model for every
   // object row, the ground with its light, the extra file), which the programs' field
   // table names.

@@ -56,6 +56,8 @@ class TitleDemo {
   // and its screen fade is drawn over the stream's picture.
   virtual void watch_stream(const PadFrame& pad, std::uint64_t frame) = 0;
   virtual void draw_fade(gs::GsFrame& frame) = 0;
+  // The movie it asked for ended because the player skipped it.
+  virtual void movie_skipped() {}
   // The requests raised since the last call; the list is left empty.
   virtual demo::DemoRequests take_requests() = 0;
   // The image the sequence works on: the new game's, or the one a game was loaded into.
@@ -67,9 +69,9 @@ class TitleDemo {
 using TitleDemoBox = std::unique_ptr<TitleDemo>;
 using TitleDemoMaker =
     std::function<std::expected<TitleDemoBox, std::string>(const DiscSource&, ArchiveRef, TitleDemoOptions)>;
-// Until the title sequence is built: a stand-in that asks for a new game's desktop on its
-// first tick and says so in the status line.
-TitleDemoMaker stand_in_title_demo();
+// The volume's title sequence from power-on (demo::Demo); its set-up's failure reads as
+// the sequence's own text, which the scene reports as "title: {}".
+TitleDemoMaker title_demo();
 
 // Starts a movie of the disc at `source`; errors read "{path}: {error}".
 using TitleMovieStart = std::function<std::expected<MoviePlayback, std::string>(
@@ -78,7 +80,7 @@ TitleMovieStart default_title_movie_start();
 
 // What the title plays its sequence, movies and stream games with.
 struct TitleSeams {
-  TitleDemoMaker demo = stand_in_title_demo();
+  TitleDemoMaker demo = title_demo();
   TitleMovieStart movie = default_title_movie_start();
   DesktopStreamStart stream = session_stream_start();
 };
