@@ -376,6 +376,45 @@ TEST_F(TitleSceneTest, StartSkipsAMovieAndTheSequenceGoesOnInThatFrame) {
   EXPECT_EQ(requests, std::vector<ModeRequest>{request::MovieAudioStop{}});
 }
 
+TEST_F(TitleSceneTest, ASkippedLogoTakesTheTitleStraightToTheWaitThenTheAttractStream) {
+  TitleScene::Seams seams;
+  seams.demo = title_demo();
+  std::vector<std::string> movies;
+  seams.movie = [&movies](const fs::path&, std::string_view path, bool audio, std::vector<ModeRequest>& requests) {
+    movies.emplace_back(path);
+    return MoviePlayback::start(std::make_unique<LongMovie>(), path, audio, requests);
+  };
+  std::vector<std::int32_t> streams;
+  seams.stream = test::counted_start(5, &streams);
+  fs::create_directories(dir_ / "card");
+  state_.card_folder = dir_ / "card";
+  auto t = TitleScene::make(state_, true, std::move(seams));
+  ASSERT_TRUE(t) << t.error();
+  std::vector<ModeRequest> requests;
+  std::optional<std::uint32_t> mode;
+  const auto status = [&] { return (*t)->demo().status_text(); };
+  int frames = 0;
+  while (!(*t)->movie_playing() && frames < 40) (*t)->step({}, state_, requests, mode), ++frames;
+  ASSERT_TRUE((*t)->movie_playing()) << status();
+  EXPECT_EQ(movies, std::vector<std::string>{"PSS/LOGO_B.PSS"});
+  // A movie is skipped once it has shown some pictures.
+  for (int i = 0; i < 30; ++i) (*t)->step({}, state_, requests, mode);
+  PadFrame start;
+  start.pressed = pad::kStart;
+  (*t)->step(start, state_, requests, mode);
+  EXPECT_TRUE((*t)->movie_skipped());
+  // The skip reaches the title: the wait follows at once, and no other logo is asked.
+  EXPECT_NE(status().find(" - LogoWait(59) - "), std::string::npos) << status();
+  for (int i = 0; i < 70 && !(*t)->stream_playing(); ++i) (*t)->step({}, state_, requests, mode);
+  ASSERT_TRUE((*t)->stream_playing()) << status();
+  EXPECT_EQ(movies, std::vector<std::string>{"PSS/LOGO_B.PSS"});
+  EXPECT_EQ(streams, std::vector<std::int32_t>{21}) << "the kit's second volume: stream 21";
+  for (int i = 0; i < 10 && (*t)->stream_playing(); ++i) (*t)->step({}, state_, requests, mode);
+  EXPECT_FALSE((*t)->stream_playing());
+  (*t)->step({}, state_, requests, mode);
+  EXPECT_NE(status().find(" - Title - "), std::string::npos) << status();
+}
+
 TEST_F(TitleSceneTest, TheGameStartsAtTheTitleAndGoesOnToANewGamesDesktop) {
   const fs::path settings = settings_file("screen_x = -10\n");
   // A card folder, so the boot check finds a card and asks nothing.
