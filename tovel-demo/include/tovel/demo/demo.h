@@ -15,7 +15,8 @@
 //   starts without logos;
 // - DemoConfig::card and save are the session's `card` and `save`;
 // - start_words() is the (port, slot) pair the card system works on, 0 and 0 at first;
-// - the session's `watch_stream` is title_stream_fade and its `draw_fade` draw_stream_fade.
+// - the session's `watch_stream` is title_stream_fade and its `draw_fade` draw_stream_fade;
+// - the attract stream's variant is the Demo's own (the desktop keeps no variant).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,7 +104,8 @@ class Demo {
 
   // One frame of the title; its requests are appended to `requests`.
   gs::GsFrame tick(const PadFrame& pad);
-  // "title - {state} - action {} - cursor {} - frame {}".
+  // "title - {state} - action {} - cursor {} - frame {}": the action is the desktop's
+  // state, the cursor its selected icon.
   std::string status_text() const;
   // Every frame of a running attract stream, with the stream's frame number: a cancel
   // press flashes white, and 20 frames before the stream's end a white pulse starts.
