@@ -33,8 +33,9 @@ T& zen_owned(Boss& body, std::uint8_t kind) {
 }
 
 constexpr std::uint32_t kCoreStrikeEvery = 20, kBodyStrikeEvery = 97;
-// The third fight's core must die three times within the run.
-constexpr std::array<std::int16_t, 3> kCoreBlows{150, 150, 250};
+// The third fight's core must die three times within the run; the first fight's lasts
+// long enough for its three attacks.
+constexpr std::array<std::int16_t, 3> kCoreBlows{90, 150, 250};
 constexpr std::int16_t kBodyBlow = 20;
 
 }  // namespace
@@ -111,6 +112,19 @@ void ZenthraBattle::script() {
   }
 }
 
+// Riv everi's camera stands in here: a camera sent to a distance (mode 3) or back to its
+// follow (4) arrives after a fixed number of frames and is back in mode 0.
+void ZenthraBattle::settle_camera(BossPart& part) {
+  constexpr std::uint32_t kCameraArrives = 24;
+  if (part.view.camera_state == kNoCamera || (part.view.mode != 3 && part.view.mode != 4)) {
+    camera_frames_ = 0;
+    return;
+  }
+  if (++camera_frames_ < kCameraArrives) return;
+  part.view.mode = 0;
+  camera_frames_ = 0;
+}
+
 void ZenthraBattle::step() {
   BattleCtx& ctx = fight.ctx;
   ++frame_;
@@ -126,6 +140,7 @@ void ZenthraBattle::step() {
   systems::run_first_list(*taken, ctx);
   systems::change_form(*taken, ctx);
   taken->begin_frame(ctx);
+  settle_camera(taken->part);
   acts_.insert(taken->part.act);
   fight.boss().foe()->boss = std::move(taken);
   // The fight's frame plays the core's and the Mobbles' clips after their logic, as the

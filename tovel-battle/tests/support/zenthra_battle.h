@@ -42,11 +42,13 @@ class ZenthraBattle {
  private:
   void script();
   void land(Slot slot, std::uint16_t kind, std::int16_t amount);
+  void settle_camera(BossPart& part);
 
   std::vector<std::string> transcript_;
   std::vector<Slot> bodies_;
   std::set<std::int16_t> acts_;
   std::uint32_t frame_ = 0;
+  std::uint32_t camera_frames_ = 0;
 };
 
 std::optional<std::vector<BossBattleFrame>> run_zenthra_scenario(std::string_view name, std::uint32_t frames,

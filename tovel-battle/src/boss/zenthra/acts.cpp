@@ -1,9 +1,8 @@
 // Zenthra's attack script (act 0 of phase 1) and its main fight (phase 2): the health-
 // threshold event, the flinch and the defeat, the core watcher, the threshold effects,
-// the orbiting camera and the defeat's sounds. The attacks of acts 3 to 6 and 20 are
-// stand-ins until they arrive.
+// the orbiting camera and the defeat's sounds. The attacks of acts 3 to 6 and 20 have
+// files of their own.
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 
@@ -11,6 +10,7 @@
 #include "boss/zenthra/detail.h"
 #include "boss/zenthra/fight_detail.h"
 #include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/effect_codes.h"
 #include "tovel/battle/boss/zenthra/fight.h"
 #include "tovel/battle/boss/zenthra/services.h"
@@ -24,11 +24,9 @@ namespace {
 
 using boss_detail::bits;
 
-const log::Target kActsLog{"tovel_battle::zenthra"};
 
 constexpr std::uint32_t kZenFive = 0x40A00000u;  // 5.0
 constexpr std::uint8_t kThresholdKey = 3;
-constexpr std::int32_t kZenStandInFrames = 90, kZenStandInLimit = 600;
 
 bool zen_camera(const BossPart& part) { return part.view.camera_state != kNoCamera; }
 void zen_act_zero(BossPart& part, BattleCtx& ctx) { part.set_act(ctx, 0, 0, true); }
@@ -54,47 +52,6 @@ void zen_step(BossPart& part, std::uint16_t step) {
 void zen_counter(BossPart& part, std::uint16_t counter) {
   part.act_timer = static_cast<std::int32_t>((static_cast<std::uint32_t>(part.act_timer) & 0xFFFFu) |
                                              static_cast<std::uint32_t>(counter) << 16);
-}
-
-void zen_tell_attack(std::int16_t act) {
-  static std::array<std::atomic<bool>, 32> told{};
-  if (act >= 0 && act < 32 && !told[static_cast<std::size_t>(act)].exchange(true)) {
-    kActsLog.warn("Zenthra's act {} is not built yet", act);
-  }
-}
-
-// Until the attacks arrive each is staged as they are: busy, the core and its Mobbles
-// withdrawn when all are idle, brought back after a while, and the act over once they
-// are ready again (or after ten seconds whatever they do).
-void zen_stand_in(BossPart& part, ZenthraState& state, const ZenthraSystems& systems, BattleCtx& ctx) {
-  zen_tell_attack(part.act);
-  boss::LentPart* core = systems.lent_core();
-  const std::span<boss::LentPart> mobbles = systems.lent_mobbles();
-  ++state.stand_in_frames;
-  switch (part.act_step()) {
-    case 0:
-      busy_on(part, ctx);
-      state.stand_in_frames = 0;
-      state.stand_in_withdrawn = 0;
-      if (core != nullptr && core::all_idle(*core, mobbles)) {
-        parts_mode(systems, ctx, 8);
-        state.stand_in_withdrawn = 1;
-      }
-      zen_step(part, 1);
-      return;
-    case 1:
-      if (state.stand_in_frames < kZenStandInFrames) return;
-      if (state.stand_in_withdrawn != 0) parts_mode(systems, ctx, 7);
-      zen_step(part, 2);
-      return;
-    default: {
-      const bool ready = core != nullptr && parts_ready(mobbles) && core_of(*core).fade_done != 0;
-      if (!ready && state.stand_in_frames < kZenStandInLimit) return;
-      busy_off(part);
-      zen_act_zero(part, ctx);
-      return;
-    }
-  }
 }
 
 void zen_slow(BossPart& part) {
@@ -261,17 +218,19 @@ void main_fight(BossPart& part, ZenthraState& state, const ZenthraSystems& syste
     case 0: case 11: case 12: case 13: return;
     case 1: zen_threshold_event(part, state, systems, ctx); break;
     case 2: zen_flinch(part, state, systems, ctx); break;
-    case 3: case 4: case 5: zen_stand_in(part, state, systems, ctx); break;
+    case 3: figure_act(part, state, systems, ctx); return;
+    case 4: bolts_act(part, state, systems, ctx); break;
+    case 5: stars_act(part, state, systems, ctx); break;
     case 6:
       if (f == 0) return zen_act_zero(part, ctx);
-      zen_stand_in(part, state, systems, ctx);
+      storm_act(part, state, systems, ctx);
       return;
     case 14:
       if (f == 3) return;
       zen_defeat(part, state, ctx);
       return;
     case 20:
-      if (f == 2) return zen_stand_in(part, state, systems, ctx);
+      if (f == 2) return ball_cast_act(part, state, systems, ctx);
       if (f == 3) return;
       return zen_act_zero(part, ctx);
     case 21: case 22: case 23: case 24:

@@ -195,13 +195,8 @@ Boss set_up(BattleCtx& ctx, std::uint8_t fight) {
 
 void own_step(ZenthraState& state, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
   switch (phase) {
-    case 0: {
-      (void)take_systems(others);
-      ZenthraSteps steps;
-      steps.hit = hit_party_by_fraction;
-      part.pool.step_zenthra(part, ctx, true, steps);
-      return;
-    }
+    case 0:
+      return pool_pass(part, state, take_systems(others), ctx);
     case 1: {
       const ZenthraSystems systems = take_systems(others);
       if (++state.cycle > state.cycle_max) state.cycle = 0;

@@ -15,7 +15,9 @@
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/motion.h"
+#include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/core.h"
+#include "tovel/battle/boss/zenthra/thunder.h"
 
 namespace tovel::battle::zenthra {
 
@@ -52,6 +54,9 @@ struct ZenthraWords {
   // The stand-in attacks' frames, until the attacks arrive.
   std::int32_t stand_in_frames = 0;
   std::uint8_t stand_in_withdrawn = 0;
+  // The attacks' own words and the storm's record.
+  AttackWords attacks;
+  StormConfig storm;
   bool operator==(const ZenthraWords&) const = default;
 };
 // The own state of kind 14.
