@@ -347,3 +347,302 @@ TEST(ZenthraStars, AStarLandsOnlyPastTheMarkAndTheStrikesFollowStarZero) {
 
 }  // namespace
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+using testkit::kBossSlot;
+
+// The systems a step of the body sees, the core lent when asked.
+zenthra::ZenthraSystems attack_systems(ZenthraBattle& b, bool lend) {
+  zenthra::ZenthraSystems s = zenthra::take_systems(b.body().systems);
+  if (lend) {
+    s.core->held = boss::LentPart::take(b.fight.scene, s.core_slot, zenthra::kCoreKind);
+    if (!s.core->held) ADD_FAILURE() << "no core to lend";
+  }
+  b.fight.ctx.current = kBossSlot;
+  b.fight.ctx.commands.clear();
+  return s;
+}
+void at_step(BossPart& part, std::int16_t act, std::uint16_t step, std::uint16_t counter = 0) {
+  part.act = act;
+  part.act_timer = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) << 16 | step);
+}
+
+TEST(ZenthraCast, AFullPoolEndsTheCastAtOnceWithoutABall) {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    ZenthraBattle b(2, 0);
+    BossPart& part = b.body().part;
+    if (full) {
+      while (part.pool.alloc(PoolBlueprint::of_type(1)) >= 0) {
+      }
+    }
+    const zenthra::ZenthraSystems s = attack_systems(b, true);
+    at_step(part, 20, 2);
+    zenthra::ball_cast_act(part, b.state(), s, b.fight.ctx);
+    std::size_t balls = 0;
+    for (std::size_t i = 0; i < part.pool.size(); ++i) balls += part.pool.at(i).kind == mb::kStateKind;
+    EXPECT_EQ(balls, full ? 0u : 1u);
+    EXPECT_EQ(part.act_step(), full ? 4 : 3);
+    EXPECT_EQ(b.state().attacks.cast_failed, full ? 1 : 0);
+    EXPECT_EQ(part.view.mode, full ? 4 : 0);
+    // A ball's last strike is what moves the cast on.
+    if (!full) {
+      mb::BattleBallHost host(part, b.state(), s, b.fight.ctx);
+      host.strike(2, kBallCentre);
+      EXPECT_EQ(part.act_step(), 4);
+      EXPECT_EQ(part.view.mode, 4);
+    }
+  }
+}
+
+TEST(ZenthraCast, TheBattleHostTurnsCuesIntoCommandsAndKeepsTheCurrentSlot) {
+  ZenthraBattle b(2, 0);
+  BossPart& part = b.body().part;
+  const zenthra::ZenthraSystems s = attack_systems(b, true);
+  mb::BattleBallHost host(part, b.state(), s, b.fight.ctx);
+  host.emit(mb::BallCue::effect_following(5, 3, 1));
+  host.emit(mb::BallCue::sound(229, 60));
+  host.emit(mb::BallCue::tint(3, 0x30808080u));
+  host.emit(mb::BallCue::flash(5, 0x50FFFFFFu));
+  host.strike(3, kBallCentre);
+  const Commands& c = b.fight.ctx.commands;
+  ASSERT_EQ(c.size(), 4u);
+  const std::vector<SubFive> e = effects_of(c);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].code, 274u);
+  EXPECT_EQ(e[0].key_kind, 255);
+  EXPECT_EQ(std::get<cmd::CueByte>(c[1]), (cmd::CueByte{229, 60}));
+  EXPECT_EQ(std::get<cmd::Instruction>(c[2]), cmd::Instruction::word(3, 0x30808080));
+  EXPECT_EQ(std::get<cmd::Kind6>(c[3]), (cmd::Kind6{5, 0x50FFFFFF}));
+  EXPECT_EQ(b.state().shake, (std::array<std::uint32_t, 3>{f32(30.0f), f32(30.0f), f32(30.0f)}));
+  b.fight.ctx.notes.clear();
+  host.strike(0, b.fight.scene.at(b.fight.party.members[0].value()).pos);
+  EXPECT_EQ(b.fight.ctx.current, kBossSlot);
+}
+
+TEST(ZenthraFigure, TheCopiesComeOnlyOnTheScriptsLastCycle) {
+  for (bool last : {false, true}) {
+    SCOPED_TRACE(last);
+    ZenthraBattle b(0, 0);
+    BossPart& part = b.body().part;
+    const zenthra::ZenthraSystems s = attack_systems(b, true);
+    b.state().cycle = last ? b.state().cycle_max : 0;
+    at_step(part, 3, 5);
+    zenthra::figure_act(part, b.state(), s, b.fight.ctx);
+    EXPECT_EQ(commands_of<cmd::Kind30>(b.fight.ctx.commands).size(), last ? 1u : 0u);
+    EXPECT_EQ(commands_of<cmd::ModelCommand>(b.fight.ctx.commands).size(), 1u);
+  }
+}
+
+TEST(ZenthraFigure, TheFinalStageNeitherWithdrawsNorWaitsAndTheTopLevelKeepsTheCamera) {
+  struct Case {
+    const char* name;
+    bool final;
+    std::uint8_t fight;
+    std::uint16_t level;
+    std::uint16_t step, after;
+    std::int32_t mode;
+  } kCases[] = {
+      {"without the flag the core not held holds the act", false, 0, 1, 0, 0, 0},
+      {"the final stage goes on without the core", true, 0, 1, 0, 1, 0},
+      {"the final stage does not wait for the withdrawal", true, 0, 1, 1, 2, 0},
+      {"the fourth fight at level 4 keeps the camera", false, 3, 4, 2, 3, 0},
+      {"the fourth fight below it moves the camera", false, 3, 2, 2, 3, 3},
+      {"the first fight moves the camera", false, 0, 1, 2, 3, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZenthraBattle b(2, 0);
+    BossPart& part = b.body().part;
+    const zenthra::ZenthraSystems s = attack_systems(b, false);
+    zenthra::ZenthraState& state = b.state();
+    state.fight = c.fight;
+    s.disc->level = c.level;
+    if (c.final) state.final_stage = zenthra::FinalStageRecord{.flag = 1};
+    at_step(part, 3, c.step);
+    zenthra::figure_act(part, state, s, b.fight.ctx);
+    EXPECT_EQ(part.act_step(), c.after);
+    EXPECT_EQ(part.view.mode, c.mode);
+  }
+}
+
+TEST(ZenthraBolts, TheMemberPointsFollowTheLivingMembers) {
+  struct Case {
+    const char* name;
+    std::array<std::int16_t, 3> hp;
+  } kCases[] = {
+      {"none living keeps the points", {0, 0, 0}},
+      {"one living takes all three", {0, 500, 0}},
+      {"two living give the third by a draw's parity", {500, 0, 500}},
+      {"three living", {500, 500, 500}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZenthraBattle b(1, 0);
+    BossPart& part = b.body().part;
+    const zenthra::ZenthraSystems s = attack_systems(b, true);
+    std::vector<ps2f::Vec4> living;
+    for (std::size_t i = 0; i < 3; ++i) {
+      Chara& m = b.fight.scene.at(b.fight.party.members[i].value());
+      m.pos = {f32(100.0f * static_cast<float>(i + 1)), f32(-50.0f), 0, ps2f::kOne};
+      m.hp = c.hp[i];
+      if (m.hp > 0) living.push_back(m.pos);
+    }
+    const ps2f::Vec4 kept{f32(7.0f), f32(7.0f), f32(7.0f), ps2f::kOne};
+    b.state().attacks.member_points.fill(kept);
+    Mt19937 copy = b.rand;
+    for (int i = 0; i < 18; ++i) (void)copy.next_u32();
+    const bool odd = (copy.next_u32() & 1) != 0;
+    at_step(part, 4, 2);
+    zenthra::bolts_act(part, b.state(), s, b.fight.ctx);
+    const auto& mp = b.state().attacks.member_points;
+    switch (living.size()) {
+      case 0: for (const ps2f::Vec4& p : mp) EXPECT_EQ(p, kept); break;
+      case 1: for (const ps2f::Vec4& p : mp) EXPECT_EQ(p, living[0]); break;
+      case 2:
+        EXPECT_EQ(mp[0], living[0]);
+        EXPECT_EQ(mp[1], living[1]);
+        EXPECT_EQ(mp[2], odd ? living[0] : living[1]);
+        break;
+      default:
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(mp[i], living[i]);
+    }
+    EXPECT_EQ(part.act_step(), 3);
+    EXPECT_EQ(b.state().attacks.bolt_speed, f32(0.04f));
+  }
+}
+
+TEST(ZenthraBolts, TheHitsFollowThePartysOrderAndExactlyOneStaysOnTheStage) {
+  ZenthraBattle b(1, 0);
+  BossPart& part = b.body().part;
+  const zenthra::ZenthraSystems s = attack_systems(b, true);
+  zenthra::ZenthraState& state = b.state();
+  // Progress 1.0 is still on its stage.
+  state.bolt_stage = 1;
+  state.attacks.bolt_speed = f32(0.04f);
+  state.attacks.bolt_progress = ps2f::kOne;
+  at_step(part, 4, 5);
+  zenthra::bolts_act(part, state, s, b.fight.ctx);
+  EXPECT_EQ(state.bolt_stage, 1);
+  // Member 0 down: its place gets no hit, though bolt 0 came down on member 1.
+  b.fight.scene.at(b.fight.party.members[0].value()).hp = 0;
+  for (std::size_t i = 1; i < 3; ++i) b.fight.scene.at(b.fight.party.members[i].value()).hp = 500;
+  state.bolt_stage = 3;
+  state.attacks.bolt_progress = ps2f::kOne + 1;
+  b.fight.ctx.commands.clear();
+  zenthra::bolts_act(part, state, s, b.fight.ctx);
+  EXPECT_EQ(state.bolt_stage, 1);
+  EXPECT_EQ(part.act_step(), 6);
+  const std::vector<SubFive> e = effects_of(b.fight.ctx.commands);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].point, state.bolt_heads[1]);
+  EXPECT_EQ(e[1].point, state.bolt_heads[2]);
+  EXPECT_EQ(e[0].code, 4u);
+}
+
+TEST(ZenthraStorm, ARecordlessStormStrikesOnceAtLengthZero) {
+  ZenthraBattle b(1, 0);
+  BossPart& part = b.body().part;
+  const zenthra::ZenthraSystems s = attack_systems(b, true);
+  b.state().storm_variant = -1;
+  at_step(part, 6, 3);
+  zenthra::storm_act(part, b.state(), s, b.fight.ctx);
+  const auto flashes = commands_of<cmd::Kind6>(b.fight.ctx.commands);
+  ASSERT_EQ(flashes.size(), 1u);
+  EXPECT_EQ(flashes[0], (cmd::Kind6{10, 0x08FFFFFF}));
+  EXPECT_EQ(part.act_step(), 4);
+  EXPECT_EQ(b.state().storm, zenthra::StormConfig{});
+}
+
+TEST(ZenthraStorm, FightTwoWaitsForTheMobblesWithoutWritingTheRecordBack) {
+  // With the Mobbles not idle, fight 2 ends the frame before the write-back; fight 3
+  // rebuilds its record from the tables while it waits.
+  for (std::uint8_t fight : {1, 2}) {
+    SCOPED_TRACE(int{fight});
+    ZenthraBattle b(fight, 0);
+    BossPart& part = b.body().part;
+    const zenthra::ZenthraSystems s = attack_systems(b, true);
+    b.state().storm.length = 1234;
+    b.state().storm_variant = 1;
+    at_step(part, 6, 0);
+    zenthra::storm_act(part, b.state(), s, b.fight.ctx);
+    EXPECT_EQ(b.state().storm.length, fight == 1 ? 1234 : 90);
+    EXPECT_EQ(part.act_step(), 0);
+    EXPECT_EQ(b.state().shake[2], fight == 1 ? f32(10.0f) : f32(20.0f));
+  }
+}
+
+TEST(ZenthraStorm, RowsPastTheLengthNeverFire) {
+  ZenthraBattle b(1, 0);
+  BossPart& part = b.body().part;
+  const zenthra::ZenthraSystems s = attack_systems(b, true);
+  zenthra::ZenthraState& state = b.state();
+  state.storm_variant = 0;
+  state.storm = zenthra::storm_config(1, 0);
+  state.storm.length = 40;
+  at_step(part, 6, 3);
+  for (int i = 0; i <= 40 && part.act_step() == 3; ++i) zenthra::storm_act(part, state, s, b.fight.ctx);
+  EXPECT_EQ(part.act_step(), 4);
+  // Rows at 10, 25 and 30 and the final strike; the rows at 50 and 78 never come.
+  EXPECT_EQ(commands_of<cmd::Kind6>(b.fight.ctx.commands).size(), 4u);
+}
+
+TEST(ZenthraStorm, TheCountdownStartsOverWhileTheCameraMoves) {
+  ZenthraBattle b(1, 0);
+  BossPart& part = b.body().part;
+  const zenthra::ZenthraSystems s = attack_systems(b, true);
+  b.state().storm = zenthra::storm_config(1, 0);
+  part.view.camera_state = 0;
+  part.view.mode = 3;
+  at_step(part, 6, 2);
+  for (int i = 0; i < 80; ++i) zenthra::storm_act(part, b.state(), s, b.fight.ctx);
+  EXPECT_EQ(part.act_step(), 2);
+  EXPECT_EQ(part.act_counter(), 0);
+  part.view.mode = 0;
+  for (int i = 0; i < 80; ++i) zenthra::storm_act(part, b.state(), s, b.fight.ctx);
+  EXPECT_EQ(part.act_step(), 3);
+}
+
+TEST(ZenthraStorm, TheRollingThunderTakesTheDrawsSign) {
+  struct Case {
+    std::int32_t draw;
+    std::uint8_t number;
+  } kCases[] = {{-19, 51}, {-7, 63}, {0, 70}, {13, 83}, {39, 89}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.draw);
+    ZenthraBattle b(1, 0);
+    BossPart& part = b.body().part;
+    const zenthra::ZenthraSystems s = attack_systems(b, true);
+    b.state().storm = zenthra::storm_config(1, 0);
+    ScriptRand rand({static_cast<std::uint32_t>(c.draw)});
+    b.fight.ctx.rand = &rand;
+    at_step(part, 6, 3, 5);
+    zenthra::storm_act(part, b.state(), s, b.fight.ctx);
+    const auto sounds = commands_of<cmd::CueByte>(b.fight.ctx.commands);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), (cmd::CueByte{70, c.number}));
+  }
+}
+
+TEST(ZenthraStarsAct, TheTrailsStartAtTheOriginBeforeTheShowersFirstStep) {
+  ZenthraBattle b(0, 0);
+  BossPart& part = b.body().part;
+  const zenthra::ZenthraSystems s = attack_systems(b, true);
+  at_step(part, 5, 5);
+  zenthra::stars_act(part, b.state(), s, b.fight.ctx);
+  const std::vector<SubFive> e = effects_of(b.fight.ctx.commands);
+  ASSERT_EQ(e.size(), 14u);
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    EXPECT_EQ(e[i].code, i % 2 == 0 ? 1552u : 1808u);
+    EXPECT_EQ(e[i].point, (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
+  }
+  std::size_t showers = 0;
+  for (std::size_t i = 0; i < part.pool.size(); ++i) showers += part.pool.at(i).kind == st::kStateKind;
+  EXPECT_EQ(showers, 1u);
+  EXPECT_EQ(part.act_step(), 6);
+}
+
+}  // namespace
+}  // namespace tovel::battle
