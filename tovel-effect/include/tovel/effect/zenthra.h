@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "tovel/battle/boss/quillan/bezier.h"
+#include "tovel/battle/boss/zenthra/magic_ball.h"
 #include "tovel/battle/boss/zenthra/objects.h"
+#include "tovel/battle/boss/zenthra/stars.h"
+#include "tovel/battle/boss/zenthra/thunder.h"
 #include "tovel/effect/elemdraw.h"
 
 namespace tovel::effect {
@@ -117,5 +120,33 @@ struct BezierFx {
 BezierFx start_bezier(const std::array<ps2f::Vec4, 4>& control);
 // One frame: the point at the mover's parameter.
 const ps2f::Vec4& step_bezier(BezierFx& fx);
+
+// The boss code's ball, thunder and stars run here with no battle behind them: the
+// ball's host plays its sounds, flashes and effects and ignores its tints and strikes.
+class EngineBallHost final : public zb::magic_ball::BallHost {
+ public:
+  EngineBallHost(EffectCx& cx, const BossGenerators& tables, std::unordered_map<std::uint32_t, std::uint32_t>& owners)
+      : cx_(cx), tables_(tables), owners_(owners) {}
+  bool in_battle() override { return false; }
+  void strike(std::uint32_t, const ps2f::Vec4&) override {}
+  // A sound becomes a sound request, a flash a screen flash, an effect the final boss's
+  // generator by its code's rows (none when the catalogue has no row for it).
+  void emit(const zb::magic_ball::BallCue& cue) override;
+
+ private:
+  EffectCx& cx_;
+  const BossGenerators& tables_;
+  std::unordered_map<std::uint32_t, std::uint32_t>& owners_;
+};
+
+// One frame of an engine's own ball: its step, then its two anchor lists (kinds 5 and 6,
+// index = member) for the member lights that follow them. False at its end.
+bool step_engine_ball(zb::magic_ball::MagicBall& ball, Elements& elements, EffectCx& cx, const BossGenerators& tables,
+                      std::unordered_map<std::uint32_t, std::uint32_t>& owners);
+// One frame of an engine's own strike from the engine's source; its segments are drawn
+// with the bolt piece when the look has one. False at its end.
+bool step_engine_thunder(zb::thunder::Thunder& thunder, Rand& rand, EffectCx& cx, const ThunderFx& look);
+// One frame of an engine's own shower; it reads no events. False at its end.
+bool step_engine_stars(zb::stars::StarShower& shower);
 
 }  // namespace tovel::effect::zenthra
