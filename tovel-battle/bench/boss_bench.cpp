@@ -28,7 +28,12 @@
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/small.h"
 #include "tovel/battle/boss/ulvareth/stardust.h"
+#include "tovel/battle/boss/zenthra/attacks.h"
+#include "tovel/battle/boss/zenthra/fight.h"
+#include "tovel/battle/boss/zenthra/magic_ball.h"
 #include "tovel/battle/boss/zenthra/services.h"
+#include "tovel/battle/boss/zenthra/stars.h"
+#include "tovel/battle/boss/zenthra/thunder.h"
 #include "tovel/battle/breath.h"
 
 namespace tovel::battle {
@@ -541,6 +546,106 @@ void BM_ZenthraFightTwoFrameWithSixtyFourObjects(benchmark::State& state) {
   state.counters["live_objects"] = static_cast<double>(b.body().part.pool.live_count());
 }
 BENCHMARK(BM_ZenthraFightTwoFrameWithSixtyFourObjects)->UseManualTime();
+
+// Zenthra's heaviest attack frame: a magic ball of seven members circling, a storm's
+// strikes (three on the members and the fifteen-bolt strike on the disc) and a shower of
+// seven stars in the same pool, one pool pass each frame from the same kept pool and
+// draws. The peer does the same float work in host floats: the members' curves and
+// turns, every bolt segment's turn and the stars' cubic curves.
+struct HostBolt {
+  float x, y, z;
+  int segments;
+};
+
+void host_attack_frame(std::vector<HostBolt>& bolts, std::array<std::array<float, 3>, 7>& members,
+                       std::array<float, 7>& stars, std::uint32_t& draw) {
+  const auto next = [&draw] {
+    draw = draw * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(draw)) * 0x1p-31);
+  };
+  float spin = next();
+  const float cs = std::cos(spin), sn = std::sin(spin);
+  for (auto& m : members) {
+    for (int lane = 0; lane < 3; ++lane) m[lane] = host_catmull_rom(0.4f, m[lane], m[lane] + 100.0f, -m[lane], 50.0f);
+    const float x = m[0] * cs - m[1] * sn, y = m[0] * sn + m[1] * cs;
+    benchmark::DoNotOptimize(x + y + m[2]);
+  }
+  for (HostBolt& b : bolts) {
+    for (int k = 0; k < 6; ++k) (void)next();
+    float ex = b.x, ey = b.y, ez = b.z;
+    for (int k = 0; k <= b.segments; ++k) {
+      const float yaw = next() * 3.14159274f, tilt = 0.5f + std::abs(next() * 0.9f);
+      const float ct = std::cos(tilt), st = std::sin(tilt), cy = std::cos(yaw), sy = std::sin(yaw);
+      std::array<float, 12> m{2 * cy, 2 * sy, 0, -ct * sy, ct * cy, st, st * sy, -st * cy, ct, ex, ey, ez};
+      benchmark::DoNotOptimize(m);
+      ex += -200.0f * ct * sy;
+      ey += 200.0f * ct * cy;
+      ez += 200.0f * st;
+    }
+  }
+  for (float& t : stars) {
+    const float u = 1.0f - t;
+    const float b0 = u * u * u, b1 = 3 * t * u * u, b2 = 3 * t * t * u, b3 = t * t * t;
+    for (int lane = 0; lane < 3; ++lane) benchmark::DoNotOptimize(b0 * 10.0f + b1 * 20.0f + b2 * 30.0f + b3 * 40.0f);
+    t = t > 0.9f ? 0.0f : t + 0.04f;
+  }
+}
+
+void BM_ZenthraBallStormAndStarsInOnePool(benchmark::State& state) {
+  testkit::ZenthraBattle b(2, 0);
+  b.record = false;
+  for (int i = 0; i < 200; ++i) b.step();
+  BattleCtx& ctx = b.fight.ctx;
+  ctx.current = testkit::kBossSlot;
+  BossPart& part = b.body().part;
+  const ps2f::Vec4 disc = b.disc().position;
+  (void)zenthra::magic_ball::spawn(part.pool, ctx, disc);
+  const zenthra::StormConfig storm = zenthra::storm_config(2, 2);
+  for (int m = 0; m < 3; ++m) {
+    (void)zenthra::thunder_at(part, ctx, testkit::pt(300.0f * static_cast<float>(m), -400.0f), {100000, 50, 3},
+                              storm.member, std::nullopt);
+  }
+  (void)zenthra::thunder_at(part, ctx, disc, {100000, storm.big_radius, storm.big_bolts}, storm.big,
+                            ps2f::Vec4{0, 0, testkit::f32(500.0f), ps2f::kOne});
+  auto shower = std::make_unique<zenthra::stars::StarShower>(zenthra::stars::make(ctx.random(), disc, testkit::f32(500.0f), 7));
+  (void)part.pool.spawn(ctx, zenthra::stars::kStateKind, PoolBlueprint::of_type(zenthra::stars::kObjectKind),
+                        std::move(shower), disc, {0, 0, 0, ps2f::kOne});
+  zenthra::ZenthraSystems systems = zenthra::take_systems(b.body().systems);
+  // The ball into its circling and the stars into their fall.
+  for (int i = 0; i < 40; ++i) zenthra::pool_pass(part, b.state(), systems, ctx);
+  ctx.commands.clear();
+  ctx.notes.clear();
+  const ObjectPool kept_pool = part.pool;
+  const Mt19937 kept_rand = b.rand;
+  const zenthra::ZenthraWords kept_words = b.state();
+  std::vector<HostBolt> bolts;
+  for (int i = 0; i < 3 * 3 + 15; ++i) bolts.push_back({10.0f * static_cast<float>(i), 0.0f, 0.0f, 13});
+  std::array<std::array<float, 3>, 7> members{};
+  std::array<float, 7> stars{};
+  std::uint32_t draw = 1;
+  ctx.commands.reserve(256);
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    part.pool = kept_pool;
+    (void)part.pool.at(0);
+    b.rand = kept_rand;
+    static_cast<zenthra::ZenthraWords&>(b.state()) = kept_words;
+    ctx.commands.clear();
+    ctx.notes.clear();
+    const double ns = time_ns([&] { zenthra::pool_pass(part, b.state(), systems, ctx); });
+    ours += ns;
+    theirs += time_ns([&] { host_attack_frame(bolts, members, stars, draw); });
+    ++rounds;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["host_float_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["live_objects"] = static_cast<double>(part.pool.live_count());
+}
+BENCHMARK(BM_ZenthraBallStormAndStarsInOnePool)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "boss/zenthra/attack_detail.h"
+#include "boss/zenthra/detail.h"
 #include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/effect_codes.h"
 

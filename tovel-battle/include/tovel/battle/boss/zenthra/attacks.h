@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tovel/battle/boss/zenthra/magic_ball.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovel/battle/boss/pool.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel {

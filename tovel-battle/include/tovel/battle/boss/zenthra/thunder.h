@@ -11,6 +11,7 @@
 
 #include "tovel/battle/boss/pool.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel {
