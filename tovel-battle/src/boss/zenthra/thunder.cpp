@@ -7,11 +7,13 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <span>
 
 #include "boss/zenthra/attack_detail.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/zenthra/effect_codes.h"
 #include "tovel/battle/scene.h"
+#include "tovel/data/fatal.h"
 
 namespace tovel::battle::zenthra::thunder {
 namespace {
@@ -24,6 +26,8 @@ using ps2f::Vec4;
 constexpr std::uint32_t kNinetieth = 0x3A91A2B4u;  // the single nearest 1/900
 constexpr std::uint32_t kSegmentLength = 0x43480000u;  // 200.0
 constexpr std::uint32_t kStartCode = 2064, kEndCode = 2577;
+// Seventeen segments after the first at most.
+constexpr std::size_t kMostSegments = 18;
 
 // |r remainder m|, the remainder keeping r's sign; 0 for a modulus of 0.
 std::int32_t thunder_remainder(std::int32_t r, std::int32_t m) {
@@ -31,10 +35,6 @@ std::int32_t thunder_remainder(std::int32_t r, std::int32_t m) {
   return std::abs(r % m);
 }
 
-Vec4 thunder_tip(std::uint32_t tilt, std::uint32_t yaw, const Vec4& from) {
-  const Mat4 turn = Mat4::rotate_z(Mat4::rotate_x(Mat4::identity(), tilt), yaw);
-  return boss_detail::add_xyz(from, Mat4::apply(turn, {0, kSegmentLength, 0, ps2f::kOne}));
-}
 
 }  // namespace
 
@@ -95,29 +95,40 @@ bool update(Thunder& t, Rand& rand) {
   const std::uint32_t s = ps2f::mul(kNinetieth, kSegmentLength);
   const double pi = std::bit_cast<float>(attack::kPi);
   t.segments.clear();
-  // 4.
+  // 4. Every draw of a bolt comes before its matrices, so the turns' sines and cosines
+  // are worked out together, once for the segment and its tip.
   for (std::size_t b = 0; b < t.bolt_starts.size(); ++b) {
     const std::int32_t w = t.width_base + thunder_remainder(attack::signed_draw(rand), t.width_modulus);
     const std::uint32_t width = ps2f::from_i32(w);
     (void)rand.next_u32();
     (void)rand.next_u32();
-    std::uint32_t yaw = draw_times(rand, pi);
-    std::uint32_t tilt = ps2f::add(t.tilt_base, ps2f::abs(attack::draw_times_bits(rand, t.tilt_range)));
+    const auto segments = static_cast<std::size_t>(t.segment_counts[b]) + 1;
+    if (t.segment_counts[b] < 0 || segments > kMostSegments) tovel::fatal("a bolt of more segments than a strike makes");
+    // Yaw then tilt of each segment; the first pair's draws come before the jitter.
+    std::array<std::uint32_t, 2 * kMostSegments> angles{};
+    std::array<ps2f::SinCos, 2 * kMostSegments> turns{};
+    angles[0] = draw_times(rand, pi);
+    angles[1] = ps2f::add(t.tilt_base, ps2f::abs(attack::draw_times_bits(rand, t.tilt_range)));
     Vec4 p = t.bolt_starts[b];
     p.x = ps2f::add(p.x, attack::draw_times_bits(rand, t.jitter_x));
     p.y = ps2f::add(p.y, attack::draw_times_bits(rand, t.jitter_y));
     p.z = ps2f::add(p.z, attack::draw_times_bits(rand, t.jitter_z));
+    for (std::size_t k = 1; k < segments; ++k) {
+      angles[2 * k] = draw_times(rand, pi);
+      angles[2 * k + 1] = ps2f::add(t.tilt_base, ps2f::abs(attack::draw_times_bits(rand, t.tilt_range)));
+    }
+    ps2f::sin_cos_each(std::span(angles).first(2 * segments), std::span(turns).first(2 * segments));
     Mat4 shape = Mat4::identity();
     shape[0].x = width;
     shape[1].y = s;
     shape[2].z = width;
-    t.segments.push_back(Mat4::translate(Mat4::rotate_z(Mat4::rotate_x(shape, tilt), yaw), p));
-    Vec4 end = thunder_tip(tilt, yaw, p);
-    for (std::int16_t k = 0; k < t.segment_counts[b]; ++k) {
-      yaw = draw_times(rand, pi);
-      tilt = ps2f::add(t.tilt_base, ps2f::abs(attack::draw_times_bits(rand, t.tilt_range)));
-      t.segments.push_back(Mat4::translate(Mat4::rotate_z(Mat4::rotate_x(shape, tilt), yaw), end));
-      end = thunder_tip(tilt, yaw, end);
+    Vec4 end = p;
+    for (std::size_t k = 0; k < segments; ++k) {
+      const ps2f::SinCos& yaw = turns[2 * k];
+      const ps2f::SinCos& tilt = turns[2 * k + 1];
+      t.segments.push_back(Mat4::translate(Mat4::rotate_z_by(Mat4::rotate_x_by(shape, tilt), yaw), end));
+      const Mat4 turn = Mat4::rotate_z_by(Mat4::rotate_x_by(Mat4::identity(), tilt), yaw);
+      end = boss_detail::add_xyz(end, Mat4::apply(turn, {0, kSegmentLength, 0, ps2f::kOne}));
     }
   }
   // 5.
