@@ -27,7 +27,7 @@ constexpr std::array<BoltFight, 4> kBoltFights{{
     {550, 1300, 0.2f, 2500, 37, {0, 1, 2, 3, 4}},
     {550, 1350, 0.5f, 2000, 52, {2835, 3091, 3347, 3603, 3859}},
 }};
-constexpr Vec4 kFinalCentre{0x41880000u, 0xC4C7C000u, 0x447A0000u, ps2f::kOne};  // (17, -1598, 1000)
+constexpr Vec4 kBoltsFinalCentre{0x41880000u, 0xC4C7C000u, 0x447A0000u, ps2f::kOne};  // (17, -1598, 1000)
 
 Vec4 bolt_point(const std::array<Vec4, 4>& p, std::uint32_t t) {
   return {catmull_rom(t, p[0].x, p[1].x, p[2].x, p[3].x), catmull_rom(t, p[0].y, p[1].y, p[2].y, p[3].y),
@@ -64,7 +64,7 @@ void bolt_start(BossPart& part, ZenthraState& state, const ZenthraSystems& syste
     bolt_orbit(part, state, ctx, bits(550.0f), 0.2);
     ctx.push_command(cmd::Instruction::plain(0));
     attack::tint(ctx, state.tint_attack);
-    Vec4 centre = kFinalCentre;
+    Vec4 centre = kBoltsFinalCentre;
     scatter_party(ctx, centre, 2);
     busy_on(part, ctx);
     return;
@@ -265,7 +265,7 @@ void bolts_act(BossPart& part, ZenthraState& state, const ZenthraSystems& system
       attack::set_counter(part, 0);
       attack::set_step(part, 4);
       state.orbit = Mat4::rotate_x(state.orbit, bits(state.fight == 0 ? 0.15f : 0.3f));
-      if (state.fight == 3) ctx.start_effect(2579, EffectPlacement::at(kFinalCentre), EffectKey{});
+      if (state.fight == 3) ctx.start_effect(2579, EffectPlacement::at(kBoltsFinalCentre), EffectKey{});
       return;
     }
     case 4: return bolt_pull_back(part, state, ctx);

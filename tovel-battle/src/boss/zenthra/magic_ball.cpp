@@ -21,9 +21,9 @@ using ps2f::Mat4;
 using ps2f::Vec4;
 
 constexpr std::uint32_t kBallGrow = 0x3FC00000u;  // 1.5
-constexpr std::uint32_t kSpinStep = 0x3CF5C28Fu;  // 0.03
-constexpr std::uint32_t kTimerStep = 0x3E4CCCCDu;  // 0.2
-constexpr std::int32_t kCircleFrames = 120, kEndAt = 150, kEndLength = 80;
+constexpr std::uint32_t kBallSpinStep = 0x3CF5C28Fu;  // 0.03
+constexpr std::uint32_t kBallTimerStep = 0x3E4CCCCDu;  // 0.2
+constexpr std::int32_t kBallCircleFrames = 120, kBallEndAt = 150, kBallEndLength = 80;
 
 // |r·100| + k, in plain single precision.
 std::uint32_t ball_offset(Rand& rand, float k) {
@@ -89,22 +89,22 @@ void ball_members(MagicBall& b, BallHost& host) {
     b.anchors_a[j] = Vec4::add(b.centre, Mat4::apply(s, b.member_offset));
     b.anchors_b[j] = Vec4::add(b.centre, Mat4::apply(mirrored, b.member_offset));
     b.member_offset = Mat4::apply(s, b.member_offset);
-    timer = ps2f::add(timer, kTimerStep);
+    timer = ps2f::add(timer, kBallTimerStep);
   }
-  for (std::uint32_t& a : b.spin) a = attack::wrap_angle(ps2f::add(a, kSpinStep));
+  for (std::uint32_t& a : b.spin) a = attack::wrap_angle(ps2f::add(a, kBallSpinStep));
 }
 
 bool ball_circling(MagicBall& b, BallHost& host) {
   ++b.mode_frame;
-  if (b.mode_frame < kCircleFrames) {
+  if (b.mode_frame < kBallCircleFrames) {
     if (b.mode_frame % 6 == 0) host.emit(BallCue::sound(229, 60));
     ball_members(b, host);
   }
-  if (b.mode_frame == kCircleFrames) host.emit(BallCue::effect_at(b.centre, 2));
-  if (b.mode_frame == kEndAt) {
+  if (b.mode_frame == kBallCircleFrames) host.emit(BallCue::effect_at(b.centre, 2));
+  if (b.mode_frame == kBallEndAt) {
     b.mode = 3;
     b.mode_frame = 0;
-    b.end_length = kEndLength;
+    b.end_length = kBallEndLength;
   }
   return true;
 }
@@ -116,7 +116,7 @@ bool ball_ending(MagicBall& b, BallHost& host, bool battle) {
   // 1.
   const bool alive = n != b.end_length;
   // 2.
-  if (n == kEndLength) {
+  if (n == kBallEndLength) {
     if (battle) {
       host.emit(BallCue::tint(3, 0x30808080u));
       host.emit(BallCue::tint(1, ps2f::kOne));
@@ -128,7 +128,7 @@ bool ball_ending(MagicBall& b, BallHost& host, bool battle) {
     const std::uint32_t a = ps2f::sub(b.alpha, bits(0.05f));
     b.alpha = detail::positive(a) ? a : 0;
     if (battle) {
-      b.frames_left = kEndLength - m;
+      b.frames_left = kBallEndLength - m;
       if (b.frames_left < 21) {
         b.tint_colour -= 0x02000000u;
         host.emit(BallCue::tint(3, b.tint_colour));

@@ -24,10 +24,10 @@ using ps2f::Mat4;
 using ps2f::Vec4;
 
 constexpr std::uint32_t kNinetieth = 0x3A91A2B4u;  // the single nearest 1/900
-constexpr std::uint32_t kSegmentLength = 0x43480000u;  // 200.0
-constexpr std::uint32_t kStartCode = 2064, kEndCode = 2577;
+constexpr std::uint32_t kThunderSegment = 0x43480000u;  // 200.0
+constexpr std::uint32_t kThunderStartCode = 2064, kThunderEndCode = 2577;
 // Seventeen segments after the first at most.
-constexpr std::size_t kMostSegments = 18;
+constexpr std::size_t kThunderMostSegments = 18;
 
 // |r remainder m|, the remainder keeping r's sign; 0 for a modulus of 0.
 std::int32_t thunder_remainder(std::int32_t r, std::int32_t m) {
@@ -92,7 +92,7 @@ bool update(Thunder& t, Rand& rand) {
     t.start_flag = 0;
   }
   // 2. and 3.
-  const std::uint32_t s = ps2f::mul(kNinetieth, kSegmentLength);
+  const std::uint32_t s = ps2f::mul(kNinetieth, kThunderSegment);
   const double pi = std::bit_cast<float>(attack::kPi);
   t.segments.clear();
   // 4. Every draw of a bolt comes before its matrices, so the turns' sines and cosines
@@ -103,10 +103,10 @@ bool update(Thunder& t, Rand& rand) {
     (void)rand.next_u32();
     (void)rand.next_u32();
     const auto segments = static_cast<std::size_t>(t.segment_counts[b]) + 1;
-    if (t.segment_counts[b] < 0 || segments > kMostSegments) tovel::fatal("a bolt of more segments than a strike makes");
+    if (t.segment_counts[b] < 0 || segments > kThunderMostSegments) tovel::fatal("a bolt of more segments than a strike makes");
     // Yaw then tilt of each segment; the first pair's draws come before the jitter.
-    std::array<std::uint32_t, 2 * kMostSegments> angles{};
-    std::array<ps2f::SinCos, 2 * kMostSegments> turns{};
+    std::array<std::uint32_t, 2 * kThunderMostSegments> angles{};
+    std::array<ps2f::SinCos, 2 * kThunderMostSegments> turns{};
     angles[0] = draw_times(rand, pi);
     angles[1] = ps2f::add(t.tilt_base, ps2f::abs(attack::draw_times_bits(rand, t.tilt_range)));
     Vec4 p = t.bolt_starts[b];
@@ -128,7 +128,7 @@ bool update(Thunder& t, Rand& rand) {
       const ps2f::SinCos& tilt = turns[2 * k + 1];
       t.segments.push_back(Mat4::translate(Mat4::rotate_z_by(Mat4::rotate_x_by(shape, tilt), yaw), end));
       const Mat4 turn = Mat4::rotate_z_by(Mat4::rotate_x_by(Mat4::identity(), tilt), yaw);
-      end = boss_detail::add_xyz(end, Mat4::apply(turn, {0, kSegmentLength, 0, ps2f::kOne}));
+      end = boss_detail::add_xyz(end, Mat4::apply(turn, {0, kThunderSegment, 0, ps2f::kOne}));
     }
   }
   // 5.
@@ -141,8 +141,8 @@ bool update(Thunder& t, Rand& rand) {
 bool step_object(Thunder& t, BattleCtx& ctx) {
   const bool started = t.start_flag != 0;
   const bool alive = update(t, ctx.random());
-  if (started) ctx.start_effect(kStartCode, EffectPlacement::at(t.position), EffectKey{});
-  if (t.end_flag != 0 && !alive) ctx.start_effect(kEndCode, EffectPlacement::at(t.position), EffectKey{});
+  if (started) ctx.start_effect(kThunderStartCode, EffectPlacement::at(t.position), EffectKey{});
+  if (t.end_flag != 0 && !alive) ctx.start_effect(kThunderEndCode, EffectPlacement::at(t.position), EffectKey{});
   return alive;
 }
 
