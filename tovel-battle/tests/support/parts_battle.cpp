@@ -123,15 +123,21 @@ class CoreBattle {
       systems::run_hit_list(*core.foe()->boss, ctx);
       core.affect_kind = 0;
     }
-    // And a Mobble out in the field falls now and then.
+    // And a Mobble out in the field falls now and then, to a blow as large as its health.
     if (frame_ % 45 == 0) {
       for (std::size_t i = 0; i < 5; ++i) {
         const Slot m = kBossSlot + 1 + i;
-        if (rig_.mobble(i).mode == zenthra::kLaunched && rig_.fight.scene.contains(m) &&
-            rig_.fight.scene.at(m).hp > 0) {
-          rig_.fight.scene.at(m).hp = 0;
-          break;
-        }
+        Chara& mob = rig_.fight.scene.at(m);
+        if (!rig_.fight.scene.contains(m) || mob.hp <= 0 || mob.foe() == nullptr || !mob.foe()->boss) continue;
+        mob.affect_kind = 1;
+        mob.affect_amount = mob.hp;
+        mob.affect_skill = 1;
+        mob.cause = Slot{0};
+        ctx.current = m;
+        systems::run_hit_list(*mob.foe()->boss, ctx);
+        rig_.fight.scene.at(m).affect_kind = 0;
+        ctx.current = kBossSlot;
+        break;
       }
     }
   }

@@ -33,6 +33,8 @@ T& zen_owned(Boss& body, std::uint8_t kind) {
 }
 
 constexpr std::uint32_t kCoreStrikeEvery = 20, kBodyStrikeEvery = 97;
+// A Mobble out in the field lives this long at most.
+constexpr std::uint32_t kMobbleFallEvery = 320;
 // The third fight's core must die three times within the run; the first fight's lasts
 // long enough for its three attacks.
 constexpr std::array<std::int16_t, 3> kCoreBlows{90, 150, 250};
@@ -101,11 +103,11 @@ void ZenthraBattle::script() {
     land(kBossSlot, 1, kBodyBlow);
     if (body().part.act != before) ++fight.situation.reaction_word;
   }
-  // And a Mobble out in the field falls now and then.
-  if (frame_ % 45 == 0) {
+  // And a Mobble out in the field falls now and then, to a blow as large as its health.
+  if (frame_ % kMobbleFallEvery == 0) {
     for (Slot m = c + 1; m < fight.scene.slot_count(); ++m) {
       if (fight.scene.contains(m) && fight.scene.at(m).hp > 0 && fight.scene.at(m).state == 0) {
-        fight.scene.at(m).hp = 0;
+        land(m, 1, fight.scene.at(m).hp);
         break;
       }
     }
@@ -143,9 +145,9 @@ void ZenthraBattle::step() {
   settle_camera(taken->part);
   acts_.insert(taken->part.act);
   fight.boss().foe()->boss = std::move(taken);
-  // The fight's frame plays the core's and the Mobbles' clips after their logic, as the
-  // core's own run does not.
-  for (std::size_t i = 1; i < bodies_.size(); ++i) {
+  // The fight's frame plays the core's clip after its logic, as the core's own run does
+  // not; each Mobble's frame plays its own.
+  for (std::size_t i = 1; i < bodies_.size() && i < 2; ++i) {
     FoeRecord* foe = fight.scene.at(bodies_[i]).foe();
     if (foe == nullptr || !foe->boss) continue;
     BossPart& p = foe->boss->part;

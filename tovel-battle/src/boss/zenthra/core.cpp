@@ -199,7 +199,7 @@ boss::LentPart setup(BattleCtx& ctx, Slot core_slot, std::uint64_t origin, std::
   // 5.
   for (std::int32_t i = 0; i < 5; ++i) {
     const Slot s = boss::spawn_foe(ctx, kMobbleRow);
-    boss::LentPart m = mobble::setup(ctx, s, core_slot, i, fight);
+    boss::LentPart m = mobble::set_up(ctx, s, core_slot, i, fight);
     MobbleState& r = record_of(m);
     r.mode = kHome;
     r.setup_byte = 1;

@@ -471,14 +471,14 @@ void body_step(BattleCtx& ctx, Slot core_slot, boss::LentPart& entry, std::span<
   });
 }
 
-void step_all(boss::LentPart& entry, std::span<boss::LentPart> mobbles, BattleCtx& ctx) {
+void step_all(boss::LentPart& entry, std::span<boss::LentPart> mobbles, BattleCtx& ctx, BossView* drift) {
   if (entry.body->part.hold != 0) return;
   body_step(ctx, entry.slot, entry, mobbles);
   std::vector<std::int16_t> acts;
   for (boss::LentPart& m : mobbles) {
     acts.clear();
     for (const boss::LentPart& each : mobbles) acts.push_back(each.body->part.act);
-    mobble::body_step(ctx, m.slot, m, acts);
+    mobble::frame(ctx, m.slot, m, acts, drift);
   }
 }
 

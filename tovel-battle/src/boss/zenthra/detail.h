@@ -1,5 +1,5 @@
 #pragma once
-// What the core's flight, its acts and the stand-in Mobbles share.
+// What the core's flight, its acts and the Mobbles share.
 #include <cstdint>
 #include <cstring>
 #include <span>

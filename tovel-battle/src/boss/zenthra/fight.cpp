@@ -224,7 +224,7 @@ void own_step(ZenthraState& state, std::uint8_t phase, BossPart& part, BossSyste
   }
 }
 
-void core_step(CoreHolder& holder, std::uint8_t phase, BossPart& /*part*/, BossSystems& others, BattleCtx& ctx) {
+void core_step(CoreHolder& holder, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
   switch (phase) {
     case 11:
       if (holder.slot >= ctx.scene->slot_count()) tovel::fatal("index out of bounds: Zenthra's core past the scene");
@@ -235,7 +235,7 @@ void core_step(CoreHolder& holder, std::uint8_t phase, BossPart& /*part*/, BossS
       if (mobbles == nullptr) tovel::fatal("Zenthra's def has the Mobbles");
       if (!holder.held) return;
       const Slot kept = ctx.current;
-      core::step_all(*holder.held, mobbles->held, ctx);
+      core::step_all(*holder.held, mobbles->held, ctx, &part.view);
       ctx.current = kept;
       link_stand_in(holder, *holder.held);
       return;

@@ -134,8 +134,9 @@ void advance_passes(std::span<boss::LentPart> mobbles, const Combat& combat);
 
 // The core's frame: its fades, its flight and its acts, its slot current.
 void body_step(BattleCtx& ctx, Slot core_slot, boss::LentPart& core, std::span<boss::LentPart> mobbles);
-// The core's frame and then each Mobble's, unless the core is held.
-void step_all(boss::LentPart& core, std::span<boss::LentPart> mobbles, BattleCtx& ctx);
+// The core's frame and then each Mobble's, unless the core is held; the drift is the
+// fight's body's view, which the Mobbles' dives shake.
+void step_all(boss::LentPart& core, std::span<boss::LentPart> mobbles, BattleCtx& ctx, BossView* drift = nullptr);
 
 // System kind 29: phase 9 reads the hit on the core.
 void system_step(ZenthraCore& core, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx);
