@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <deque>
 
 #include <fmt/format.h>
 
 #include "boss_parts_kit.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/fourth.h"
 #include "tovel/data/fatal.h"
 
 namespace tovel::battle::testkit {
@@ -37,7 +40,9 @@ constexpr std::uint32_t kCoreStrikeEvery = 20, kBodyStrikeEvery = 97;
 constexpr std::uint32_t kMobbleFallEvery = 320;
 // The third fight's core must die three times within the run; the first fight's lasts
 // long enough for its three attacks.
-constexpr std::array<std::int16_t, 3> kCoreBlows{90, 150, 250};
+constexpr std::array<std::int16_t, 4> kCoreBlows{90, 150, 250, 250};
+// The party walks this far a frame toward the place the disc waits at.
+constexpr float kPartyStride = 40.0f;
 constexpr std::int16_t kBodyBlow = 20;
 
 }  // namespace
@@ -55,10 +60,16 @@ ZenthraBattle::ZenthraBattle(std::uint8_t fight_index, std::uint32_t seed) {
   zen_name_clips(fight.combat.zenthra02_anims, "ANM_ex02act");
   zen_name_clips(fight.combat.zenthra03_anims, "ANM_ex03act");
   zen_name_clips(fight.combat.zenthra04_anims, "ANM_ex04act");
+  zen_name_clips(fight.combat.zenthra04_anims_ex, "ANM_ex04exa");
   zen_name_clips(fight.combat.zenthra_core_anims, "ANM_ex0cact");
   zen_name_clips(fight.combat.zenthra_mobble_anims, "ANM_ex0gact");
   fight.combat.zenthra_mobble_lists = {{0, 1, 2, 3, 0}, {3, 2, 1, 0, 4}};
   fight.combat.zenthra_mobble_lists_2 = {{{0, 0, 0, 0, 0}}, {{1, 1, 1, 1, 1}, {4, 4, 4, 4, 4}}, {{2, 2, 2, 2, 2}}};
+  fight.combat.zenthra_mobble_lists_4 = {{{3, 1, 2, 0, 3}}, {{0, 3, 4, 2, 1}}, {{2, 2, 3, 3, 4}}, {{1, 0, 3, 2, 3}},
+                                         {{3, 3, 1, 1, 0}}};
+  fight.combat.zenthra_skills_various = {1, -1, 1};
+  // The disc follows the leader.
+  ctx.player = Slot{0};
   fight.combat.zenthra_mobble_lists_3 = {{{0, 1, 0, 1, 0}}, {{2, 2, 4, 4, 2}}, {{1, 0, 1, 0, 1}}};
   ctx.focus_point = pt(0.0f, 600.0f);
   ctx.stage_centre = pt(0.0f, 400.0f);
@@ -98,11 +109,14 @@ void ZenthraBattle::script() {
   if (frame_ % kCoreStrikeEvery == 0 && fight.scene.contains(c) && fight.scene.at(c).state == 0) {
     land(c, 1, kCoreBlows[state().fight]);
   }
-  if (frame_ % kBodyStrikeEvery == 0 && fight.scene.contains(kBossSlot)) {
+  // In the fourth fight the party chases the core and leaves the body alone.
+  if (frame_ % kBodyStrikeEvery == 0 && state().fight != 3 && fight.scene.contains(kBossSlot)) {
     const std::int16_t before = body().part.act;
     land(kBossSlot, 1, kBodyBlow);
     if (body().part.act != before) ++fight.situation.reaction_word;
   }
+  // In the fourth fight the party walks to the place the disc waits at.
+  if (state().fight == 3) walk();
   // And a Mobble out in the field falls now and then, to a blow as large as its health.
   if (frame_ % kMobbleFallEvery == 0) {
     for (Slot m = c + 1; m < fight.scene.slot_count(); ++m) {
@@ -180,7 +194,33 @@ void ZenthraBattle::step() {
       st.marks[1], st.marks[2], st.marks[3], st.last_mark, st.threshold_count, st.health_step, st.core_max, st.running,
       st.current_rate, d.level, d.active, d.counter, core.part.act, cs->mode, cs->report, cs->down, core.part.hold,
       fight.scene.at(c).hp, cs->cycle, fight.boss().hp));
+  if (st.fight == 3) {
+    const zenthra::PlacesState& places = zen_owned<zenthra::PlacesState>(body(), zenthra::kPlacesKind);
+    const bool record = st.final_stage.has_value();
+    lines.push_back(fmt::format(
+        "  places next {} arrived {} final {} stage {} leader ({:08x} {:08x}) core state {} listed {} fade {:08x} "
+        "appearing {}",
+        places.next, places.arrived, record ? st.final_stage->flag : 0, record ? st.final_stage->stage : 0,
+        fight.scene.at(0).pos.x, fight.scene.at(0).pos.y, fight.scene.at(c).state, fight.scene.contains(c), cs->fade,
+        cs->appearing));
+  }
   transcript_ = std::move(lines);
+}
+
+void ZenthraBattle::walk() {
+  const zenthra::PlacesState& places = zen_owned<zenthra::PlacesState>(body(), zenthra::kPlacesKind);
+  if (disc().active == 0 || places.arrived != 0 || places.next >= 4) return;
+  const ps2f::Vec4& goal = places.centres[places.next];
+  for (Slot m = 0; m < 3; ++m) {
+    ps2f::Vec4& p = fight.scene.at(m).pos;
+    const float dx = std::bit_cast<float>(goal.x) - std::bit_cast<float>(p.x);
+    const float dy = std::bit_cast<float>(goal.y) - std::bit_cast<float>(p.y);
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float k = d <= kPartyStride ? 1.0f : kPartyStride / d;
+    p.x = f32(std::bit_cast<float>(p.x) + dx * k);
+    p.y = f32(std::bit_cast<float>(p.y) + dy * k);
+    fight.scene.at(m).center = p;
+  }
 }
 
 BossBattleHash ZenthraBattle::hash() const { return hash_bodies(fight, bodies_, transcript_); }
@@ -194,6 +234,8 @@ std::optional<std::vector<BossBattleFrame>> run_zenthra_scenario(std::string_vie
     index = 1;
   } else if (name == "zenthra-3") {
     index = 2;
+  } else if (name == "zenthra-4") {
+    index = 3;
   } else {
     return std::nullopt;
   }

@@ -1,8 +1,9 @@
 #pragma once
-// Zenthra's fights 1 to 3 from their defs' set-up to the defeat: the body, its core and
-// five Mobbles lent every frame by the holders, the disc's pulses and escalations, the
-// attack script with the stand-in attacks, and a party that strikes the core and now and
-// then the body. "zenthra-1" to "zenthra-3" in the step program.
+// Zenthra's four fights from their defs' set-up to the defeat: the body, its core and
+// five Mobbles lent every frame by the holders, the disc's pulses and escalations (in the
+// fourth fight its chase over the four places, with a party that walks to each), the
+// attack script, and a party that strikes the core and now and then the body.
+// "zenthra-1" to "zenthra-4" in the step program.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -41,6 +42,8 @@ class ZenthraBattle {
 
  private:
   void script();
+  // The party's walk toward the fourth fight's next place.
+  void walk();
   void land(Slot slot, std::uint16_t kind, std::int16_t amount);
   void settle_camera(BossPart& part);
 

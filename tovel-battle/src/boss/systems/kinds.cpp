@@ -19,6 +19,7 @@
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/battle/boss/zenthra/core.h"
 #include "tovel/battle/boss/zenthra/fight.h"
+#include "tovel/battle/boss/zenthra/fourth.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle::systems {
@@ -152,6 +153,10 @@ void make_system(BossSystem& system) {
     case 17:
       system.ops = &zenthra::kDiscOps;
       system.owned = CloneBox<SystemState>(std::make_unique<zenthra::DiscState>());
+      return;
+    case 18:
+      system.ops = &zenthra::kPlacesOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<zenthra::PlacesState>());
       return;
     case 29:
       system.ops = &zenthra::kCoreOps;

@@ -13,6 +13,7 @@
 #include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/effect_codes.h"
 #include "tovel/battle/boss/zenthra/fight.h"
+#include "tovel/battle/boss/zenthra/fourth.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
@@ -226,16 +227,23 @@ void main_fight(BossPart& part, ZenthraState& state, const ZenthraSystems& syste
       storm_act(part, state, systems, ctx);
       return;
     case 14:
-      if (f == 3) return;
+      if (f == 3) return fourth::act_14(part, state, systems, ctx);
       zen_defeat(part, state, ctx);
       return;
     case 20:
       if (f == 2) return ball_cast_act(part, state, systems, ctx);
-      if (f == 3) return;
+      if (f == 3) return fourth::act_20(part, state, systems, ctx);
       return zen_act_zero(part, ctx);
     case 21: case 22: case 23: case 24:
       if (f == 2 && act == 21) return;
-      if (f == 3) return;
+      if (f == 3) {
+        switch (act) {
+          case 21: return fourth::act_21(part, state, systems, ctx);
+          case 22: return fourth::act_22(part, state, systems, ctx);
+          case 23: return fourth::act_23(part, state, systems, ctx);
+          default: return fourth::act_24(part, state, systems, ctx);
+        }
+      }
       return zen_act_zero(part, ctx);
     default: return zen_act_zero(part, ctx);
   }

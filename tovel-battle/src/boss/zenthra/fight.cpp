@@ -12,6 +12,7 @@
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/fourth.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/party.h"
@@ -42,10 +43,6 @@ T* zen_owned(BossSystems& others, std::uint8_t kind) {
   return nullptr;
 }
 
-void tell_fourth_once() {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kFightLog.warn("Zenthra's fourth fight is not built yet");
-}
 void tell_link_once() {
   static std::atomic<bool> told{false};
   if (!told.exchange(true)) kFightLog.warn("the reports of Zenthra's core to its fight are not built yet");
@@ -113,6 +110,7 @@ ZenthraSystems take_systems(BossSystems& others) {
   s.mobbles = zen_owned<MobbleHolder>(others, kMobbleHolderKind);
   if (s.mobbles == nullptr) tovel::fatal("Zenthra's def has the Mobbles");
   s.core_slot = s.core->slot;
+  s.places = places_among(others);
   return s;
 }
 
@@ -200,7 +198,7 @@ void own_step(ZenthraState& state, std::uint8_t phase, BossPart& part, BossSyste
     case 1: {
       const ZenthraSystems systems = take_systems(others);
       if (++state.cycle > state.cycle_max) state.cycle = 0;
-      if (state.fight == 3) return tell_fourth_once();
+      if (state.fight == 3) return fourth::own_step(part, state, systems, ctx);
       const std::int16_t act = part.act;
       if (act == 0) return attack_script(part, state, systems, ctx);
       const bool keeps = (act >= 1 && act <= 5) || (act >= 11 && act <= 14) || (act == 6 && state.fight != 0) ||
@@ -211,7 +209,7 @@ void own_step(ZenthraState& state, std::uint8_t phase, BossPart& part, BossSyste
     case 2:
       return main_fight(part, state, take_systems(others), ctx);
     case 4:
-      if (state.fight == 3) tell_fourth_once();
+      if (state.fight == 3) fourth::move(part, ctx);
       return;
     case 5:
       if (part.report_state(ctx, static_cast<std::uint16_t>(ctx.settings.report_word)) && state.message != 0) {
@@ -329,7 +327,8 @@ void disc_step(DiscState& disc, std::uint8_t phase, BossPart& part, BossSystems&
   systems.mobbles = zen_owned<MobbleHolder>(others, kMobbleHolderKind);
   if (systems.mobbles == nullptr) tovel::fatal("Zenthra's def has the Mobbles");
   systems.core_slot = systems.core->slot;
-  if (state.fight == 3) return tell_fourth_once();
+  systems.places = places_among(others);
+  if (state.fight == 3) return fourth::disc_step(part, state, systems, ctx);
   // 2.
   disc.position = ctx.focus_point;
   const ps2f::Vec4 sound = state.fight == 0 ? ctx.scene->at(ctx.current).pos : ctx.focus_point;

@@ -97,8 +97,11 @@ struct DiscState final : SystemState, DiscWords {
 extern const BossSystemOps kOwnOps, kCoreHolderOps, kMobbleHolderOps, kDiscOps;
 
 // The others a step of Zenthra's needs, found among the step's others.
+struct PlacesState;
 struct ZenthraSystems {
   CoreHolder* core = nullptr;
+  // The fourth fight's places; none in the other fights.
+  PlacesState* places = nullptr;
   MobbleHolder* mobbles = nullptr;
   DiscState* disc = nullptr;
   Slot core_slot = 0;

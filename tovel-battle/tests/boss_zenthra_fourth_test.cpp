@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/battle_kit.h"
+#include "support/zenthra_battle.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/fourth.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::f32;
+using testkit::kBossSlot;
+using testkit::pt;
+using testkit::ZenthraBattle;
+namespace fourth = zenthra::fourth;
+
+struct State6 {
+  std::uint8_t kind = 0, index = 0, state = 0;
+  bool operator==(const State6&) const = default;
+};
+std::vector<State6> states_of(const Commands& commands) {
+  std::vector<State6> out;
+  for (const BattleCommand& c : commands) {
+    const auto* e = std::get_if<cmd::EffectStart>(&c);
+    std::uint32_t sub = 0;
+    if (e != nullptr) std::memcpy(&sub, e->request.data(), 4);
+    if (sub == 6) out.push_back({e->request[8], e->request[9], e->request[10]});
+  }
+  return out;
+}
+std::vector<std::uint32_t> codes_of(const Commands& commands) {
+  std::vector<std::uint32_t> out;
+  for (const BattleCommand& c : commands) {
+    const auto* e = std::get_if<cmd::EffectStart>(&c);
+    std::uint32_t sub = 0, code = 0;
+    if (e != nullptr) std::memcpy(&sub, e->request.data(), 4);
+    if (sub != 5) continue;
+    std::memcpy(&code, e->request.data() + 32, 4);
+    out.push_back(code);
+  }
+  return out;
+}
+
+// The fourth fight's body with its systems at hand and its core lent.
+struct FourthRig {
+  FourthRig() : battle(3, 1) {
+    ctx().commands.clear();
+    systems = zenthra::take_systems(body().systems);
+    systems.places = zenthra::places_among(body().systems);
+  }
+  ~FourthRig() { give_core_back(); }
+  Boss& body() { return battle.body(); }
+  BattleCtx& ctx() { return battle.fight.ctx; }
+  zenthra::ZenthraState& own() { return battle.state(); }
+  zenthra::PlacesState& places() { return *systems.places; }
+  void lend_core() {
+    systems.core->held = boss::LentPart::take(battle.fight.scene, systems.core_slot, zenthra::kCoreKind);
+  }
+  void give_core_back() {
+    if (!systems.core->held) return;
+    std::move(*systems.core->held).give_back(battle.fight.scene);
+    systems.core->held.reset();
+  }
+  ZenthraBattle battle;
+  zenthra::ZenthraSystems systems;
+};
+
+TEST(ZenthraFourth, ThePlacesFirstFrameShowsOnlyPlaceZero) {
+  FourthRig r;
+  fourth::places_step(r.places(), 1, r.body().part, r.body().systems, r.ctx());
+  const std::vector<std::uint32_t> codes = codes_of(r.ctx().commands);
+  ASSERT_EQ(codes.size(), 16u);
+  EXPECT_EQ(std::vector<std::uint32_t>(codes.begin(), codes.begin() + 4),
+            (std::vector<std::uint32_t>{0x213, 0x313, 0x13, 0x113}));
+  EXPECT_EQ(std::vector<std::uint32_t>(codes.end() - 4, codes.end()),
+            (std::vector<std::uint32_t>{0x30213, 0x30313, 0x30013, 0x30113}));
+  std::vector<State6> held;
+  for (std::uint8_t p = 1; p < 4; ++p) {
+    for (std::uint8_t k = 6; k <= 9; ++k) held.push_back({k, p, 1});
+  }
+  EXPECT_EQ(states_of(r.ctx().commands), held);
+  EXPECT_EQ(r.places().pending, 0);
+  EXPECT_EQ(r.places().second, (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
+  r.ctx().commands.clear();
+  fourth::places_step(r.places(), 1, r.body().part, r.body().systems, r.ctx());
+  EXPECT_TRUE(r.ctx().commands.empty());
+}
+
+TEST(ZenthraFourth, ThePartyArrivesOnlyStrictlyWithin250) {
+  for (const float off : {250.0f, 249.5f}) {
+    SCOPED_TRACE(off);
+    FourthRig r;
+    const ps2f::Vec4 c = r.places().centres[0];
+    r.battle.fight.scene.at(0).pos = {ps2f::add(c.x, f32(off)), c.y, c.z, ps2f::kOne};
+    fourth::disc_step(r.body().part, r.own(), r.systems, r.ctx());
+    EXPECT_EQ(r.places().arrived, off < 250.0f ? 1 : 0);
+    EXPECT_EQ(r.systems.disc->counter, off < 250.0f ? 1 : 0);
+  }
+}
+
+TEST(ZenthraFourth, TheCoreIsAnchoredAtEachPlaceAndAtZeroPastTheLast) {
+  FourthRig r;
+  r.lend_core();
+  for (std::uint32_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    r.systems.core->held->body->part.hold = 1;
+    fourth::reset_core(nullptr, r.systems, r.ctx());
+    const ps2f::Vec4 expected = k < 4 ? r.places().centres[k] : ps2f::Vec4{};
+    EXPECT_EQ(zenthra::core_of(*r.systems.core->held).anchor, expected);
+    EXPECT_EQ(r.systems.core->held->body->part.hold, 0);
+    EXPECT_EQ(r.places().next, k + 1);
+  }
+  // A core already out is left alone.
+  fourth::reset_core(nullptr, r.systems, r.ctx());
+  EXPECT_EQ(r.places().next, 5u);
+}
+
+TEST(ZenthraFourth, TheLastGateOpensItsSecondEffectOnlyWithItsFlag) {
+  for (const std::uint8_t flag : {0, 1}) {
+    FourthRig r;
+    fourth::open_gates(flag, r.ctx(), 4);
+    std::vector<State6> want{{6, 2, 0}, {7, 2, 0}, {6, 1, 2}, {7, 1, 2}, {6, 3, 2}};
+    if (flag == 1) want.push_back({7, 3, 2});
+    EXPECT_EQ(states_of(r.ctx().commands), want);
+  }
+  FourthRig r;
+  fourth::open_gates(1, r.ctx(), 1);
+  fourth::open_gates(1, r.ctx(), 5);
+  EXPECT_TRUE(r.ctx().commands.empty());
+}
+
+TEST(ZenthraFourth, TheRebirthLeavesTheBody9999AndTheStageOne) {
+  FourthRig r;
+  r.lend_core();
+  BossPart& part = r.body().part;
+  part.set_act(r.ctx(), 24, 0, true);
+  std::vector<std::uint16_t> speeds;
+  for (int frame = 0; frame < 200 && part.act == 24; ++frame) {
+    if (part.act_step() == 30) part.motion_ended = 1;
+    fourth::act_24(part, r.own(), r.systems, r.ctx());
+    if (part.act_step() == 4 || part.act_step() == 32) speeds.push_back(static_cast<std::uint16_t>(part.motion.speed));
+  }
+  EXPECT_EQ(part.act, 0);
+  const Chara& me = r.battle.fight.scene.at(kBossSlot);
+  EXPECT_EQ(me.hp, 9999);
+  EXPECT_EQ(me.max_hp, 9999);
+  EXPECT_EQ(me.foe()->row.max_hp, 9999);
+  EXPECT_EQ(r.own().final_stage->stage, 1);
+  EXPECT_EQ(r.own().final_stage->flag, 1);
+  EXPECT_EQ(speeds, (std::vector<std::uint16_t>{128, 256}));
+}
+
+TEST(ZenthraFourth, TheLastFallWaitsForTheStageThenClimbsTheCoresHealth) {
+  FourthRig r;
+  r.lend_core();
+  BossPart& part = r.body().part;
+  part.set_act(r.ctx(), 14, 2, true);
+  r.ctx().commands.clear();
+  fourth::act_14(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.act_step(), 0);
+  EXPECT_TRUE(r.ctx().commands.empty());
+  r.own().final_stage->stage = 1;
+  Chara& core = r.battle.fight.scene.at(r.systems.core_slot);
+  core.hp = 0;
+  const std::int16_t max = r.battle.fight.scene.at(kBossSlot).max_hp;
+  fourth::act_14(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.act_step(), 1);
+  std::vector<std::int16_t> climb;
+  int frames = 0;
+  while (part.act_step() == 1 && frames < 1000) {
+    fourth::act_14(part, r.own(), r.systems, r.ctx());
+    if (climb.size() < 3) climb.push_back(core.hp);
+    ++frames;
+  }
+  EXPECT_EQ(climb, (std::vector<std::int16_t>{20, 40, 60}));
+  EXPECT_EQ(core.hp, max);
+  EXPECT_EQ(frames, (max + 19) / 20);
+  fourth::act_14(part, r.own(), r.systems, r.ctx());
+  fourth::act_14(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.hold, 1);
+  EXPECT_EQ(part.busy, 0);
+}
+
+TEST(ZenthraFourth, TheWarpWaitsOnItsEventCounterUnlessTheCodeIsPastIt) {
+  struct Case {
+    const char* name;
+    std::uint16_t first_value;
+    bool waits;
+  } kCases[] = {{"counter 0 below its target", 0, true}, {"no counter at 0: code -1", 5, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FourthRig r;
+    BossPart& part = r.body().part;
+    for (EventCounter& e : r.ctx().event_counters) e = {c.first_value, 3, 0};
+    part.set_act(r.ctx(), 20, 0, true);
+    for (int frame = 0; frame < 80; ++frame) fourth::act_20(part, r.own(), r.systems, r.ctx());
+    EXPECT_EQ(part.act_step(), c.waits ? 2 : 5);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::battle
