@@ -647,5 +647,46 @@ void BM_ZenthraBallStormAndStarsInOnePool(benchmark::State& state) {
 }
 BENCHMARK(BM_ZenthraBallStormAndStarsInOnePool)->UseManualTime();
 
+// Zenthra's fourth fight in its final stage, the core reloaded and its five Mobbles out:
+// one frame of the boss step, every frame from the same kept scene and draws. The
+// thunderstorm and the hell attack are their own fights and are not in the frame yet.
+// The peer is the same host-float work as the second fight's.
+void BM_ZenthraFourthFightFinalStageFrame(benchmark::State& state) {
+  testkit::ZenthraBattle b(3, 0);
+  b.record = false;
+  for (int i = 0; i < 6000 && !(b.state().final_stage && b.state().final_stage->flag != 0); ++i) b.step();
+  for (int i = 0; i < 200; ++i) b.step();
+  b.fight.ctx.commands.clear();
+  const Scene kept_scene = b.fight.scene;
+  const Mt19937 kept_rand = b.rand;
+  std::array<HostCurve, 6> curves{};
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    curves[i].t = 0.1f * static_cast<float>(i);
+    for (std::size_t p = 0; p < 4; ++p) curves[i].points[p] = {100.0f * static_cast<float>(p), 50.0f, 400.0f};
+  }
+  std::array<float, 3> drift{};
+  std::vector<float> ages(64, 0.0f);
+  std::uint32_t draw = 1;
+  b.fight.ctx.commands.reserve(256);
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    b.fight.scene = kept_scene;
+    b.rand = kept_rand;
+    (void)b.body().part.pool.at(0);
+    const double ns = time_ns([&] { b.step(); });
+    ours += ns;
+    theirs += time_ns([&] { host_zenthra_frame(curves, drift, ages, draw); });
+    ++rounds;
+    state.SetIterationTime(ns * 1e-9);
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["host_float_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["final_stage"] = b.state().final_stage && b.state().final_stage->flag != 0 ? 1.0 : 0.0;
+}
+BENCHMARK(BM_ZenthraFourthFightFinalStageFrame)->UseManualTime();
+
 }  // namespace
 }  // namespace tovel::battle

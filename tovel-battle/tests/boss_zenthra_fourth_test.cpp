@@ -200,5 +200,24 @@ TEST(ZenthraFourth, TheWarpWaitsOnItsEventCounterUnlessTheCodeIsPastIt) {
   }
 }
 
+TEST(ZenthraFourth, TheLastFallWaitsWhileEveryMemberIsDown) {
+  FourthRig r;
+  r.lend_core();
+  BossPart& part = r.body().part;
+  zenthra::FinalStageRecord& record = *r.own().final_stage;
+  record.flag = 1;
+  record.stage = 1;
+  r.battle.fight.scene.at(r.systems.core_slot).hp = 0;
+  for (Slot m = 0; m < 3; ++m) r.battle.fight.scene.at(m).state = 2;
+  for (int frame = 0; frame < 10; ++frame) fourth::own_step(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.act, 0);
+  EXPECT_EQ(r.own().running, 1);
+  // A member on its feet again, the fight ends.
+  r.battle.fight.scene.at(1).state = 5;
+  fourth::own_step(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.act, 14);
+  EXPECT_EQ(r.own().running, 0);
+}
+
 }  // namespace
 }  // namespace tovel::battle

@@ -6,6 +6,7 @@
 
 #include "boss/zenthra/detail.h"
 #include "boss/zenthra/mobble_detail.h"
+#include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/zenthra/services.h"
