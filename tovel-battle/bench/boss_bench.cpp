@@ -673,7 +673,6 @@ void BM_ZenthraFourthFightFinalStageFrame(benchmark::State& state) {
   for (auto _ : state) {
     b.fight.scene = kept_scene;
     b.rand = kept_rand;
-    (void)b.body().part.pool.at(0);
     const double ns = time_ns([&] { b.step(); });
     ours += ns;
     theirs += time_ns([&] { host_zenthra_frame(curves, drift, ages, draw); });
