@@ -219,5 +219,42 @@ TEST(ZenthraFourth, TheLastFallWaitsWhileEveryMemberIsDown) {
   EXPECT_EQ(r.own().running, 0);
 }
 
+TEST(ZenthraFourth, TheFinaleSoundsTwiceEveryFortyFramesAndChangesTheStageAt280) {
+  FourthRig r;
+  r.lend_core();
+  r.systems.disc->level = 4;
+  r.places().next = 3;
+  r.places().arrived = 1;
+  r.battle.fight.scene.at(0).pos = r.places().centres[3];
+  std::vector<std::pair<int, int>> sounds;
+  for (int frame = 1; frame <= 300 && r.systems.disc->active != 0; ++frame) {
+    r.ctx().commands.clear();
+    fourth::disc_step(r.body().part, r.own(), r.systems, r.ctx());
+    int n = 0;
+    for (const BattleCommand& c : r.ctx().commands) {
+      if (const auto* cue = std::get_if<cmd::Cue>(&c); cue != nullptr && cue->cue == 232) ++n;
+    }
+    if (n != 0) sounds.emplace_back(frame, n);
+  }
+  EXPECT_EQ(sounds, (std::vector<std::pair<int, int>>{{40, 2}, {80, 2}, {120, 2}, {160, 2}, {200, 2}, {240, 2}, {280, 2}}));
+  EXPECT_EQ(r.own().final_stage->flag, 1);
+  EXPECT_EQ(r.own().final_stage->stage, 0);
+  EXPECT_EQ(r.body().part.act_table.front(), std::optional<std::string>("ANM_ex04exa00"));
+}
+
+TEST(ZenthraFourth, AStageChangeInStageOneOnlyRefreshesTheCoreAndReturnsToActZero) {
+  FourthRig r;
+  r.lend_core();
+  BossPart& part = r.body().part;
+  const auto table = part.act_table;
+  r.own().final_stage->stage = 1;
+  part.set_act(r.ctx(), 24, 0, true);
+  fourth::change_stage(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.act, 0);
+  EXPECT_EQ(part.act_table, table);
+  EXPECT_EQ(r.own().final_stage->flag, 0);
+  EXPECT_EQ(zenthra::core_of(*r.systems.core->held).form_type, 5);
+}
+
 }  // namespace
 }  // namespace tovel::battle
