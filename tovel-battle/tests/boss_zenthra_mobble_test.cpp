@@ -23,7 +23,7 @@ struct Started {
   std::uint8_t key_kind = 0, key_index = 0, state = 0;
   std::uint32_t z = 0;
 };
-std::vector<Started> effects_of(const Commands& commands) {
+std::vector<Started> mobble_effects_of(const Commands& commands) {
   std::vector<Started> out;
   for (const BattleCommand& c : commands) {
     const auto* e = std::get_if<cmd::EffectStart>(&c);
@@ -158,7 +158,7 @@ TEST(ZenthraMobble, AReleasedMobbleFliesInEntersAndStartsItsCountdown) {
   EXPECT_EQ(r.rig.fight.scene.at(r.slot(0)).foe()->row.max_hp, 1700);  // row 16 of the rig's rows
   EXPECT_TRUE(has_cue(r.commands(), 193, 56));
   std::vector<std::uint32_t> codes;
-  for (const Started& s : effects_of(r.commands())) {
+  for (const Started& s : mobble_effects_of(r.commands())) {
     if (s.sub_kind == 5) codes.push_back(s.code);
   }
   EXPECT_EQ(codes, (std::vector<std::uint32_t>{10, 266}));
@@ -196,7 +196,7 @@ TEST(ZenthraMobble, TheThreeWarningsOfAttributeTwoComeAtTheirShareOfTheReload) {
   for (std::int32_t frame = 1; frame <= 600; ++frame) {
     r.commands().clear();
     r.step(1);
-    for (const Started& s : effects_of(r.commands())) {
+    for (const Started& s : mobble_effects_of(r.commands())) {
       if (s.sub_kind == 5 && s.key_kind == 5 && s.code % 256 == 13) warnings.emplace_back(frame, s.code);
       if (s.sub_kind == 6 && s.key_kind == 5 && s.state == 2 && s.key_index == r.slot(1)) ends.push_back(frame);
     }
@@ -215,7 +215,7 @@ TEST(ZenthraMobble, EveryActionStartsItsEffectAboveTheMobble) {
     r.rig.fight.scene.at(r.slot(0)).pos = pt(0, 0, 40);
     r.step(0);
     bool found = false;
-    for (const Started& s : effects_of(r.commands())) {
+    for (const Started& s : mobble_effects_of(r.commands())) {
       if (s.sub_kind != 5 || s.code != static_cast<std::uint32_t>(14 + 256 * a)) continue;
       found = true;
       EXPECT_EQ(s.z, f32(270.0f));
@@ -329,7 +329,7 @@ TEST(ZenthraMobble, ARecalledMobbleDiesFadesAndHidesAtHome) {
     r.step(4);
     ++frames;
   }
-  for (const Started& s : effects_of(r.commands())) {
+  for (const Started& s : mobble_effects_of(r.commands())) {
     if (s.sub_kind == 5) codes.push_back(s.code);
   }
   EXPECT_EQ(codes, (std::vector<std::uint32_t>{12, 268}));

@@ -196,7 +196,7 @@ void act_20(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
       if (final_stage || !fa_camera(part) || part.view.mode == 0) {
         fa_step(part, 8);
         static std::atomic<bool> told{false};
-        fa_tell_once(told, "Zenthra's magic ball is not built yet");
+        fa_tell_once(told, "Zenthra's fourth fight: the warp's magic ball is not wired yet");
         if (final_stage) own.shake = {bits(10.0f), bits(10.0f), bits(10.0f)};
         strike(part, systems, ctx, systems.disc->position, 2);
       }
