@@ -102,7 +102,9 @@ const ps2f::Vec4 kBallCentre{f32(100.0f), f32(-200.0f), f32(50.0f), ps2f::kOne};
 
 // The attack acts each fight reaches in the harness's 3600 frames. The third fight's
 // cast (act 20) follows only a shower at the top level with the core below 70 % of its
-// health, which this party never brings about in time; the cast's own tests run it.
+// health, which this party never brings about in time; the cast's own tests run it. With
+// its Mobbles out the third fight's script no longer comes to the stars (act 5) within the
+// run; their own tests run them.
 TEST(ZenthraAttacks, EachFightReachesEveryAttackItHasIn3600Frames) {
   struct Case {
     std::uint8_t fight;
@@ -110,7 +112,7 @@ TEST(ZenthraAttacks, EachFightReachesEveryAttackItHasIn3600Frames) {
   } kCases[] = {
       {0, {3, 4, 5}},
       {1, {3, 4, 5, 6}},
-      {2, {3, 4, 5, 6}},
+      {2, {3, 4, 6}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(int{c.fight});
