@@ -73,7 +73,7 @@ void rebuild_hits(DungeonArea& area) {
       } else if (e.kind == 1) {
         if (area.block) append(place_node_hit_meshes(models, area.block->parts, e.index, area.block->matrix, 255));
       } else if (area.systems != nullptr) {
-        append(area.systems->hit_meshes(e.kind));
+        append(area.systems->hit_meshes(e));
       }
     }
   }

@@ -149,7 +149,7 @@ std::expected<DungeonArea, std::string> build_dungeon(const DungeonTable& table,
   DungeonArea area;
   area.models = models;
   if (maker != nullptr) {
-    auto systems = maker->make(*models, choice->type, input);
+    auto systems = maker->make(models, choice->type, input);
     if (!systems) return std::unexpected(std::move(systems.error()));
     area.systems = *systems;
   }

@@ -40,6 +40,17 @@ std::vector<hit::HitMesh> place_node_hit_meshes(const AreaModels& models, std::s
   return out;
 }
 
+std::vector<hit::HitMesh> place_part_hit_meshes(const AreaModels& models, std::uint32_t part, const ps2f::Mat4& matrix,
+                                                std::uint64_t index, std::uint32_t owner) {
+  std::vector<hit::HitMesh> out;
+  const auto templates = models.model.hits.find(part);
+  if (templates == models.model.hits.end()) return out;
+  for (std::size_t n = 0; n < templates->second.size(); ++n)
+    out.push_back(hit::place_mesh(templates->second[n], matrix, static_cast<std::int32_t>(owner),
+                                  static_cast<std::int32_t>(index), static_cast<std::int32_t>(n)));
+  return out;
+}
+
 bool part_drawn(const desktop::QrsFile& file, std::int32_t part) {
   const auto [model, info] = file.object_by_id(part);
   (void)model;

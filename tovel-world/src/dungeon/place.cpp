@@ -2,9 +2,11 @@
 #include "tovel/world/dungeon/place.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 #include "tovel/data/dungeon.h"
+#include "tovel/data/log.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/area.h"
 #include "tovel/world/chara/angle.h"
@@ -29,6 +31,9 @@
 namespace tovel::dungeon {
 namespace {
 
+const log::Target kPlaceLog{"tovel_world::dungeon"};
+std::atomic<bool> g_told_frame_values{false};
+
 // The type's ambient systems, told of every room the dungeon enters.
 class DungeonSystems final : public RoomSystems, public SystemsMaker {
  public:
@@ -39,14 +44,20 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
   std::unique_ptr<systems::PosedModels> posed_models;
   systems::Systems systems;
 
-  std::expected<RoomSystems*, std::string> make(const AreaModels& models, std::uint8_t dungeon_type,
+  std::expected<RoomSystems*, std::string> make(const AreaModelsRef& models, std::uint8_t dungeon_type,
                                                 const BuildInput& input) override {
     const systems::DungeonTypeInfo* info = systems::dungeon_type_info(dungeon_type);
     if (info == nullptr) return std::unexpected(fmt::format("dungeon type {}", dungeon_type));
     systems::BuildContext context;
     auto set = std::make_shared<systems::DungeonModelSet>();
-    set->rooms = models.model.file;
-    if (models.stage_model) set->second = models.stage_model->file;
+    set->rooms = models->model.file;
+    if (models->stage_model) set->second = models->stage_model->file;
+    set->models = models;
+    set->colour_variant = models->type_a;
+    // The flames' flicker curves are tables of the dungeon's effect file, whose layout no
+    // disc has shown yet: every flame burns at full intensity until then.
+    if (!g_told_frame_values.exchange(true))
+      kPlaceLog.info("dungeon type {}: the room flames' frame-value tables are not ported yet", dungeon_type);
     context.dungeon = std::move(set);
     posed_models = systems::AreaPosedModels::make(assets, models.model.file);
     context.posed_models = posed_models.get();
@@ -66,8 +77,16 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
       const auto& centre = change.room_record->centre;
       room.point = ps2f::Vec4{std::bit_cast<std::uint32_t>(centre[0]), std::bit_cast<std::uint32_t>(centre[1]), 0,
                               ps2f::kOne};
+      room.placement = systems::RoomPlacement{std::bit_cast<std::uint32_t>(centre[0]),
+                                              std::bit_cast<std::uint32_t>(centre[1]), change.room_record->yaw};
     }
+    if (change.lights) room.lights = &change.lights->lights;
+    std::vector<systems::HitReference> hits;
+    room.hits = &hits;
     systems.room_event(kind, step, room);
+    // The pieces' references join the room's collision under their system's kind.
+    if (change.active)
+      for (const systems::HitReference& h : hits) change.active->insert({h.kind, h.item, h.part});
   }
   // One frame of the systems: the type's full schedule on frames the world advances, its
   // draw-only one otherwise, into the dungeon's own draw-command list.
@@ -84,15 +103,14 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
                                   static_cast<std::uint32_t>(frame.system_values[0]),
                                   static_cast<std::uint32_t>(frame.system_values[1]),
                                   area.rng ? &*area.rng : nullptr};
+    context.lights = &area.lights.lights;
     systems::run_area_frame(systems, {info->full, info->draw_only, false}, frame.step, context, scratch);
   }
 
   std::vector<systems::DrawCommand> commands, scratch;
 
-  // The systems' pieces place nothing to collide with yet.
-  std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const override {
-    (void)kind;
-    return {};
+  std::vector<hit::HitMesh> hit_meshes(const ActiveMesh& entry) const override {
+    return systems.pieces_query(entry.kind, entry.index, entry.sub);
   }
 };
 

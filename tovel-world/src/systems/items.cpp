@@ -5,6 +5,7 @@
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
+#include "tovel/world/systems/room_pieces.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/snow.h"
 
@@ -17,7 +18,6 @@ namespace tovel::systems {
 namespace {
 
 constexpr std::uint32_t kOne = 0x3F800000u;
-constexpr std::uint32_t kHalf = 0x3F000000u;
 constexpr std::uint16_t kLength = 20;
 
 // The lens flare's six elements, outermost first.
@@ -58,10 +58,6 @@ std::optional<DrawEntry> statics_item(const DrawCommand& c, const StaticsObjects
 std::optional<DrawEntry> request_copy(const DrawCommand& c, const std::vector<EffectDraw>& requests) {
   if (c.code != 9 || c.index >= requests.size()) return std::nullopt;
   return EffectItem{requests[static_cast<std::size_t>(c.index)]};
-}
-
-std::string_view group_of(const std::shared_ptr<const DungeonModelSet>& dungeon) {
-  return dungeon ? std::string_view(dungeon->effect_group) : std::string_view();
 }
 
 }  // namespace
@@ -106,26 +102,13 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
       if (const auto* w = std::get_if<RoomWater>(&s); w && c.code == 6) return room_water_query(*w, c.index);
       return std::nullopt;
     case 22:
-      if (const auto* sp = std::get_if<Sparks>(&s); sp && c.code == 9 && c.index < sp->sparks.size()) {
-        const Spark& spark = sp->sparks[static_cast<std::size_t>(c.index)];
-        EffectDraw e = effect(group_of(sp->dungeon), "EFF_o_spark_s0_", spark.position);
-        e.attachment = sp->attachment;
-        e.flags = {0, 1};
-        e.scale_x = e.scale_y = kHalf;
-        e.scale_z = spark.value;
-        return EffectItem{std::move(e)};
-      }
+      if (const auto* sp = std::get_if<Sparks>(&s)) return sparks_item(c, *sp);
       return std::nullopt;
     case 23:
-      if (const auto* rl = std::get_if<RoomLights>(&s); rl && c.code == 9 && c.index / 2 < rl->records.size()) {
-        // Each record holds two lights: an even index draws the first, an odd the second.
-        const RoomLightRecord& record = rl->records[static_cast<std::size_t>(c.index / 2)];
-        const RoomLight& light = record.lights[static_cast<std::size_t>(c.index % 2)];
-        EffectDraw e = effect(group_of(rl->dungeon), record.effect, light.position);
-        e.flags = {static_cast<std::uint8_t>(c.index % 2), 1};
-        e.frame = light.frame;
-        return EffectItem{std::move(e)};
-      }
+      if (const auto* rl = std::get_if<RoomLights>(&s)) return room_lights_item(c, *rl);
+      return std::nullopt;
+    case 24:
+      if (const auto* p = std::get_if<Pieces>(&s)) return pieces_item(c, *p);
       return std::nullopt;
     case 17:
       if (const auto* t = std::get_if<std::shared_ptr<Thunder>>(&s); t && *t && c.code == 9) {

@@ -23,6 +23,8 @@
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/moving.h"
 #include "tovel/world/systems/rain.h"
+#include "tovel/world/hit.h"
+#include "tovel/world/systems/room_pieces.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/route.h"
 #include "tovel/world/systems/scenery.h"
@@ -107,6 +109,13 @@ const P* params_of(const ParamRecord* record) {
   return record ? std::get_if<P>(record) : nullptr;
 }
 
+// A pointer record's pointer, null when the descriptor has none.
+template <class P>
+P params_or_null(const ParamRecord* record) {
+  const P* p = params_of<P>(record);
+  return p ? *p : nullptr;
+}
+
 std::uint8_t probe_bit(const BuildContext& c) {
   if (!c.stage || !c.stage->save) return 0;
   const auto n = static_cast<std::size_t>(std::clamp(c.stage->index, 0, 4));
@@ -118,6 +127,13 @@ std::uint8_t probe_bit(const BuildContext& c) {
 std::optional<AmbientContext> view_context(const FrameContext& frame) {
   if (!frame.area || !frame.view) return std::nullopt;
   return ambient_context(ambient_view(frame.area->base(), *frame.view), frame.view->ground);
+}
+
+// The dungeon room's sparks, flames and pieces.
+void step_room_furnishing(SystemEntry& entry, std::uint8_t operation, FrameContext& frame) {
+  if (auto* sparks = std::get_if<Sparks>(&entry.state)) sparks_update(*sparks, operation, frame);
+  if (auto* lights = std::get_if<RoomLights>(&entry.state)) room_lights_update(*lights, operation, frame);
+  if (auto* pieces = std::get_if<Pieces>(&entry.state)) pieces_update(*pieces, operation, frame);
 }
 
 void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame, OtherSystems others) {
@@ -227,6 +243,10 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   }
   if (entry.kind == 21) {
     if (auto* s = std::get_if<RoomWater>(&entry.state)) room_water_update(*s, m.operation(), frame);
+    return;
+  }
+  if (entry.kind == 22 || entry.kind == 23 || entry.kind == 24) {
+    step_room_furnishing(entry, m.operation(), frame);
     return;
   }
   if (entry.kind == 26) {
@@ -404,9 +424,9 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       return SystemEntry{k, std::make_shared<Flock>(flock_build(*c.field, c.effect_file, start))};
     }
     case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0, nullptr}};
-    case 22: return SystemEntry{k, Sparks{c.dungeon, {}, std::nullopt}};
-    case 23: return SystemEntry{k, RoomLights{c.dungeon, {}}};
-    case 24: return SystemEntry{k, DungeonSystem{c.dungeon}};
+    case 22: return SystemEntry{k, sparks_build(params_or_null<const SparksDesc*>(desc.params), c.dungeon)};
+    case 23: return SystemEntry{k, room_lights_build(params_or_null<const RoomLightsDesc*>(desc.params), c.dungeon)};
+    case 24: return SystemEntry{k, pieces_build(params_or_null<const PiecesDesc*>(desc.params), c.dungeon)};
     case 26: {
       auto leaves = std::make_shared<DungeonLeaves>();
       leaves->dungeon = c.dungeon;
@@ -533,8 +553,7 @@ void Systems::link_stage(const FrameView& view) {
 }
 
 void Systems::room_event(std::uint8_t filter, std::uint8_t phase, RoomEventContext& room) {
-  // Kinds 10, 21, 22, 23, 24 and 26 take the event (filter 255 reaching every entry);
-  // the others' room links arrive with their modules.
+  // Kinds 10, 21, 22, 23, 24 and 26 take the event (filter 255 reaching every entry).
   Rng none{13, 0};
   Rng& rng = room.rng ? *room.rng : none;
   for (SystemEntry& e : entries) {
@@ -542,6 +561,9 @@ void Systems::room_event(std::uint8_t filter, std::uint8_t phase, RoomEventConte
     if (e.kind == 21) {
       if (auto* s = std::get_if<RoomWater>(&e.state)) room_water_enter(*s, phase, room);
     }
+    if (auto* s = std::get_if<Sparks>(&e.state); s && e.kind == 22) sparks_room_link(*s, phase, room, rng);
+    if (auto* s = std::get_if<RoomLights>(&e.state); s && e.kind == 23) room_lights_room_link(*s, phase, room, rng);
+    if (auto* s = std::get_if<Pieces>(&e.state); s && e.kind == 24) pieces_room_link(*s, phase, room, rng);
     if (e.kind == 26) {
       if (auto* s = std::get_if<std::shared_ptr<DungeonLeaves>>(&e.state); s && *s && phase <= 1) {
         leaves_event(**s, phase, room.point ? &*room.point : nullptr, room.models, rng);
@@ -550,14 +572,11 @@ void Systems::room_event(std::uint8_t filter, std::uint8_t phase, RoomEventConte
   }
 }
 
-std::vector<PieceHit> Systems::pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const {
-  (void)a;
-  (void)b;
+std::vector<hit::HitMesh> Systems::pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const {
   const SystemEntry* e = find(kind);
-  if (!e || e->kind != 24) return {};
-  // The pieces' hit resolution arrives with the pieces themselves; the built pieces have
-  // placed nothing to hit.
-  return {};
+  const auto* pieces = e && e->kind == 24 ? std::get_if<Pieces>(&e->state) : nullptr;
+  if (!pieces) return {};
+  return pieces_hits(*pieces, a, b);
 }
 
 void Systems::story_event(const StoryEvent& event, StoryContext& context) {

@@ -30,8 +30,8 @@ class FakeSystems final : public RoomSystems {
     calls.push_back({kind, step, *c.rng, c.object != nullptr, c.floor, c.current_floor, c.room});
     (void)c.rng->next();
   }
-  std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const override {
-    return {hit::HitMesh::make({}, 5000 + kind, 0)};
+  std::vector<hit::HitMesh> hit_meshes(const ActiveMesh& entry) const override {
+    return {hit::HitMesh::make({}, 5000 + entry.kind, 0)};
   }
 };
 

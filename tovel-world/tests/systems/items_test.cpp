@@ -35,13 +35,27 @@ Systems drawable() {
   s.entries.push_back({6, LensFlare{"sflare"}});
   s.entries.push_back({16, RainState{{}, {request("rain0"), request("rain1")}}});
   s.entries.push_back({11, EffectRequests{{request("snow0")}}});
-  RoomLights lights{dungeon, {}};
+  static const std::array<std::string, 4> kLightNames = {"light0", "light1", "light2", "light3"};
+  RoomLights lights;
+  lights.dungeon = dungeon;
   for (int r = 0; r < 4; ++r) {
-    lights.records.push_back({"light" + std::to_string(r), {RoomLight{at(float(r), 0, 0), std::uint16_t(r * 2)},
-                                             RoomLight{at(float(r), 1, 0), std::uint16_t(r * 2 + 1)}}});
+    Flame f;
+    f.effect = kLightNames[static_cast<std::size_t>(r)];
+    f.effect2 = f.effect;
+    f.place = at(float(r), 0, 0);
+    f.place2 = at(float(r), 1, 0);
+    f.shown_frame = std::uint16_t(r * 2);
+    f.shown_frame2 = std::uint16_t(r * 2 + 1);
+    lights.flames.push_back(f);
   }
   s.entries.push_back({23, lights});
-  s.entries.push_back({22, Sparks{dungeon, {{at(3, 3, 3), item_bits(0.75f)}}, EffectAttachment{1, {2, 3, 4, 5}}}});
+  Sparks sparks;
+  sparks.dungeon = dungeon;
+  Spark spark;
+  spark.shown = at(3, 3, 3);
+  spark.fade = item_bits(0.75f);
+  sparks.sparks.push_back(spark);
+  s.entries.push_back({22, sparks});
   s.entries.push_back({13, WeatherState{}});
   return s;
 }
@@ -91,7 +105,7 @@ TEST(DrawItems, EffectRows) {
   ASSERT_NE(spark, nullptr);
   EXPECT_EQ(spark->scale_x, item_bits(0.5f));
   EXPECT_EQ(spark->scale_z, item_bits(0.75f));
-  EXPECT_EQ(spark->attachment, (EffectAttachment{1, {2, 3, 4, 5}}));
+  EXPECT_FALSE(spark->attachment) << "a spark carries no attachment";
 }
 
 TEST(DrawItems, CommandsThatGiveNothing) {

@@ -94,7 +94,8 @@ class RoomSystems {
     std::set<ActiveMesh>* active = nullptr;
   };
   virtual void room_changed(std::uint8_t kind, std::uint8_t step, Change& change) = 0;
-  virtual std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const = 0;
+  // The meshes of an active entry of an ambient system's kind.
+  virtual std::vector<hit::HitMesh> hit_meshes(const ActiveMesh& entry) const = 0;
 
  protected:
   ~RoomSystems() = default;

@@ -61,7 +61,7 @@ std::map<std::vector<std::uint16_t>, std::array<std::uint8_t, 4>> dummy_colours(
 // makes for as long as the dungeon lives.
 class SystemsMaker {
  public:
-  virtual std::expected<RoomSystems*, std::string> make(const AreaModels& models, std::uint8_t dungeon_type,
+  virtual std::expected<RoomSystems*, std::string> make(const AreaModelsRef& models, std::uint8_t dungeon_type,
                                                         const BuildInput& input) = 0;
 
  protected:

@@ -29,6 +29,9 @@ std::vector<hit::HitMesh> place_hit_meshes(const AreaModels& models, const area:
 // The same for ids[index] of the main model placed with `matrix`, tagged with the index.
 std::vector<hit::HitMesh> place_node_hit_meshes(const AreaModels& models, std::span<const std::uint32_t> ids,
                                                 std::uint64_t index, const ps2f::Mat4& matrix, std::uint32_t owner);
+// The meshes of one model part placed with `matrix`, tagged with the index.
+std::vector<hit::HitMesh> place_part_hit_meshes(const AreaModels& models, std::uint32_t part, const ps2f::Mat4& matrix,
+                                                std::uint64_t index, std::uint32_t owner);
 // Whether the part's object record is in the file and not marked "not drawn" (flag bits
 // 0x200 and 0x400 both set).
 bool part_drawn(const desktop::QrsFile& file, std::int32_t part);

@@ -20,12 +20,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/rng.h"
 #include "tovel/data/savedata.h"
+#include "tovel/world/area/posed.h"
 #include "tovel/world/fx.h"
 
 namespace tovel {
@@ -44,6 +46,9 @@ class Archive;
 namespace tovel::hit {
 struct HitMesh;
 }
+namespace tovel::light {
+struct Light;
+}
 
 namespace tovel::desktop {
 class QrsFile;
@@ -52,10 +57,6 @@ class QrsFile;
 namespace tovel::dungeon {
 struct AreaModels;
 }
-namespace tovel::area {
-struct PosedObject;
-}
-
 namespace tovel::world {
 class Area;
 struct FieldSave;
@@ -88,6 +89,9 @@ struct MovingObject;
 struct MarkerRoute;
 struct PosedObjectDesc;
 struct PosedSystemObject;
+struct PiecesDesc;
+struct SparksDesc;
+struct RoomLightsDesc;
 class PosedModels;
 struct FlickerPoints;
 struct SkyParams;
@@ -179,7 +183,8 @@ struct AirLayerParams {
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
                  const FireflyParams*, const RoomWaterParams*, const MovingParams*,
-                 const AreaFireflyParams*, AirLayerParams, const SnowParams*, LiftParams, const SkyParams*>;
+                 const AreaFireflyParams*, AirLayerParams, const SnowParams*, LiftParams, const SkyParams*,
+                 const PiecesDesc*, const SparksDesc*, const RoomLightsDesc*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -224,16 +229,17 @@ struct Counter {
 struct LayoutObjects {
   std::vector<ps2f::Vec4> positions;
 };
-// The dungeon's shared model set, which kinds 21 to 24 and 26 hold on to.
+// The dungeon's shared model set, which kinds 21 to 24 and 26 hold on to: the room model
+// file and the second one, the models with their part and hit maps the pieces place and
+// collide with, the flames' frame-value tables by object index of the room model, the
+// effect group the effect draws name and the colour variant that picks the sparks' palette.
 struct DungeonModelSet {
   std::shared_ptr<const desktop::QrsFile> rooms;
   std::shared_ptr<const desktop::QrsFile> second;
+  std::shared_ptr<const dungeon::AreaModels> models;
+  std::unordered_map<std::int32_t, std::vector<std::uint16_t>> frame_values;
   std::string effect_group;
   std::uint8_t colour_variant = 0;
-};
-// Kinds 24 and 26 as the framework builds them: their lists start empty.
-struct DungeonSystem {
-  std::shared_ptr<const DungeonModelSet> dungeon;
 };
 
 // The 128-byte effect-draw request the effect systems publish and their draw items copy:
@@ -253,6 +259,8 @@ struct EffectDraw {
   std::uint32_t scale_z = 0;               // f32, the third scale
   std::uint16_t frame = 0;
   std::uint16_t length = 0;
+  // A palette drawn with another in its place (both constant names); empty for none.
+  std::string_view palette, replacement;
   friend bool operator==(const EffectDraw&, const EffectDraw&) = default;
 };
 // Kinds 10 and 11: the requests of the frame's last pass.
@@ -260,28 +268,70 @@ struct EffectRequests {
   std::vector<EffectDraw> requests;
 };
 
-// Kind 22: the sparks placed in the room.
+// Kind 22: the sparks rising from the room's magma, drawn with the descriptor's palette
+// swapped for the colour variant's when one was chosen (systems/sparks.h).
 struct Spark {
-  ps2f::Vec4 position;
-  std::uint32_t value = 0;  // f32, the third scale
+  ps2f::Vec4 home, position, velocity;
+  ps2f::Vec4 shown{0, 0, 0, ps2f::kOne};
+  std::int32_t life = 0, drift = 0;
+  std::uint32_t fade = ps2f::kOne;  // f32, the third scale
+  friend bool operator==(const Spark&, const Spark&) = default;
 };
 struct Sparks {
-  std::shared_ptr<const DungeonModelSet> dungeon;
+  bool recolour = false;
+  std::string_view replacement, palette;
   std::vector<Spark> sparks;
-  std::optional<EffectAttachment> attachment;
+  std::shared_ptr<const DungeonModelSet> dungeon;
 };
-// Kind 23: the room's light records, two lights each.
-struct RoomLight {
-  ps2f::Vec4 position;
-  std::uint16_t frame = 0;
+// Kind 23: the flames on the room's lamps and altars, each with its light in the
+// dungeon's light list (systems/room_lights.h).
+struct LightDef {
+  std::string_view effect;
+  std::string_view effect2;  // empty for none
+  std::array<float, 3> offset{};
+  std::uint32_t colour = 0;  // packed 24-bit
 };
-struct RoomLightRecord {
-  std::string effect;
-  std::array<RoomLight, 2> lights;
+// One list of definitions for each marker pattern: lamps, small lamps and altars.
+struct RoomLightsDesc {
+  std::array<std::span<const LightDef>, 3> lists;
+};
+struct Flame {
+  std::string_view effect;
+  ps2f::Vec4 place;
+  std::string_view effect2;
+  ps2f::Vec4 place2;
+  std::uint64_t light = 0;
+  std::uint16_t shown_frame = 0, shown_frame2 = 0;
+  std::uint16_t frame = 0, frame2 = 0;
+  friend bool operator==(const Flame&, const Flame&) = default;
 };
 struct RoomLights {
+  std::vector<Flame> flames;
+  const RoomLightsDesc* descriptor = nullptr;
   std::shared_ptr<const DungeonModelSet> dungeon;
-  std::vector<RoomLightRecord> records;
+};
+// Kind 24: statues, flowers and posed set pieces on the room's marker nodes
+// (systems/room_pieces.h). Empty names are absent.
+struct PiecesDesc {
+  std::string_view pass2_nodes, pass2_clip;
+  std::string_view pass1a_nodes, pass1a_clip;
+  std::string_view pass1b_nodes, pass1b_clip;
+  std::uint8_t statues = 0;
+};
+struct PlacedPiece {
+  std::vector<std::uint32_t> parts;
+  std::string_view name;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+};
+struct Pieces {
+  std::vector<PlacedPiece> placed;
+  std::vector<area::PosedObject> posed1, posed2;
+  const PiecesDesc* descriptor = nullptr;
+  std::shared_ptr<const DungeonModelSet> dungeon;
+};
+// Kind 22's descriptor: three optional palette names.
+struct SparksDesc {
+  std::string_view palette, palette_c1, palette_c2;
 };
 
 // Kind 0: the placed statics objects of the area's model file: each drawn by the pass of
@@ -458,7 +508,7 @@ struct LakeSkyValue {
 
 using SystemState =
     std::variant<Inert, LiftSource, WeatherState, ZoneSwitch, SaveBitProbe, StorySwitch, Counter, LayoutObjects,
-                 DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
+                 Pieces, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
                  std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
@@ -559,6 +609,8 @@ struct FrameContext {
   Rng* rng = nullptr;
   // The host's random source, where the area has one.
   std::uint64_t* random = nullptr;
+  // The dungeon's light list, which the room lights' flames flicker.
+  std::vector<light::Light>* lights = nullptr;
 };
 
 // Appends a draw command of the kind to the frame's list.
@@ -645,6 +697,17 @@ struct StoryEvent {
 struct StoryContext {
   std::vector<hit::HitMesh>* active = nullptr;
 };
+// What the pieces append to the dungeon's collision: owner class 2 (an ambient system),
+// the system's kind, the item and the part or node of it.
+struct HitReference {
+  std::uint8_t owner = 2, kind = 0;
+  std::uint64_t item = 0, part = 0;
+  friend bool operator==(const HitReference&, const HitReference&) = default;
+};
+// Where the room being set up stands: its centre's x and y and its turn (f32).
+struct RoomPlacement {
+  std::uint32_t x = 0, y = 0, turn = 0;
+};
 struct RoomEventContext {
   Rng* rng = nullptr;
   std::int32_t floor = 0, current_floor = 0;
@@ -652,13 +715,14 @@ struct RoomEventContext {
   // stands at; neither when a room is left.
   const dungeon::AreaModels* models = nullptr;
   std::optional<ps2f::Vec4> point;
-  // The entered room's posed object, which the room water looks for its water in.
+  // The entered room's posed object, which the room water, the pieces, the sparks and the
+  // room lights look for their marker nodes in.
   const area::PosedObject* object = nullptr;
-};
-// A piece the pieces' hit resolution names.
-struct PieceHit {
-  std::uint64_t owner = 0;
-  std::uint64_t part = 0;
+  // The room's placement (none when a room is left), the dungeon's light list and its
+  // collision references, where the dungeon hands them over.
+  std::optional<RoomPlacement> placement;
+  std::vector<light::Light>* lights = nullptr;
+  std::vector<HitReference>* hits = nullptr;
 };
 
 // What a save writes and a load reads: the 35 values, and the story map's pair area or
@@ -698,7 +762,8 @@ class Systems {
   void walk(std::span<const ScheduleStep> schedule, Run&& run, Separate&& separate);
   void link_stage(const FrameView& view);
   void room_event(std::uint8_t filter, std::uint8_t phase, RoomEventContext& room);
-  std::vector<PieceHit> pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const;
+  // The placed hit meshes of a pieces system's item and part, none for another kind.
+  std::vector<hit::HitMesh> pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const;
   void story_event(const StoryEvent& event, StoryContext& context);
 
   void save(const SaveTarget& target) const;
