@@ -6,10 +6,12 @@
 #include "tovel/data/area.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/lcg64.h"
+#include "tovel/data/store.h"
 #include "tovel/events/journal.h"
 #include "tovel/game/area_entry.h"
 #include "tovel/game/session.h"
 #include "tovel/world/props.h"
+#include "tovel/world/systems/restock.h"
 
 namespace tovel {
 namespace {
@@ -21,8 +23,16 @@ class GameRestockSides final : public world::RestockSides {
   void battle(SaveData& save, std::uint8_t volume) override {
     battle::items::restock_members(save, battle::items::ItemTables::load(volume));
   }
-  // The town shops' restock belongs to the town's ambient systems, which have none yet.
-  void world(SaveData&, std::uint8_t, std::int32_t, Lcg64&) override {}
+  // The shops' rows refilled from the volume's NewGame and FieldUi groups; a volume
+  // without them leaves the rows as they are.
+  void world(SaveData& save, std::uint8_t volume, std::int32_t server, Lcg64& random) override {
+    const Volume v = Volume::from_index(volume);
+    auto newgame = store::instance().group_checked<NewGame>(v, store::Group::NewGame, &NewGame::read);
+    if (!newgame) return kSessionLog.warn("the shops' restock: {}", newgame.error());
+    auto fieldui = store::instance().group_checked<FieldUi>(v, store::Group::FieldUi, &FieldUi::read);
+    if (!fieldui) return kSessionLog.warn("the shops' restock: {}", fieldui.error());
+    systems::restock(save, **newgame, **fieldui, server, random.state);
+  }
 };
 
 }  // namespace
