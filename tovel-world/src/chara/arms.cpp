@@ -8,6 +8,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/sky/lattice.h"
 
 namespace tovel::chara {
 
@@ -30,15 +31,6 @@ std::span<const std::size_t> markers_of(std::uint16_t kind) {
 }
 
 // The trail's colour by its style's low three bits: red, green, blue.
-constexpr std::array<std::array<std::uint8_t, 3>, 8> kTrailColours = {{{240, 240, 240},
-                                                                      {0, 240, 240},
-                                                                      {240, 128, 0},
-                                                                      {0, 0, 240},
-                                                                      {240, 0, 0},
-                                                                      {0, 240, 0},
-                                                                      {240, 240, 0},
-                                                                      {240, 0, 240}}};
-
 std::size_t back(std::size_t at) { return (at + kTrailEntries - 1) % kTrailEntries; }
 
 std::optional<std::int32_t> named_node(const Prop& body, std::string_view name) {
@@ -97,33 +89,38 @@ void SwingTrail::push(std::span<const Point4, 4> points, std::span<const std::si
 
 // The strips are built each swing, but nothing draws them yet.
 TrailStrip build_trail_strip(SwingTrail& trail) {
+  // The trail is a lattice whose rows are its entries, each point's four words copied as
+  // they are, and whose countdowns are the entries' lives.
   if (trail.head >= kTrailEntries || trail.tail >= kTrailEntries)
     fatal(fmt::format("trail entry {} past the {} entries", std::max(trail.head, trail.tail), kTrailEntries));
   if (trail.points_per_entry > 3)
     fatal(fmt::format("trail of {} points past the 3 an entry holds", trail.points_per_entry));
-  TrailStrip strip;
-  if (trail.head != trail.tail && trail.points_per_entry > 1) {
-    const std::array<std::uint8_t, 3> colour = kTrailColours[static_cast<std::uint32_t>(trail.style) & 7u];
-    // One band between each two neighbouring points, newest entry first.
-    for (std::size_t band = 0; band + 1 < trail.points_per_entry; ++band) {
-      for (std::size_t i = trail.head;; i = (i + 1) % kTrailEntries) {
-        const std::int16_t life = trail.life[i];
-        const auto alpha = static_cast<std::uint8_t>(life >= 5 ? 48 : life > 0 ? life * 48 / 5 : 0);
-        for (const std::size_t k : {band, band + 1})
-          strip.push_back({trail.entries[i][k], colour[0], colour[1], colour[2], alpha, {}});
-        if (i == trail.tail) break;
-      }
+  sky::Lattice lattice;
+  for (std::size_t r = 0; r < kTrailEntries; ++r) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const Point4& p = trail.entries[r][k];
+      lattice.rows[r][k] = {{std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1])},
+                            std::bit_cast<std::uint32_t>(p[2]),
+                            std::bit_cast<std::uint32_t>(p[3])};
     }
-    if (strip.size() / 2 < 2) strip.clear();
   }
-  trail.wrapped = 0;
-  // Every entry ages a frame; each that dies now takes the tail one entry nearer the head.
-  bool all_dead = true;
-  for (std::int16_t& life : trail.life) {
-    if (life > 0 && --life == 0) trail.tail = back(trail.tail);
-    all_dead = all_dead && life <= 0;
+  lattice.countdowns = trail.life;
+  lattice.points_per_row = trail.points_per_entry;
+  lattice.head = trail.head;
+  lattice.tail = trail.tail;
+  lattice.colour = static_cast<std::uint32_t>(trail.style);
+  lattice.pushed = trail.wrapped;
+  const sky::Lattice::Built built = lattice.build();
+  trail.life = lattice.countdowns;
+  trail.tail = lattice.tail;
+  trail.wrapped = lattice.pushed;
+  TrailStrip strip;
+  strip.reserve(built.vertices.size());
+  for (const sky::LatticeVertex& v : built.vertices) {
+    const Point4 at = {std::bit_cast<float>(v.point.screen[0]), std::bit_cast<float>(v.point.screen[1]),
+                       std::bit_cast<float>(v.point.depth), std::bit_cast<float>(v.point.fourth)};
+    strip.push_back({at, v.red, v.green, v.blue, v.alpha, {v.strip_start, 0, 0, 0}});
   }
-  if (all_dead) trail.tail = trail.head;
   return strip;
 }
 

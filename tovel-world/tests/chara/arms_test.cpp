@@ -193,7 +193,8 @@ TEST(Arms, TheStripRunsFromTheNewestEntryAndFades) {
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].position, at[i]) << i;
     EXPECT_EQ((std::array{first[i].red, first[i].green, first[i].blue}), (std::array<std::uint8_t, 3>{240, 0, 0}));
-    EXPECT_EQ(first[i].zero, (std::array<std::uint8_t, 4>{}));
+    const std::uint8_t start = i < 2 ? 1 : 0;
+    EXPECT_EQ(first[i].start, (std::array<std::uint8_t, 4>{start, 0, 0, 0})) << "the strip's first row starts it";
   }
   EXPECT_EQ(first[0].alpha, 48);
   EXPECT_EQ(first[1].alpha, 48);

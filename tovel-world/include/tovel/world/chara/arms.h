@@ -25,7 +25,8 @@ struct WeaponPoint {
 struct TrailVertex {
   Point4 position{};
   std::uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-  std::array<std::uint8_t, 4> zero{};
+  // Byte 0 is 1 for the two vertices of a strip's first row; the rest are 0.
+  std::array<std::uint8_t, 4> start{};
 };
 using TrailStrip = std::vector<TrailVertex>;
 
@@ -53,10 +54,11 @@ struct SwingTrail {
   void reset();
 };
 
-// The strip of a trail from its head to its tail, then ages its entries by one frame.
-// Each band between two neighbouring points of an entry is a run of vertex pairs from
-// the newest entry to the oldest, coloured by the style and fading in an entry's last
-// five frames; a trail of fewer than two entries gives no vertices.
+// The strip of a trail from its head to its tail through the trail lattice
+// (sky/lattice.h), then ages its entries by one frame. Each band between two neighbouring
+// points of an entry is a run of vertex pairs from the newest entry to the oldest,
+// coloured by the style and fading in an entry's last five frames; a trail of fewer than
+// two entries gives no vertices.
 TrailStrip build_trail_strip(SwingTrail& trail);
 
 struct Arms {
