@@ -6,6 +6,7 @@
 
 #include "bench_timing.h"
 #include "room_fixture.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/layers.h"
@@ -18,6 +19,10 @@
 #include "tovel/world/hit.h"
 #include "tovel/world/map/dungeon.h"
 #include "tovel/world/systems/draw.h"
+#include "tovel/world/systems/items.h"
+#include "tovel/world/systems/room_pieces.h"
+#include "tovel/world/systems/tables.h"
+#include "room_marks.h"
 
 namespace {
 
@@ -96,5 +101,95 @@ void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
   state.counters["frames"] = n;
 }
 BENCHMARK(BM_DungeonFrameAgainstDrawingItsParts);
+
+// A room furnished with 10 statues, 20 posed pieces, 40 sparks and 32 flames.
+struct FurnishedRoom {
+  static constexpr systems::PiecesDesc kDesc{"OBJ_0pab0_*", "ANM_sd5ag0_a", "OBJ_0paw0*", "ANM_sd5aw0_a", {}, {}, 1};
+  systems::testing::MarkedRoom room;
+  systems::ParamRecord sparks{systems::sparks_descriptor(1)}, lights{systems::room_lights_descriptor(1)},
+      pieces{&kDesc};
+  FurnishedRoom()
+      : room(marks(), {"CMP_o_statue_l2_"}, {"ANM_sd5ag0_a", "ANM_sd5aw0_a"}, {"EFF_0let0_", "EFF_0let1_"}) {
+    room.set->frame_values[room.ids["EFF_0let0_"]] = {4096, 3000, 2048, 1024, 2048, 3000};
+    room.set->frame_values[room.ids["EFF_0let1_"]] = {1, 2, 3, 4};
+  }
+  static std::vector<systems::testing::Mark> marks() {
+    using systems::testing::joined;
+    using systems::testing::marks_named;
+    auto m = joined(marks_named("OBJ_0ps0_", 10), marks_named("OBJ_0paw0", 10, 100));
+    m = joined(m, marks_named("OBJ_0pab0_", 10, 200));
+    m = joined(m, marks_named("OBJ_o_magma", 40, 300));
+    return joined(m, marks_named("OBJ_o_light_s0", 32, 400));
+  }
+  // The systems of the descriptors, or the stand-ins the kinds were before them.
+  systems::Systems build(bool furnished) {
+    const systems::ParamRecord* none = nullptr;
+    const std::array descs = {systems::SystemDesc{21, nullptr}, systems::SystemDesc{22, furnished ? &sparks : none},
+                              systems::SystemDesc{23, furnished ? &lights : none},
+                              systems::SystemDesc{24, furnished ? &pieces : none}, systems::SystemDesc{26, nullptr}};
+    systems::BuildContext c;
+    c.dungeon = room.set;
+    auto built = systems::Systems::from_descs(descs, c);
+    if (!built) tovel::fatal(built.error());
+    if (!furnished) {
+      for (systems::SystemEntry& e : built->entries)
+        if (e.kind >= 22 && e.kind <= 24) e.state = systems::Inert{};
+    }
+    return std::move(*built);
+  }
+  void set_up(systems::Systems& s) {
+    room.lights.clear();
+    room.hits.clear();
+    systems::RoomEventContext c = room.context();
+    for (const systems::RoomProgramStep& step : systems::dungeon_type_info(0)->room_program)
+      if (step.phase != 255) s.room_event(step.kind, step.phase, c);
+  }
+};
+
+void BM_DungeonRoomFurnishingFrame(benchmark::State& state) {
+  FurnishedRoom r;
+  systems::Systems furnished = r.build(true), stand_ins = r.build(false);
+  r.set_up(furnished);
+  const auto& p = std::get<systems::Pieces>(furnished.find(24)->state);
+  if (p.placed.size() != 10 || p.posed1.size() != 10 || p.posed2.size() != 10 ||
+      std::get<systems::Sparks>(furnished.find(22)->state).sparks.size() != 40 ||
+      std::get<systems::RoomLights>(furnished.find(23)->state).flames.size() != 32)
+    state.SkipWithError("the room is not furnished as it should be");
+  const systems::DungeonTypeInfo* info = systems::dungeon_type_info(0);
+  const systems::AreaSchedules schedules{info->full, info->draw_only, false};
+  std::vector<systems::DrawCommand> commands, scratch;
+  std::vector<systems::DrawEntry> items;
+  systems::FrameView view;
+  systems::FrameContext frame;
+  frame.view = &view;
+  frame.commands = &commands;
+  frame.rng = &r.room.rng;
+  frame.lights = &r.room.lights;
+  auto run = [&](systems::Systems& s) {
+    systems::run_area_frame(s, schedules, true, frame, scratch);
+    systems::collect_draw_items(commands, s, frame, items);
+    return items.size();
+  };
+  world::bench::time_frame_and_peer(state, [&] { return run(furnished); }, [&] { return run(stand_ins); });
+  state.counters["items"] = static_cast<double>(run(furnished));
+}
+BENCHMARK(BM_DungeonRoomFurnishingFrame)->UseManualTime();
+
+// The room's set-up through phases 0 to 5, against the same program over the stand-ins.
+void BM_DungeonRoomFurnishingSetUp(benchmark::State& state) {
+  FurnishedRoom r;
+  systems::Systems furnished = r.build(true), stand_ins = r.build(false);
+  world::bench::time_frame_and_peer(
+      state,
+      [&] {
+        r.set_up(furnished);
+        return r.room.hits.size();
+      },
+      [&] {
+        r.set_up(stand_ins);
+        return r.room.hits.size();
+      });
+}
+BENCHMARK(BM_DungeonRoomFurnishingSetUp)->UseManualTime();
 
 }  // namespace

@@ -80,9 +80,8 @@ void GameNeighbours::restore_systems(Area& area, std::span<const std::int32_t> s
   if (slots.restore_systems) slots.restore_systems(area, system_values);
 }
 
-// A town's area comes from its descriptor, which only the console program holds, so the
-// game installs no town builder yet: no town loads, and its cast, its flag race and its
-// map (build_town_map, draw_town_slot) are built but never run in play.
+// A town's area comes from its builder (town/area.h), which the game installs; without
+// one no town loads.
 Built<std::unique_ptr<Area>> GameNeighbours::town(const TownBuild& build) {
   if (slots.town) return slots.town(build);
   return std::unexpected(maps_not_built("town"));

@@ -21,6 +21,7 @@
 #include "tovel/world/field/area.h"
 #include "tovel/world/game_neighbours.h"
 #include "tovel/world/story_map.h"
+#include "tovel/world/town/area.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -112,7 +113,10 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
     auto disc = std::make_shared<DiscSource>(std::move(*source));
     neighbours->slots.load_area_combat = [disc] { return combat::load_area_combat(*disc); };
   }
-  // The fields, story maps and dungeons are built; towns are not yet.
+  // Every kind of area is built; a town needs its descriptor, which no disc has given yet.
+  neighbours->slots.town = [](const world::TownBuild& build) {
+    return town::build_town_area(build, town::town_descriptor(build.town));
+  };
   neighbours->slots.story_map = &world::build_story_map;
   neighbours->slots.field = &field::field_neighbour;
   neighbours->slots.restore_field = &field::restore_field_record;

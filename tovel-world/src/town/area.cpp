@@ -1,0 +1,148 @@
+// A town's area: its systems, fog and drawing each frame.
+#include "tovel/world/town/area.h"
+
+#include <fmt/core.h>
+
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/angle.h"
+#include "tovel/world/field/draw.h"
+#include "tovel/world/save_record.h"
+#include "tovel/world/systems/emit.h"
+#include "tovel/world/systems/mod.h"
+#include "tovel/world/systems/tables.h"
+
+namespace tovel::town {
+namespace {
+
+using world::AreaCommon;
+using world::AreaFrame;
+using world::AreaType;
+using world::EffectNote;
+using world::EntryContext;
+using world::EntryPlace;
+using world::QrsFile;
+using world::WorldSaveRecord;
+
+class TownArea final : public Area, public systems::SystemsOwner {
+ public:
+  AreaCommon common;
+  const TownDescriptor* descriptor = nullptr;
+  const systems::TownSystemsRecord* record = nullptr;
+  std::shared_ptr<const desktop::QrsFile> model;
+  systems::Systems systems;
+  std::vector<systems::DrawCommand> commands, scratch;
+  std::vector<EffectNote> requests;
+  systems::EmitCollector emit;
+  std::optional<TownFogRamp> fog;  // none before the first update
+
+  AreaType type_id() const override { return AreaType::Town; }
+  const AreaCommon& base() const override { return common; }
+  AreaCommon& base_edit() override { return common; }
+  systems::Systems& ambient_systems() override { return systems; }
+  std::shared_ptr<const QrsFile> scene_file() const override { return model; }
+
+  EntryPlace entry_place(const EntryContext& entry) override {
+    EntryPlace out;
+    out.position = descriptor->start;
+    out.facing = descriptor->facing;
+    out.members = chara::start_camera(entry.camera_mode, out.position, out.facing);
+    return out;
+  }
+  // The place's colour is the town's fog colour, as the other areas give theirs.
+  std::optional<std::uint32_t> place_code() const override {
+    const auto& c = descriptor->fog.colour;
+    return std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16;
+  }
+  void note_entry_xy(std::uint32_t x, std::uint32_t y) override {
+    common.focus_x = x;
+    common.focus_y = y;
+  }
+  // The record keeps no generator state of an area, so only the systems' values go in.
+  void save(WorldSaveRecord& record) override { systems.save(systems::SaveTarget{record.system_values}); }
+  void update(AreaFrame& frame) override;
+};
+
+void TownArea::update(AreaFrame& frame) {
+  // Lights of the animated objects' parts join the town's list once their loader reads
+  // them; until then the town keeps only its own.
+  commands.clear();
+  systems::FrameView view;
+  view.camera = &frame.camera;
+  view.view = &frame.screen;
+  view.position = frame.view_position;
+  systems::FrameContext context{this,
+                                &view,
+                                &commands,
+                                &requests,
+                                static_cast<std::uint32_t>(frame.system_values[0]),
+                                static_cast<std::uint32_t>(frame.system_values[1]),
+                                common.rng ? &*common.rng : nullptr};
+  systems::run_area_frame(systems, {record->schedule, record->schedule, false}, true, context, scratch);
+  fog = town_fog_ramp(descriptor->fog);
+  field::emit_into_frame(systems, commands, context, emit, frame);
+  frame.effect_notes.insert(frame.effect_notes.end(), std::make_move_iterator(requests.begin()),
+                            std::make_move_iterator(requests.end()));
+  requests.clear();
+}
+
+}  // namespace
+
+TownFogRamp town_fog_ramp(const TownFog& f) {
+  const float a_near = (100.0f - f.near_percentage) * 2.55f;
+  const float a_far = (100.0f - f.far_percentage) * 2.55f;
+  TownFogRamp ramp;
+  // A fog whose far equals its near has no slope: the near level throughout.
+  if (f.far == f.near) {
+    ramp.slope = 0;
+    ramp.intercept = a_near;
+  } else {
+    const float run = (a_far - a_near) / (f.far - f.near);
+    ramp.slope = run;
+    ramp.intercept = a_near - f.near * run;
+  }
+  ramp.far_level = a_far;
+  ramp.near_level = a_near;
+  ramp.colour = f.colour;
+  return ramp;
+}
+
+const TownDescriptor* town_descriptor(std::int32_t town) {
+  (void)town;
+  return nullptr;
+}
+
+Built<std::unique_ptr<Area>> build_town_area(const TownBuild& build, const TownDescriptor* descriptor) {
+  if (!descriptor) return std::unexpected(fmt::format("town {}: the town's descriptor is not ported yet", build.town));
+  const systems::TownSystemsRecord* record = systems::town_record(build.town, build.volume);
+  if (!record) return std::unexpected(fmt::format("town {}: it has no systems record", build.town));
+  auto town = std::make_unique<TownArea>();
+  town->descriptor = descriptor;
+  town->record = record;
+  town->common.volume = build.volume;
+  town->common.mark = build.area_mark;
+  if (descriptor->seed) town->common.rng = Rng{*descriptor->seed, 0};
+  if (!descriptor->model.empty()) {
+    if (!build.assets) return std::unexpected(fmt::format("{}: no assets to load it from", descriptor->model));
+    auto model = desktop::QrsFile::load(*build.assets, descriptor->model);
+    if (!model) return std::unexpected(model.error().display());
+    town->model = std::move(*model);
+  }
+  systems::BuildContext context;
+  context.scene = town->model;
+  context.assets = build.assets;
+  context.volume = context.data_volume = build.volume;
+  if (town->common.rng) context.rng = *town->common.rng;
+  auto systems = systems::build_town_systems(*record, context);
+  if (!systems) return std::unexpected(std::move(systems.error()));
+  town->systems = std::move(systems->systems);
+  if (town->common.rng) town->common.rng = context.rng;
+  return std::unique_ptr<Area>(std::move(town));
+}
+
+std::optional<TownFogRamp> town_fog_of(const Area& area) {
+  const auto* town = dynamic_cast<const TownArea*>(&area);
+  if (!town) return std::nullopt;
+  return town->fog;
+}
+
+}  // namespace tovel::town
