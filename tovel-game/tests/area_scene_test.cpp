@@ -566,7 +566,7 @@ TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhatStopsTheEntry) {
     // The disc's own path stands between the place and the rest.
     std::string want_end;
   } kCases[] = {
-      {"a town", 0, "area 0 town 0 field -1 dungeon -1: town: the area maps are not built yet", ""},
+      {"a town", 0, "area 0 town 0 field -1 dungeon -1: town 0: the town's descriptor is not ported yet", ""},
       {"a field, whose disc holds no field table", 1, "area 1 town 0 field 3 dungeon -1: ",
        "TOVEL/TABLES/field.bin: not found: TOVEL/TABLES/field.bin"},
       {"a dungeon, whose group names no model file", 2,

@@ -56,8 +56,11 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
     set->colour_variant = models->type_a;
     // The flames' flicker curves are tables of the dungeon's effect file, whose layout no
     // disc has shown yet: every flame burns at full intensity until then.
-    if (!g_told_frame_values.exchange(true))
+    if (!g_told_frame_values.exchange(true)) {
       kPlaceLog.info("dungeon type {}: the room flames' frame-value tables are not ported yet", dungeon_type);
+      kPlaceLog.info("dungeon type {}: which pieces, sparks and room-lights descriptors it takes is not ported yet",
+                     dungeon_type);
+    }
     context.dungeon = std::move(set);
     posed_models = systems::AreaPosedModels::make(assets, models.model.file);
     context.posed_models = posed_models.get();
