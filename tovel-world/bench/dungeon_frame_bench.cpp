@@ -137,7 +137,10 @@ struct FurnishedRoom {
     }
     return std::move(*built);
   }
+  // Phase 0 for the room left, then the dungeon's room program for the room entered.
   void set_up(systems::Systems& s) {
+    systems::RoomEventContext leave;
+    s.room_event(255, 0, leave);
     room.lights.clear();
     room.hits.clear();
     systems::RoomEventContext c = room.context();
