@@ -11,7 +11,7 @@
 
 namespace tovel::systems {
 
-// The save offset of row r of the first (special characters') and second (non-player
+// The save offset of row r of the first (the party members') and second (non-player
 // characters') stock lists.
 std::size_t first_stock_row(std::size_t r);
 std::size_t second_stock_row(std::size_t r);
