@@ -62,7 +62,7 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
                      dungeon_type);
     }
     context.dungeon = std::move(set);
-    posed_models = systems::AreaPosedModels::make(assets, models.model.file);
+    posed_models = systems::AreaPosedModels::make(assets, models->model.file);
     context.posed_models = posed_models.get();
     context.volume = input.volume_index;
     context.data_volume = input.volume_index;

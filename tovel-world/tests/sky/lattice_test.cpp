@@ -59,7 +59,9 @@ TEST(Lattice, CasesOfTheRing) {
     const std::uint32_t depth =
         c.vertices ? ps2f::div(lb(c.sum), ps2f::mul(lb(2.0f), ps2f::from_i32(std::int32_t(c.vertices / 2)))) : 0u;
     EXPECT_EQ(b.depth, depth);
-    if (c.vertices) EXPECT_NEAR(std::bit_cast<float>(b.depth), c.sum / float(c.vertices), 1e-4f);
+    if (c.vertices) {
+      EXPECT_NEAR(std::bit_cast<float>(b.depth), c.sum / float(c.vertices), 1e-4f);
+    }
     EXPECT_EQ(l.pushed, 0);
     // The countdowns ran on whatever was drawn.
     EXPECT_EQ(l.countdowns[c.head], 5);
