@@ -37,6 +37,34 @@ void Launcher::close_word_list_focus(bool was_open, std::uint8_t choosing) {
   if (focused_ && (focused_->tag() == Tag::DbSearch || focused_->tag() == Tag::DbList)) focused_ = word_list_focus(choosing);
 }
 
+void Launcher::follow_page_link(std::size_t number) {
+  const bool open = database_.tab() == DatabaseTab::Keywords && database_.list_open();
+  const std::uint8_t choosing = database_.choosing();
+  const auto links = database_.page_links();
+  if (number < links.size()) database_.follow_link(links[number]);
+  close_word_list_focus(open, choosing);
+  focus_entry();
+}
+
+void Launcher::follow_page_link_clicked(std::size_t number) {
+  pointer_clicked();
+  focused_ = LauncherAction::db_link(std::uint8_t(std::min<std::size_t>(number, 255)));
+  follow_page_link(number);
+}
+
+void Launcher::open_history_row_clicked(std::size_t row) {
+  pointer_clicked();
+  focused_ = LauncherAction::db_entry(std::uint16_t(std::min<std::size_t>(row, 65535)));
+  database_.open_history_row(row);
+  focus_entry();
+}
+
+void Launcher::follow_history_link_clicked(const codex::CodexLink& link) {
+  pointer_clicked();
+  database_.follow_link(link);
+  focus_entry();
+}
+
 void Launcher::act_database(LauncherAction action) {
   const bool keywords = database_.tab() == DatabaseTab::Keywords;
   const bool open = keywords && database_.list_open();
@@ -81,14 +109,7 @@ void Launcher::act_database(LauncherAction action) {
         set_notice(fmt::format("{} is on the clipboard.", hint->command), NoticeKind::Done);
       }
       break;
-    case Tag::DbLink: {
-      const std::uint8_t choosing = database_.choosing();
-      const auto links = database_.page_links();
-      if (action.payload() < links.size()) database_.follow_link(links[action.payload()]);
-      close_word_list_focus(open, choosing);
-      focus_entry();
-      break;
-    }
+    case Tag::DbLink: follow_page_link(action.payload()); break;
     case Tag::DbHere:
       database_.open_last_place();
       focus_entry();

@@ -489,6 +489,15 @@ class Engine {
       slot = &(*in_.scroll)[e.id_text];
     }
     if (!slot) return 0;
+    if (handle && handle->reveal_child && e.rows) {
+      // A virtual list's child is a row by its index, whether built yet or not.
+      const float lead = style(n).border_top + len(style(n).padding.top, kNone, 0);
+      const float trail = style(n).border_bottom + len(style(n).padding.bottom, kNone, 0);
+      const float top = lead + float(*handle->reveal_child) * e.rows->row_height;
+      if (top - *slot < lead) *slot = top - lead;
+      else if (top + e.rows->row_height - *slot > rel_[n].h - trail) *slot = top + e.rows->row_height - rel_[n].h + trail;
+      handle->reveal_child.reset();
+    }
     if (handle && handle->reveal_child) {
       std::size_t want = *handle->reveal_child, k = 0;
       for (int c = node.first_child; c >= 0; c = out_.nodes[c].next_sibling, ++k) {

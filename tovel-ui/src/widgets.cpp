@@ -48,4 +48,38 @@ Element button(std::string id, std::string label, bool focus_highlight, bool qui
   return b;
 }
 
+Element tab_item(const OptionSegment& item) {
+  auto label = text(item.label).text_size(16).nowrap();
+  if (item.selected) label.semibold();
+  auto e = div().id(item.id).column().gap(rem(0.25)).padding({rem(0.25), rem(0.25), px(0), rem(0.25)})
+               .radius(rem(0.25)).border(1, item.pad_focused ? palette::kFocus : kTransparent)
+               .text_color(item.selected ? palette::kText : palette::kTextDim)
+               .child(std::move(label))
+               .child(div().h(px(2)).radius(px(1)).bg(item.selected ? palette::kAccent : kTransparent));
+  if (!item.on_click) return std::move(e).opacity(0.5f);
+  if (!item.selected) e.hover(hover_bright_text());
+  return std::move(e).cursor(Cursor::Pointer).on_click([f = item.on_click](EventContext& ctx, const MouseEvent&) {
+    f();
+    ctx.request_redraw();
+  });
+}
+
+Element choice_chip(const OptionSegment& item) {
+  auto e = div().id(item.id).flex_none().padding_xy(rem(0.75), rem(0.25)).radius(rem(0.25))
+               .border(1, item.pad_focused ? palette::kFocus : kTransparent).text_size(14).nowrap()
+               .child(text(item.label));
+  if (item.selected) e.bg(palette::kAccent).text_color(palette::kText).semibold();
+  else e.text_color(palette::kTextDim);
+  if (!item.on_click) return std::move(e).opacity(0.5f);
+  if (!item.selected) e.hover(hover_subtle());
+  return std::move(e).cursor(Cursor::Pointer).on_click([f = item.on_click](EventContext& ctx, const MouseEvent&) {
+    f();
+    ctx.request_redraw();
+  });
+}
+
+Element section_heading(std::string label) {
+  return text(std::move(label)).text_size(13).semibold().text_color(palette::kTextDim);
+}
+
 }  // namespace tovel::ui::widgets

@@ -207,6 +207,17 @@ Element render_page_item(Launcher& l, PageItem item) {
     case PageItem::Repository:
     case PageItem::LogTail:
     case PageItem::WriteCheck: return help_page_item(l, item);
+    case PageItem::NothingBuilt:
+    case PageItem::DbTabs:
+    case PageItem::DbVolumes:
+    case PageItem::DbWords:
+    case PageItem::DbSearchRow:
+    case PageItem::DbListSwitch:
+    case PageItem::DbEntryHeading:
+    case PageItem::DbEntrySection:
+    case PageItem::DbHereLine:
+    case PageItem::DbListRow:
+    case PageItem::DbShowMore: return database_item(l, item);
     default: return plain_item(l, item);
   }
 }

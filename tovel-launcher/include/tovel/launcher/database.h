@@ -25,6 +25,7 @@
 #include "tovel/codex/codex.h"
 #include "tovel/launcher/actions.h"
 #include "tovel/launcher/history.h"
+#include "tovel/ui/element.h"
 #include "tovel/ui/executor.h"
 
 namespace tovel {
@@ -151,6 +152,8 @@ class Database {
   // The scroll requests the view takes once: a row of the list, the page's top.
   std::optional<std::size_t> take_list_scroll() { return std::exchange(list_scroll_, std::nullopt); }
   bool take_page_top() { return std::exchange(page_top_, false); }
+  // The row list's scroll position, kept across frames; the view hands it to the list.
+  const ui::ScrollHandle& list_handle() const { return list_handle_; }
 
   std::uint8_t volume() const { return volume_; }
   DatabaseTab tab() const { return tab_; }
@@ -201,6 +204,7 @@ class Database {
   std::map<std::uint8_t, CodexSlot> codexes_;
   std::set<std::string> folded_;
   std::optional<std::size_t> list_scroll_;
+  ui::ScrollHandle list_handle_;
   bool page_top_ = false;
   std::size_t selected_ = 0;
   std::uint64_t rng_ = 1;

@@ -143,6 +143,11 @@ class Launcher {
   void pointer_clicked();
   // The sidebar's repository link clicked: the repository's page, the highlight gone.
   void open_repository_clicked();
+  // Clicks on the Database page that name what they were drawn for, past the actions'
+  // payload limits: link n of the entry page, history row n, a link inside a history row.
+  void follow_page_link_clicked(std::size_t number);
+  void open_history_row_clicked(std::size_t row);
+  void follow_history_link_clicked(const codex::CodexLink& link);
 
   std::optional<UpdateInfo> update_offer() const;
   std::optional<LauncherAction> default_focus() const;
@@ -218,6 +223,7 @@ class Launcher {
   // The history reader made, and the current volume opened, or the first built one.
   void open_database_volume();
   void focus_entry();
+  void follow_page_link(std::size_t number);
   void close_word_list_focus(bool was_open, std::uint8_t choosing);
   bool database_key(const NavKeyEvent& event);
   bool database_nav(NavKey nav);

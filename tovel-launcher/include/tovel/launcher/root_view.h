@@ -5,6 +5,8 @@
 // positions) lives in LauncherView beside the Launcher.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "tovel/launcher/launcher.h"
@@ -32,6 +34,11 @@ ui::Element render_page_item(Launcher& launcher, PageItem item);
 // The Settings page's items, and the value a numeric setting's bar gives at cell i.
 ui::Element settings_page_item(Launcher& launcher, PageItem item);
 SettingValue segment_value(const SettingDesc& desc, std::uint64_t i);
+// The Database page's items (tags 16 to 26).
+ui::Element database_item(Launcher& launcher, PageItem item);
+// The field picture the Database writes (a 24-bit top-down BMP) as RGBA pixels; none
+// for any other form or a header whose sizes do not match.
+std::optional<ui::Image> field_bmp_image(std::span<const std::uint8_t> bmp);
 // The Logs and help page's cards and the write-check page.
 ui::Element help_page_item(Launcher& launcher, PageItem item);
 

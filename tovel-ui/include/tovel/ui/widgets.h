@@ -66,6 +66,15 @@ struct OptionSegment {
   std::function<void()> on_click;
 };
 
+// One item of a tab bar: the label over a 2-px bar, blue under the selected item. Without
+// a click the item is inert and drawn at half opacity.
+Element tab_item(const OptionSegment& item);
+// One chip of a segmented group: filled blue when selected. Without a click it is inert
+// and drawn at half opacity.
+Element choice_chip(const OptionSegment& item);
+// A caption over a group of controls: 13 px, semibold, muted.
+Element section_heading(std::string text);
+
 template <class Action>
 OptionSegment action_segment_owned(const ActionView<Action>& view, const Action& action, std::string label,
                                    bool selected) {
