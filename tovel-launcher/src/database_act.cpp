@@ -166,7 +166,8 @@ bool Launcher::database_nav(NavKey nav) {
   if (focus == Tag::DbList && (nav == NavKey::Up || nav == NavKey::Down)) {
     const std::size_t at = database_.selected();
     if (nav == NavKey::Up && at == 0) return to_search();
-    if (nav == NavKey::Down && at + 1 >= database_.rows().size()) return true;
+    // Down past the last row moves on to the entry below, or a pad could never reach it.
+    if (nav == NavKey::Down && at + 1 >= database_.rows().size()) return false;
     database_.select_row(nav == NavKey::Up ? at - 1 : at + 1);
     return true;
   }

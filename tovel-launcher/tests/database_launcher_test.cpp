@@ -151,6 +151,14 @@ TEST_F(DatabasePage, SearchKeysPasteAndTheListFocus) {
   EXPECT_EQ(l->focused(), plain(Tag::DbList));
   l->navigate(NavKey::Up);
   EXPECT_EQ(l->focused(), plain(Tag::DbSearch));
+  // Down past the last row leaves the list for the entry below it.
+  l->navigate(NavKey::Down);
+  for (std::size_t i = 1; i < every; ++i) l->navigate(NavKey::Down);
+  EXPECT_EQ(l->database().selected(), every - 1);
+  EXPECT_EQ(l->focused(), plain(Tag::DbList));
+  l->navigate(NavKey::Down);
+  EXPECT_EQ(l->focused(), plain(Tag::DbCopy));
+  EXPECT_EQ(l->database().selected(), every - 1);
 
   // Left and right on the category chooser step it either way.
   l->act(plain(Tag::DbCategory), true);

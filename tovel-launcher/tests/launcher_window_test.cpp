@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include "tovel/launcher/page_items.h"
 #include "tovel/ui/palette.h"
 #include "action_makers.h"
+#include "case_codex.h"
+#include "tovel/data/datadir.h"
 
 namespace tovel {
 namespace {
@@ -813,6 +816,131 @@ TEST_P(LauncherWindowTest, TheHelpPageShowsTheLogsEndAndCopiesAScrubbedReport) {
   EXPECT_NE(report.find("- GPU: (still being looked up)"), std::string::npos);
   EXPECT_EQ(l().notice(), (Notice{"The bug report is on the clipboard.", NoticeKind::Done}));
   if (kept_user.empty()) unsetenv("USER"); else setenv("USER", kept_user.c_str(), 1);
+}
+
+void typed(SDL_Keycode sym, const char* text) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.keysym.sym = sym;
+  SDL_PushEvent(&ev);
+  if (text) {
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+    SDL_PushEvent(&t);
+  }
+  ev.type = SDL_KEYUP;
+  SDL_PushEvent(&ev);
+}
+
+// The Database page over a built volume (the fixture codex's container in the build
+// folder): the selected row, the heading and the tab bar's line on screen, typing into
+// the search, and a virtual pad walking from the tabs into the list and through a link.
+TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
+  if (driver_ != "x11") GTEST_SKIP() << "the page is drawn the same under every driver";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  const int index = attach_virtual_pad();
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(index);
+  ASSERT_NE(joy, nullptr);
+  struct Detach {
+    SDL_Joystick* joy;
+    int index;
+    ~Detach() {
+      SDL_JoystickClose(joy);
+      SDL_JoystickDetachVirtual(index);
+    }
+  } detach{joy, index};
+  fs::create_directories(DataDir::game(data_));
+  codex::test::write_case_container(DataDir::game(data_), Volume::from_index(0));
+  OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
+  l().set_page(Page::Database);
+  for (int i = 0; i < 400 && layout().find("db-row-0") < 0; ++i) w().step(10ms);
+  ASSERT_GE(layout().find("db-row-0"), 0) << "the rows never showed";
+  steps();
+
+  ui::Image image = shot("launcher-database");
+  const ui::Rect row0 = rect("db-row-0"), row1 = rect("db-row-1");
+  EXPECT_FLOAT_EQ(row0.h, 30);
+  EXPECT_FLOAT_EQ(row1.y - row0.y, 30);
+  EXPECT_LE(distance(pixel(image, int(row0.x + 4), int(row0.center().y)), Color::rgb(0x2F7BE6)), 8);
+  EXPECT_GT(distance(pixel(image, int(row1.x + 4), int(row1.center().y)), Color::rgb(0x2F7BE6)), 8);
+  const ui::Rect tabs = rect("db-tabs");
+  EXPECT_LE(distance(pixel(image, int(tabs.right() - 4), int(tabs.bottom() - 1)), Color::rgb(0x263852)), 8);
+  const auto heading = texts_under(layout(), "db-heading");
+  ASSERT_FALSE(heading.empty());
+  EXPECT_EQ(heading.front(), codex::spans_text(l().database().selected_item()->name));
+
+  // Typing filters the list; Backspace brings every row back.
+  const std::size_t every = l().database().rows().size();
+  typed(SDLK_m, "m");
+  typed(SDLK_a, "a");
+  typed(SDLK_u, "u");
+  steps();
+  EXPECT_EQ(l().database().search(), "mau");
+  EXPECT_EQ(l().database().rows().size(), 1u);
+  EXPECT_TRUE(contains(texts_under(layout(), "db-search"), "mau|"));
+  EXPECT_LT(layout().find("db-row-1"), 0);
+  {
+    // The box's 1-px border, wherever its left edge falls between two pixels.
+    const ui::Image typed_shot = shot("launcher-database-search");
+    const ui::Rect box = rect("db-search");
+    const int y = int(box.center().y);
+    EXPECT_LE(std::min(distance(pixel(typed_shot, int(box.x), y), pal_focus),
+                       distance(pixel(typed_shot, int(box.x) + 1, y), pal_focus)), 8);
+  }
+  for (int i = 0; i < 3; ++i) key(SDLK_BACKSPACE);
+  steps();
+  EXPECT_EQ(l().database().rows().size(), every);
+  EXPECT_GE(layout().find("db-row-1"), 0);
+
+  // The pad: from the tabs down to the search and into the list, two rows down.
+  if (!make_active()) GTEST_SKIP() << "the window never became the active one on this X server";
+  // On a tab whose list is short enough for a pad to walk through to the entry below.
+  DatabaseTab walked = DatabaseTab::Items;
+  for (DatabaseTab t : {DatabaseTab::Enemies, DatabaseTab::Skills, DatabaseTab::Trades, DatabaseTab::Members}) {
+    l().act(LauncherAction::db_tab(t), false);
+    walked = t;
+    if (l().database().rows().size() >= 3 && l().database().rows().size() <= 30) break;
+  }
+  ASSERT_GE(l().database().rows().size(), 3u);
+  ASSERT_LE(l().database().rows().size(), 30u);
+  l().set_focus(LauncherAction::db_tab(walked), true);
+  steps();
+  auto press = [&](SDL_GameControllerButton b) { press_pad(joy, b); };
+  auto focus_text = [&] { return l().focused() ? l().focused()->debug_text() : std::string("none"); };
+  // Down from the tabs reaches the search box (or the list, and Up from its first row
+  // the search box).
+  for (int i = 0; i < 8 && l().focused() != plain(Tag::DbSearch) && l().focused() != plain(Tag::DbList); ++i)
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  for (int i = 0; i < 12 && l().focused() == plain(Tag::DbList); ++i) press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  ASSERT_EQ(l().focused(), plain(Tag::DbSearch)) << focus_text();
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(l().focused(), plain(Tag::DbList)) << focus_text();
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(l().database().selected(), 2u);
+  EXPECT_EQ(l().focused(), plain(Tag::DbList)) << focus_text();
+  steps();
+  expect_focus_border("db-row-2");
+  // On to the first link of the entry page, and through it.
+  // Down through the rows and the sections; Right on a section with links.
+  for (int i = 0; i < 40 && !(l().focused() && l().focused()->tag() == Tag::DbLink); ++i) {
+    const auto& f = l().focused();
+    const bool links = f && f->tag() == Tag::DbSection &&
+                       l().database().section_links(f->payload()).first < l().database().section_links(f->payload()).second;
+    press(links ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  }
+  ASSERT_TRUE(l().focused() && l().focused()->tag() == Tag::DbLink)
+      << focus_text() << " at row " << l().database().selected() << " of " << l().database().rows().size();
+  const auto before = texts_under(layout(), "db-heading");
+  press(SDL_CONTROLLER_BUTTON_A);
+  steps();
+  EXPECT_NE(texts_under(layout(), "db-heading"), before) << "the linked entry's heading shows";
+  press(SDL_CONTROLLER_BUTTON_B);
+  steps();
+  EXPECT_FALSE(l().focused()) << "Back clears the focus";
+  shot("launcher-database-after");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),

@@ -30,9 +30,15 @@ const FixtureGroups& case_groups(CaseVariant variant) {
 
 Codex case_codex(Volume volume, CaseVariant variant) { return Codex::from_groups(case_groups(variant).groups(), volume); }
 
-Codex full_size_codex(Volume volume) {
+const FixtureGroups& full_size_groups() {
   static const FixtureGroups groups = full_size_volume();
-  return Codex::from_groups(groups.groups(), volume);
+  return groups;
+}
+
+Codex full_size_codex(Volume volume) { return Codex::from_groups(full_size_groups().groups(), volume); }
+
+std::filesystem::path write_full_size_container(const std::filesystem::path& folder, Volume volume) {
+  return write_codex_container(folder, volume, full_size_groups());
 }
 
 std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume, std::size_t cut) {

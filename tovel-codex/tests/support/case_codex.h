@@ -22,6 +22,8 @@ Codex case_codex(Volume volume, CaseVariant variant = CaseVariant::Plain);
 Codex full_size_codex(Volume volume);
 // The case volume's groups as a container in the folder (its one pack file beside it);
 // `cut` shortens battle.bin by that many bytes.
+// The full-size volume's groups as a container in the folder.
+std::filesystem::path write_full_size_container(const std::filesystem::path& folder, Volume volume);
 std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume, std::size_t cut = 0);
 
 }  // namespace tovel::codex::test
