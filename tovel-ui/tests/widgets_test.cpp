@@ -114,6 +114,68 @@ TEST(Widgets, EntryRowTakesClicksOnlyWithAHandler) {
   }
 }
 
+// The tab item and the choice chip: selected or not, focused or not, and inert without
+// a click, laid out in a row as the Database's tab bar and chip groups hold them.
+TEST(Widgets, TabItemsAndChoiceChipsShowSelectionFocusAndInertness) {
+  constexpr Color kBlue = Color::rgb(0x2F7BE6), kMuted = Color::rgb(0x93A4BA), kText = Color::rgb(0xE6EDF5);
+  int clicks = 0;
+  struct C {
+    const char* name;
+    bool selected, focused, clickable;
+  } cases[] = {{"selected", true, false, true}, {"focused", false, true, true}, {"inert", false, false, false}};
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks = 0;
+    OptionSegment item{"t", "Items", c.selected, c.focused, c.clickable ? std::function<void()>([&] { ++clicks; }) : nullptr};
+    OptionSegment chip = item;
+    chip.id = "c";
+    ElementHost host;
+    host.render(div().row().child(tab_item(item)).child(choice_chip(chip)), {400, 100}, 16, nullptr);
+    const LayoutNode& tab = node(host, "t");
+    const LayoutNode& ch = node(host, "c");
+    EXPECT_EQ(tab.element->style.border_color, c.focused ? kYellow : kTransparent);
+    EXPECT_EQ(ch.element->style.border_color, c.focused ? kYellow : kTransparent);
+    // The bar under the label, and the chip's fill.
+    EXPECT_EQ(tab.element->children.back().style.background, c.selected ? kBlue : kTransparent);
+    EXPECT_FLOAT_EQ(host.layout().nodes[std::size_t(host.layout().find("t")) + 2].rect.h, 2);
+    EXPECT_EQ(ch.element->style.background.value_or(kTransparent), c.selected ? kBlue : kTransparent);
+    EXPECT_EQ(ch.text.color, c.selected ? kText : kMuted);
+    EXPECT_FLOAT_EQ(tab.opacity, c.clickable ? 1.0f : 0.5f);
+    EXPECT_FLOAT_EQ(ch.opacity, c.clickable ? 1.0f : 0.5f);
+    for (const LayoutNode* n : {&tab, &ch}) {
+      host.pointer_pressed({n->rect.x + 4, n->rect.y + 4}, MouseButton::Left, 1);
+      host.pointer_released({n->rect.x + 4, n->rect.y + 4}, MouseButton::Left);
+    }
+    EXPECT_EQ(clicks, c.clickable ? 2 : 0);
+  }
+}
+
+// A virtual list asked to reveal a row far below brings it into view, and only the rows
+// in view are built.
+TEST(Widgets, AVirtualListRevealsARowByItsIndex) {
+  std::size_t built = 0;
+  ScrollHandle handle;
+  auto tree = [&] {
+    return div().h(px(300)).child(uniform_list("rows", 5000, 30, [&](std::size_t i) {
+                                    ++built;
+                                    return div().id("row-" + std::to_string(i));
+                                  }).track_scroll(handle).h(px(300)));
+  };
+  ElementHost host;
+  handle.scroll_to_child(4000);
+  host.render(tree(), {400, 300}, 16, nullptr);
+  EXPECT_GE(host.layout().find("row-4000"), 0);
+  EXPECT_FLOAT_EQ(node(host, "row-4000").rect.bottom(), 300);
+  EXPECT_LE(built, 12u);
+  // Revealing a row above scrolls up to it; one in view does not scroll.
+  handle.scroll_to_child(10);
+  host.render(tree(), {400, 300}, 16, nullptr);
+  EXPECT_FLOAT_EQ(node(host, "row-10").rect.y, 0);
+  handle.scroll_to_child(12);
+  host.render(tree(), {400, 300}, 16, nullptr);
+  EXPECT_FLOAT_EQ(node(host, "row-10").rect.y, 0);
+}
+
 TEST(Widgets, FocusChangesOnlyTheBorderColour) {
   auto rects = [](bool focused) {
     ElementHost host;
