@@ -24,7 +24,12 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <thread>
+
+#include "case_codex.h"
 #include "run_once.h"
+#include "tovel/data/datadir.h"
 #include "tovel/launcher/launcher_window.h"
 
 extern char** environ;
@@ -128,6 +133,50 @@ void BM_SettingsWholeFrame(benchmark::State& state) { whole_frame_of(state, Page
 void BM_HelpWholeFrame(benchmark::State& state) { whole_frame_of(state, Page::Help); }
 BENCHMARK(BM_SettingsWholeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HelpWholeFrame)->Unit(benchmark::kMicrosecond);
+
+// The Database page as a whole frame beside the Library's: a built volume whose codex
+// holds 5,000 items, the first one's entry page below the list.
+void BM_DatabaseWholeFrame(benchmark::State& state) {
+  fs::path dir = scratch("database");
+  const fs::path data = dir / "tovel-quodle-data";
+  fs::create_directories(DataDir::game(data));
+  codex::test::write_case_container(DataDir::game(data), Volume::from_index(0));
+  LauncherEnv env;
+  env.database.seed = 1;
+  env.database.loader = [](Volume v, const fs::path&, std::stop_token) -> std::expected<codex::Codex, std::string> {
+    codex::Codex c = codex::test::case_codex(v);
+    const codex::CodexItem first = c.items.front();
+    c.items.clear();
+    for (std::uint16_t i = 0; i < 5000; ++i) {
+      codex::CodexItem item = first;
+      item.key = {2, std::uint8_t(i / 1000), std::uint16_t(i % 1000)};
+      item.name = codex::GameText::parse(fmt::format("Item {}", i));
+      c.items.push_back(std::move(item));
+    }
+    return c;
+  };
+  ui::WindowOptions o;
+  o.vsync = false;
+  o.video_driver = std::getenv("DISPLAY") ? "x11" : "offscreen";
+  auto lw = LauncherWindow::open(LauncherStart{data, dir / "tovel-quodle", std::nullopt, {}, Page::Database},
+                                 std::move(env), o, false);
+  if (!lw) {
+    state.SkipWithError("no window here");
+    return;
+  }
+  keep_gl_drivers_loaded();
+  for (int i = 0; i < 500 && !(*lw)->launcher().database().codex(); ++i) {
+    (*lw)->launcher().poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  (*lw)->window().draw();
+  for (auto _ : state) (*lw)->window().draw();
+  state.counters["rows"] = double((*lw)->launcher().database().rows().size());
+  state.counters["sections"] = double((*lw)->launcher().database().entry_page().sections.size());
+  lw->reset();
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_DatabaseWholeFrame)->Unit(benchmark::kMicrosecond);
 
 // Starts a copy of the program on a fresh folder and reads its log until the line that
 // tells when its first frame was swapped.
