@@ -24,6 +24,7 @@
 #include "tovel/game/settings_file.h"
 #include "tovel/launcher/launcher_window.h"
 #include "tovel/launcher/page_items.h"
+#include "tovel/launcher/root_view.h"
 #include "tovel/ui/palette.h"
 #include "action_makers.h"
 #include "case_codex.h"
@@ -941,6 +942,37 @@ TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
   steps();
   EXPECT_FALSE(l().focused()) << "Back clears the focus";
   shot("launcher-database-after");
+
+  // On Keywords, Random draws other words and the 240 x 240 field map shows the
+  // picture's own pixels. The case container carries no field group, so its words make
+  // no picture; the map's pixels are checked whenever a fixture does give one.
+  l().act(LauncherAction::db_tab(DatabaseTab::Keywords), false);
+  steps();
+  const auto words = l().database().current_words();
+  auto chips = [&] {
+    std::vector<std::string> out;
+    for (KeywordSlot k : {KeywordSlot::A, KeywordSlot::B, KeywordSlot::C})
+      for (const std::string& t : texts_under(layout(), LauncherAction::db_pick(k).debug_text())) out.push_back(t);
+    return out;
+  };
+  const auto before_words = chips();
+  for (int i = 0; i < 8 && l().database().current_words() == words; ++i) click(rect("DbRandom").center()), steps();
+  EXPECT_NE(l().database().current_words(), words);
+  if (l().database().map()) {
+    const ui::Image keywords = shot("launcher-database-keywords");
+    const ui::Rect map = rect("db-map");
+    EXPECT_FLOAT_EQ(map.w, 240);
+    EXPECT_FLOAT_EQ(map.h, 240);
+    const auto bmp = field_bmp_image(*l().database().map());
+    ASSERT_TRUE(bmp);
+    for (int y : {20, 120, 220})
+      for (int x : {20, 120, 220}) {
+        const std::size_t at = (std::size_t(y) * std::size_t(bmp->width) + std::size_t(x)) * 4;
+        const Color want{bmp->rgba[at], bmp->rgba[at + 1], bmp->rgba[at + 2], 0xFF};
+        EXPECT_LE(distance(pixel(keywords, int(map.x) + x, int(map.y) + y), want), 8) << x << "," << y;
+      }
+  }
+  EXPECT_NE(chips(), before_words) << "the chips show the new words";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),
