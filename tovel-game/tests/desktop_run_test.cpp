@@ -178,8 +178,8 @@ TEST_F(DesktopRun, PrintedScriptsOpenAMessageInTheFirstPassAndAddAMailInTheSecon
 }
 
 TEST_F(DesktopRun, TheGameModeGoesFromTheTitleToTheDesktop) {
-  // The title runs from power-on to its desktop (the disc has no movies, and the attract
-  // stream is not played yet), where up and cross start a new game; the switch waits
+  // The title runs from power-on to its desktop (the disc has no movies and no attract
+  // stream), where up and cross start a new game; the switch waits
   // eight frames. With events the disc's set-up window is up by the last frame, without
   // them the desktop.
   struct Case {
@@ -195,15 +195,9 @@ TEST_F(DesktopRun, TheGameModeGoesFromTheTitleToTheDesktop) {
     ASSERT_TRUE(game.first) << game.second;
     EXPECT_NE(game.second.find(c.status), std::string::npos) << game.second;
     EXPECT_NE(game.second.find("PSS/LOGO_B.PSS: not found"), std::string::npos) << game.second;
-    // What is not built yet is the attract stream's player alone.
-    std::size_t at = 0, seen = 0;
-    while ((at = game.second.find("not built yet", at + 1)) != std::string::npos) {
-      const std::size_t line = game.second.rfind('\n', at) + 1;
-      EXPECT_NE(game.second.substr(line, at - line).find("stream 0: the cut-scene player is"), std::string::npos)
-          << game.second.substr(line, at - line);
-      ++seen;
-    }
-    EXPECT_EQ(seen, 1u);
+    // Nothing on the way is missing: the disc has no attract stream, which counts as played.
+    EXPECT_EQ(game.second.find("not built yet"), std::string::npos) << game.second;
+    EXPECT_NE(game.second.find("stream 0: not found"), std::string::npos) << game.second;
   }
   EXPECT_TRUE(desktop_shown(test::read_png(home_ / "g.png")));
 }
