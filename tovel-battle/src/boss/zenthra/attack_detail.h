@@ -79,6 +79,16 @@ inline void act_done(BossPart& part, BattleCtx& ctx) {
   part.set_act(ctx, 0, 1, true);
   busy_off(part);
 }
+// An attack's last step: in the final stage the core comes back at once; otherwise the
+// act waits for the core to be back before it ends.
+inline void end_with_core(BossPart& part, const ZenthraSystems& systems, BattleCtx& ctx, bool final) {
+  if (final) {
+    revive_core(systems, ctx);
+  } else if (!core_back(systems)) {
+    return;
+  }
+  act_done(part, ctx);
+}
 inline ps2f::Vec4 here(BattleCtx& ctx) { return ctx.scene->at(ctx.current).pos; }
 // Party member i present, listed in the scene and with health left.
 inline const Chara* living_member(BattleCtx& ctx, std::size_t i) {

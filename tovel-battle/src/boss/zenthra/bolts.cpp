@@ -293,12 +293,7 @@ void bolts_act(BossPart& part, ZenthraState& state, const ZenthraSystems& system
       attack::set_step(part, 9);
       return;
     case 9:
-      if (final) {
-        attack::revive_core(systems, ctx);
-      } else if (!attack::core_back(systems)) {
-        return;
-      }
-      attack::act_done(part, ctx);
+      attack::end_with_core(part, systems, ctx, final);
       return;
     default: return;
   }

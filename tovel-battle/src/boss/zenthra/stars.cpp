@@ -260,12 +260,7 @@ void stars_act(BossPart& part, ZenthraState& state, const ZenthraSystems& system
       attack::tint(ctx, state.tint_back);
       return;
     case 9:
-      if (final) {
-        attack::revive_core(systems, ctx);
-      } else if (!attack::core_back(systems)) {
-        return;
-      }
-      attack::act_done(part, ctx);
+      attack::end_with_core(part, systems, ctx, final);
       return;
     default: return;
   }

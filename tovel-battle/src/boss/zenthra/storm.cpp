@@ -293,12 +293,7 @@ void storm_act(BossPart& part, ZenthraState& state, const ZenthraSystems& system
       if (attack::camera_settled(part)) attack::set_step(part, 9);
       break;
     case 9:
-      if (final) {
-        attack::revive_core(systems, ctx);
-      } else if (!attack::core_back(systems)) {
-        break;
-      }
-      attack::act_done(part, ctx);
+      attack::end_with_core(part, systems, ctx, final);
       break;
     case 50: storm_watch(part, state, rec, systems, ctx); break;
     default: break;
