@@ -61,24 +61,24 @@ NavGrid nav_grid(const Launcher& launcher) {
   return grid;
 }
 
-std::optional<GridPos> find_in_grid(const NavGrid& grid, LauncherAction action) {
+std::optional<NavPos> find_in_grid(const NavGrid& grid, LauncherAction action) {
   // Payload-free actions carry 0, so equality is the tag, or the tag and its payload.
   for (std::size_t r = 0; r < grid.rows.size(); ++r)
     for (std::size_t c = 0; c < grid.rows[r].size(); ++c)
-      if (grid.rows[r][c] == action) return GridPos{r, c};
+      if (grid.rows[r][c] == action) return NavPos{r, c};
   return std::nullopt;
 }
 
-std::optional<GridPos> clamp_grid_position(std::span<const std::size_t> lengths, std::size_t row, std::size_t column) {
+std::optional<NavPos> clamp_grid_position(std::span<const std::size_t> lengths, std::size_t row, std::size_t column) {
   if (lengths.empty()) return std::nullopt;
   auto r = std::ptrdiff_t(std::min(row, lengths.size() - 1));
   std::optional<std::size_t> found = non_empty_row(lengths, r, +1);
   if (!found) found = non_empty_row(lengths, r - 1, -1);
   if (!found) return std::nullopt;
-  return GridPos{*found, std::min(column, lengths[*found] - 1)};
+  return NavPos{*found, std::min(column, lengths[*found] - 1)};
 }
 
-std::optional<GridPos> step_grid_position(std::span<const std::size_t> lengths, std::size_t row, std::size_t column,
+std::optional<NavPos> step_grid_position(std::span<const std::size_t> lengths, std::size_t row, std::size_t column,
                                           NavKey nav) {
   auto at = clamp_grid_position(lengths, row, column);
   if (!at) return std::nullopt;
@@ -88,12 +88,12 @@ std::optional<GridPos> step_grid_position(std::span<const std::size_t> lengths, 
       auto next = nav == NavKey::Up ? non_empty_row(lengths, std::ptrdiff_t(at->row) - 1, -1)
                                     : non_empty_row(lengths, std::ptrdiff_t(at->row) + 1, +1);
       if (!next) return at;
-      return GridPos{*next, std::min(at->column, lengths[*next] - 1)};
+      return NavPos{*next, std::min(at->column, lengths[*next] - 1)};
     }
     case NavKey::Left:
       if (at->column == 0) return std::nullopt;
-      return GridPos{at->row, at->column - 1};
-    case NavKey::Right: return GridPos{at->row, std::min(at->column + 1, lengths[at->row] - 1)};
+      return NavPos{at->row, at->column - 1};
+    case NavKey::Right: return NavPos{at->row, std::min(at->column + 1, lengths[at->row] - 1)};
     default: return at;
   }
 }
@@ -289,7 +289,7 @@ void Launcher::navigate_page(NavKey nav) {
   NavGrid grid = nav_grid(*this);
   auto from = find_in_grid(grid, focus);
   if (!from) from = clamp_grid_position(grid.lengths, focus_cell_.row, focus_cell_.column);
-  std::optional<GridPos> to;
+  std::optional<NavPos> to;
   if (from) to = step_grid_position(grid.lengths, from->row, from->column, nav);
   if (!to) {
     clear_focus();

@@ -27,21 +27,21 @@ TEST(NavGrid, ClampAndStepSkipEmptyRows) {
     const char* name;
     std::size_t row, column;
     std::optional<NavKey> nav;  // none: the clamp alone
-    std::optional<GridPos> want;
+    std::optional<NavPos> want;
   } cases[] = {
-      {"clamp: empty first row goes down", 0, 5, std::nullopt, GridPos{1, 1}},
-      {"clamp: empty row goes down", 2, 0, std::nullopt, GridPos{3, 0}},
-      {"clamp: past the end", 9, 9, std::nullopt, GridPos{4, 0}},
-      {"up keeps the column when it can", 3, 1, NavKey::Up, GridPos{1, 1}},
-      {"up narrows the column", 3, 2, NavKey::Up, GridPos{1, 1}},
-      {"up on the first row stays", 1, 0, NavKey::Up, GridPos{1, 0}},
-      {"down to a shorter row", 3, 2, NavKey::Down, GridPos{4, 0}},
-      {"down on the last row stays", 4, 0, NavKey::Down, GridPos{4, 0}},
-      {"down from an empty row clamps first", 2, 1, NavKey::Down, GridPos{4, 0}},
-      {"left", 3, 2, NavKey::Left, GridPos{3, 1}},
+      {"clamp: empty first row goes down", 0, 5, std::nullopt, NavPos{1, 1}},
+      {"clamp: empty row goes down", 2, 0, std::nullopt, NavPos{3, 0}},
+      {"clamp: past the end", 9, 9, std::nullopt, NavPos{4, 0}},
+      {"up keeps the column when it can", 3, 1, NavKey::Up, NavPos{1, 1}},
+      {"up narrows the column", 3, 2, NavKey::Up, NavPos{1, 1}},
+      {"up on the first row stays", 1, 0, NavKey::Up, NavPos{1, 0}},
+      {"down to a shorter row", 3, 2, NavKey::Down, NavPos{4, 0}},
+      {"down on the last row stays", 4, 0, NavKey::Down, NavPos{4, 0}},
+      {"down from an empty row clamps first", 2, 1, NavKey::Down, NavPos{4, 0}},
+      {"left", 3, 2, NavKey::Left, NavPos{3, 1}},
       {"left in the first column leaves the grid", 3, 0, NavKey::Left, std::nullopt},
-      {"right stops at the row's end", 3, 2, NavKey::Right, GridPos{3, 2}},
-      {"right", 1, 0, NavKey::Right, GridPos{1, 1}},
+      {"right stops at the row's end", 3, 2, NavKey::Right, NavPos{3, 2}},
+      {"right", 1, 0, NavKey::Right, NavPos{1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,7 +49,7 @@ TEST(NavGrid, ClampAndStepSkipEmptyRows) {
                      : clamp_grid_position(lengths, c.row, c.column);
     EXPECT_EQ(got, c.want);
   }
-  EXPECT_EQ(clamp_grid_position(std::vector<std::size_t>{2, 0, 0}, 2, 1), (GridPos{0, 1}));
+  EXPECT_EQ(clamp_grid_position(std::vector<std::size_t>{2, 0, 0}, 2, 1), (NavPos{0, 1}));
   EXPECT_EQ(clamp_grid_position(std::vector<std::size_t>{0, 0}, 0, 0), std::nullopt);
   EXPECT_EQ(clamp_grid_position(std::vector<std::size_t>{}, 0, 0), std::nullopt);
   EXPECT_EQ(step_grid_position(std::vector<std::size_t>{0, 0}, 0, 0, NavKey::Down), std::nullopt);

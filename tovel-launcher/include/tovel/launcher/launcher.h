@@ -271,7 +271,7 @@ class Launcher {
   bool focus_shown_ = false;
   bool pad_hints_shown_ = false;
   bool repo_link_focused_ = false;  // counts only while no action is focused
-  GridPos focus_cell_;
+  NavPos focus_cell_;
   std::optional<std::size_t> page_scroll_;
   std::optional<PadNav> pad_;
   std::optional<FinderResult> finder_;

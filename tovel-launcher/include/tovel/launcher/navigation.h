@@ -42,10 +42,10 @@ struct NavKeyEvent {
   bool control = false, alt = false, shift = false, platform = false, function = false;
 };
 
-struct GridPos {
+struct NavPos {
   std::size_t row = 0;
   std::size_t column = 0;
-  bool operator==(const GridPos&) const = default;
+  bool operator==(const NavPos&) const = default;
 };
 
 // One row per page item, in order, holding the item's actions; rows may be empty.
@@ -55,14 +55,14 @@ struct NavGrid {
 };
 NavGrid nav_grid(const Launcher& launcher);
 
-std::optional<GridPos> find_in_grid(const NavGrid& grid, LauncherAction action);
+std::optional<NavPos> find_in_grid(const NavGrid& grid, LauncherAction action);
 // The nearest control at or below the row (else above), its column clamped; none when
 // every row is empty.
-std::optional<GridPos> clamp_grid_position(std::span<const std::size_t> lengths, std::size_t row,
+std::optional<NavPos> clamp_grid_position(std::span<const std::size_t> lengths, std::size_t row,
                                            std::size_t column);
 // One move from the (clamped) position: none for Left in the first column or an empty
 // page; Up and Down stay at the first and last non-empty rows, Right at the row's end.
-std::optional<GridPos> step_grid_position(std::span<const std::size_t> lengths, std::size_t row, std::size_t column,
+std::optional<NavPos> step_grid_position(std::span<const std::size_t> lengths, std::size_t row, std::size_t column,
                                           NavKey nav);
 
 // The navigation inputs a raw pad gives, in a fixed order without duplicates: the d-pad,
