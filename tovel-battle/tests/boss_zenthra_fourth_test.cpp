@@ -5,7 +5,9 @@
 #include "support/battle_kit.h"
 #include "support/zenthra_battle.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
+#include "tovel/battle/boss/zenthra/magic_ball.h"
 
 namespace tovel::battle {
 namespace {
@@ -198,6 +200,31 @@ TEST(ZenthraFourth, TheWarpWaitsOnItsEventCounterUnlessTheCodeIsPastIt) {
     for (int frame = 0; frame < 80; ++frame) fourth::act_20(part, r.own(), r.systems, r.ctx());
     EXPECT_EQ(part.act_step(), c.waits ? 2 : 5);
   }
+}
+
+// The warp's ball flies from the disc and its last strike moves the warp on; with the
+// pool full the warp goes on at once.
+TEST(ZenthraFourth, TheWarpsBallFliesFromTheDiscAndItsLastStrikeMovesTheWarpOn) {
+  FourthRig r;
+  BossPart& part = r.body().part;
+  part.set_act(r.ctx(), 20, 0, true);
+  part.act_timer = 7;  // the warp's step 7: the camera is in place
+  fourth::act_20(part, r.own(), r.systems, r.ctx());
+  EXPECT_EQ(part.act_step(), 8) << "the ball is out";
+  const auto ball_at = [&]() -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < part.pool.size(); ++i)
+      if (part.pool.at(i).kind == zenthra::magic_ball::kStateKind) return i;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(ball_at());
+  // The fight's pool pass, with the fourth fight's strike as the fight hands it.
+  const zenthra::magic_ball::FourthStrike strike = [](BossPart& p, zenthra::ZenthraState&, const zenthra::ZenthraSystems& systems, BattleCtx& ctx,
+                                             std::uint32_t kind, const ps2f::Vec4& point) {
+    fourth::strike(p, systems, ctx, point, kind);
+  };
+  for (int frame = 0; frame < 2000 && ball_at(); ++frame) zenthra::pool_pass(part, r.own(), r.systems, r.ctx(), strike);
+  EXPECT_FALSE(ball_at()) << "the ball ends";
+  EXPECT_GE(part.act_step(), 9) << "its last strike moved the warp on";
 }
 
 TEST(ZenthraFourth, TheLastFallWaitsWhileEveryMemberIsDown) {

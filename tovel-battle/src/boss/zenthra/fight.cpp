@@ -12,7 +12,9 @@
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
+#include "tovel/battle/boss/zenthra/magic_ball.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/party.h"
@@ -191,10 +193,20 @@ Boss set_up(BattleCtx& ctx, std::uint8_t fight) {
   return body;
 }
 
+namespace {
+
+// The fourth fight's ball strikes through the fight's own strike.
+void fourth_ball_strike(BossPart& part, ZenthraState&, const ZenthraSystems& systems, BattleCtx& ctx,
+                        std::uint32_t kind, const ps2f::Vec4& point) {
+  fourth::strike(part, systems, ctx, point, kind);
+}
+
+}  // namespace
+
 void own_step(ZenthraState& state, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) {
   switch (phase) {
     case 0:
-      return pool_pass(part, state, take_systems(others), ctx);
+      return pool_pass(part, state, take_systems(others), ctx, state.fight == 3 ? &fourth_ball_strike : nullptr);
     case 1: {
       const ZenthraSystems systems = take_systems(others);
       if (++state.cycle > state.cycle_max) state.cycle = 0;

@@ -9,6 +9,7 @@
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
+#include "tovel/battle/boss/zenthra/magic_ball.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
@@ -191,14 +192,13 @@ void act_20(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
       }
       return;
     case 7:
-      // The magic ball is the ball's own fight; until it is built the warp goes on as a
-      // full pool leaves it: the ball's end at once.
+      // The ball flies from the disc; its last strike moves the warp on. With the pool
+      // full there is no ball, and the warp goes on at once as that strike would.
       if (final_stage || !fa_camera(part) || part.view.mode == 0) {
         fa_step(part, 8);
-        static std::atomic<bool> told{false};
-        fa_tell_once(told, "Zenthra's fourth fight: the warp's magic ball is not wired yet");
         if (final_stage) own.shake = {bits(10.0f), bits(10.0f), bits(10.0f)};
-        strike(part, systems, ctx, systems.disc->position, 2);
+        if (magic_ball::spawn(part.pool, ctx, systems.disc->position) < 0)
+          strike(part, systems, ctx, systems.disc->position, 2);
       }
       return;
     case 8:
