@@ -17,11 +17,7 @@ namespace {
 
 constexpr std::int32_t kGiftWorth = 50000;
 
-constexpr std::array<std::string_view, 6> kTreasureKinds = {
-    "treasure box",      "trapped treasure box", "set-off trap box",
-    "item on the ground", "Hulvard statue",      "Hulvard statue's second and third"};
 constexpr std::array<std::string_view, 3> kRarities = {"common", "uncommon", "rare"};
-constexpr std::array<std::string_view, 6> kElements = {"Earth", "Water", "Fire", "Wood", "Thunder", "Darkness"};
 constexpr std::array<std::string_view, 5> kAddedEffects = {"Life drain", "Skill drain", "Critical hit", "Death",
                                                            "No damage"};
 constexpr std::array<std::string_view, 3> kShops = {"item shop", "weapon shop", "magic shop"};
@@ -31,7 +27,6 @@ template <std::size_t N>
 std::string_view named(const std::array<std::string_view, N>& names, std::size_t i) {
   return i < N ? names[i] : std::string_view{};
 }
-
 
 // "{count} x ", the item's link, and " and " between the items.
 void push_wanted(const Codex& codex, const std::vector<std::pair<ItemKey, std::uint8_t>>& wanted, CodexRow& row) {
@@ -47,7 +42,7 @@ void treasure_rows(const Codex& codex, const std::vector<ItemSource>& list, std:
   for (const ItemSource& s : list)
     if (const auto* t = std::get_if<TreasureTableSource>(&s)) {
       auto& elements = groups[{t->category, t->server}];
-      if (t->element_known && t->element < kElements.size()) elements.push_back(t->element);
+      if (t->element_known && t->element < 6) elements.push_back(t->element);
     }
   for (const auto& [kind_server, elements] : groups) {
     std::string suffix;
@@ -55,11 +50,11 @@ void treasure_rows(const Codex& codex, const std::vector<ItemSource>& list, std:
       suffix = " (every element's fields)";
     } else if (!elements.empty()) {
       std::vector<std::string> names;
-      for (std::uint8_t e : elements) names.emplace_back(kElements[e]);
+      for (std::uint8_t e : elements) names.emplace_back(element_name(e));
       suffix = fmt::format(" ({} fields)", and_list(names));
     }
     rows.push_back(text_row(fmt::format("Can be in a {} on the {}{}, by the area's level",
-                                        named(kTreasureKinds, kind_server.first),
+                                        treasure_kind_name(kind_server.first),
                                         server_name(codex, kind_server.second), suffix)));
   }
 }
@@ -78,7 +73,7 @@ void story_rows(const Codex& codex, const std::vector<ItemSource>& list, std::ve
       row.push_back(text_span(fmt::format("Story area {}", number)));
     std::vector<std::string> parts;
     for (const auto& [kind, places] : kinds)
-      parts.push_back(fmt::format("{} on {}", named(kTreasureKinds, kind), places_text(places)));
+      parts.push_back(fmt::format("{} on {}", treasure_kind_name(kind), places_text(places)));
     row.push_back(text_span(fmt::format(": {}", fmt::join(parts, "; "))));
     rows.push_back(std::move(row));
   }

@@ -30,9 +30,6 @@ std::string_view scenery_text(std::uint32_t s) {
   static constexpr std::array<std::string_view, 3> kTexts = {"most of its", "more of its", "all its"};
   return s < kTexts.size() ? kTexts[s] : "its";
 }
-constexpr std::array<std::string_view, 6> kTreasureNames = {
-    "treasure box", "trapped treasure box", "set-off trap box", "item on the ground", "Hulvard statue",
-    "Hulvard statue's second and third"};
 
 std::int16_t enemy_level(const Codex& codex, std::uint16_t id) {
   return id < codex.enemies.size() ? codex.enemies[id].level : 0;
@@ -123,7 +120,7 @@ CodexSection enemies_section(const Codex& codex, const AreaDetail& area) {
 
 CodexSection treasure_section(const Codex& codex, const AreaDetail& area) {
   CodexSection s{{}, "Treasure"};
-  for (std::uint8_t c = 0; c < kTreasureNames.size(); ++c) {
+  for (std::uint8_t c = 0; c < 6; ++c) {
     std::vector<const TreasureSource*> sources;
     std::vector<ItemKey> keys;
     for (const TreasureSource& t : area.treasure)
@@ -135,7 +132,7 @@ CodexSection treasure_section(const Codex& codex, const AreaDetail& area) {
     std::stable_sort(keys.begin(), keys.end(),
                      [&](const ItemKey& a, const ItemKey& b) { return item_before(codex, a, b); });
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    CodexTable t{capitalised(kTreasureNames[c]), {}, {}};
+    CodexTable t{capitalised(treasure_kind_name(c)), {}, {}};
     for (const TreasureSource* src : sources) t.columns.push_back(place_label(src->place_kind, src->floor));
     for (const ItemKey& key : keys) {
       CodexTableRow row{{item_link(codex, key)}, {}};

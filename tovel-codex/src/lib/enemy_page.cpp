@@ -33,11 +33,6 @@ std::string_view target_phrase(std::uint8_t mode) {
   return kPhrases[std::min<std::size_t>(mode, 3)];
 }
 
-std::string_view element_word(std::uint8_t e) {
-  static constexpr std::array<std::string_view, 6> kNames = {"Earth", "Water", "Fire", "Wood", "Thunder", "Darkness"};
-  return e < kNames.size() ? kNames[e] : "";
-}
-
 }  // namespace
 
 std::string added_effect_text(std::uint8_t kind, std::int16_t value) {
@@ -164,7 +159,7 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
     CodexSection where{{}, "Where it appears"};
     std::map<std::uint8_t, std::vector<std::string>> by_server;
     for (const EnemyAppearance& a : it->second)
-      if (const auto* g = std::get_if<GeneratedAppearance>(&a)) by_server[g->server].emplace_back(element_word(g->element));
+      if (const auto* g = std::get_if<GeneratedAppearance>(&a)) by_server[g->server].emplace_back(element_name(g->element));
     for (const auto& [server, elements] : by_server)
       where.blocks.insert(where.blocks.begin(),
                           text_row(fmt::format("In generated areas on the {} with {} fields, by their battle level",

@@ -158,6 +158,13 @@ std::string town_name(const Codex& codex, std::uint8_t town) {
   return std::string(root_town_text(town));
 }
 
+std::string_view treasure_kind_name(std::uint8_t kind) {
+  static constexpr std::array<std::string_view, 6> kKinds = {
+      "treasure box",   "trapped treasure box", "set-off trap box", "item on the ground",
+      "Hulvard statue", "Hulvard statue's second and third"};
+  return kind < kKinds.size() ? kKinds[kind] : "";
+}
+
 std::string_view skill_kind_name(std::uint8_t kind) {
   static constexpr std::array<std::string_view, 7> kKinds = {"physical",    "magic",   "around the user", "area",
                                                              "strengthens", "weakens", "recovery"};

@@ -19,18 +19,6 @@ namespace {
 
 constexpr std::size_t kMostListed = 40;
 
-std::vector<std::string_view> blank_split(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = text.find_first_not_of(' ', i);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(text.find(' ', start), text.size());
-    out.push_back(text.substr(start, end - start));
-    i = end;
-  }
-  return out;
-}
-
 std::optional<std::int64_t> number(std::string_view word) {
   std::int64_t n = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), n);
@@ -85,7 +73,7 @@ std::string console_gate(const ConsoleTarget& target, std::string_view text) {
 
 std::string console_items(const codex::Codex* codex, std::string_view text) {
   if (!codex) return "items: no tables";
-  const std::vector<std::string_view> words = blank_split(text);
+  const std::vector<std::string_view> words = session_console_words(text);
   if (words.empty()) return categories(*codex);
   if (words.size() == 2) {
     const auto cat = number(words[0]), id = number(words[1]);

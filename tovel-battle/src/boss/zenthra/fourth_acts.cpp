@@ -97,6 +97,17 @@ bool fa_idle(const ZenthraSystems& systems) {
   return core != nullptr && core::all_idle(*core, systems.lent_mobbles());
 }
 bool fa_ready(const ZenthraSystems& systems) { return parts_ready(systems.lent_mobbles()); }
+// An act's last step: in the final stage the core comes back at once; otherwise the act
+// waits for every Mobble to be home before it ends.
+void fa_end(BossPart& part, const ZenthraSystems& systems, BattleCtx& ctx, bool final_stage) {
+  if (final_stage) {
+    fa_revive(systems, ctx);
+  } else if (!fa_ready(systems)) {
+    return;
+  }
+  part.set_act(ctx, 0, 1, true);
+  busy_off(part);
+}
 
 const PlacesState& fa_places(const ZenthraSystems& systems) {
   if (systems.places == nullptr) tovel::fatal("the fourth fight's def has its places");
@@ -212,14 +223,8 @@ void act_20(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
       }
       return;
     case 10:
-      if (final_stage) {
-        fa_restore_view(part, ctx);
-        fa_revive(systems, ctx);
-      } else if (!fa_ready(systems)) {
-        return;
-      }
-      part.set_act(ctx, 0, 1, true);
-      busy_off(part);
+      if (final_stage) fa_restore_view(part, ctx);
+      fa_end(part, systems, ctx, final_stage);
       return;
     default:
       return;
@@ -273,13 +278,7 @@ void act_21(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
       }
       return;
     case 6:
-      if (final_stage) {
-        fa_revive(systems, ctx);
-      } else if (!fa_ready(systems)) {
-        return;
-      }
-      part.set_act(ctx, 0, 1, true);
-      busy_off(part);
+      fa_end(part, systems, ctx, final_stage);
       return;
     default:
       return;

@@ -48,6 +48,8 @@ std::string pc_name(const Codex& codex, std::int16_t id);
 std::string member_name(const Codex& codex, std::uint16_t index);
 // The codex's name of the root town, else the fixed name.
 std::string town_name(const Codex& codex, std::uint8_t town);
+// "treasure box" ... "Hulvard statue's second and third"; empty past the six kinds.
+std::string_view treasure_kind_name(std::uint8_t kind);
 // "physical" ... "recovery"; empty past the seven kinds.
 std::string_view skill_kind_name(std::uint8_t kind);
 // " (12 SP, magic, area)": the skill's cost and kinds; empty past the skill list.
