@@ -65,9 +65,14 @@ std::expected<std::vector<ScheduledPress>, std::string> parse_press_schedule(std
   std::size_t start = 0;
   while (true) {
     const auto comma = desc.find(',', start);
-    auto item = parse_item(desc.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (!item) return std::unexpected(item.error());
-    out.push_back(std::move(*item));
+    const std::string_view piece =
+        desc.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    // "1:x,,2:o" and a trailing comma are a slip of the hand, not a press.
+    if (!piece.empty()) {
+      auto item = parse_item(piece);
+      if (!item) return std::unexpected(item.error());
+      out.push_back(std::move(*item));
+    }
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -240,7 +240,7 @@ int game_main(std::span<const std::string> argv) {
   }
   const Settings settings = Settings::overlay(file_settings, args.overrides);
   const DisplayOptions display = settings.display_options();
-  if (auto speed = settings.disc_speed()) set_disc_model(*speed);
+  if (const DiscSpeedSetting speed = disc_speed_setting(settings); speed.positive) set_disc_model(speed.value);
   record_voice_flag(args.overrides);
   game.render_scale = display.render_scale;
   game.hud_scale = display.hud_scale;

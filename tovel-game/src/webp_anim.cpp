@@ -1,8 +1,10 @@
 #include "webp_anim.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include <fmt/format.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -19,7 +21,11 @@ std::string encoder_error(void* p, const char* fallback) {
 }  // namespace
 
 std::int32_t blanks_to_ms(std::uint64_t blanks) {
-  return std::int32_t(std::llround(double(blanks) * 1000.0 / 59.94005994005994));
+  // Past 2^31 ms (24 days of frames) the encoder's timestamp saturates rather than wrap
+  // round to a time before the first frame.
+  const double ms = std::round(double(blanks) * 1000.0 / 59.94005994005994);
+  if (ms >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  return std::int32_t(ms);
 }
 
 std::expected<WebpAnimation, std::string> WebpAnimation::start(std::uint32_t width, std::uint32_t height,
@@ -44,6 +50,9 @@ WebpAnimation::~WebpAnimation() {
 }
 
 std::expected<void, std::string> WebpAnimation::add(std::span<const std::uint8_t> rgba, std::int32_t timestamp_ms) {
+  // The encoder reads width x height x 4 bytes whatever it is handed.
+  if (rgba.size() != std::size_t(width_) * height_ * 4)
+    return std::unexpected(fmt::format("a {}-byte frame for {}x{}", rgba.size(), width_, height_));
   WebPConfig config;
   if (!WebPConfigInit(&config)) return std::unexpected("this libwebp does not match its headers");
   config.lossless = 0;

@@ -2,10 +2,12 @@
 // headless capture loop and the real renderer, checked through libpng and libwebp.
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -26,6 +28,7 @@
 #include "tovel/game/console_commands.h"
 #include "tovel/game/game_app.h"
 #include "tovel/game/run.h"
+#include "webp_anim.h"
 
 namespace tovel {
 namespace {
@@ -98,6 +101,34 @@ std::vector<int> frame_durations(const fs::path& file, std::uint32_t* count) {
   }
   WebPDemuxDelete(demux);
   return durations;
+}
+
+TEST(WebpAnimation, FrameTimesSizesAndTheEnd) {
+  // Gaps of 0 (the first frame), 2 and 2 blanks: 0, 33 and 67 ms; a last gap of 2 ends at 100.
+  EXPECT_EQ(blanks_to_ms(0), 0);
+  EXPECT_EQ(blanks_to_ms(2), 33);
+  EXPECT_EQ(blanks_to_ms(4), 67);
+  EXPECT_EQ(blanks_to_ms(6), 100);
+  EXPECT_EQ(blanks_to_ms(std::uint64_t{1} << 40), 2147483647);
+
+  auto anim = WebpAnimation::start(512, 448, 80);
+  ASSERT_TRUE(anim) << anim.error();
+  std::vector<std::uint8_t> frame(917503, 0x40);
+  auto refused = anim->add(frame, 0);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "a 917503-byte frame for 512x448");
+  frame.push_back(0x40);
+  for (std::int32_t at : {0, 33, 67}) {
+    std::fill(frame.begin(), frame.end(), std::uint8_t(at * 3));
+    ASSERT_TRUE(anim->add(frame, at));
+  }
+  auto bytes = anim->finish(100);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const fs::path file = test::scratch_dir("webp_times") / "times.webp";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+  std::uint32_t count = 0;
+  EXPECT_EQ(frame_durations(file, &count), (std::vector<int>{33, 34, 33}));
+  EXPECT_EQ(count, 3u);
 }
 
 class GameRunTest : public testing::Test {

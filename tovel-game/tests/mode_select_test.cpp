@@ -129,9 +129,16 @@ TEST(PressSchedule, ReadsItems) {
       {"8:l128/20", {stick(8, K::LeftStick, 128, 20)}},
       {"9:R0/255", {stick(9, K::RightStick, 0, 255)}},
       {"30:gateout", {hook}},
+      {"30:GateOut", {hook}},
       {"20-10:o", {button(20, 10, pad::kCircle)}},
       {"+1:start,2:Select", {button(1, 1, pad::kStart), button(2, 2, pad::kSelect)}},
       {"0-4294967295:l1", {button(0, 4294967295u, pad::kL1)}},
+      {",,120:cross", {button(120, 120, pad::kCross)}},
+      {"1:x,,2:o,", {button(1, 1, pad::kCross), button(2, 2, pad::kCircle)}},
+      {"10-5:start", {button(10, 5, pad::kStart)}},
+      {"+7:l1", {button(7, 7, pad::kL1)}},
+      {"5:up", {button(5, 5, pad::kUp)}},
+      {"", {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.desc);
@@ -156,8 +163,11 @@ TEST(PressSchedule, Errors) {
       {"1:r/20", "1:r/20: bad stick position"},
       {"1:l1/x", "1:l1/x: bad stick position"},
       {"1:x1/2", "1:x1/2: unknown button"},
-      {"1:x,,2:o", ": want FRAME:BUTTON"},
-      {"1:x,", ": want FRAME:BUTTON"},
+      {"-:x", "-:x: bad frame"},
+      {":x", ":x: bad frame"},
+      {"7-:x", "7-:x: bad frame"},
+      {"7", "7: want FRAME:BUTTON"},
+      {"1:x,2:jump", "2:jump: unknown button"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.desc);

@@ -1,7 +1,11 @@
 #include "tovel/game/settings.h"
 
+#include "tovel/game/startup.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -328,6 +332,47 @@ TEST(Settings, DefaultsOverlayPagesAndDisplayOptions) {
   EXPECT_FALSE(run.disc_speed());
   run.set(I::DiscSpeed, V::number(2.0));
   EXPECT_EQ(run.disc_speed(), 2.0);
+}
+
+TEST(Settings, StartUpReadersAndTheBuildLine) {
+  using I = SettingId;
+  using V = SettingValue;
+  // The disc speed's kind keeps what the start-up is handed; the readers see the stored value.
+  struct SpeedCase {
+    std::optional<V> stored;
+    DiscSpeedSetting want;
+  } kSpeeds[] = {
+      {std::nullopt, {false, 0.0}},
+      {V::number(0.5), {true, 0.5}},
+      {V::number(0.0), {false, 0.0}},
+  };
+  for (const SpeedCase& c : kSpeeds) {
+    Settings s;
+    if (c.stored) s.set(I::DiscSpeed, *c.stored);
+    SCOPED_TRACE(c.stored ? c.stored->as_float() : -99.0);
+    EXPECT_EQ(disc_speed_setting(s), c.want);
+  }
+  // A negative speed gets through the coercion only when the setting's range allows it;
+  // whatever is stored, a value not above 0 leaves the disc timing alone.
+  Settings negative;
+  negative.set(I::DiscSpeed, V::number(-1.0));
+  EXPECT_FALSE(disc_speed_setting(negative).positive);
+  EXPECT_FALSE(negative.disc_speed());
+
+  Settings volume;
+  EXPECT_EQ(main_volume_setting(volume), 256);
+  volume.set(I::MainVolume, V::number(127.5));
+  EXPECT_EQ(main_volume_setting(volume), 128);
+  volume.set(I::MainVolume, V::integer(40));
+  EXPECT_EQ(main_volume_setting(volume), 40);
+
+  const std::string line = version_text();
+  ASSERT_TRUE(line.starts_with("tovel-game build ")) << line;
+  EXPECT_EQ(line.size(), std::string("tovel-game build ").size() + 7) << line;
+  EXPECT_EQ(short_revision("0123456789abcdef"), "0123456");
+  EXPECT_EQ(short_revision("abc"), "abc");
+  EXPECT_EQ(short_revision("unknown"), "unknown");
+  EXPECT_EQ(short_revision(""), "unknown");
 }
 
 TEST(Settings, MirrorsTheSaveBlocksOptionBytes) {

@@ -96,10 +96,20 @@ DisplayOptions Settings::display_options() const {
 }
 
 std::optional<double> Settings::disc_speed() const {
-  const auto& slot = slots_[index(SettingId::DiscSpeed)];
-  double speed = slot ? slot->as_float() : 0.0;
-  if (speed > 0) return speed;
+  const DiscSpeedSetting speed = disc_speed_setting(*this);
+  if (speed.positive) return speed.value;
   return std::nullopt;
+}
+
+DiscSpeedSetting disc_speed_setting(const Settings& settings) {
+  const auto& slot = settings.stored(SettingId::DiscSpeed);
+  const double value = slot ? slot->as_float() : 0.0;
+  return {value > 0, value};
+}
+
+std::int64_t main_volume_setting(const Settings& settings) {
+  const auto& slot = settings.stored(SettingId::MainVolume);
+  return slot ? slot->as_int() : 256;
 }
 
 bool steam_deck_game_mode() {

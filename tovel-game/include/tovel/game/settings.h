@@ -153,6 +153,7 @@ class Settings {
   void apply_to_save(std::span<std::uint8_t> save) const;
 
   DisplayOptions display_options() const;
+  // The disc speed when it is set above 0.
   std::optional<double> disc_speed() const;
 
   friend bool operator==(const Settings&, const Settings&) = default;
@@ -161,6 +162,18 @@ class Settings {
   static std::size_t index(SettingId id) { return static_cast<std::size_t>(id); }
   std::array<std::optional<SettingValue>, kSettingCount> slots_;
 };
+
+// The start-up's reading of disc_speed: an unset value is 0; `positive` says whether the
+// process's disc timing is to be set from it.
+struct DiscSpeedSetting {
+  bool positive = false;
+  double value = 0.0;
+  bool operator==(const DiscSpeedSetting&) const = default;
+};
+DiscSpeedSetting disc_speed_setting(const Settings& settings);
+// The start-up's reading of main_volume: a float rounds half away from zero and
+// saturates, an unset value is 256.
+std::int64_t main_volume_setting(const Settings& settings);
 
 // True in the Steam Deck's Game Mode; the environment is read afresh each call.
 bool steam_deck_game_mode();

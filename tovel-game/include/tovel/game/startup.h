@@ -4,13 +4,16 @@
 // then the headless capture loop. run_game is this.
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tovel {
 
 class Settings;
 
-// "tovel-game build {}" with the build's source revision.
+// "tovel-game build {}" with the build's source revision, cut to 7 digits.
 std::string version_text();
+// The first 7 hexadecimal digits of a revision; "unknown" when it starts with none.
+std::string short_revision(std::string_view revision);
 
 // The `--voice` flag, when the command line gave one, recorded for the whole process:
 // the running game then prefers it to the save's Option menu. Without the flag nothing is
