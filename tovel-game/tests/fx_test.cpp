@@ -13,6 +13,7 @@
 #include "effect_fixture.h"
 #include "hit_scene.h"
 #include "mark_files.h"
+#include "qrs_builder.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/note.h"
 
@@ -22,9 +23,22 @@ namespace {
 using effect::HostRequest;
 using fx::GameFx;
 
+// "xgsymbol" with the gates' object "EFF_x008", one member of a 2 x 2 sheet.
+std::vector<std::uint8_t> symbol_qrs() {
+  test::QrsBuilder q("xgsymbol");
+  q.object("_");
+  const auto gate = q.object("EFF_x008");
+  const auto [texture, clut] = q.indexed8("sym", 2, 2, std::vector<std::uint8_t>(16, 1), {{255, 255, 255, 128}});
+  (void)clut;
+  q.eff({.object = gate, .texture = texture, .flags = 0x0003, .rect = {-8, -8, 8, 8}, .width = 4, .height = 4,
+         .frames = {{0, 4096}, {4, 4096}}});
+  return q.build();
+}
+
 ArchiveRef fx_archive(bool circle, bool fourth) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members{{"xeffect.qrs", test::xeffect_qrs()},
-                                                                         {"xasc00.qrs", test::white_xasc00_qrs()}};
+                                                                         {"xasc00.qrs", test::white_xasc00_qrs()},
+                                                                         {"xgsymbol.qrs", symbol_qrs()}};
   if (circle) members.emplace_back("xmagcir.qrs", test::xmagcir_qrs());
   if (fourth) members.emplace_back("x81.qrs", test::xeffect_qrs());
   return test::effect_archive(members);
@@ -114,6 +128,60 @@ TEST(GameFx, EffectSoundsCarryTheirPlaceAndNoteByTag) {
   EXPECT_EQ(s[0], (fx::EffectSound{0, {}, 12, std::nullopt}));
   EXPECT_EQ(s[1], (fx::EffectSound{1, {10, 20, 30, 40}, 77, std::uint8_t{3}}));
   EXPECT_EQ(s[2], (fx::EffectSound{0, {}, 13, std::uint8_t{4}}));
+}
+
+TEST(GameFx, TheWorldsSymbolRequestsBecomeSpriteItemsWithTheirColourLayerAndDrawValues) {
+  world::EffectRequest r;
+  r.lead[world::EffectRequest::kLeadFlags] = 0x0103;
+  r.kind = 1;
+  r.value = 0x80406080u;
+  r.file = "xgsymbol";
+  r.object = "EFF_x008";
+  r.position = {1, 2, 3, 4};
+  r.type = 7;
+  r.count = 20;
+  const SpriteItem item = fx::sprite_item_of(r);
+  EXPECT_EQ(item.layer, 3u);
+  EXPECT_TRUE(item.full_blend);
+  EXPECT_EQ(item.colour_flag, 1u);
+  EXPECT_EQ(item.colour, 0x80406080u);
+  EXPECT_EQ(item.file, "xgsymbol");
+  EXPECT_EQ(item.object, "EFF_x008");
+  EXPECT_EQ(item.place, (ps2f::Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(item.draw_a, 7u);
+  EXPECT_EQ(item.draw_b, 20u);
+  EXPECT_EQ(item.alternates, 0u);
+  // A request without flags keeps the blend masked on layer 0.
+  const SpriteItem plain = fx::sprite_item_of(world::EffectRequest{});
+  EXPECT_EQ(plain.layer, 0u);
+  EXPECT_FALSE(plain.full_blend);
+}
+
+TEST(GameFx, StartEffectsResolvesEachSpriteKeyOnceAndSkipsWhatTheFilesLack) {
+  auto fx = make_fx();
+  ASSERT_TRUE(fx);
+  world::EffectRequest gate;
+  gate.lead[world::EffectRequest::kLeadFlags] = 256;
+  gate.kind = 1;
+  gate.value = 0x80808080u;
+  gate.file = "xgsymbol";
+  gate.object = "EFF_x008";
+  gate.position = test::point(0, 0, 0);
+  gate.count = 20;
+  world::EffectRequest missing = gate;
+  missing.file = "xnothere";
+  world::EffectRequest no_object = gate;
+  no_object.object = "EFF_none";
+  const std::vector<world::EffectRequest> requests{gate, missing, no_object, gate};
+  desktop::Layers layers;
+  // No layers: nothing is looked up.
+  fx->start_effects({requests, nullptr, nullptr});
+  EXPECT_TRUE(fx->sprites().empty());
+  for (int frame = 0; frame < 2; ++frame) fx->start_effects({requests, nullptr, &layers});
+  ASSERT_EQ(fx->sprites().size(), 3u);
+  EXPECT_EQ(fx->sprites().at({"xgsymbol", "EFF_x008"}).kind, kSpritePlain);
+  EXPECT_EQ(fx->sprites().at({"xnothere", "EFF_x008"}).kind, kSpriteUnresolved);
+  EXPECT_EQ(fx->sprites().at({"xgsymbol", "EFF_none"}).kind, kSpriteUnresolved);
 }
 
 TEST(GameFx, TheEndingRecordKeepsTheEventHostWaitingUntilTheRollTakesIt) {

@@ -45,7 +45,7 @@ effect::EffectView fx_view(const world::WorldState* world, const battle::Camera*
   return fog ? effect::with_override(view, *fog) : view;
 }
 
-bool fx_said_sprites = false, fx_said_circle = false, fx_said_ending = false, fx_said_anchor = false, fx_said_boss = false;
+bool fx_said_circle = false, fx_said_ending = false, fx_said_anchor = false, fx_said_boss = false;
 
 }  // namespace
 
@@ -216,8 +216,30 @@ void GameFx::set_pending(world::EffectSetup setup) {
   if (setup.player_names) ending_ = std::move(setup.player_names);
 }
 
+SpriteItem sprite_item_of(const world::EffectRequest& request) {
+  const std::uint32_t flags = request.lead[world::EffectRequest::kLeadFlags];
+  SpriteItem item;
+  item.layer = static_cast<std::uint8_t>(flags & 0xFFu);
+  item.full_blend = ((flags >> 8) & 0xFFu) != 0;
+  item.colour_flag = request.kind;
+  item.colour = request.value;
+  item.file = request.file;
+  item.object = request.object;
+  item.place = request.position;
+  item.draw_a = request.type;
+  item.draw_b = request.count;
+  return item;
+}
+
+// Operation 12: the world's sprite records of the frame (the gates' symbols and what
+// world combat left pending), each key resolved once into the host's cache.
 void GameFx::start_effects(const world::FxStart& start) {
-  if (!start.requests.empty()) fx_say_once(fx_said_sprites, "drawing the world's effect sprites");
+  if (!start.layers || start.requests.empty() || !files_) return;
+  std::vector<SpriteItem> items;
+  items.reserve(start.requests.size());
+  for (const world::EffectRequest& r : start.requests) items.push_back(sprite_item_of(r));
+  const effect::EffectView view = fx_view(world_, start.camera, override_);
+  draw_world_sprites(sprites_, effects_.files, *files_, items, view, *start.layers);
 }
 
 void GameFx::queue_effect_notes(std::vector<world::EffectNote> notes) {

@@ -18,6 +18,7 @@
 #include "tovel/effect/portal.h"
 #include "tovel/effect/world.h"
 #include "tovel/game/fx_hosts.h"
+#include "tovel/game/world_sprites.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/fx.h"
 
@@ -59,6 +60,13 @@ struct DustRequest {
   DustValues second;
   friend bool operator==(const DustRequest&, const DustRequest&) = default;
 };
+// One of the world's effect requests as the sprite item it draws: its file and object, its
+// position as the place, its kind as the colour flag with its value as the colour, its
+// type and count as the two draw values; the lead block's last word packs the layer (low
+// byte) and the whole-blend flag (second byte). A gate's symbol comes as kind 1 with the
+// gate's colour, the start flags 256 and the count 20.
+SpriteItem sprite_item_of(const world::EffectRequest& request);
+
 // The world's effect note as a dust request: its kind, its value and first three words as
 // the first values, its point, its last four words as the second values.
 DustRequest dust_of(const world::EffectNote& note);
@@ -112,6 +120,7 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   std::vector<effect::HostRequest> take_pulses() { return take_tag(effect::tag::kSignal); }
 
   bool has_portal() const { return portal_.has_value(); }
+  const SpriteCache& sprites() const { return sprites_; }
   const effect::Effects& effects() const { return effects_; }
   effect::Effects& effects() { return effects_; }
   std::span<const effect::HostRequest> pending() const { return pending_; }
@@ -133,6 +142,7 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   ArchiveRef files_;
   std::uint8_t volume_ = 0;
   std::optional<effect::portal::Portal> portal_;
+  SpriteCache sprites_;
   std::optional<effect::ProjectionOverride> override_;
   std::vector<effect::HostRequest> pending_;
   std::vector<DustRequest> dust_;
