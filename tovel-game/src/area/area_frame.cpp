@@ -18,6 +18,7 @@
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_cards.h"
+#include "tovel/game/area_effects.h"
 #include "tovel/game/area_notices.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
@@ -269,12 +270,15 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   // 16 to 22. What the world reported: music, the gate stream, member commands, notices,
   //           sounds, the merchant's sound and the notices' screen passes.
   at(S::EffectMusic);
+  effect_music_pass(*this);
   at(S::GateStream);
   step_gate_stream(*this, pad);
   at(S::MemberCommands);
   at(S::Notices);
   notice_sound_pass(*this, notices, notice_sounds());
-  for (S s : {S::EffectSounds, S::MerchantSound}) at(s);
+  at(S::EffectSounds);
+  effect_list_pass(*this);
+  at(S::MerchantSound);
   at(S::NoticeScreens);
   notice_screen_pass(*this, notices);
   notice_mark_pass(*this, notices);

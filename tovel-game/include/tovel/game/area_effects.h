@@ -1,0 +1,37 @@
+#pragma once
+// What the area's effects leave behind each frame, heard and seen: the effect music
+// records after the world's step, then the effect sounds and the screen fades. The
+// effect host keeps them in the order the effects raised them; the area takes each list
+// whole, so nothing is heard twice.
+#include <span>
+#include <vector>
+
+#include "tovel/audio/payloads.h"
+#include "tovel/game/mode_request.h"
+
+namespace tovel::world {
+struct EffectResult;
+}
+namespace tovel::fx {
+struct EffectSound;
+}
+
+namespace tovel {
+
+struct AreaScene;
+
+// The effect sounds as requests, in order: a positional one with its place, note and the
+// ear; one with a note as that note; the rest plain. A negative sound id gives nothing.
+std::vector<ModeRequest> effect_sound_requests(std::span<const fx::EffectSound> sounds, const Listener& ear);
+
+// Effect music (step 16): the records in order up to the first of kind -1. Kind 0 makes
+// the third ear the one heard, placed where the record says; 1 starts a music stream (a
+// negative track starts nothing); 2 stops it.
+void effect_music_pass(AreaScene& scene, std::span<const world::EffectResult> music);
+// Step 16 over what the world's effect hooks hand back.
+void effect_music_pass(AreaScene& scene);
+// Step 20: the effect host's sounds, then its fades on the first free layer of the near
+// fade (none free: the fade is lost); the requests are appended in one piece.
+void effect_list_pass(AreaScene& scene);
+
+}  // namespace tovel

@@ -1,0 +1,127 @@
+// The effect host's lists as the area hears and shows them: effect music places the third
+// ear and starts and stops music streams, the effect sounds come with their place, note
+// and ear, and the effects' screen flashes take the near fade's free layers.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "area_fixture.h"
+#include "tovel/effect/host.h"
+#include "tovel/game/area_effects.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/game/fx.h"
+#include "tovel/world/fx.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+
+constexpr std::uint32_t kEffectsOne = 0x3F800000u;
+
+TEST(EffectSoundRequests, EachSoundIsPlacedNotedOrPlainAndNegativeIdsAreSkipped) {
+  const Listener ear{.pos = {1, 2, 3, kEffectsOne}, .view = {}, .kind = 4};
+  const ps2f::Vec4 at{10, 20, 30, kEffectsOne};
+  struct Case {
+    const char* name;
+    fx::EffectSound sound;
+    std::vector<ModeRequest> want;
+  } kCases[] = {
+      {"placed", {1, at, 40, std::nullopt}, {request::Se3d{.n = 40, .pos = at, .note = std::nullopt, .ear = ear}}},
+      {"placed with a note", {1, at, 41, std::uint8_t{72}},
+       {request::Se3d{.n = 41, .pos = at, .note = std::int8_t{72}, .ear = ear}}},
+      {"a note alone", {0, {}, 42, std::uint8_t{9}}, {request::SeNote{.n = 42, .note = 9}}},
+      {"plain", {0, {}, 43, std::nullopt}, {request::Se{.n = 43}}},
+      {"a negative id, placed", {1, at, -1, std::uint8_t{3}}, {}},
+      {"a negative id, plain", {0, {}, -5, std::nullopt}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(effect_sound_requests(std::vector<fx::EffectSound>{c.sound}, ear), c.want);
+  }
+}
+
+class AreaEffectsTest : public testing::AreaTest {
+ protected:
+  void SetUp() override {
+    testing::AreaTest::SetUp();
+    scene = testing::assembled_town({.fx_fixture = true});
+    scene->requests.clear();
+    host = dynamic_cast<fx::GameFx*>(scene->world->fx.get());
+    scene->listeners[0] = Listener{.pos = {5, 5, 5, kEffectsOne}, .view = {}, .kind = 2};
+  }
+  // Puts requests behind the host's pending ones, as a call's raised requests are.
+  void raise(std::vector<effect::HostRequest> requests) {
+    fx::FxCallCx cx;
+    host->effects().requests = std::move(requests);
+    host->dispatch(cx, {});
+  }
+  static effect::HostRequest flash(std::uint32_t frames, std::uint32_t colour) {
+    return effect::HostRequest{{effect::tag::kScreenFlash, 0, 0, 0x44000000u, 0x43C00000u, frames, colour}};
+  }
+  std::unique_ptr<AreaScene> scene;
+  fx::GameFx* host = nullptr;
+};
+
+TEST_F(AreaEffectsTest, MusicRecordsRunToTheirEndAndTheEarRecordMakesTheThirdEarHeard) {
+  world::EffectResult ear{.kind = 0, .value = 6, .word = 0x0000000900000008ull, .extra = 11};
+  ear.block = {100, 200, 300, kEffectsOne};
+  const std::vector<world::EffectResult> music{
+      {.kind = 1, .value = 12}, {.kind = 1, .value = -3}, ear, {.kind = 7}, {.kind = 2}, {.kind = -1},
+      {.kind = 1, .value = 13}};
+  effect_music_pass(*scene, music);
+  const std::vector<ModeRequest> want{request::BgmStream{.track = 12}, request::BgmStreamStop{}};
+  EXPECT_EQ(scene->requests, want);
+  EXPECT_EQ(scene->listener_selector, 3u);
+  const Listener third{.pos = {100, 200, 300, kEffectsOne}, .view = {6, 8, 9, 11}, .kind = 0};
+  EXPECT_EQ(scene->listener(), third);
+  // The world's effect hooks without an ending hand back nothing.
+  scene->requests.clear();
+  effect_music_pass(*scene);
+  EXPECT_TRUE(scene->requests.empty());
+}
+
+TEST_F(AreaEffectsTest, SoundsComeInOrderWithTheEarAndFlashesTakeTheFreeNearFadeLayers) {
+  ASSERT_NE(host, nullptr);
+  // Three layers are busy already: the first flash takes the last, the second is lost.
+  demo::ScreenFade& fade = scene->host.near_fade.fade;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(fade.flash(30, 0x80FFFFFFu), i);
+  raise({effect::HostRequest{{effect::tag::kSoundAt, 10, 20, 30, kEffectsOne, 56}}, flash(15, 0x80E0FFFFu),
+         effect::HostRequest{{effect::tag::kSound, 44}}, effect::HostRequest{{effect::tag::kSoundWith, 45, 7}},
+         effect::HostRequest{{effect::tag::kSoundAtWith, 1, 2, 3, kEffectsOne, 66, 48}}, flash(9, 0x80101010u),
+         effect::HostRequest{{effect::tag::kSignal, 2}}, effect::HostRequest{{effect::tag::kScreen, 1, 2, 3, 4}}});
+  effect_list_pass(*scene);
+  const Listener ear = scene->listener();
+  const std::vector<ModeRequest> want{
+      request::Se3d{.n = 56, .pos = {10, 20, 30, kEffectsOne}, .note = std::nullopt, .ear = ear}, request::Se{.n = 44},
+      request::SeNote{.n = 45, .note = 7},
+      request::Se3d{.n = 66, .pos = {1, 2, 3, kEffectsOne}, .note = std::int8_t{48}, .ear = ear}};
+  EXPECT_EQ(scene->requests, want);
+  const demo::FadeLayer& taken = fade.layers[3];
+  EXPECT_EQ(taken.from, 0x80E0FFFFu);
+  EXPECT_EQ(taken.to, 0x00E0FFFFu);
+  EXPECT_EQ(taken.flags, demo::FadeLayer::kActive | demo::FadeLayer::kEnd);
+  EXPECT_EQ(taken.length, 15);
+  // Every list was taken: nothing is heard or shown twice.
+  EXPECT_TRUE(host->pending().empty());
+  scene->requests.clear();
+  effect_list_pass(*scene);
+  EXPECT_TRUE(scene->requests.empty());
+}
+
+TEST_F(AreaEffectsTest, AFrameHearsTheEffectsSoundsAfterTheNoticesOfTheWorldStep) {
+  ASSERT_NE(host, nullptr);
+  raise({effect::HostRequest{{effect::tag::kSound, 91}}});
+  (void)scene->step(PadFrame{});
+  std::size_t heard = 0;
+  for (const ModeRequest& r : scene->requests)
+    if (const auto* se = std::get_if<request::Se>(&r); se && se->n == 91) ++heard;
+  EXPECT_EQ(heard, 1u);
+  EXPECT_TRUE(host->pending().empty());
+}
+
+}  // namespace
+}  // namespace tovel
