@@ -86,7 +86,18 @@ TEST_F(AreaNoticesTest, EachNoticeKindGivesItsRequests) {
   const Listener ear = scene->listeners[0];
   CombatEvent with_note = note_of(notice::kPlayerNote, notice::kPlayerVoice, 0);
   with_note.note = battle::BattleNote{battle::note::DamageActuate{.act = 0, .value = 50}};
+  const auto entry = [](std::uint8_t kind, std::int32_t value) {
+    return CombatEvent{.tag = notice::kEntry,
+                       .slot = 1,
+                       .entry = battle::EntryEvent{.slot = 1, .kind = kind, .position = {9, 8, 7, kOne}, .value = value}};
+  };
   const std::vector<Case> cases{
+      {"an entry's cue where it happened", entry(notice::kEntryCue, 33),
+       {request::Se3d{.n = 33, .pos = {9, 8, 7, kOne}, .note = std::nullopt, .ear = ear}}},
+      {"an entry's cue of no sound", entry(notice::kEntryCue, -1), {}},
+      {"an entry's plain sound", entry(notice::kEntrySound, 12), {request::Se{.n = 12}}},
+      {"an entry's dropped object makes no sound", entry(4, 33), {}},
+      {"an entry notice without its report", CombatEvent{.tag = notice::kEntry, .slot = 1}, {}},
       {"the player's voice", note_of(notice::kPlayerNote, notice::kPlayerVoice, 0, 2),
        {request::Se3d{.n = 902, .pos = {300, 2, 3, kOne}, .note = std::int8_t{3}, .ear = ear}}},
       {"the player's rumble", note_of(notice::kPlayerNote, notice::kPlayerRumble, 0, 77),

@@ -135,6 +135,12 @@ void notice_sound_pass(AreaScene& scene, std::span<const CombatEvent> notices, c
       case notice::kMemberNote:
         if (!e.note && e.value == notice::kMemberVoice) notice_voice(scene, e, sounds, ear, out);
         break;
+      case notice::kEntry:
+        if (!e.entry || e.entry->value < 0) break;
+        if (e.entry->kind == notice::kEntryCue)
+          out.push_back(notice_sound_at(static_cast<std::uint64_t>(e.entry->value), e.entry->position, std::nullopt, ear));
+        if (e.entry->kind == notice::kEntrySound) out.push_back(request::Se{.n = e.entry->value});
+        break;
       case notice::kActionExtra:
         if (e.state != 0)
           out.push_back(notice_sound_at(notice::kExtraSound, slot_position(scene, e.slot), std::nullopt, ear));

@@ -41,8 +41,11 @@ struct NoticeSounds {
 
 // The notices' kinds, as world combat tags them.
 namespace notice {
-inline constexpr std::uint8_t kEar = 0, kPlayerNote = 1, kMemberNote = 2, kLine = 7, kActionExtra = 14,
+inline constexpr std::uint8_t kEar = 0, kPlayerNote = 1, kMemberNote = 2, kEntry = 3, kLine = 7, kActionExtra = 14,
                               kModeByte = 15, kSkillWords = 19, kBattleNote = 6;
+// What an entry routine reported, by its kind: a cue played where it happened (an
+// object's drop, a magic circle's ring), and a plain sound.
+inline constexpr std::uint8_t kEntryCue = 3, kEntrySound = 18;
 // The sub-kinds of the player's and the members' notes.
 inline constexpr std::uint32_t kPlayerVoice = 43, kPlayerRumble = 54, kMemberVoice = 49;
 // The sound an action's flagged extra list plays where its actor stands.
