@@ -1,18 +1,27 @@
 // The game-over screen as frame scripts with seeded random sources: the overlay while the
 // field still runs, then the frames it gives alone until it asks to leave; and the area
 // frame that carries it.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "../../tovel-desktop/tests/support/picture.h"
+#include "app_kit.h"
 #include "area_fixture.h"
+#include "recording_scene.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/game_over.h"
+#include "tovel/game/session.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -188,6 +197,113 @@ TEST_F(GameOverAreaTest, AFallenPartyEndsInTheLeaveRequest) {
   EXPECT_EQ(leaves, 1u);
   EXPECT_TRUE(dark_seen);
   EXPECT_EQ(scene->host.game_over_started, 1u);
+}
+
+// A maker whose title is a recorded scene, so the run can see the record it was handed.
+class TitleNotingMaker final : public testing::FakeAreaMaker {
+ public:
+  using FakeAreaMaker::FakeAreaMaker;
+  SetupResult title(Session&, bool) override {
+    auto scene = std::make_unique<testing::RecordingScene>(SceneKind::Title, std::make_shared<testing::CallLog>(),
+                                                           testing::marked_save(1000), nullptr);
+    title_scene = scene.get();
+    return SceneBox(std::move(scene));
+  }
+  testing::RecordingScene* title_scene = nullptr;
+};
+
+constexpr std::uint8_t kAreaMark = 0xA5;
+
+// What a run through the session saw: a line a frame, the frame the party fell, and the
+// title's record.
+struct SessionRun {
+  std::vector<std::string> lines;
+  std::optional<std::size_t> fell_at;
+  std::optional<std::uint8_t> title_mark;
+  std::size_t squeezed = 0;
+  bool reached_title = false;
+};
+
+// The session in the town; at its 20th area frame the party falls. Each frame's line holds
+// the scene kind, the screen's state and counter, the place word and a hash of the picture;
+// the pictures of frames 0, 200 and 240 of the game over and of its last area frame are
+// kept when `keep` is set.
+SessionRun run_game_over(bool keep) {
+  SessionRun out;
+  auto seen = std::make_shared<AreaScene*>(nullptr);
+  testing::TestParts parts;
+  parts.hosts = [seen](testing::StageLog& log) {
+    log.on_stage = [seen](AreaStage stage, AreaScene& scene) {
+      if (stage != AreaStage::Count) return;
+      *seen = &scene;
+      if (scene.frame_count != 19) return;
+      // The party falls, and the area's record is marked so the title shows whose it holds.
+      scene.world->link.game_over = 1;
+      scene.world->save_record.story_block[0] = kAreaMark;
+    };
+  };
+  auto maker = std::make_unique<TitleNotingMaker>(parts);
+  TitleNotingMaker* noted = maker.get();
+  auto session = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                        world::TownState{}, std::move(maker));
+  EXPECT_TRUE(session) << session.error();
+  if (!session) return out;
+  const auto keep_frame = [&](gs::GsFrame frame, std::string name) {
+    if (!keep) return;
+    if (auto picture = desktop::testing::draw_headless(std::move(frame), testing::area_archive()))
+      desktop::testing::keep_png(picture->width, picture->height, picture->rgba, TOVEL_TEST_TMP "/game_over",
+                                 std::move(name));
+  };
+  std::optional<gs::GsFrame> last_area;
+  for (std::size_t i = 0; i < 3000 && !out.reached_title; ++i) {
+    *seen = nullptr;
+    gs::GsFrame frame = (*session)->step(PadFrame{});
+    out.reached_title = (*session)->scene_kind() == SceneKind::Title;
+    // The frame that leaves the area may have dropped it already.
+    AreaScene* scene = (*session)->scene_kind() == SceneKind::Area ? *seen : nullptr;
+    const GameOverScreen* over = scene && scene->game_over ? &*scene->game_over : nullptr;
+    if (over && !out.fell_at) out.fell_at = i;
+    // The squeezed picture lies inside the rectangle the screen's noise gives this frame.
+    if (over && over->state < GameOverScreen::kBlank && over->noise && over->noise->rect.flag != 0) {
+      const SqueezeRect r = squeeze_of(over->noise->rect);
+      for (const gs::GsItem& item : frame.items) {
+        const auto* batch = std::get_if<gs::GsBatch>(&item);
+        if (!batch) continue;
+        EXPECT_GE(batch->scissor[0], static_cast<std::uint16_t>(r.x)) << i;
+        EXPECT_LE(batch->scissor[1], static_cast<std::uint16_t>(r.x + r.width)) << i;
+      }
+      ++out.squeezed;
+    }
+    out.lines.push_back(fmt::format("{} kind {} state {} counter {} place {:08x} items {}", i,
+                                    static_cast<int>((*session)->scene_kind()), over ? over->state : 99u,
+                                    over ? over->counter : 0u, scene ? scene->place_word : 0u, frame.items.size()));
+    if (out.fell_at) {
+      const std::size_t since = i - *out.fell_at;
+      if (since == 0 || since == 200 || since == 240) keep_frame(std::move(frame), fmt::format("frame_{:03}", since));
+      else if (!out.reached_title) last_area = std::move(frame);
+    }
+  }
+  if (last_area) keep_frame(std::move(*last_area), "last");
+  if (noted->title_scene && noted->title_scene->save) out.title_mark = noted->title_scene->save->block_a[0];
+  return out;
+}
+
+// Through the session: the fall plays the whole screen, the leave ends on the title with
+// the area's save record, and a second run sees the same frames.
+TEST_F(GameOverAreaTest, TheSessionEndsAFallenPartysAreaOnTheTitleWithItsRecord) {
+  const SessionRun run = run_game_over(true);
+  ASSERT_TRUE(run.reached_title) << (run.lines.empty() ? "" : run.lines.back());
+  ASSERT_TRUE(run.fell_at);
+  EXPECT_GT(run.squeezed, 10u);
+  // The area's record goes on to the title, not the title's own.
+  EXPECT_EQ(run.title_mark, kAreaMark);
+  // The screen reached every stretch before the title took over, in the frame it was done.
+  for (const char* state : {"state 2 ", "state 3 ", "state 4 ", "state 5 "}) {
+    EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                            [&](const std::string& l) { return l.find(state) != std::string::npos; }))
+        << state;
+  }
+  EXPECT_EQ(run_game_over(false).lines, run.lines);
 }
 
 }  // namespace
