@@ -60,7 +60,8 @@ std::vector<desktop::MessageItem> StreamText::update(std::uint32_t event) {
                        {subtitle_text(s.further[0]), subtitle_text(s.further[1]), subtitle_text(s.further[2])}, names);
     }
   }
-  return window.update(1, {});
+  // The window's text colours are the font's sprite colours; without a font nothing draws.
+  return window.update(1, font ? font->colours : std::span<const Rgba>{});
 }
 
 std::vector<desktop::MessageItem> step_text(StreamPlayer& player, StreamText& text) {

@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "tovel/data/log.h"
 #include "tovel/data/stream_tables.h"
 #include "tovel/stream/player.h"
 
@@ -29,7 +28,6 @@ bool same_member(const StreamTableEntry& a, const StreamTableEntry& b) {
 }
 
 constexpr std::uint8_t kEndingFirstKind = 19, kEndingSecondKind = 20;
-constexpr log::Target kOpenLog{"tovel_stream"};
 
 }  // namespace
 
@@ -159,7 +157,6 @@ DataResult<StreamPlayer> StreamPlayer::open_set_up(const MemberSource& source, S
   p.rng = seed;
   if ((p.music_word & 1) != 0) p.push_request(request::Music{0, p.stream});
   if (auto started = p.next_scene(); !started) return std::unexpected(started.error());
-  kOpenLog.warn("stream {}: the drawing of stream objects and pieces is not built yet", p.stream);
   return p;
 }
 

@@ -11,6 +11,9 @@
 #include <fmt/format.h>
 
 #include "tovel/data/log.h"
+#include "tovel/stream/draw.h"
+#include "tovel/stream/gleamrot.h"
+#include "tovel/stream/opening.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
@@ -150,7 +153,11 @@ gs::GsFrame StreamPlayer::update(const PadFrame& pad, SceneHook& hook) {
         }
       }
       scene->far_distance = far.value_or(kThousandBits);
-      // The objects are drawn here once the drawing of stream objects is built.
+      draw_scene(layers, files, *scene);
+      if (!scene->shadow_lights.empty() && !warned_shadows) {
+        warned_shadows = true;
+        kPlayerLog.warn("stream {}: the shadows of stream objects are not built yet", stream);
+      }
       draw_actor_effects(layers);
       hook.draw(layers, *scene);
       shown_frame = scene->frame;
@@ -203,8 +210,9 @@ void StreamPlayer::run_special_frame(desktop::Layers& layers, std::span<const St
     scene->fog = SceneFog{.present = true, .slope = 0x7F7FFFFFu, .offset = 0x437F0000u, .low = 0x437F0000u,
                           .high = 0x437F0000u, .colour = {}};
   }
-  // The pieces of the ending, the opening and the parts specials are drawn here once the
-  // drawing of stream objects is built.
+  if (special->ending) draw_pieces(layers, special->kind, std::vector<PieceDraw>(special->ending->draws));
+  if (special->opening) draw_pieces(layers, special->kind, std::vector<PieceDraw>(special->opening->draws));
+  if (special->parts) draw_pieces(layers, special->kind, std::vector<PieceDraw>(special->parts->draws));
   if (std::ranges::find(kValueMarkKinds, special->kind) != std::end(kValueMarkKinds)) {
     for (const auto& m : std::exchange(special->value_marks, {})) {
       const auto at = translation_of(*scene, m.object);

@@ -27,6 +27,17 @@ constexpr std::array<std::string_view, 2> kExtraKind0{"str8000e", "str8800e"};
 constexpr std::array<std::string_view, 2> kExtraKind1{"str8000e", "str8001e"};
 constexpr std::array<std::string_view, 3> kExtraKind2{"str8000e", "str8001e", "str8800e"};
 
+// "stream N: " and the error, the stream named once: the player's own errors already
+// begin with it.
+std::string stream_error(std::uint64_t number, const DataError& error) {
+  const std::string prefix = fmt::format("stream {}: ", number);
+  if (!error.text().starts_with(prefix)) return prefix + error.display();
+  std::string inner = error.text().substr(prefix.size());
+  if (error.is_not_found()) inner = "not found: " + inner;
+  if (error.is_format()) inner = "format: " + inner;
+  return prefix + inner;
+}
+
 std::expected<DiscSource, std::string> reopen_disc(const std::filesystem::path& disc) {
   auto source = open_disc_source(disc);
   if (!source) return std::unexpected(fmt::format("{}: {}", disc.string(), source.error().display()));
@@ -61,12 +72,33 @@ void give_stream_effects(const DiscSource& source, const Archive& archive, strea
 // The stream's subtitles from its volume's table; a stream without a row has none.
 std::expected<void, std::string> give_stream_text(const DiscSource& source, const SaveData& save, SceneStream& s) {
   auto volume = source.volume();
-  if (!volume) return std::unexpected(fmt::format("stream {}: {}", s.number, volume.error().display()));
+  if (!volume) return std::unexpected(stream_error(s.number, volume.error()));
   auto tables = store::stream_checked(*volume);
   if (!tables) return std::unexpected(fmt::format("stream {}: {}", s.number, tables.error()));
   auto text = stream::StreamText::make(**tables, s.number, save);
-  if (!text) return std::unexpected(fmt::format("stream {}: {}", s.number, text.error().display()));
+  if (!text) return std::unexpected(stream_error(s.number, text.error()));
   s.text = std::move(*text);
+  return {};
+}
+
+// The subtitles with what draws them: the game font and the window's frame (none when the
+// archive lacks it), and the second font the opening's captions are drawn in.
+std::expected<void, std::string> attach_stream_text(const DiscSource& source, const Archive& archive,
+                                                    const SaveData& save, SceneStream& s) {
+  if (auto text = give_stream_text(source, save, s); !text) return text;
+  auto volume = source.volume();
+  if (!volume) return std::unexpected(stream_error(s.number, volume.error()));
+  if (s.text) {
+    auto font = desktop::KanjiFont::load(volume->index(), archive);
+    if (!font) return std::unexpected(stream_error(s.number, font.error()));
+    s.text->font = std::move(*font);
+    if (auto frame = desktop::ClutTexture::window_frame(archive)) s.text->frame = std::move(*frame);
+  }
+  if (stream::has_opening_scene(s.player.scenes)) {
+    auto font = desktop::KanjiFont::load(volume->index(), archive);
+    if (!font) return std::unexpected(stream_error(s.number, font.error()));
+    s.opening_font = std::move(*font);
+  }
   return {};
 }
 
@@ -76,11 +108,11 @@ SceneStreamResult open_tabled(const DiscSource& source, const Archive& archive, 
                               const stream::StreamOptions& options, std::vector<stream::StreamFile> extra,
                               std::uint64_t seed, const SaveData* save) {
   auto player = stream::StreamPlayer::open_with(source, number, options, seed, std::move(extra));
-  if (!player) return std::unexpected(fmt::format("stream {}: {}", number, player.error().display()));
+  if (!player) return std::unexpected(stream_error(number, player.error()));
   give_stream_effects(source, archive, *player);
   SceneStream s = scene_stream_of(std::move(*player), number);
   if (save)
-    if (auto text = give_stream_text(source, *save, s); !text) return std::unexpected(text.error());
+    if (auto text = attach_stream_text(source, archive, *save, s); !text) return std::unexpected(text.error());
   return s;
 }
 
@@ -101,7 +133,7 @@ std::expected<std::vector<stream::StreamFile>, std::string> load_extra_files(con
   std::vector<stream::StreamFile> files;
   for (const std::string_view name : extra_stream_files(kind)) {
     auto file = stream::load_stream_file(archive, name);
-    if (!file) return std::unexpected(fmt::format("stream {}: {}", number, file.error().display()));
+    if (!file) return std::unexpected(stream_error(number, file.error()));
     files.push_back(std::move(*file));
   }
   return files;
@@ -185,9 +217,9 @@ SceneStreamResult start_stream(const std::filesystem::path& disc, const Archive*
   } else {
     // Without the archive the stream plays bare, with its subtitle window but no font.
     if (auto volume = source->volume(); !volume)
-      return std::unexpected(fmt::format("stream {}: {}", number, volume.error().display()));
+      return std::unexpected(stream_error(number, volume.error()));
     auto player = stream::StreamPlayer::open(*source, number, save_stream_options(save), seed);
-    if (!player) return std::unexpected(fmt::format("stream {}: {}", number, player.error().display()));
+    if (!player) return std::unexpected(stream_error(number, player.error()));
     opened = scene_stream_of(std::move(*player), number);
     if (auto text = give_stream_text(*source, save, *opened); !text) return std::unexpected(text.error());
   }
@@ -206,7 +238,7 @@ SceneStreamResult open_session_stream(const std::filesystem::path& disc, std::ui
   stream::StreamOptions options = save_stream_options(save);
   options.skip_any_scene = session_flag;
   auto player = stream::StreamPlayer::open(*source, number, options, seed);
-  if (!player) return std::unexpected(fmt::format("stream {}: {}", number, player.error().display()));
+  if (!player) return std::unexpected(stream_error(number, player.error()));
   SceneStream s = scene_stream_of(std::move(*player), number);
   if (auto text = give_stream_text(*source, save, s); !text) return std::unexpected(text.error());
   push_stream_start(requests);

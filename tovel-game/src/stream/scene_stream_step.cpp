@@ -37,7 +37,11 @@ std::optional<gs::GsFrame> step_stream(SceneStream& s, const PadFrame& pad, std:
     return std::nullopt;
   }
   gs::GsFrame frame = s.player.update(pad, hook);
-  if (s.text) s.text_items = stream::step_text(s.player, *s.text);
+  if (s.text) {
+    s.text_items = stream::step_text(s.player, *s.text);
+    s.text->draw_into(s.text_items, frame);
+  }
+  stream::draw_captions(s.player, s.opening_font ? &*s.opening_font : nullptr, frame);
   convert_stream_requests(std::exchange(s.player.requests, {}), s, requests);
   return frame;
 }

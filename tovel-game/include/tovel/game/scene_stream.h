@@ -37,9 +37,12 @@ struct SceneStream {
   // streams and the gate's.
   bool music = false;
   StreamGame music_values;
-  // The subtitle window, for a table stream with subtitles; it runs but is not drawn.
+  // The subtitle window, for a table stream with subtitles; it is drawn when the stream was
+  // opened with the game's archive, which holds the font.
   std::optional<stream::StreamText> text;
   std::vector<desktop::MessageItem> text_items;  // the window's records of the last frame
+  // The font of the opening's captions, for a stream that holds the opening.
+  std::optional<desktop::KanjiFont> opening_font;
 };
 using SceneStreamResult = std::expected<SceneStream, std::string>;
 

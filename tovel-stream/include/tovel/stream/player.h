@@ -197,6 +197,10 @@ struct StreamPlayer {
   std::uint32_t music_word = 0;
   std::unique_ptr<effect::StreamEffects> effects;
   std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, StreamSprite, SpriteKeyHash> sprite_cache;
+  // The "EFF_x001" sprite the pieces draw with, and the effect file it came from.
+  StreamSprite piece_sprite;
+  std::string piece_sprite_file;
+  bool warned_shadows = false;
 
   static DataResult<StreamPlayer> open(const DiscSource& source, std::uint64_t stream, const StreamOptions& options,
                                        std::uint64_t seed);
@@ -233,9 +237,13 @@ struct StreamPlayer {
 
  private:
   void draw_actor_effects(desktop::Layers& layers);
+  void draw_pieces(desktop::Layers& layers, std::uint8_t kind, std::span<const PieceDraw> draws);
   void end_scene();
   void start_next_or_finish();
 };
+
+// Whether a loaded file's name is `wanted` once the "p"s at its end are taken off.
+bool piece_file_matches(const Bytes& name, std::string_view wanted);
 
 // Each block's two channel halves, one sample of each in turn.
 std::vector<std::int16_t> interleave_pcm(std::span<const Bytes> blocks);
