@@ -217,7 +217,8 @@ TEST(DrawScene, ShadePointMatchesTheLightOfALitModel) {
   const gs::LightSet want = shade_point(f.scene, f.scene.world_matrix(0));
   EXPECT_EQ(*d.light, want);
   EXPECT_EQ(want[18], 0.25f) << "the ambient is the scene's, not doubled";
-  EXPECT_NE(want[9], 0.0f) << "the directional light's colour is in slot 0";
+  EXPECT_NE(want[15], 0.0f) << "the one light takes slot 2, the first filled";
+  EXPECT_EQ(want[9], 0.0f) << "slot 0 stays dark";
 }
 
 }  // namespace
