@@ -60,6 +60,7 @@ void draw_skinned(chara::BodyTarget& target, const ps2f::Mat4& view, const Water
     part.object = node.object;
     part.matrix = node.matrix;
     part.alpha = ps2f::mul(item.alpha, node.alpha);
+    part.offsets = item.offsets;
     const std::vector<ps2f::Mat4> palette =
         chara::object_skin_palette(file, *item.pose, item.matrix, node.object, static_cast<std::int32_t>(record));
     part.palette = palette;

@@ -3,11 +3,17 @@
 #include "tovel/world/systems/bird.h"
 #include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_smoke.h"
+#include "tovel/world/systems/field_water.h"
+#include "tovel/world/systems/lake_sky.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
+#include "tovel/world/area.h"
+#include "tovel/world/systems/sky.h"
+#include "tovel/world/systems/views.h"
 #include "tovel/world/systems/room_pieces.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/snow.h"
+#include "tovel/world/systems/tobj.h"
 
 #include <array>
 #include <string_view>
@@ -55,6 +61,51 @@ std::optional<DrawEntry> statics_item(const DrawCommand& c, const StaticsObjects
   return item;
 }
 
+// A sky model's objects at its matrix: in the view's own layer where the entry asks, lit
+// where it is lit, carrying the camera's eye.
+std::optional<DrawEntry> sky_item(const DrawCommand& c, const SkyState& s, const FrameContext& frame) {
+  if (c.code != 5 || !s.params || c.index >= s.models.size() || c.index >= s.params->entries.size())
+    return std::nullopt;
+  const SkyModel& model = s.models[static_cast<std::size_t>(c.index)];
+  if (!model.objects) return std::nullopt;
+  const SkyEntry& e = s.params->entries[static_cast<std::size_t>(c.index)];
+  ModelItem item;
+  const bool view_flag = frame.view && frame.view->frame_data[0] != 0;
+  item.layer = e.layer_from_view != 0 ? (view_flag ? 5 : 20) : e.layer;
+  item.file = s.file;
+  item.objects = std::span<const std::uint32_t>(*model.objects);
+  item.matrix = model.matrix;
+  if (e.lit == 1 && frame.view) item.light = {1, frame.view->light.values, frame.view->light.word};
+  if (frame.area && frame.view) {
+    const ps2f::Vec4 eye = ambient_view(frame.area->base(), *frame.view).camera;
+    item.view = {eye.x, eye.y, eye.z, eye.w};
+  }
+  return item;
+}
+
+// The field object's instance posed at its first clip, its cloth materials showing the
+// frames its move chose.
+std::optional<DrawEntry> tobj_item(const DrawCommand& c, const FieldObjectState& s) {
+  if (c.code != 6) return std::nullopt;
+  std::optional<TobjDraw> d = field_object_query(s, 6, c.index);
+  if (!d) return std::nullopt;
+  PosedModelItem item;
+  item.layer = 10;
+  item.file = d->model;
+  item.matrix = d->matrix;
+  chara::Pose pose;
+  pose.clip = d->part.clip;
+  pose.time = d->part.time;
+  pose.shown = d->part.shown;
+  if (pose.clip < d->model->anims.size()) {
+    chara::TextureOffsets offsets = pose.node_table(*d->model);
+    for (const auto& [material, frame] : d->overrides) offsets.insert_or_assign(static_cast<std::uint32_t>(material), frame);
+    item.node_table = std::move(offsets);
+    item.pose = std::move(pose);
+  }
+  return item;
+}
+
 std::optional<DrawEntry> request_copy(const DrawCommand& c, const std::vector<EffectDraw>& requests) {
   if (c.code != 9 || c.index >= requests.size()) return std::nullopt;
   return EffectItem{requests[static_cast<std::size_t>(c.index)]};
@@ -77,6 +128,9 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
     case 0:
       if (const auto* statics = std::get_if<StaticsObjects>(&s)) return statics_item(c, *statics, frame);
       return std::nullopt;
+    case 3:
+      if (const auto* sky = std::get_if<std::shared_ptr<SkyState>>(&s); sky && *sky) return sky_item(c, **sky, frame);
+      return std::nullopt;
     case 6:
       if (const auto* flare = std::get_if<LensFlare>(&s); flare && c.code == 8 && c.index < kFlareElements.size()) {
         return EffectItem{effect(flare->effect_file, kFlareElements[static_cast<std::size_t>(c.index)], point_of(c))};
@@ -94,6 +148,12 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
       return std::nullopt;
     case 16:
       if (const auto* r = std::get_if<RainState>(&s)) return request_copy(c, r->requests);
+      return std::nullopt;
+    case 15:
+      if (const auto* w = std::get_if<std::shared_ptr<FieldWater>>(&s); w && *w) return field_water_item(c, **w);
+      return std::nullopt;
+    case 19:
+      if (const auto* o = std::get_if<std::shared_ptr<FieldObjectState>>(&s); o && *o) return tobj_item(c, **o);
       return std::nullopt;
     case 20:
       if (const auto* f = std::get_if<std::shared_ptr<Flock>>(&s); f && *f) return flock_item(c, **f);
@@ -114,6 +174,9 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
       if (const auto* t = std::get_if<std::shared_ptr<Thunder>>(&s); t && *t && c.code == 9) {
         if (auto bolt = thunder_effect(**t)) return EffectItem{std::move(*bolt)};
       }
+      return std::nullopt;
+    case 25:
+      if (const auto* l = std::get_if<std::shared_ptr<LakeSky>>(&s); l && *l) return lake_sky_item(c, **l);
       return std::nullopt;
     case 26:
       if (const auto* l = std::get_if<std::shared_ptr<DungeonLeaves>>(&s); l && *l && (c.code == 6 || c.code == 9)) {

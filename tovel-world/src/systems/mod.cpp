@@ -17,9 +17,11 @@
 #include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/bird.h"
 #include "tovel/world/systems/field.h"
+#include "tovel/world/systems/field_water.h"
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/fireflies.h"
+#include "tovel/world/systems/lake_sky.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/moving.h"
 #include "tovel/world/systems/rain.h"
@@ -32,6 +34,7 @@
 #include "tovel/world/systems/sky.h"
 #include "tovel/world/systems/snow.h"
 #include "tovel/world/systems/statics.h"
+#include "tovel/world/systems/tobj.h"
 #include "tovel/world/systems/views.h"
 #include "tovel/world/systems/water.h"
 
@@ -66,6 +69,7 @@ std::string_view missing_record(std::uint64_t kind) {
   switch (kind) {
     case 9: return "its count and places come";
     case 14: return "its distance ahead of the view comes";
+    case 15: return "the field's water record comes";
     case 36: return "its mode, clip and object names come";
     default: return "its parameters come";
   }
@@ -200,6 +204,25 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     }
     return;
   }
+  if (entry.kind == 15) {
+    if (auto* s = std::get_if<std::shared_ptr<FieldWater>>(&entry.state); s && *s) {
+      field_water_update(**s, m.operation(), frame, view_context(frame).value_or(AmbientContext{}));
+    }
+    return;
+  }
+  if (entry.kind == 25) {
+    if (auto* s = std::get_if<std::shared_ptr<LakeSky>>(&entry.state); s && *s) {
+      lake_sky_update(**s, m.operation(), frame.lake, frame);
+    }
+    return;
+  }
+  if (entry.kind == 19) {
+    if (auto* s = std::get_if<std::shared_ptr<FieldObjectState>>(&entry.state); s && *s) {
+      static TobjMoves moves;
+      field_object_update(**s, m.operation(), frame, view_context(frame).value_or(AmbientContext{}), moves);
+    }
+    return;
+  }
   if (entry.kind == 36) {
     if (auto* s = std::get_if<StageObjects>(&entry.state); s && s->moving) moving_object_update(*s->moving, m.operation());
     return;
@@ -324,6 +347,14 @@ std::uint64_t get_u64(std::span<const std::uint8_t> bytes, std::size_t at) {
   return v;
 }
 
+// Kind 19's saved words: the stand-in's own, or the built object's.
+template <class State>
+auto tobj_words(State& s) -> decltype(std::get_if<TobjWords>(&s)) {
+  if (auto* w = std::get_if<TobjWords>(&s)) return w;
+  if (auto* o = std::get_if<std::shared_ptr<FieldObjectState>>(&s); o && *o) return &(*o)->words;
+  return nullptr;
+}
+
 std::size_t value_slot(std::uint64_t slot) {
   if (slot >= kSavedValues) fatal(fmt::format("a water's save slot {} is past the {} values", slot, kSavedValues));
   return static_cast<std::size_t>(slot);
@@ -351,7 +382,19 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
   if (const auto text = field_only(k); !text.empty() && !c.field) return std::unexpected(std::string(text));
   if (const auto text = dungeon_only(k); !text.empty() && !c.dungeon) return std::unexpected(std::string(text));
   switch (k) {
+    case 0:
+      if (const auto* p = params_of<StaticsParams>(desc.params)) {
+        auto built = statics_build(*p, desc.params, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::move(*built)};
+      }
+      return stand_in(k);
     case 1:
+      if (const auto* p = params_of<RideParams>(desc.params); p && !p->statics.empty()) {
+        auto built = animated_objects_build(*p, desc.params, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::move(*built)};
+      }
       if (desc.params) return SystemEntry{k, AnimatedObjects{desc.params, {}}};
       return stand_in(k);
     case 2:
@@ -427,6 +470,13 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 22: return SystemEntry{k, sparks_build(params_or_null<const SparksDesc*>(desc.params), c.dungeon)};
     case 23: return SystemEntry{k, room_lights_build(params_or_null<const RoomLightsDesc*>(desc.params), c.dungeon)};
     case 24: return SystemEntry{k, pieces_build(params_or_null<const PiecesDesc*>(desc.params), c.dungeon)};
+    case 25:
+      if (const auto* p = params_of<const LakeSkyParams*>(desc.params); p && *p) {
+        auto built = lake_sky_build(**p, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::make_shared<LakeSky>(std::move(*built))};
+      }
+      return stand_in(k);
     case 26: {
       auto leaves = std::make_shared<DungeonLeaves>();
       leaves->dungeon = c.dungeon;
@@ -448,6 +498,13 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       if (!built) return std::unexpected(std::move(built.error()));
       return SystemEntry{k, std::make_shared<FlickerPoints>(std::move(*built))};
     }
+    case 15:
+      // A field's water comes with its record; a field without water, or whose model file
+      // lacks the water, has none.
+      if (!c.water) return stand_in(k);
+      if (auto water = field_water_build(c)) return SystemEntry{k, std::move(water)};
+      return SystemEntry{k, Inert{}};
+    case 19: return SystemEntry{k, std::make_shared<FieldObjectState>(tobj_build(c))};
     case 31: return SystemEntry{k, SaveBitProbe{0, c.field_ui, probe_bit(c)}};
     case 32: return SystemEntry{k, Inert{}};
     case 33: return SystemEntry{k, StorySwitch{}};
@@ -618,12 +675,17 @@ void Systems::save(const SaveTarget& t) const {
           t.values[22] = static_cast<std::int32_t>(v->value & 0xFFFFFFFFu);
           t.values[23] = static_cast<std::int32_t>(v->value >> 32);
         }
+        if (const auto* w = std::get_if<std::shared_ptr<FieldWater>>(&s); w && *w) {
+          t.values[22] = static_cast<std::int32_t>((*w)->phase_u);
+          t.values[23] = static_cast<std::int32_t>((*w)->phase_v);
+        }
         break;
       case 21:
         if (const auto* w = std::get_if<RoomWater>(&s)) t.values[19] = w->saved;
         break;
       case 25:
         if (const auto* v = std::get_if<LakeSkyValue>(&s)) t.values[20] = v->saved;
+        if (const auto* v = std::get_if<std::shared_ptr<LakeSky>>(&s); v && *v) t.values[20] = (*v)->saved;
         break;
       case 16:
         if (const auto* rain = std::get_if<RainState>(&s); rain && block) {
@@ -643,7 +705,7 @@ void Systems::save(const SaveTarget& t) const {
         }
         break;
       case 19:
-        if (const auto* w = std::get_if<TobjWords>(&s); w && block) {
+        if (const TobjWords* w = tobj_words(s); w && block) {
           put_u64(*block, 52, w->words[1]);
           put_u64(*block, 60, w->words[0]);
         }
@@ -673,12 +735,17 @@ void Systems::restore(const RestoreSource& r) {
           v->value = std::uint64_t{static_cast<std::uint32_t>(r.values[22])} |
                      std::uint64_t{static_cast<std::uint32_t>(r.values[23])} << 32;
         }
+        if (auto* w = std::get_if<std::shared_ptr<FieldWater>>(&s); w && *w) {
+          (*w)->phase_u = static_cast<std::uint32_t>(r.values[22]);
+          (*w)->phase_v = static_cast<std::uint32_t>(r.values[23]);
+        }
         break;
       case 21:
         if (auto* w = std::get_if<RoomWater>(&s)) w->saved = r.values[19];
         break;
       case 25:
         if (auto* v = std::get_if<LakeSkyValue>(&s)) v->saved = r.values[20];
+        if (auto* v = std::get_if<std::shared_ptr<LakeSky>>(&s); v && *v) (*v)->saved = r.values[20];
         break;
       case 16:
         if (auto* rain = std::get_if<RainState>(&s); rain && block) {
@@ -700,7 +767,7 @@ void Systems::restore(const RestoreSource& r) {
         }
         break;
       case 19:
-        if (auto* w = std::get_if<TobjWords>(&s); w && block) {
+        if (TobjWords* w = tobj_words(s); w && block) {
           w->words[0] = get_u64(*block, 60);
           w->words[1] = get_u64(*block, 52);
         }

@@ -13,7 +13,7 @@ namespace {
 // A type-3 object leans over by a sixth of a turn.
 constexpr std::uint32_t kTilt = f32(1.0472f);
 
-bool active(const FieldObjectState& s) { return s.object.state != 2 && !s.object.hidden; }
+bool active(const FieldObjectState& s) { return s.object.state != 2 && s.object.hidden <= 0; }
 
 }  // namespace
 

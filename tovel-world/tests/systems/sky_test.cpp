@@ -9,6 +9,7 @@
 #include "qrs_builder.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/systems/items.h"
 #include "tovel/world/systems/sky.h"
 
 namespace tovel::systems {
@@ -166,6 +167,49 @@ TEST(LiftSource, StaysBetweenZeroAndItsBound) {
   EXPECT_EQ(counted.count, 1u);
   lift_source_step(still, UpdateMessage::kStep, nullptr);
   EXPECT_EQ(still.value, bits(100.0f));
+}
+
+TEST(Sky, EachModelDrawsInItsLayerWithItsLight) {
+  const desktop::QrsFileRef file = sky_file();
+  BuildContext c;
+  c.scene = file;
+  const SkyParams params{{
+      SkyEntry{.name = std::string("CMP_t01sky"), .layer_from_view = 1, .layer = 9},
+      SkyEntry{.name = std::string("CMP_moon"), .layer = 9, .lit = 1},
+      SkyEntry{.name = FieldOwnSky{}, .layer = 9},
+  }};
+  Systems systems;
+  systems.entries.push_back({3, std::make_shared<SkyState>(*sky_build(params, c))});
+  FrameView view;
+  view.light.values = {1, 2, 3, 4};
+  FrameContext frame;
+  frame.view = &view;
+  struct Case {
+    const char* name;
+    std::uint64_t index;
+    std::uint8_t view_flag;
+    std::optional<std::int16_t> layer;
+    std::uint8_t lit;
+  } cases[] = {
+      {"the view's flag puts it at 5", 0, 1, 5, 0},
+      {"without it the entry's flag gives 20", 0, 0, 20, 0},
+      {"an entry of its own layer, lit", 1, 0, 9, 1},
+      {"a model without objects draws nothing", 2, 0, std::nullopt, 0},
+      {"past the models", 3, 0, std::nullopt, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    view.frame_data[0] = k.view_flag;
+    const auto item = make_draw_item({5, 0, k.index, {}, 3}, systems, frame);
+    ASSERT_EQ(item.has_value(), k.layer.has_value());
+    if (!item) continue;
+    const auto& model = std::get<ModelItem>(*item);
+    EXPECT_EQ(model.layer, *k.layer);
+    EXPECT_EQ(model.light.flag, k.lit);
+    EXPECT_EQ(model.file, file);
+    EXPECT_EQ(std::get<std::span<const std::uint32_t>>(model.objects).size(), k.index == 0 ? 3u : 1u);
+  }
+  EXPECT_FALSE(make_draw_item({6, 0, 0, {}, 3}, systems, frame));
 }
 
 }  // namespace

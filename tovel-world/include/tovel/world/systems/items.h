@@ -87,6 +87,8 @@ struct WaterItem {
   // the offset; the other layers and surfaces carry neither.
   std::shared_ptr<const light::LightSet> lights;
   std::int16_t texture_offset = 0;
+  // The field water's texture offsets by object.
+  chara::TextureOffsets offsets;
 };
 struct PlacedObject {
   std::int32_t object = 0;

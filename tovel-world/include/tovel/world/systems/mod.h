@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/rng.h"
 #include "tovel/data/savedata.h"
@@ -32,6 +33,7 @@
 
 namespace tovel {
 struct Field;
+struct StaticsTable;
 namespace anim {
 struct Anim;
 }
@@ -45,9 +47,6 @@ class Archive;
 }
 namespace tovel::hit {
 struct HitMesh;
-}
-namespace tovel::light {
-struct Light;
 }
 
 namespace tovel::desktop {
@@ -97,6 +96,12 @@ struct FlickerPoints;
 struct SkyParams;
 struct SkyState;
 struct FieldSky;
+struct FieldObjectState;
+struct FieldWater;
+struct LakeSky;
+struct LakeSkyParams;
+struct LakeRecord;
+struct FieldWaterPlace;
 
 inline constexpr std::uint64_t kSystemKinds = 39;
 inline constexpr std::size_t kSavedValues = 35;
@@ -153,9 +158,22 @@ struct LiftParams {
   std::uint32_t range = 0;
   std::uint32_t bound = 0;
 };
-// Kind 1: which of the animated objects ride on the lift source when a stage is entered.
+// Kind 1: which of the animated objects ride on the lift source when a stage is entered,
+// and the entry of the volume's statics table's second list its animated objects come
+// from (none: the stage names none), at most `limit` of its objects.
 struct RideParams {
   std::vector<std::uint64_t> objects;
+  std::string statics;
+  std::optional<std::uint64_t> limit;
+};
+// Kind 0: the entry of the volume's statics table's first list the objects come from,
+// the records whose id the apart pass draws only near the view, the draw layer by record
+// type and whether the objects draw unlit.
+struct StaticsParams {
+  std::string name;
+  std::vector<std::uint64_t> apart;
+  std::vector<std::int16_t> layers;
+  bool unlit = false;
 };
 // Kind 36: the record its counter counts against: no limit when `first` is 2 or `count`
 // is 0.
@@ -181,9 +199,9 @@ struct AirLayerParams {
   std::uint32_t distance = 0;
 };
 using ParamRecord =
-    std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
+    std::variant<std::monostate, WaterParams, ScrollParams, RideParams, StaticsParams, CountParams, ClipParams, DiscSwarmParams,
                  const FireflyParams*, const RoomWaterParams*, const MovingParams*,
-                 const AreaFireflyParams*, AirLayerParams, const SnowParams*, LiftParams, const SkyParams*,
+                 const AreaFireflyParams*, AirLayerParams, const SnowParams*, LiftParams, const SkyParams*, const LakeSkyParams*,
                  const PiecesDesc*, const SparksDesc*, const RoomLightsDesc*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
@@ -388,11 +406,32 @@ struct ActionObject {
   std::uint32_t x = 0, y = 0, radius = 0;  // f32
   std::uint8_t group = 0;
 };
+// Kind 1's objects from the statics table: a clip of the area's model file played at the
+// object's place, with the entry's value and byte; `entry` is the object's place in its
+// statics entry.
+struct StaticsAnimated {
+  std::uint64_t clip = 0;
+  std::uint32_t time = 0, previous = 0, speed = 256;
+  std::uint64_t entry = 0;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+  ps2f::Vec4 position;
+  std::int32_t value = 0;
+  std::uint8_t byte = 0;
+};
+// A light of an animated object's clip at its time and place, with the object's index;
+// `gathered` is what the town takes of it each frame.
+struct PartLight {
+  light::Light light;
+  std::uint64_t object = 0;
+  std::optional<light::Light> gathered;
+};
 struct AnimatedObjects {
   const ParamRecord* params = nullptr;
   std::vector<RidingObject> objects;
   std::vector<ActionObject> actions;
   std::shared_ptr<const desktop::QrsFile> file;
+  std::vector<StaticsAnimated> animated;
+  std::vector<PartLight> part_lights;
 };
 // Kind 35: the backdrop's frame byte the story sets.
 struct Backdrop {
@@ -514,7 +553,8 @@ using SystemState =
                  std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
                  std::shared_ptr<AreaFireflies>, std::shared_ptr<AirLayer>, std::shared_ptr<FieldSmoke>,
                  std::shared_ptr<SnowState>, std::shared_ptr<Flock>, std::shared_ptr<FlickerPoints>,
-                 std::shared_ptr<SkyState>>;
+                 std::shared_ptr<SkyState>, std::shared_ptr<FieldObjectState>,
+                 std::shared_ptr<FieldWater>, std::shared_ptr<LakeSky>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -611,6 +651,8 @@ struct FrameContext {
   std::uint64_t* random = nullptr;
   // The dungeon's light list, which the room lights' flames flicker.
   std::vector<light::Light>* lights = nullptr;
+  // Where the field's lake lies; none without one.
+  const LakeRecord* lake = nullptr;
 };
 
 // Appends a draw command of the kind to the frame's list.
@@ -677,6 +719,15 @@ struct BuildContext {
   // The field's sky names and its own sky name; none outside a field, and none until a
   // disc gives a field's record.
   const FieldSky* sky = nullptr;
+  // The volume's statics table, which the statics objects and animated objects take their
+  // entries from; none has no entries.
+  const StaticsTable* statics = nullptr;
+  // The field's water, where its record gives one; none until a disc gives a field's
+  // record.
+  const FieldWaterPlace* water = nullptr;
+  // The file of the field's lake, which the lake sky's models come from; none in a field
+  // without a lake.
+  std::shared_ptr<const desktop::QrsFile> lake;
   // The volume's two lists of snow effect groups by field type; none gives "field_eff".
   const SnowGroups* snow_groups = nullptr;
   // What makes the area fireflies' swarms; none leaves them without any.
