@@ -166,9 +166,14 @@ TEST(BuildFieldArea, TheAreasRandomStateIsTheGeneratorsAfterTheCommonList) {
   auto generated = Field::generate(field_table(), field_params(record));
   ASSERT_TRUE(generated);
   ASSERT_TRUE(b.state->common.rng);
-  // Type 1's common list draws nothing.
-  EXPECT_EQ(b.state->common.rng->seed, generated->rng.seed);
-  EXPECT_EQ(b.state->common.rng->count, generated->rng.count);
+  // Of type 1's common list only the field creature draws: its chance, then its four
+  // draws of place when it is there.
+  Rng after = generated->rng;
+  if (generated->params.object < 5 && after.next() % 100 > 85) {
+    for (int i = 0; i < 4; ++i) after.next();
+  }
+  EXPECT_EQ(b.state->common.rng->seed, after.seed);
+  EXPECT_EQ(b.state->common.rng->count, after.count);
 }
 
 TEST(BuildFieldArea, BuildsListAThenTheVariantThenListB) {

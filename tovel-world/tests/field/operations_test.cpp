@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tovel/world/systems/tobj.h"
+
 #include "field_area_fixture.h"
 #include "float_bits.h"
 #include "kanji_fixture.h"
@@ -84,8 +86,13 @@ TEST(FieldOperations, AnswerTheFieldsRecordsAndDefaults) {
     EXPECT_EQ(area->combat_point(), (ps2f::Vec4{e[0], e[1], e[2], ps2f::kOne}));
   }
 
+  // The block's last word is the high half of the field creature's first saved word.
   world::WorldSaveRecord record;
-  s.saved.value = 5;
+  for (systems::SystemEntry& e : s.systems.entries) {
+    if (auto* o = std::get_if<std::shared_ptr<systems::FieldObjectState>>(&e.state); o && *o) {
+      (*o)->words.words[0] = std::uint64_t{5} << 32;
+    }
+  }
   area->save(record);
   EXPECT_EQ(record.field_state_tag, 1);
   EXPECT_EQ(record.field_state, s.saved.state);
