@@ -312,6 +312,9 @@ void check_leader_sight(AiCtx& ctx, Slot member) {
     seen.slot = ai.slot;
     seen.from = ctx.scene.at(ai.slot).pos;
     seen.to = ctx.scene.at(*leader).pos;
+    // The same way back to the leader in the payload, where party motion's route step
+    // reads it.
+    put_point_blocks(seen, seen.from, seen.to);
     if (world_request(ctx, seen) == 0) return;
   }
   ai.returning = 1;

@@ -56,9 +56,6 @@ std::uint32_t route_step(MotionSteps& steps, CombatState& world, battle::NavGrid
 
 }  // namespace
 
-std::uint32_t MotionSteps::follow(FollowCx&, const battle::StageCommand&, battle::Scene&, battle::PartyAi&, Rand&) {
-  return 0;
-}
 std::uint32_t MotionSteps::player_motion(const battle::FrameInfo&, battle::Stage&, battle::Slot, std::uint64_t,
                                          std::uint32_t) {
   return 0;

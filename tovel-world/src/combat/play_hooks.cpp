@@ -150,8 +150,9 @@ std::vector<PlayerNote> PlayFightHooks::member_frame(CombatCx& cx, battle::Slot 
     motion::BorrowedMemberWorld world(cell);
     BorrowedStage own(cell);
     motion::PartyMotion stage(parts_of(state, cell, step), own);
-    // The party AI's events go to riv everi's own handler, not through party motion; what
-    // it reads of the area is taken under a borrow of its own.
+    // The party AI's events go to the member's stage: party motion carries out its follow
+    // modes, route steps and registration, and hands the rest to riv everi's own handler.
+    // What it reads of the area is taken under a borrow of its own.
     battle::AreaInfo area;
     std::optional<SaveData> scratch;
     SaveData* save = nullptr;
@@ -160,7 +161,7 @@ std::vector<PlayerNote> PlayFightHooks::member_frame(CombatCx& cx, battle::Slot 
       area = area_info(*borrowed, 0);
       save = &save_of(*borrowed, scratch);
     }
-    StageAiWorld events(own);
+    StageAiWorld events(stage);
     PartyDecision party_ai(state, area, *save, events);
     // The world keeps no switch record of its own yet: all three read 0.
     return step_member(state, world, stage, member,

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -182,6 +183,54 @@ TEST(PartyDecision, WhileThePartyAiDrivesThePlayerHisOwnStepAsksItsDecisionOnceA
     EXPECT_EQ(is_foe(c, after.target), k.chooses_foe);
     // His step gave his record its id on its first frame either way.
     EXPECT_NE(after.id, battle::MemberAi::kNoId);
+  }
+}
+
+// The plane distance between two slots (host floats, for the test's comparisons alone).
+float plane_gap(const CombatState& c, battle::Slot a, battle::Slot b) {
+  const float dx = std::bit_cast<float>(c.scene.at(a).pos.x) - std::bit_cast<float>(c.scene.at(b).pos.x);
+  const float dy = std::bit_cast<float>(c.scene.at(a).pos.y) - std::bit_cast<float>(c.scene.at(b).pos.y);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+TEST(PartyDecision, TheFollowModesItAsksForWalkTheDecidedCharacterToItsFoe) {
+  struct Case {
+    const char* name;
+    battle::Slot who;
+  } kCases[] = {
+      {"a member that chose a foe beyond its reach walks up to it", 1},
+      {"so does the player while the party AI drives him", 0},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.fight = std::make_shared<PlayFightHooks>();
+    give_ai_rows(c);
+    battle::MemberAi& ai = c.party_ai.member_ais[k.who];
+    ai.slot = k.who;
+    ai.ai_class = 1;
+    ai.mode = 1;
+    ai.tactic = 2;
+    if (k.who == 0) {
+      c.scene.at(0).head().flags |= 0x01;
+      ai.auto_drive = 1;
+    }
+    // The first foe stands 1000.0 off, past the 400.0 at which a member engages.
+    battle::Chara& foe = c.scene.at(kParty);
+    foe.pos = c.scene.at(k.who).pos;
+    foe.pos.x = ps2f::add(foe.pos.x, std::bit_cast<std::uint32_t>(1000.0f));
+    foe.center = foe.pos;
+    std::optional<float> first;
+    for (std::int32_t n = 0; n < kFrames; ++n) {
+      fight.step();
+      const std::optional<battle::Slot> t = c.party_ai.member_ais.at(k.who).target;
+      if (!first && is_foe(c, t)) first = plane_gap(c, k.who, *t);
+    }
+    ASSERT_TRUE(first.has_value()) << "a foe was chosen";
+    const std::optional<battle::Slot> t = c.party_ai.member_ais.at(k.who).target;
+    ASSERT_TRUE(is_foe(c, t));
+    EXPECT_LT(plane_gap(c, k.who, *t), *first - 100.0f) << "it came closer on its own";
   }
 }
 

@@ -62,6 +62,17 @@ struct StageCommand {
   friend bool operator==(const StageCommand&, const StageCommand&) = default;
 };
 
+// A command whose payload is two points (a route step's from and to) carries each as a
+// 16-byte block of its words, its four console floats lowest first.
+inline void put_point_blocks(StageCommand& command, const ps2f::Vec4& first, const ps2f::Vec4& second) {
+  const auto put = [&](std::size_t at, const ps2f::Vec4& p) {
+    command.words[at] = std::uint64_t{p.x} | std::uint64_t{p.y} << 32;
+    command.words[at + 1] = std::uint64_t{p.z} | std::uint64_t{p.w} << 32;
+  };
+  put(0, first);
+  put(2, second);
+}
+
 // A party-chat event: its code (-2 when the note concerns no chat) and four words whose
 // meaning the code gives; the last names the member who speaks.
 struct ChatEvent {

@@ -24,6 +24,7 @@
 #include "tovel/battle/entry_cx.h"
 #include "tovel/battle/evparty/pending.h"
 #include "tovel/battle/flow.h"
+#include "tovel/battle/follow/modes.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/party_ai.h"
@@ -274,6 +275,11 @@ struct CombatState {
   // menu yet, so they stay as the fight starts them: each member runs its own mode step
   // near its leader (setting 1), as a party no one has given orders fights.
   battle::party_ai::PartyOrders orders = battle::party_ai::PartyOrders{.setting = 1};
+  // The members' motion parameters the follow modes read: the distance a member keeps
+  // from its leader, the step a steer's probe is measured in and the angle each party
+  // position stands off by (16-bit units). What an area sets them to is not ported yet,
+  // so they stay 0: members settle on their place and all share one.
+  battle::follow::MotionRecord member_motion;
   // 2. The fighting party: its members' scene slots, the character ids of its three
   // positions (an empty one `Party::kNoId`) and the members counted.
   battle::Party party = battle::Party::none();

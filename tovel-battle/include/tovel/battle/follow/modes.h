@@ -18,6 +18,15 @@ namespace tovel::battle::follow {
 inline constexpr std::uint32_t kBlockedWay = 6;
 inline constexpr std::uint32_t kSteerControl = 1, kProbeControl = 2;
 
+// The member motion's parameters: the distance members keep from the leader (console
+// float), the step factor a steer's probe length is measured in (console float) and the
+// angle each party position (0 for anyone else) stands off by, 16-bit units.
+struct MotionRecord {
+  std::uint32_t follow_distance = 0;
+  std::uint32_t step_factor = 0;
+  std::array<std::int16_t, 4> formation{};
+};
+
 // What the follow modes read besides the scene and the party AI.
 struct FollowCx {
   const Tables& tables;

@@ -60,14 +60,15 @@ struct AiMoveAnswer {
 
 // The work the wrappers and the player's binding hand on: the follow modes, the route
 // step, the AI move and the player's motion step of the battle library, and the world
-// camera's follow steps, the character walk and the player's camera sequence. The route
-// step and the AI move are the battle library's (combat/member_moves.cpp); until each of
-// the others is carried out in its own module its default stands in: nothing moves, the
-// answer is 0.
+// camera's follow steps, the character walk and the player's camera sequence. The follow
+// modes, the route step and the AI move are the battle library's (combat/member_follow.cpp
+// and combat/member_moves.cpp); until each of the others is carried out in its own module
+// its default stands in: nothing moves, the answer is 0.
 class MotionSteps {
  public:
   virtual ~MotionSteps() = default;
-  // Kinds 2 to 5.
+  // Kinds 2 to 5: the battle library's follow mode for the command's slot, toward the
+  // target its first two words name, with the area's member motion record.
   virtual std::uint32_t follow(FollowCx& cx, const battle::StageCommand& command, battle::Scene& scene,
                                battle::PartyAi& party_ai, Rand& random);
   // Kind 6: the grid search of the member's route from the first block's point to the
