@@ -340,8 +340,17 @@ TEST(FightParts, TheHarnessCutInPutsTwoMembersAndFreezesAFoeFromTheNextFrame) {
   for (std::uint32_t n = 0; n < 150; ++n) fight.scripted_step(n);
   ASSERT_TRUE(fight.pc_lines.empty());
   fight.cut_in();
+  // The script waits on the third member; the second's leaving the fight (its kind-6
+  // event) does not end the wait, the third's does.
   EXPECT_EQ(fight.pc_lines, (std::vector<std::string>{"pc Put pc=-1 x=30 y=40 z=0", "pc PartyPut pc=1 x=-30 y=40 z=0",
-                                                      "pc Put pc=40 x=0 y=0 z=0 (not done)"}));
+                                                      "pc Put pc=40 x=0 y=0 z=0 (not done)", "pc Command pc=-1 on=0",
+                                                      "wait for member 2: waiting", "pc Command pc=-2 on=0",
+                                                      "wait for member 2: met"}));
+  EXPECT_TRUE(fight.f.world.talk.current.is_none());
+  EXPECT_TRUE(CharRef::same_target(fight.f.world.talk.previous, CharRef::member(2)));
+  EXPECT_FALSE(c.scene.contains(1));
+  EXPECT_FALSE(c.scene.contains(2));
+  EXPECT_TRUE(c.scene.contains(0)) << "the player stays in the fight";
   const auto at = [](float x, float y) {
     return ps2f::Vec4{std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y), 0, ps2f::kOne};
   };
@@ -365,6 +374,12 @@ TEST(FightParts, TheHarnessCutInPutsTwoMembersAndFreezesAFoeFromTheNextFrame) {
   }
   EXPECT_GE(alike, 1u);
   EXPECT_EQ(frozen(), alike);
+  // 30 frames on the script brings both back into the fight.
+  fight.pc_lines.clear();
+  for (std::uint32_t n = 151; n <= 180; ++n) fight.scripted_step(n);
+  EXPECT_EQ(fight.pc_lines, (std::vector<std::string>{"pc Command pc=-1 on=1", "pc Command pc=-2 on=1"}));
+  EXPECT_TRUE(c.scene.contains(1));
+  EXPECT_TRUE(c.scene.contains(2));
 }
 
 TEST(FightParts, ALeavingCharacterLeavesTheFight) {

@@ -2,7 +2,8 @@
 // {n} {hash} camera={..} ...": the world's hash in 16 hexadecimal digits, then each
 // component's in 8. Usage: tovel-world-steps [--fight | --boss | --ride] --frames N [--explain | --check FILE]
 //   --fight       steps the synthetic fight instead, one line "fight {n} {hash}" a frame,
-//                 after the lines "pc ..." of the event commands the frame ran
+//                 after the lines "pc ..." of the event commands the frame ran and
+//                 "wait for member ..." of the script's wait on a member
 //   --boss        sets the stub boss's fight up and steps it, one line "boss {n} {hash} ..."
 //                 a frame after the set-up's
 //   --ride        steps a ride in a fight instead, one line "ride {n} {hash} at ..." a frame

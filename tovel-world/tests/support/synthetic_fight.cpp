@@ -32,14 +32,23 @@ std::vector<std::uint8_t> tags_of(const CombatView& view) {
 constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70, kVolumeEvery = 100,
                          kOrderEvery = 45;
 
-// The harness's cut-in: an event script puts the party's second member and, by the
-// second's id, the third beside the player, asks for a character the area does not have,
-// and freezes the first foe still standing from the next frame on.
-constexpr std::uint32_t kCutInAt = 150;
+// The harness's cut-in: an event script waits on the party's third member, puts the
+// second and, by the second's id, the third beside the player, asks for a character the
+// area does not have, freezes the first foe still standing from the next frame on, and
+// takes the two members out of the fight. Each leaves with a kind-6 event, and the
+// third's ends the wait. 30 frames later both come back into the fight.
+constexpr std::uint32_t kCutInAt = 150, kBackAt = 180;
+constexpr std::int32_t kAwaited = 2;
 const PcCommand kCutIn[] = {
     {PcKind::Put, -1, {30, 40, 0, 0}, 0},
     {PcKind::PartyPut, 1, {-30, 40, 0, 0}, 0},
     {PcKind::Put, 40, {0, 0, 0, 0}, 0},
+    {PcKind::Command, -1, {0, 0, 0, 0}, 0},
+    {PcKind::Command, -2, {0, 0, 0, 0}, 0},
+};
+const PcCommand kBack[] = {
+    {PcKind::Command, -1, {1, 0, 0, 0}, 0},
+    {PcKind::Command, -2, {1, 0, 0, 0}, 0},
 };
 
 std::optional<battle::Slot> first_foe(const CombatState& state) {
@@ -187,6 +196,8 @@ SyntheticFight::SyntheticFight(std::size_t foes) {
     // The members think for themselves; party chat hears of what befalls them.
     if (slot != 0) c.party_ai.member_ais[slot].slot = slot;
     if (const battle::Param* p = c.scene.at(slot).member()) p->store(f.world.save_record.save, slot);
+    // The area's cast names the three, as event scripts find them by id.
+    f.world.party.cast_entries.entries[slot].id = id;
   }
   context.save = &f.world.save_record.save;
   context.party_free = 1;
@@ -227,6 +238,9 @@ void SyntheticFight::scripted_step(std::uint32_t n) {
     if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(PlayerNote::of(battle::note::EnemyRetarget{battle::Who::chara(*foe)}));
   }
   if (n == kCutInAt) cut_in();
+  if (n == kBackAt) {
+    for (const PcCommand& command : kBack) pc_lines.push_back(pc_log_line(command, f.world.run_pc_command(command)));
+  }
   if (n % kLookEvery == 0) {
     hooks->member_notes[2].push_back(PlayerNote::of(battle::note::DispCondition{battle::Who::chara(2)}));
     hooks->member_notes[2].push_back(PlayerNote::of(battle::note::ChatDamage{-30, 30, battle::Who::chara(2)}));
@@ -235,7 +249,14 @@ void SyntheticFight::scripted_step(std::uint32_t n) {
 }
 
 void SyntheticFight::cut_in() {
-  for (const PcCommand& command : kCutIn) pc_lines.push_back(pc_log_line(command, f.world.run_pc_command(command)));
+  f.world.set_pending_arrival(CharRef::member(kAwaited));
+  for (const PcCommand& command : kCutIn) {
+    pc_lines.push_back(pc_log_line(command, f.world.run_pc_command(command)));
+    // The script's wait after each member leaving: met once the awaited one's event came.
+    if (command.kind != PcKind::Command) continue;
+    pc_lines.push_back(fmt::format("wait for member {}: {}", kAwaited,
+                                   f.world.talk.current.is_none() ? "met" : "waiting"));
+  }
   CombatState& c = f.world.combat;
   if (const std::optional<battle::Slot> foe = first_foe(c)) {
     const battle::CharaHead& head = c.scene.at(*foe).head();

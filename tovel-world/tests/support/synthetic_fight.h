@@ -124,11 +124,13 @@ struct SyntheticFight {
   // The harness's script for frame n (the player's attacks, the members' orders and an
   // event script's cut-in), then step().
   void scripted_step(std::uint32_t n);
-  // The cut-in's `pc` commands, their lines kept in `pc_lines`, and a foe frozen.
+  // The cut-in's `pc` commands, their lines kept in `pc_lines`, a foe frozen and the
+  // script's wait on a member, met by the member's leaving the fight.
   void cut_in();
   std::uint64_t hash() const;
 
-  // The world's lines of the `pc` commands run since they were last taken.
+  // The world's lines of the `pc` commands run since they were last taken, and of the
+  // script's wait after each member left.
   std::vector<std::string> pc_lines;
 };
 
