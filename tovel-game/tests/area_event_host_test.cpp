@@ -86,6 +86,14 @@ TEST_F(AreaEventHostTest, EachCommandWritesItsTraceLine) {
        {"announce DesktopItem { ty: 3, id: 4 }"}},
       {"menu_ban", [](AreaEventHost& h) { h.menu_ban(true); }, {"menu_ban true"}},
       {"enemy_put none", [](AreaEventHost& h) { h.enemy_put(5, std::nullopt); }, {"enemy_put 5 (no position)"}},
+      // The town holds no foe 5 to put, and no foe 9 to take out.
+      {"enemy_put at a point",
+       [](AreaEventHost& h) { h.enemy_put(5, std::array<std::uint32_t, 4>{0x3F800000u, 0, 0xC1200000u, 0x3F800000u}); },
+       {"enemy_put 5 [1065353216, 0, 3240099840, 1065353216] (not done)"}},
+      {"remove a foe", [](AreaEventHost& h) { h.remove(5, 9); }, {"remove 5 9 (not done)"}},
+      {"remove a member", [](AreaEventHost& h) { h.remove(2, 14); }, {"remove 2 14 (not done)"}},
+      {"play_pass_done", [](AreaEventHost& h) { h.play_pass_done(); }, {"play_pass_done"}},
+      {"remove_trap_done", [](AreaEventHost& h) { h.remove_trap_done(); }, {}},
       {"open_menu", [](AreaEventHost& h) { h.open_menu(12); }, {"open_menu 12"}},
       {"begin gate murk", [](AreaEventHost& h) { h.begin(event::HostTask::GateMurkAnim); }, {"gate_murk_anim"}},
       {"begin overlay", [](AreaEventHost& h) { h.begin(event::HostTask::Overlay); }, {}},
@@ -104,6 +112,119 @@ TEST_F(AreaEventHostTest, CommandsTheWorldRefusesSaySoButTheCameraNeverDoes) {
   // No character 77 is in the town: it cannot be made see-through.
   EXPECT_EQ(run([](AreaEventHost& h) { h.trans(2, 77, true); }),
             std::vector<std::string>{"trans 2 77 true (not done)"});
+}
+
+TEST_F(AreaEventHostTest, TheCommandsSetTheWorldsWordsForItsOwnParts) {
+  world::EventHostWords& words = scene->world->link.events.host;
+  run([](AreaEventHost& h) { h.battle_ready(); });
+  EXPECT_EQ(words.battle_ready_timer, -1.0f);
+  run([](AreaEventHost& h) { h.condition_effect(true); });
+  EXPECT_EQ(words.condition_effect, 1);
+  run([](AreaEventHost& h) { h.condition_effect(false); });
+  EXPECT_EQ(words.condition_effect, 0);
+
+  // A held character stays held until the record is freed.
+  using Held = std::optional<std::pair<std::int16_t, std::int16_t>>;
+  const auto held = [](std::int16_t ty, std::int16_t code) { return Held(std::pair<std::int16_t, std::int16_t>{ty, code}); };
+  run([](AreaEventHost& h) { h.hold(std::pair<i16, i16>{1, 2}); });
+  EXPECT_EQ(words.hold, held(1, 2));
+  run([](AreaEventHost& h) { h.hold(std::pair<i16, i16>{3, 4}); });
+  EXPECT_EQ(words.hold, held(1, 2));
+  run([](AreaEventHost& h) { h.hold(std::nullopt); });
+  EXPECT_EQ(words.hold, Held{});
+  run([](AreaEventHost& h) { h.hold(std::pair<i16, i16>{3, 4}); });
+  EXPECT_EQ(words.hold, held(3, 4));
+
+  // The ban keeps the menu word it found.
+  words.menu_word = 41;
+  run([](AreaEventHost& h) { h.menu_ban(true); });
+  EXPECT_EQ(words.menu_ban, 1);
+  EXPECT_EQ(words.saved_menu_word, 41);
+  EXPECT_EQ(scene->field_ui->ctrl.dim_state, 0);
+  words.menu_word = 5;
+  run([](AreaEventHost& h) { h.menu_ban(false); });
+  EXPECT_EQ(words.menu_ban, 0);
+  EXPECT_EQ(words.saved_menu_word, 41);
+
+  // The play pass's end brings the noise in only at play word 3.
+  scene->field_ui->ctrl.noise = 0;
+  words.play_word = 3;
+  EXPECT_EQ(run([](AreaEventHost& h) { h.play_pass_done(); }), std::vector<std::string>{"play_pass_done noise 1"});
+  EXPECT_EQ(scene->field_ui->ctrl.noise, 1);
+
+  std::array<event::PositionSlot, event::kListSlots> positions{};
+  positions[3] = {0x3F800000u, 2, 3, 4, 7, 0x40000000u, 1, 2};
+  run([&](AreaEventHost& h) { h.set_positions(positions); });
+  EXPECT_EQ(words.positions[3], (world::EventPlacement{0x3F800000u, 2, 3, 4, 7, 0x40000000u, 1, 2}));
+  EXPECT_EQ(words.positions[0].key, -1);
+
+  // The gate murk's animation holds its task while the world's byte is set.
+  bool busy = false;
+  words.gate_murk_anim = 1;
+  run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::GateMurkAnim); });
+  EXPECT_TRUE(busy);
+  words.gate_murk_anim = 0;
+  run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::GateMurkAnim); });
+  EXPECT_FALSE(busy);
+  words.player_skill = 1;
+  run([](AreaEventHost& h) { h.end(event::HostTask::PlayerSkill); });
+  EXPECT_EQ(words.player_skill, 0);
+}
+
+TEST_F(AreaEventHostTest, OnlyLessonsOneAndTwoSetTheLessonWord) {
+  struct Case {
+    event::MessageKind kind;
+    std::uint8_t word, flag;
+  } kCases[] = {
+      {event::MessageKind::teach(2), 6, 1}, {event::MessageKind::teach(1), 5, 1}, {event::MessageKind::teach(3), 0, 0},
+      {event::MessageKind::teach(0), 0, 0}, {event::MessageKind::speech(), 0, 0}, {event::MessageKind::info(), 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(fmt::format("{}", c.kind));
+    world::EventHostWords& words = scene->world->link.events.host;
+    words.lesson_word = words.lesson_flag = 0;
+    run([&](AreaEventHost& h) { h.message_open({.kind = c.kind, .event = 52, .msg = 1}); });
+    EXPECT_EQ(words.lesson_word, c.word);
+    EXPECT_EQ(words.lesson_flag, c.flag);
+  }
+}
+
+TEST_F(AreaEventHostTest, TheMapOpensAndARoomChangeClosesIt) {
+  scene->field_ui->ctrl.dim_state = 0;
+  EXPECT_EQ(run([](AreaEventHost& h) { h.map_on(); }), std::vector<std::string>{"map_on"});
+  EXPECT_EQ(scene->field_ui->ctrl.dim_state, 1);
+  // A town takes no room: the map stays as it was.
+  EXPECT_EQ(run([](AreaEventHost& h) { h.room(-1, 3); }), std::vector<std::string>{"room -1 3"});
+  EXPECT_EQ(scene->field_ui->ctrl.dim_state, 1);
+}
+
+TEST_F(AreaEventHostTest, TheFileListReloadsOnlyWhereTheRoomChangeAimed) {
+  event::EventState state;
+  state.entries[0] = {3, 10, 0, 0};
+  state.entries[1] = {4, 11, 0, 0};
+  state.entries[2] = {2, 12, 0, 0};
+  world::WorldState& w = *scene->world;
+  struct Case {
+    const char* name;
+    std::int32_t kind, target;
+    bool reloads;
+  } kCases[] = {
+      {"a field aimed elsewhere", 1, 0, false},
+      {"another place", 3, 3, false},
+      {"the place aimed at", 0, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t kind = w.place.kind;
+    w.place.kind = c.kind;
+    w.link.events.host.target_place_kind = c.target;
+    const std::uint32_t before = state.npc_registration;
+    const std::vector<std::string> lines = run([&](AreaEventHost& h) { h.reload_file_list(state); });
+    w.place.kind = kind;
+    EXPECT_EQ(lines, c.reloads ? std::vector<std::string>{"reload_file_list"} : std::vector<std::string>{});
+    // Entries of types 3 and 4 count as registered characters.
+    EXPECT_EQ(state.npc_registration - before, c.reloads ? 2u : 0u);
+  }
 }
 
 TEST_F(AreaEventHostTest, MessageOpenKeepsItsKeyAndOpensTheFieldWindow) {

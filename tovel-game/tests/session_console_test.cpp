@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "area_fixture.h"
 #include "tovel/data/savedata.h"
 #include "tovel/event/state.h"
+#include "tovel/fieldui/state.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session_console.h"
 #include "tovel/world/world.h"
@@ -136,6 +138,31 @@ TEST_F(SessionConsoleTest, TheWorldCommandsActOnTheArea) {
   // Whatever the party holds, the invited member's address becomes known.
   EXPECT_FALSE(say("invite_party 5", true).empty());
   EXPECT_EQ(area_save().u32_at(8736) & (1u << 5), 1u << 5);
+}
+
+TEST_F(SessionConsoleTest, AnInviteJoinsNowOrWithTheNextAreaOrSaysWhyNot) {
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 3> party;
+    std::string answer;
+  } kCases[] = {
+      {"in the party", {0, 5, -1}, "5 is in the party already ([0, 5, -1])"},
+      {"a full party", {0, 3, 4}, "no room for 5: the party is [0, 3, 4] (PERSONAL > Party to remove one)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene = testing::quiet_town();
+    scene->world->party.party_ids = c.party;
+    EXPECT_EQ(say("invite_party 5", true), c.answer);
+    EXPECT_EQ(scene->world->party.party_ids, c.party);
+  }
+  // With a free place the member joins, now or with the next area, and the field UI
+  // shows it in that place either way.
+  scene = testing::quiet_town();
+  const std::string answer = say("invite_party 5", true);
+  EXPECT_TRUE(answer == "5 in slot 1" || answer == "5 in slot 1: with the next area") << answer;
+  EXPECT_EQ(scene->world->party.party_ids[1], 5);
+  EXPECT_EQ(scene->field_ui->ctrl.menu_words.party_display[1], 5);
 }
 
 }  // namespace

@@ -76,13 +76,16 @@ void WorldState::sync_member_now(std::int32_t kind, std::uint64_t slot, std::int
   }
 }
 
-void WorldState::enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value) {
+bool WorldState::enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value) {
+  bool put = false;
   for (battle::Slot slot : combat.scene.foes) {
     battle::Chara& c = combat.scene.at(slot);
     if (!(c.head().flags & kPutFoeSides) || c.head().char_id != id) continue;
     c.pos = position;
+    put = true;
     if (mode == 1 && combat.party_ai.member_ais.contains(slot)) command_services->reset_member_ai(*this, slot, value);
   }
+  return put;
 }
 
 bool WorldState::trans(std::int32_t kind, std::int32_t code, std::int32_t value) {

@@ -83,6 +83,13 @@ bool WorldState::map_ready() {
   return area->show_map(area_record.special_flag, context);
 }
 
+bool WorldState::change_room(std::int32_t floor, std::int32_t block) {
+  const PartyRoomCheck rooms(combat.entry_chains, combat.enemy_states);
+  if (!enter_room(floor, block, rooms)) return false;
+  link.events.host.target_place_kind = place.kind;
+  return true;
+}
+
 bool WorldState::enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free) {
   if (!area || row < 0 || column < 0) return false;
   RoomContext context{place, room_free, save_record.save, parked_floors.key, combat.mt,

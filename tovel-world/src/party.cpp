@@ -97,13 +97,21 @@ std::int32_t WorldState::invite_member(std::uint16_t id) {
   return 0;
 }
 
-void WorldState::remove_character(std::int16_t kind, std::int16_t value) {
+std::int32_t WorldState::add_party_member_later(std::uint16_t id) {
+  const auto& ids = party.party_ids;
+  if (std::ranges::find(ids, std::int32_t{id}) != ids.end()) return -2;
+  const auto place = std::ranges::find(ids, -1);
+  const auto index = static_cast<std::int32_t>(place - ids.begin());
+  return invite_member(id) < 0 ? -1 : index;
+}
+
+bool WorldState::remove_character(std::int16_t kind, std::int16_t value) {
   CombatOps& ops = combat_ops(combat);
   if (kind == 2) {
     // The player's own place is never emptied.
     std::size_t k = 1;
     while (k < 3 && party.party_ids[k] != value) ++k;
-    if (k == 3) return;
+    if (k == 3) return false;
     party.places[k] = {};
     for (CastEntry& entry : party.cast_entries.entries) {
       if (entry.id == value) entry.marked = 0;
@@ -114,17 +122,19 @@ void WorldState::remove_character(std::int16_t kind, std::int16_t value) {
     recompute_party_record();
     const auto pair = std::ranges::find(combat.pairs, std::int32_t{value}, &SceneEntry::id);
     if (pair != combat.pairs.end() && area) ops.town_combat_step(*this, pair->slot, area->base_edit());
-    return;
+    return true;
   }
   if ((kind == 5 || kind == 6) && combat.entry_done) {
     const std::optional<std::uint64_t> removed = ops.remove_encounter(*this, kind, value);
-    if (!removed) return;
+    if (!removed) return false;
     // The character the host waited for has arrived.
     if (talk.current.tag() == CharTag::Scene && talk.current.slot() == *removed) {
       talk.previous = talk.current;
       talk.current = CharRef::none();
     }
+    return true;
   }
+  return false;
 }
 
 void WorldState::set_party_hold(bool hold) {

@@ -101,15 +101,38 @@ TEST(Party, AnInviteTakesTheFirstFreePlaceWithoutAskingTheCast) {
   EXPECT_EQ(full.world.invite_member(3), -1) << "five registered, even when the id is one of them";
 }
 
+TEST(Party, ABookingForTheNextAreaTakesAFreePlaceOrSaysWhyNot) {
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 3> ids;
+    std::int32_t answer;
+    std::array<std::int32_t, 3> after;
+  } kCases[] = {
+      {"a free second place", {0, -1, -1}, 1, {0, 9, -1}},
+      {"a free third place", {0, 4, -1}, 2, {0, 4, 9}},
+      {"in the party already", {0, 9, -1}, -2, {0, 9, -1}},
+      {"no room", {0, 3, 4}, -1, {0, 3, 4}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FrameWorld f;
+    f.world.party.party_ids = c.ids;
+    EXPECT_EQ(f.world.add_party_member_later(9), c.answer);
+    EXPECT_EQ(f.world.party.party_ids, c.after);
+    // The booking asks the cast nothing: the next area sets the party up.
+    EXPECT_EQ(f.cast->consent_asked, 0);
+  }
+}
+
 TEST(Party, RemovingACharacterNeverEmptiesThePlayersPlace) {
   FrameWorld f;
   f.add_chara(0);
   const std::uint64_t member = f.add_chara(3);
   f.world.party.party_ids = {0, 3, -1};
   f.world.party.member_count = 2;
-  f.world.remove_character(2, 0);
+  EXPECT_FALSE(f.world.remove_character(2, 0));
   EXPECT_EQ(f.world.party.party_ids[0], 0);
-  f.world.remove_character(2, 3);
+  EXPECT_TRUE(f.world.remove_character(2, 3));
   EXPECT_EQ(f.world.party.party_ids, (std::array<std::int32_t, 3>{0, -1, -1}));
   EXPECT_EQ(f.world.party.member_count, 1u);
   EXPECT_TRUE(logged(f.log, fmt::format("combat.town_combat_step {}", member)));
@@ -118,10 +141,10 @@ TEST(Party, RemovingACharacterNeverEmptiesThePlayersPlace) {
   f.log.clear();
   f.combat->removed = 4;
   f.world.talk.current = CharRef::scene(4);
-  f.world.remove_character(5, 1);
+  EXPECT_FALSE(f.world.remove_character(5, 1));
   EXPECT_TRUE(f.log.empty());
   f.world.combat.entry_done = 1;
-  f.world.remove_character(5, 1);
+  EXPECT_TRUE(f.world.remove_character(5, 1));
   EXPECT_TRUE(f.world.talk.current.is_none());
   EXPECT_EQ(f.world.talk.previous.slot(), 4u);
 }

@@ -18,6 +18,7 @@
 #include "tovel/fieldui/messages.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_events.h"
+#include "tovel/game/announcement_texts.h"
 #include "tovel/game/area_streams.h"
 #include "tovel/game/colour_task.h"
 #include "tovel/game/host_core.h"
@@ -34,6 +35,13 @@ namespace {
 constexpr std::string_view kNotDone = " (not done)";
 // The status byte the colour program takes its kind from.
 constexpr std::size_t kColourKindByte = 25849;
+// The play word at which the play pass's end brings the field's noise in.
+constexpr std::uint32_t kNoisyPlayWord = 3;
+// The status the player takes when a trap is taken away.
+constexpr std::uint32_t kTrapDoneStatus = 12;
+// The field UI's map and HUD states: hidden, opening, shown, closing.
+constexpr std::int16_t kMapOpening = 1, kMapClosing = 3;
+
 // The extra files of a script's stream: the first set (the second waits for the world
 // flag that asks for it).
 constexpr std::uint32_t kEventStreamKind = 0;
@@ -227,7 +235,10 @@ void AreaEventHost::change_area(std::int32_t area, std::int32_t town) {
   scene.world->change_town(area, town);
 }
 
-void AreaEventHost::battle_ready() { trace("battle_ready"); }
+void AreaEventHost::battle_ready() {
+  trace("battle_ready");
+  scene.world->link.events.host.battle_ready_timer = -1.0f;
+}
 
 void AreaEventHost::change_scene(i16 area, i16 town, i16 field, i16 dungeon, i16 floor, i16 block) {
   trace(fmt::format("change_scene {} {} {} {} {} {}", area, town, field, dungeon, floor, block));
@@ -250,6 +261,12 @@ void AreaEventHost::message_open(const event::MessageRequest& request) {
   scene.host.opened_messages.push_back(std::uint32_t{request.event} << 16 | static_cast<std::uint16_t>(request.msg));
   trace(fmt::format("message_open {} {} {}", request.event, request.msg, request.kind));
   if (scene.field_ui) scene.field_ui->message_open(field_message_of(request), names_in(scene));
+  // Lessons 1 and 2 are the ones the world shows beside their message.
+  if (request.kind.tag == event::MessageKind::Tag::Teach && (request.kind.lesson == 1 || request.kind.lesson == 2)) {
+    world::EventHostWords& words = scene.world->link.events.host;
+    words.lesson_word = static_cast<std::uint8_t>(request.kind.lesson | 4);
+    words.lesson_flag = 1;
+  }
 }
 
 void AreaEventHost::party_remove(i16 pc) {
@@ -282,7 +299,14 @@ void AreaEventHost::change_request(std::int32_t num, std::int32_t sf) {
   scene.host.requests.push_back(request::ChangeMode{num, sf});
 }
 
-void AreaEventHost::play_pass_done() { trace("play_pass_done"); }
+void AreaEventHost::play_pass_done() {
+  if (scene.world->link.events.host.play_word != kNoisyPlayWord) {
+    trace("play_pass_done");
+    return;
+  }
+  trace("play_pass_done noise 1");
+  if (scene.field_ui) scene.field_ui->play_pass_done();
+}
 
 void AreaEventHost::set_frame_rate(i16 rate) {
   trace(fmt::format("set_frame_rate {}", rate));
@@ -295,7 +319,10 @@ void AreaEventHost::clear_gate_murk() {
   trace(fmt::format("clear_gate_murk (gtMurkFlag {})", shown ? 1 : 0));
 }
 
-void AreaEventHost::condition_effect(bool on) { trace(fmt::format("condition_effect {}", on)); }
+void AreaEventHost::condition_effect(bool on) {
+  trace(fmt::format("condition_effect {}", on));
+  scene.world->link.events.host.condition_effect = on ? 1 : 0;
+}
 
 void AreaEventHost::pc(const event::PcCommand& command) {
   const bool done = scene.world->run_pc_command(world_pc_of(command));
@@ -321,9 +348,18 @@ void AreaEventHost::fade(i16 count, i16 alpha, bool more, bool reset) {
                           reset);
 }
 
-void AreaEventHost::hold(const event::HoldTarget& target) { trace(fmt::format("hold {}", event::debug_text(target))); }
+void AreaEventHost::hold(const event::HoldTarget& target) {
+  trace(fmt::format("hold {}", event::debug_text(target)));
+  // A held character stays held until the scripts free the record: a second hold waits.
+  auto& held = scene.world->link.events.host.hold;
+  if (!target) held.reset();
+  else if (!held) held = *target;
+}
 
-void AreaEventHost::room(i16 floor, i16 block) { trace(fmt::format("room {} {}", floor, block)); }
+void AreaEventHost::room(i16 floor, i16 block) {
+  trace(fmt::format("room {} {}", floor, block));
+  if (scene.world->change_room(floor, block) && scene.field_ui) scene.field_ui->ctrl.dim_state = kMapClosing;
+}
 
 void AreaEventHost::begin(event::HostTask task) {
   fieldui::FieldUiState* ui = scene.field_ui.get();
@@ -357,6 +393,7 @@ void AreaEventHost::end(event::HostTask task) {
       return;
     case event::HostTask::PlayerSkill:
       trace("player_skill done");
+      scene.world->link.events.host.player_skill = 0;
       if (ui) {
         ui->ctrl.allow_state = 3;
         ui->ctrl.dim_state = 3;
@@ -386,20 +423,48 @@ void AreaEventHost::camera(const event::CameraCommand& command) {
   trace(fmt::format("camera {}", command));
 }
 
-void AreaEventHost::map_on() { trace("map_on"); }
+void AreaEventHost::map_on() {
+  trace("map_on");
+  if (scene.field_ui) scene.field_ui->ctrl.dim_state = kMapOpening;
+}
 
 void AreaEventHost::remove(i16 ty, i16 code) {
-  scene.world->remove_character(ty, code);
-  trace(fmt::format("remove {} {}", ty, code));
+  const bool done = scene.world->remove_character(ty, code);
+  trace(fmt::format("remove {} {}{}", ty, code, not_done(done)));
 }
 
 void AreaEventHost::gimmick(const event::GimmickCommand& command) { trace(fmt::format("gimmick {}", command)); }
 
-void AreaEventHost::announce(const event::DesktopTarget& target) { trace(fmt::format("announce {}", target)); }
+void AreaEventHost::announce(const event::DesktopTarget& target) {
+  trace(fmt::format("announce {}", target));
+  if (!scene.field_ui) return;
+  const desktop::PlayerNames names = names_in(scene);
+  if (const auto* m = std::get_if<event::DesktopTarget::Member>(&target.value)) {
+    // A member's announcement is the world's text of that member; past the list, none.
+    const world::WorldState& w = *scene.world;
+    if (m->pc < 0 || static_cast<std::size_t>(m->pc) >= w.texts.size()) return;
+    const std::string_view text = w.text(static_cast<std::size_t>(m->pc));
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    scene.field_ui->announce_text(static_cast<std::uint32_t>(m->pc), bytes, names);
+    return;
+  }
+  if (!scene.host.story) return;
+  std::uint64_t packed = 0;
+  if (const auto* g = std::get_if<event::DesktopTarget::GateAddress>(&target.value)) packed = announcement(1, g->area);
+  else if (const auto* item = std::get_if<event::DesktopTarget::DesktopItem>(&target.value))
+    packed = announcement(2, item->ty, item->id);
+  const std::vector<AnnouncementTexts::Bytes> lines = scene.host.story->lines(packed, save);
+  if (lines.empty()) return;
+  scene.field_ui->announce(lines, lines.size(), names);
+}
 
 void AreaEventHost::menu_ban(bool on) {
   trace(fmt::format("menu_ban {}", on));
   if (scene.field_ui) scene.field_ui->menu_ban(on);
+  // The world keeps the menu word the ban found, so lifting it can go back to it.
+  world::EventHostWords& words = scene.world->link.events.host;
+  words.menu_ban = on ? 1 : 0;
+  if (on) words.saved_menu_word = words.menu_word;
 }
 
 void AreaEventHost::enemy_put(i16 enemy, const event::EnemyPlace& at) {
@@ -407,8 +472,8 @@ void AreaEventHost::enemy_put(i16 enemy, const event::EnemyPlace& at) {
     trace(fmt::format("enemy_put {} (no position)", enemy));
     return;
   }
-  scene.world->enemy_put(enemy, ps2f::Vec4{(*at)[0], (*at)[1], (*at)[2], (*at)[3]}, 0, 0);
-  trace(fmt::format("enemy_put {} {}", enemy, event::debug_text(at).substr(5, event::debug_text(at).size() - 6)));
+  const bool done = scene.world->enemy_put(enemy, ps2f::Vec4{(*at)[0], (*at)[1], (*at)[2], (*at)[3]}, 0, 0);
+  trace(fmt::format("enemy_put {} [{}]{}", enemy, fmt::join(*at, ", "), not_done(done)));
 }
 
 void AreaEventHost::open_menu(i16 num) {
@@ -426,6 +491,44 @@ void AreaEventHost::party_add(i16 pc) {
 void AreaEventHost::remove_trap() {
   trace("remove_trap");
   scene.world->remove_trap();
+}
+
+void AreaEventHost::remove_trap_done() {
+  world::WorldState& w = *scene.world;
+  if (w.combat.player_slot) w.apply_status_to_player(*w.combat.player_slot, kTrapDoneStatus);
+}
+
+void AreaEventHost::reload_file_list(event::EventState& state) {
+  // Only a town, field or dungeon that the last room change aimed at reloads its files;
+  // elsewhere the stream ends without it.
+  const world::WorldState& w = *scene.world;
+  if (w.place.kind < 0 || w.place.kind > 2 || w.place.kind != w.link.events.host.target_place_kind) return;
+  trace("reload_file_list");
+  state.npc_registration += static_cast<std::uint32_t>(std::ranges::count_if(
+      state.entries, [](const event::EntrySlot& e) { return e.type == 3 || e.type == 4; }));
+  world::FileList list;
+  const auto copy = [](const auto& from, world::FileHalf& to) {
+    for (std::size_t i = 0; i < to.size() && i < from.size(); ++i)
+      to[i] = {from[i].type, static_cast<std::uint16_t>(from[i].code), from[i].marker, from[i].param};
+  };
+  copy(state.entries, list.halves[0]);
+  copy(state.mc_entries, list.halves[1]);
+  scene.world->reload_file_list(list);
+}
+
+void AreaEventHost::set_positions(const std::array<event::PositionSlot, event::kListSlots>& positions) {
+  std::array<world::EventPlacement, 16> copy{};
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    const event::PositionSlot& p = positions[i];
+    copy[i] = {p.x, p.y, p.z, p.w, p.posnum, p.angle, p.floor, p.block};
+  }
+  scene.world->set_positions(copy);
+}
+
+bool AreaEventHost::show_map() {
+  if (!scene.world->map_ready()) return false;
+  trace("show_map");
+  return true;
 }
 
 void AreaEventHost::item_get_menu_end() {
@@ -503,6 +606,7 @@ bool AreaEventHost::busy(event::HostTask task) {
   switch (task) {
     case event::HostTask::Stream: return busy_stream();
     case event::HostTask::HodrinColour: return busy_colour();
+    case event::HostTask::GateMurkAnim: return scene.world->link.events.host.gate_murk_anim != 0;
     default: return false;
   }
 }

@@ -79,7 +79,14 @@ std::string invite(ConsoleTarget& t, std::span<const std::string_view> words) {
       t.area->field_ui->ctrl.menu_words.party_display[static_cast<std::size_t>(slot)] = *id;
     return fmt::format("{} in slot {}", *id, slot);
   }
-  return fmt::format("invite_party {}: joining with the next area is not built yet", *id);
+  // No room in this area's party now: the member is booked for the next area.
+  const std::int32_t later = w.add_party_member_later(static_cast<std::uint16_t>(*id));
+  if (later == -2) return fmt::format("{} is in the party already ({})", *id, party_text(w));
+  if (later < 0) return fmt::format("no room for {}: the party is {} (PERSONAL > Party to remove one)", *id, party_text(w));
+  if (t.area->field_ui && later <= 3 &&
+      static_cast<std::size_t>(later) < t.area->field_ui->ctrl.menu_words.party_display.size())
+    t.area->field_ui->ctrl.menu_words.party_display[static_cast<std::size_t>(later)] = *id;
+  return fmt::format("{} in slot {}: with the next area", *id, later);
 }
 
 }  // namespace

@@ -201,6 +201,10 @@ class AreaEventHost : public event::EventHost {
   void party_add(i16 pc);
   void remove_trap();
   void item_get_menu_end();
+  void remove_trap_done();
+  void reload_file_list(event::EventState& state);
+  void set_positions(const std::array<event::PositionSlot, event::kListSlots>& positions);
+  bool show_map();
   void stream(i16 num);
   bool hodrin_colour(i16 code);
   std::int32_t message_check();

@@ -4,6 +4,8 @@
 // world sees it, and the flags the world raises for the scene to read and clear.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tovel::world {
@@ -28,8 +30,35 @@ struct EventPlacing {
   bool operator==(const EventPlacing&) const = default;
 };
 
+// What the scripts' commands set on the world for its own parts to read: the timer a
+// battle set-up counts on, the condition effect, the character the scripts hold, the
+// lesson the tutorial shows, the menu ban and the menu word it saved, the play word,
+// the player's skill and the gate murk's animation, the place kind a room change aims
+// at, and the scripts' position table.
+struct EventHostWords {
+  // -1.0 once the scripts asked for the battle to be made ready.
+  float battle_ready_timer = 0.0f;
+  std::uint8_t condition_effect = 0;
+  // The (kind, code) of the held character; none while the hold record is free.
+  std::optional<std::pair<std::int16_t, std::int16_t>> hold;
+  // The lesson word (lesson | 4 while a lesson message is open, 7 when it is done) and
+  // the flag raised with it.
+  std::uint8_t lesson_word = 0, lesson_flag = 0;
+  std::uint8_t menu_ban = 0;
+  std::int32_t menu_word = 0, saved_menu_word = 0;
+  std::uint32_t play_word = 0;
+  std::uint8_t player_skill = 0;
+  std::uint8_t gate_murk_anim = 0;
+  std::uint8_t ending_kanji = 0;
+  // The place kind (0 town, 1 field, 2 dungeon) of the last room change.
+  std::int32_t target_place_kind = 0;
+  std::array<EventPlacement, 16> positions{};
+  bool operator==(const EventHostWords&) const = default;
+};
+
 // The area's event scripts as the world sees them between frames.
 struct EventLink {
+  EventHostWords host;
   // The world's event word (saved into the machine before its step, read back after)
   // and counter, and the scripts' 16 event words.
   std::uint16_t word = 0;

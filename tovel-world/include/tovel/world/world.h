@@ -261,6 +261,11 @@ class WorldState {
   // Whether the area accepted the room; the town state then takes it (and the host hears
   // of it).
   bool enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free);
+  // The scripts' room change: the room entered as the party's fights allow, and the
+  // place kind it aims at noted for the scripts' file-list reload; whether it was done.
+  bool change_room(std::int32_t floor, std::int32_t block);
+  // The scripts' position table, kept for the foes they put at one of its points.
+  void set_positions(const std::array<EventPlacement, 16>& positions) { link.events.host.positions = positions; }
   // Whether the gate of the town state's second value shows its murk (states 8 and 9);
   // clears the entry camera flag unless the gate was entered from a town.
   bool clear_gate_murk();
@@ -438,7 +443,8 @@ class WorldState {
   // the AI bridge; nothing for any other slot.
   void party_order_request(battle::Slot slot, std::int32_t order, const std::array<std::int32_t, 3>& values);
   // Every foe of the id put at the position; mode 1 also resets its AI with the value.
-  void enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value);
+  // Whether a foe of the id was there to be put.
+  bool enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value);
   // The display value of a registered character (kind 2), an NPC (3, 4) or a foe (5,
   // 6); whether one was found.
   bool trans(std::int32_t kind, std::int32_t code, std::int32_t value);
@@ -502,7 +508,11 @@ class WorldState {
   void drop_lost_members();
   // -1 when no place or no registered entry is free, else 0.
   std::int32_t invite_member(std::uint16_t id);
-  void remove_character(std::int16_t kind, std::int16_t value);
+  // Books the member for the next area, which sets the party up from the party block:
+  // the place it takes (0 to 2), -2 when it is in the party already, -1 with no room.
+  std::int32_t add_party_member_later(std::uint16_t id);
+  // Whether a member (kind 2) or an encounter's foe (5, 6) of the value was taken out.
+  bool remove_character(std::int16_t kind, std::int16_t value);
   void set_party_hold(bool hold);
   void apply_status(std::uint64_t target, std::optional<std::uint64_t> source, std::uint32_t kind,
                     std::uint32_t value);
