@@ -152,6 +152,13 @@ TEST_F(AreaEventHostTest, TheCommandsSetTheWorldsWordsForItsOwnParts) {
   EXPECT_EQ(run([](AreaEventHost& h) { h.play_pass_done(); }), std::vector<std::string>{"play_pass_done noise 1"});
   EXPECT_EQ(scene->field_ui->ctrl.noise, 1);
 
+  // The get-item menu opens on the item's key.
+  run([](AreaEventHost& h) { h.item_get_menu(1, 2, 3, 4); });
+  EXPECT_EQ(scene->field_ui->ctrl.item_words.item_code, 2 << 16 | 3);
+  EXPECT_EQ(scene->field_ui->ctrl.open_request, 29);
+  run([](AreaEventHost& h) { h.item_get_menu(1, 2, -1, 4); });
+  EXPECT_EQ(scene->field_ui->ctrl.item_words.item_code, -1);
+
   std::array<event::PositionSlot, event::kListSlots> positions{};
   positions[3] = {0x3F800000u, 2, 3, 4, 7, 0x40000000u, 1, 2};
   run([&](AreaEventHost& h) { h.set_positions(positions); });

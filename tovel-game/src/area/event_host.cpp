@@ -281,7 +281,12 @@ void AreaEventHost::sound_effect(std::int32_t id) {
 
 void AreaEventHost::item_get_menu(i16 pc, i16 category, i16 id, i16 num) {
   trace(fmt::format("item_get_menu {} {} {} {}", pc, category, id, num));
-  if (scene.field_ui) scene.field_ui->item_get_menu();
+  if (!scene.field_ui) return;
+  // The get-item menu shows the item of its key; a negative id marks the whole key as
+  // no item.
+  scene.field_ui->ctrl.item_words.item_code = static_cast<std::int32_t>(
+      std::uint32_t{static_cast<std::uint16_t>(category)} << 16 | static_cast<std::uint32_t>(std::int32_t{id}));
+  scene.field_ui->item_get_menu();
 }
 
 void AreaEventHost::message_close() {
