@@ -271,6 +271,36 @@ TEST_F(AreaEventHostTest, TheFrameRateOverrideSetsTheAreasDivisor) {
   EXPECT_EQ(scene->frame_divisor(), 2u);
 }
 
+TEST_F(AreaEventHostTest, ThePauseWaitsForPlayPastTheTenthFrameAndTheEventsEntry) {
+  struct Case {
+    const char* name;
+    std::uint32_t step_phase, step_count;
+    std::optional<std::int32_t> vm_phase;
+    std::int32_t scene_phase;
+    bool allowed;
+  } kCases[] = {
+      {"the tenth frame of play", 2, 10, std::nullopt, 4, false},
+      {"the eleventh", 2, 11, std::nullopt, 4, true},
+      {"still loading", 1, 40, std::nullopt, 4, false},
+      {"events before their entry", 2, 11, 3, 4, false},
+      {"events past their entry", 2, 11, 4, 4, true},
+      {"events stopped", 2, 11, -1, 5, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->world->step_phase = c.step_phase;
+    scene->world->step_count = c.step_count;
+    scene->events.reset();
+    if (c.vm_phase) {
+      scene->events = std::make_unique<event::EventVm>(
+          std::make_shared<const event::ScriptSet>(std::vector<event::ScriptEvent>{}, std::uint8_t{0}));
+      scene->events->state.phase = *c.vm_phase;
+    }
+    scene->phase = c.scene_phase;
+    EXPECT_EQ(scene->entry_settled(), c.allowed);
+  }
+}
+
 TEST_F(AreaEventHostTest, ThePauseBlockIsHandedOnOnce) {
   run([](AreaEventHost& h) { h.pause_block(true); });
   EXPECT_EQ(scene->pause_block(), std::optional<bool>(true));
