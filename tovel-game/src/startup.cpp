@@ -15,12 +15,14 @@
 #include "tovel/data/pack.h"
 #include "tovel/data/store.h"
 #include "tovel/desktop/card.h"
+#include "tovel/desktop/kanji.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/game_args.h"
 #include "tovel/game/logging.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/game/mode_select.h"
 #include "tovel/game/settings_file.h"
+#include "tovel/game/volume_chooser.h"
 #include "tovel/game/window.h"
 #include "game_log.h"
 
@@ -38,6 +40,9 @@ struct DiscChoice {
   Path disc;
   std::vector<Path> registered;
   bool chooser = false;
+  // With the chooser: the build folder and its four volumes' discs.
+  Path build;
+  std::array<std::optional<Path>, 4> slots;
 };
 
 // Steps 4 and 5: the build folder or image, and the disc opened for the first mode.
@@ -90,6 +95,8 @@ std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
   if (out.chooser) {
     for (const auto& s : slots)
       if (s) out.registered.push_back(*s);
+    out.build = *build;
+    out.slots = slots;
   } else {
     out.registered = {out.disc};
   }
@@ -128,6 +135,25 @@ std::optional<int> prepare_discs(const std::vector<Path>& discs) {
     if (auto volume = source->volume()) store::set_disc(*volume, path);
   }
   return std::nullopt;
+}
+
+// Step 16's chooser: the build's discs, the note of the last choice, the running disc's
+// font and title art, and the settings file's main volume when one was read.
+std::unique_ptr<Mode> make_chooser(const DiscChoice& choice, const ArchiveRef& archive, Volume volume,
+                                   const Settings* file_settings) {
+  const Path note = choice.build / "launcher.txt";
+  std::optional<desktop::KanjiFont> font;
+  if (auto loaded = desktop::KanjiFont::load(volume.index(), *archive)) font = std::move(*loaded);
+  else kLog.warn("launcher: the font: {}; no text", loaded.error().display());
+  auto chooser = std::make_unique<VolumeChooser>(VolumeChooser::make(
+      choice.slots, read_launcher_note(note), std::move(font), *archive, static_cast<std::uint8_t>(volume.index())));
+  chooser->note_path = note;
+  if (file_settings) {
+    const auto& stored = file_settings->stored(SettingId::MainVolume);
+    const std::int32_t main = stored ? stored->as_int() : 256;
+    chooser->main_volume = static_cast<std::uint16_t>(main);
+  }
+  return chooser;
 }
 
 }  // namespace
@@ -233,10 +259,11 @@ int game_main(std::span<const std::string> argv) {
   // A headless run reads no settings file: only its own flags apply.
   std::optional<Path> settings_path;
   Settings file_settings;
+  bool settings_read = false;
   if (!args.headless()) {
     settings_path = settings_file_path();
     if (settings_path)
-      if (auto loaded = load_settings(*settings_path)) file_settings = *loaded;
+      if (auto loaded = load_settings(*settings_path)) file_settings = *loaded, settings_read = true;
   }
   const Settings settings = Settings::overlay(file_settings, args.overrides);
   const DisplayOptions display = settings.display_options();
@@ -248,19 +275,19 @@ int game_main(std::span<const std::string> argv) {
   game.options = ModeOptions{disc, args.mail, args.news, card, settings_path, 0, args.events, args.name_entry};
 
   if (choice->chooser) {
-    kLog.error("the volume chooser is not built yet; pick a disc of the build with --volume");
-    return 2;
+    game.mode = make_chooser(*choice, *archive, *volume, settings_read ? &file_settings : nullptr);
+  } else {
+    auto mode = parse_mode(args.mode, *game.assets, game.options);
+    if (!mode) {
+      kLog.error("{}", mode.error());
+      return 2;
+    }
+    game.mode = std::move(*mode);
   }
-  auto mode = parse_mode(args.mode, *game.assets, game.options);
-  if (!mode) {
-    kLog.error("{}", mode.error());
-    return 2;
-  }
-  game.mode = std::move(*mode);
 
   if (args.headless()) return run_capture(game, args);
   ReplayQueue replay = std::move(game.replay);
-  return run_window({game, args, settings, settings_path, std::move(pad_log), std::move(replay), false});
+  return run_window({game, args, settings, settings_path, std::move(pad_log), std::move(replay), choice->chooser});
 }
 
 }  // namespace tovel

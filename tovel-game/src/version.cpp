@@ -8,6 +8,9 @@
 #ifndef TOVEL_REVISION
 #define TOVEL_REVISION "unknown"
 #endif
+#ifndef TOVEL_PORTER
+#define TOVEL_PORTER "Tovel"
+#endif
 
 namespace tovel {
 
@@ -19,6 +22,10 @@ std::string short_revision(std::string_view revision) {
   return n == 0 ? std::string("unknown") : std::string(revision.substr(0, n));
 }
 
-std::string version_text() { return fmt::format("tovel-game build {}", short_revision(TOVEL_REVISION)); }
+std::string version_text() { return fmt::format("tovel-game build {}", revision_text()); }
+
+std::string revision_text() { return short_revision(TOVEL_REVISION); }
+
+std::string porter_name() { return TOVEL_PORTER; }
 
 }  // namespace tovel

@@ -67,8 +67,12 @@ TEST(VolumeChooser, TheNoteAndTheDiscsPresentPickTheFirstChoice) {
     EXPECT_EQ(v.discs, c.discs);
     EXPECT_EQ(v.note.has_value(), c.note.has_value()) << "the note is kept as read";
     EXPECT_FALSE(v.art);
-    EXPECT_EQ(v.state, 0u);
+    // Nothing is started: no logo, no scene, the menu not taking the pad.
+    EXPECT_EQ(v.logo_index, 0u);
+    EXPECT_FALSE(v.logo || v.scene || v.chosen || v.menu_active);
+    EXPECT_EQ(v.frame, 0u);
     EXPECT_EQ(v.main_volume, std::nullopt);
+    EXPECT_TRUE(v.requests.empty());
   }
 }
 

@@ -14,6 +14,10 @@ class Settings;
 std::string version_text();
 // The first 7 hexadecimal digits of a revision; "unknown" when it starts with none.
 std::string short_revision(std::string_view revision);
+// The build's source revision alone, cut to 7 digits, as version_text shows it.
+std::string revision_text();
+// Who made this port, as the volume chooser's credit names them: the build's TOVEL_PORTER.
+std::string porter_name();
 
 // The `--voice` flag, when the command line gave one, recorded for the whole process:
 // the running game then prefers it to the save's Option menu. Without the flag nothing is
