@@ -50,8 +50,10 @@ std::vector<std::uint8_t> menu_scene() {
     for (int k = 0; k < 2; ++k) others.push_back(f.object(fmt::format("OBJ_xdt_lig_{}{}_", i, k)));
     for (int k = 0; k < 3; ++k) others.push_back(f.object(fmt::format("OBJ_xdt_ico_{}{}_", i, k)));
   }
-  for (const std::int32_t id : entries) f.placed(id, 0, id);
-  for (const std::int32_t id : others) f.placed(id, 0, id);
+  std::vector<std::int32_t> all = entries;
+  all.insert(all.end(), others.begin(), others.end());
+  for (const std::int32_t id : all) f.placed(id, 0, 0);
+  f.group(900, all);
   f.frames(std::int32_t(kMenuFrames));
   for (std::uint32_t t = 0; t < kMenuFrames; ++t) {
     f.mark(t);

@@ -101,17 +101,20 @@ TEST(VolumeChooserStep, TheLogosComeFromTheFirstDiscPresentOfVolumesThreeOneTwoF
     Discs discs;
     std::set<std::string> missing;
     std::vector<std::string> asked;
-    std::size_t warnings;
+    std::vector<std::string> warnings;
   } cases[] = {
       {"volumes 1 and 4: the first volume's", {"a.iso", std::nullopt, std::nullopt, "d.iso"}, {},
-       {"a.iso PSS/LOGO_B.PSS", "a.iso PSS/LOGO_C.PSS", "a.iso PSS/LOGO_H.PSS"}, 0},
+       {"a.iso PSS/LOGO_B.PSS", "a.iso PSS/LOGO_C.PSS", "a.iso PSS/LOGO_H.PSS"}, {}},
+      // The third volume's disc is also where the menu scene is looked for.
       {"volumes 2 to 4: the third volume's", {std::nullopt, "b.iso", "c.iso", "d.iso"}, {},
-       {"c.iso PSS/LOGO_B.PSS", "c.iso PSS/LOGO_C.PSS", "c.iso PSS/LOGO_H.PSS"}, 0},
+       {"c.iso PSS/LOGO_B.PSS", "c.iso PSS/LOGO_C.PSS", "c.iso PSS/LOGO_H.PSS"},
+       {"launcher: c.iso: No such file or directory; a list instead"}},
       {"volumes 2 and 4: the second volume's", {std::nullopt, "b.iso", std::nullopt, "d.iso"}, {},
-       {"b.iso PSS/LOGO_B.PSS", "b.iso PSS/LOGO_C.PSS", "b.iso PSS/LOGO_H.PSS"}, 0},
+       {"b.iso PSS/LOGO_B.PSS", "b.iso PSS/LOGO_C.PSS", "b.iso PSS/LOGO_H.PSS"}, {}},
       {"a missing logo warns and the next plays", {"a.iso", "b.iso", std::nullopt, std::nullopt},
-       {"PSS/LOGO_C.PSS"}, {"a.iso PSS/LOGO_B.PSS", "a.iso PSS/LOGO_C.PSS", "a.iso PSS/LOGO_H.PSS"}, 1},
-      {"no disc: no logo at all", {}, {}, {}, 0},
+       {"PSS/LOGO_C.PSS"}, {"a.iso PSS/LOGO_B.PSS", "a.iso PSS/LOGO_C.PSS", "a.iso PSS/LOGO_H.PSS"},
+       {"launcher: PSS/LOGO_C.PSS: not found"}},
+      {"no disc: no logo at all", {}, {}, {}, {}},
   };
   log::install(*log::Filter::parse("warn"));
   for (const Case& c : cases) {
@@ -122,8 +125,8 @@ TEST(VolumeChooserStep, TheLogosComeFromTheFirstDiscPresentOfVolumesThreeOneTwoF
     past_logos(v);
     EXPECT_EQ(asked, c.asked);
     const auto lines = log::ConsoleLog::take();
-    ASSERT_EQ(lines.size(), c.warnings);
-    for (const std::string& line : lines) EXPECT_NE(line.find("launcher: PSS/LOGO_C.PSS: not found"), std::string::npos);
+    ASSERT_EQ(lines.size(), c.warnings.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_NE(lines[i].find(c.warnings[i]), std::string::npos) << lines[i];
   }
 }
 
@@ -288,6 +291,8 @@ std::vector<ListLine> list_lines(const gs::GsFrame& frame) {
     if (line.rgba == std::array<std::uint8_t, 4>{0x10, 0x10, 0x10, 0x80}) continue;
     if (out.empty() || out.back().rgba != line.rgba || std::abs(out.back().top - top) > 1) out.push_back(line);
   }
+  // A layer gives its batches last-pushed first: the lines top to bottom.
+  std::ranges::sort(out, {}, &ListLine::top);
   return out;
 }
 
