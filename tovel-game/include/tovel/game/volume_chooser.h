@@ -6,7 +6,7 @@
 // build it asks the frame loop to boot that disc. The choice is kept in the build
 // folder's "launcher.txt" and preselected next time.
 //
-//   auto chooser = VolumeChooser::make(discs, read_note(build / "launcher.txt"), font, *archive, volume);
+//   auto chooser = VolumeChooser::make(discs, read_launcher_note(build / "launcher.txt"), font, *archive, volume);
 //   chooser.note_path = build / "launcher.txt";
 //   while (...) frame = chooser.step(pad);   // ... until a Boot request comes out
 #include <array>
