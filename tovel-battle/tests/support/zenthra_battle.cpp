@@ -10,6 +10,7 @@
 
 #include "boss_parts_kit.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/core.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
 #include "tovel/data/fatal.h"
 
@@ -160,12 +161,18 @@ void ZenthraBattle::step() {
   acts_.insert(taken->part.act);
   fight.boss().foe()->boss = std::move(taken);
   // The fight's frame plays the core's clip after its logic, as the core's own run does
-  // not; each Mobble's frame plays its own.
+  // not; each Mobble's frame plays its own. In its last stage the core is never shown
+  // again, yet its flinches still end with their clips.
   for (std::size_t i = 1; i < bodies_.size() && i < 2; ++i) {
     FoeRecord* foe = fight.scene.at(bodies_[i]).foe();
     if (foe == nullptr || !foe->boss) continue;
     BossPart& p = foe->boss->part;
-    if (p.shown != 0) p.motion_ended = p.motion.step() ? 1 : 0;
+    bool last_stage = false;
+    for (const auto& [kind, system] : foe->boss->systems) {
+      const auto* core = dynamic_cast<const zenthra::ZenthraCore*>(system.owned.get());
+      if (core != nullptr && core->final_stage != 0) last_stage = true;
+    }
+    if (p.shown != 0 || last_stage) p.motion_ended = p.motion.step() ? 1 : 0;
   }
   if (!record) {
     ctx.commands.clear();

@@ -67,12 +67,15 @@ inline bool core_back(const ZenthraSystems& systems) {
   boss::LentPart* core = systems.lent_core();
   return core != nullptr && parts_ready(systems.lent_mobbles()) && core_of(*core).fade_done != 0;
 }
+// The core's fade ended at once, as the final stage's attacks bring it back: its view,
+// its mode and its ready byte restored, hittable unless stopped. Not the revive of its
+// death, which would start its next cycle.
 inline void revive_core(const ZenthraSystems& systems, BattleCtx& ctx) {
   boss::LentPart* core = systems.lent_core();
   if (core == nullptr) return;
   const Slot kept = ctx.current;
   ctx.current = systems.core_slot;
-  core::revive(*core, systems.lent_mobbles(), ctx);
+  restore_part(*core, ctx);
   ctx.current = kept;
 }
 inline void act_done(BossPart& part, BattleCtx& ctx) {

@@ -7,6 +7,7 @@
 
 #include "boss/zenthra/attack_detail.h"
 #include "boss/zenthra/fight_detail.h"
+#include "tovel/battle/boss/zenthra/hell.h"
 #include "tovel/battle/boss/zenthra/stars.h"
 #include "tovel/battle/boss/zenthra/thunder.h"
 #include "tovel/data/log.h"
@@ -215,7 +216,7 @@ void ball_cast_act(BossPart& part, ZenthraState& state, const ZenthraSystems& sy
 
 void pool_pass(BossPart& part, ZenthraState& state, const ZenthraSystems& systems, BattleCtx& ctx,
                magic_ball::FourthStrike fourth) {
-  part.pool.step_all(true, [&](std::int64_t kind, PoolState& s, std::size_t) {
+  part.pool.step_all(true, [&](std::int64_t kind, PoolState& s, std::size_t i) {
     switch (kind) {
       case stars::kStateKind:
         if (auto* shower = dynamic_cast<stars::StarShower*>(&s)) {
@@ -230,6 +231,14 @@ void pool_pass(BossPart& part, ZenthraState& state, const ZenthraSystems& system
         if (auto* ball = dynamic_cast<magic_ball::MagicBall*>(&s)) {
           magic_ball::BattleBallHost host(part, state, systems, ctx, fourth);
           return magic_ball::update(*ball, host);
+        }
+        return true;
+      case hell::kStateKind:
+        if (auto* h = dynamic_cast<hell::Hell*>(&s)) {
+          // The entry's index and a value of the context are the host's two values.
+          PartEffectHost host(part, ctx, static_cast<std::int32_t>(i), ctx.settings.report_word,
+                              &hit_party_by_fraction);
+          return hell::step(*h, host);
         }
         return true;
       default: return true;

@@ -60,14 +60,17 @@ const std::vector<std::optional<std::string_view>>& body_clips(const Combat& c, 
 }
 
 // Until the core's own reports arrive, the holder reads them off what the core does: an
-// exposure asks for a threshold event, a revived core waiting for its reset is down, and
-// a reset request is taken at once.
+// exposure asks for a threshold event, a revived core waiting for its reset is down (in
+// the last stage also a fallen one), and a reset request is taken at once.
 void link_stand_in(CoreHolder& holder, boss::LentPart& core) {
   tell_link_once();
   ZenthraCore& c = core_of(core);
   if (c.mode == 4 && holder.seen_mode != 4 && c.report == 0) c.report = 1;
   holder.seen_mode = c.mode;
-  c.down = core.body->part.hold != 0 && c.cycle > 0 ? 1 : 0;
+  // In its last stage the core is down from the moment it falls: the fourth fight's
+  // rebirth answers its fall, and no reset follows it there.
+  const bool fallen_at_last = c.final_stage != 0 && core.body->part.act == 14;
+  c.down = (core.body->part.hold != 0 && c.cycle > 0) || fallen_at_last ? 1 : 0;
   c.reset = 0;
 }
 

@@ -1,6 +1,5 @@
 // The body's acts of Zenthra's fourth fight: the warp (20), the hell attack (21), the
 // storm (22), the spells (23), the rebirth (24) and the last fall (14).
-#include <atomic>
 #include <cmath>
 
 #include "boss/boss_detail.h"
@@ -9,6 +8,7 @@
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
+#include "tovel/battle/boss/zenthra/hell.h"
 #include "tovel/battle/boss/zenthra/magic_ball.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/party.h"
@@ -17,7 +17,6 @@
 #include "tovel/battle/tables.h"
 #include "tovel/data/combat_tables.h"
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 
 namespace tovel::battle::zenthra::fourth {
 
@@ -25,8 +24,6 @@ namespace {
 
 using boss_detail::bits;
 using detail::as_slot;
-
-const log::Target kFourthLog{"tovel_battle::zenthra"};
 
 void fa_step(BossPart& part, std::uint16_t step) {
   part.act_timer = static_cast<std::int32_t>((static_cast<std::uint32_t>(part.act_timer) & 0xFFFF0000u) | step);
@@ -117,10 +114,6 @@ ps2f::Vec4 fa_level_centre(const ZenthraSystems& systems) {
   const std::uint16_t level = systems.disc->level;
   if (level < 1 || level > 4) tovel::fatal("index out of bounds: a disc level past the places");
   return fa_places(systems).centres[static_cast<std::size_t>(level - 1)];
-}
-
-void fa_tell_once(std::atomic<bool>& told, const char* what) {
-  if (!told.exchange(true)) kFourthLog.warn("{}", what);
 }
 
 void fa_hit_from_core(const ZenthraSystems& systems, BattleCtx& ctx, std::uint64_t attack) {
@@ -248,12 +241,13 @@ void act_21(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
         ZenthraCore* core = systems.core_state();
         if (core == nullptr || core->mode != 6) return;
       }
-      ctx.scene->at(ctx.current).target = pick_target(part, ctx);
+      const std::optional<Slot> target = pick_target(part, ctx);
+      ctx.scene->at(ctx.current).target = target;
       ps2f::Vec4 centre = fa_level_centre(systems);
-      // The hell is its own fight's; until it is built the attack goes on as a full pool
-      // leaves it, with no hell object to wait for.
-      static std::atomic<bool> told{false};
-      fa_tell_once(told, "Zenthra's hell is not built yet");
+      // The hell strikes the whole party, the target twice as hard; its variant is the
+      // place's index, so the last place's hell throws its far point high.
+      const std::int32_t chosen = target ? static_cast<std::int32_t>(*target) : -1;
+      const std::int32_t index = hell::start_hell(part, ctx, centre, 1, chosen, systems.disc->level - 1);
       if (final_stage) {
         ps2f::Vec4 kept = centre;
         scatter_party(ctx, kept, 0);
@@ -261,13 +255,19 @@ void act_21(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
         scatter_party(ctx, centre, 1);
         systems.places->centres[static_cast<std::size_t>(systems.disc->level - 1)] = centre;
       }
-      // No hell object lives, so steps 2 to 4 end at once.
-      fa_step(part, 5);
-      fa_counter(part, 0);
+      // With the pool full no hell lives to wait for.
+      if (index < 0) {
+        fa_step(part, 5);
+        fa_counter(part, 0);
+      } else {
+        fa_step(part, 2);
+      }
       return;
     }
     case 2: case 3: case 4:
-      // Raised by the hell object's strikes; with none alive the wait ends.
+      // Which of the hell's events raised these steps is not known here: the wait ends
+      // when the hell it started is gone, or by the fourth fight's strike of kind 2.
+      if (hell::alive_in(part.pool)) return;
       fa_step(part, 5);
       fa_counter(part, 0);
       return;
