@@ -304,6 +304,17 @@ void disc_step(BossPart& part, ZenthraState& own, const ZenthraSystems& systems,
   own.attack_state = 1;
 }
 
+namespace {
+// The core's phase word comes with its reports, which are described nowhere. Until they
+// arrive it reads 4 while the core is exposed, and also once the core has fallen in its
+// last stage, whatever its mode then: that fall is what the rebirth answers.
+std::int32_t phase_word(const ZenthraCore& core, const ZenthraSystems& systems) {
+  const boss::LentPart* lent = systems.lent_core();
+  if (core.final_stage != 0 && lent != nullptr && lent->body->part.act == 14) return 4;
+  return core.mode;
+}
+}  // namespace
+
 void own_step(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, BattleCtx& ctx) {
   const bool final_stage = own.final_stage && own.final_stage->flag != 0;
   const bool down = party_down(ctx);
@@ -317,7 +328,7 @@ void own_step(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, 
         part.set_act(ctx, 14, 2, true);
         own.running = 0;
       }
-    } else if (core != nullptr && core->mode == 4 && core->down != 0 && part.act != 24) {
+    } else if (core != nullptr && phase_word(*core, systems) == 4 && core->down != 0 && part.act != 24) {
       part.set_act(ctx, 24, 0, true);
     }
   }
