@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 
 #include "iso_builder.h"
@@ -226,6 +228,42 @@ TEST(Iso, LabelReplacesInvalidUtf8) {
   auto image = iso::Image::from_bytes(raw.bytes());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->label(), "AB\xEF\xBF\xBD" "C");
+}
+
+// A death test's child exits through the process's exit handlers; the scratch folders the
+// parent made (a disc a whole program's suites share) must outlive it, and a folder the
+// child makes is its own and goes with it.
+TEST(ScratchDir, AForkedChildsExitLeavesTheParentsFoldersAndTakesOnlyItsOwn) {
+  struct Case {
+    const char* name;
+    bool child_makes_one;
+  } kCases[] = {{"a child that makes no folder", false}, {"a child with a folder of the same name", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = test::scratch_dir("scratch_fork");
+    const auto kept = dir / "disc.iso";
+    const auto note = dir / "child.txt";
+    std::ofstream(kept) << "disc";
+    EXPECT_EXIT(
+        {
+          if (c.child_makes_one) {
+            const auto own = test::scratch_dir("scratch_fork");
+            std::ofstream(own / "mine") << "x";
+            std::ofstream(note) << own.string();
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    if (c.child_makes_one) {
+      std::ifstream in(note);
+      std::string own;
+      std::getline(in, own);
+      ASSERT_FALSE(own.empty());
+      EXPECT_NE(std::filesystem::path(own), dir);
+      EXPECT_FALSE(std::filesystem::exists(own));
+    }
+  }
 }
 
 }  // namespace

@@ -35,25 +35,36 @@ bool in_ci() {
 namespace {
 
 // The scratch folders of this process, removed when it ends: ctest runs the tests of one
-// binary as parallel processes, which must not share a folder.
-std::filesystem::path& process_scratch() {
-  static std::filesystem::path path;
-  return path;
+// binary as parallel processes, which must not share a folder. A forked child (a death
+// test) inherits the folder's name and the exit handler; it gets a folder of its own if
+// it asks for one and removes only that, so a child's exit never takes the files that
+// the suites after it still read (a disc made once for the whole program).
+struct ProcessScratch {
+  std::filesystem::path path;
+  pid_t owner = 0;
+};
+ProcessScratch& process_scratch() {
+  static ProcessScratch scratch;
+  return scratch;
 }
 
 void remove_process_scratch() {
+  const ProcessScratch& s = process_scratch();
   std::error_code ec;
-  if (!process_scratch().empty()) std::filesystem::remove_all(process_scratch(), ec);
+  if (!s.path.empty() && s.owner == ::getpid()) std::filesystem::remove_all(s.path, ec);
 }
 
 }  // namespace
 
 std::filesystem::path scratch_dir_in(const std::filesystem::path& base, std::string_view name) {
-  if (process_scratch().empty()) {
-    process_scratch() = base / fmt::format("p{}", ::getpid());
-    std::atexit(remove_process_scratch);
+  ProcessScratch& s = process_scratch();
+  if (s.owner != ::getpid()) {
+    // The handler is inherited across a fork, so it is registered once.
+    if (s.owner == 0) std::atexit(remove_process_scratch);
+    s.owner = ::getpid();
+    s.path = base / fmt::format("p{}", s.owner);
   }
-  std::filesystem::path dir = process_scratch() / std::string(name);
+  std::filesystem::path dir = s.path / std::string(name);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);
