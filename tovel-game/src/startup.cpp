@@ -148,11 +148,7 @@ std::unique_ptr<Mode> make_chooser(const DiscChoice& choice, const ArchiveRef& a
   auto chooser = std::make_unique<VolumeChooser>(VolumeChooser::make(
       choice.slots, read_launcher_note(note), std::move(font), *archive, static_cast<std::uint8_t>(volume.index())));
   chooser->note_path = note;
-  if (file_settings) {
-    const auto& stored = file_settings->stored(SettingId::MainVolume);
-    const std::int32_t main = stored ? stored->as_int() : 256;
-    chooser->main_volume = static_cast<std::uint16_t>(main);
-  }
+  if (file_settings) chooser->main_volume = static_cast<std::uint16_t>(main_volume_setting(*file_settings));
   return chooser;
 }
 
