@@ -16,6 +16,8 @@
 #include "qrs_builder.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/note.h"
+#include "tovel/effect/gimmick.h"
+#include "tovel/effect/heal.h"
 
 namespace tovel {
 namespace {
@@ -370,6 +372,55 @@ TEST(GameFxDispatch, ANoteNamingNobodyStartsNothing) {
   EXPECT_TRUE(fx->effects().fly_texts.empty());
 }
 
+// An entry routine's report starts by its entry's kind, at the entry's place or on the
+// reporting slot; kinds that need more of the entry, or no entry, start nothing here.
+TEST(GameFxDispatch, EntryReportsStartAtTheirPlaceOrOnTheirSlot) {
+  const ps2f::Vec4 at = test::point(30, -40, 7);
+  constexpr battle::Slot kSlot = 2;  // stands at (0, 600, 0) and is of size class 1
+  constexpr std::int16_t kNone = -2;
+  struct Case {
+    const char* name;
+    std::optional<std::uint8_t> kind;  // none: the report lost its entry
+    std::optional<effect::EffectId> element;
+    ps2f::Vec4 element_at;
+    std::size_t generators;
+    std::int16_t texture;  // the first generator's override
+  } kCases[] = {
+      {"4: the heal flash with its own textures", 4, effect::heal::kFlash, at, 1, 103},
+      {"23: the heal flash with the plain textures", 23, effect::heal::kFlash, at, 1, 101},
+      {"17: the drain sized by the slot's class (the largest)", 17, effect::EffectId(14), test::point(0, 600, 0), 0, kNone},
+      {"22: a generator at the place", 22, std::nullopt, {}, 1, -1},
+      {"26: the gimmick puff", 26, effect::gimmick::kPuff, at, 1, -1},
+      {"35: two generators at the place", 35, std::nullopt, {}, 2, -1},
+      {"24 needs the entry's values", 24, std::nullopt, {}, 0, kNone},
+      {"an unknown kind", 99, std::nullopt, {}, 0, kNone},
+      {"a report without its entry", std::nullopt, std::nullopt, {}, 0, kNone},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto fx = make_fx();
+    ASSERT_TRUE(fx);
+    test::BattleHost host;
+    world::CombatEvent notice{.tag = 3, .slot = kSlot};
+    if (c.kind) notice.entry = battle::EntryEvent{.slot = kSlot, .kind = *c.kind, .position = at};
+    fx::notice_effects(fx->effects(), host, notice);
+    std::vector<const effect::Element*> live;
+    for (const auto& e : fx->effects().elements.slots)
+      if (e.live) live.push_back(&e);
+    ASSERT_EQ(live.size(), c.element ? 1u : 0u);
+    if (c.element) {
+      EXPECT_EQ(live[0]->effect_id, *c.element);
+      EXPECT_EQ(live[0]->position, c.element_at);
+    }
+    const auto& added = fx->effects().particles.added;
+    ASSERT_EQ(added.size(), c.generators);
+    for (const auto& g : added) EXPECT_EQ(g.position, at);
+    if (c.generators && c.texture != kNone) {
+      EXPECT_EQ(added[0].texture_override, c.texture);
+    }
+  }
+}
+
 // The live element slots and particles of a world, to compare two runs by.
 std::pair<std::size_t, std::size_t> live_counts(const effect::Effects& e) {
   std::size_t elements = 0;
@@ -427,6 +478,10 @@ TEST(GameFxDispatch, RandomNoticeListsStartOnlyWhatTheSceneHolds) {
       world::CombatEvent e{.tag = static_cast<std::uint8_t>(pick.next() % 30), .slot = pick.next() % 5,
                            .value = pick.next() % 60};
       if (pick.next() % 4 != 0) e.note = note();
+      if (e.tag == 3 && pick.next() % 4 != 0) {
+        e.entry = battle::EntryEvent{.slot = e.slot, .kind = static_cast<std::uint8_t>(e.value),
+                                     .position = test::point(float(e.value), 0, 0)};
+      }
       notices.push_back(std::move(e));
     }
     fx->queue_effect_notes({world::EffectNote{.kind = pick.next() % 3, .value = pick.next()}});

@@ -99,7 +99,20 @@ struct NoteStarts {
 };
 
 // A notice's start: its kind, its sub byte (-1 for any) and what it starts.
-enum class NoticeStart : std::uint8_t { Note, NoteAlone, Arrival, Arrival2, Levelup };
+enum class NoticeStart : std::uint8_t {
+  Note,
+  NoteAlone,
+  Arrival,
+  Arrival2,
+  Levelup,
+  // An entry routine's report that needs only its place or its slot.
+  HealMarked,
+  Heal,
+  DrainSized,
+  Particles5,
+  Gimmick2,
+  Particles6,
+};
 struct NoticeRow {
   std::uint8_t kind;
   std::int32_t sub;
@@ -107,20 +120,38 @@ struct NoticeRow {
 };
 // The notices whose effects the handed events carry, in the table's order: the player's
 // (1) and a member's (2) notes with a battle note below sub byte 36, their arrivals and
-// level-ups, and the bare battle notes (6), which come without a requester.
+// level-ups, the entry routines' reports (3, their sub byte the entry's kind), and the
+// bare battle notes (6), which come without a requester.
 constexpr NoticeRow kNoticeRows[] = {
-    {1, 41, NoticeStart::Arrival2}, {1, 42, NoticeStart::Arrival}, {1, 45, NoticeStart::Levelup},
-    {2, 38, NoticeStart::Levelup},  {2, 47, NoticeStart::Arrival2}, {2, 48, NoticeStart::Arrival},
+    {1, 41, NoticeStart::Arrival2},   {1, 42, NoticeStart::Arrival},    {1, 45, NoticeStart::Levelup},
+    {2, 38, NoticeStart::Levelup},    {2, 47, NoticeStart::Arrival2},   {2, 48, NoticeStart::Arrival},
+    {3, 4, NoticeStart::HealMarked},  {3, 17, NoticeStart::DrainSized}, {3, 22, NoticeStart::Particles5},
+    {3, 23, NoticeStart::Heal},       {3, 26, NoticeStart::Gimmick2},   {3, 35, NoticeStart::Particles6},
     {6, -1, NoticeStart::NoteAlone},
 };
 constexpr std::uint32_t kNoteSubs = 36;
+constexpr std::uint32_t kNoTexture = 0xFFFFFFFFu;  // -1
+
+// A notice's sub byte: an entry report's kind, else its value; a report without its
+// entry has none.
+std::optional<std::uint32_t> sub_of(const world::CombatEvent& e) {
+  if (e.tag != 3) return e.value;
+  if (!e.entry) return std::nullopt;
+  return e.entry->kind;
+}
 
 std::optional<NoticeStart> notice_start(const world::CombatEvent& e) {
   if ((e.tag == 1 || e.tag == 2) && e.value < kNoteSubs) return NoticeStart::Note;
+  const std::optional<std::uint32_t> sub = sub_of(e);
+  if (!sub) return std::nullopt;
   for (const NoticeRow& r : kNoticeRows) {
-    if (r.kind == e.tag && (r.sub < 0 || static_cast<std::uint32_t>(r.sub) == e.value)) return r.start;
+    if (r.kind == e.tag && (r.sub < 0 || static_cast<std::uint32_t>(r.sub) == *sub)) return r.start;
   }
   return std::nullopt;
+}
+
+std::array<std::uint32_t, 6> heal_at(const ps2f::Vec4& p, std::uint32_t a, std::uint32_t b) {
+  return {p.x, p.y, p.z, p.w, a, b};
 }
 
 }  // namespace
@@ -140,6 +171,20 @@ void notice_effects(effect::Effects& effects, effect::EffectHost& host, const wo
     case NoticeStart::Arrival: (void)effects.start_arrival(host, who); return;
     case NoticeStart::Arrival2: (void)effects.start_arrival_2(host, who); return;
     case NoticeStart::Levelup: (void)effects.start_levelup(host, who); return;
+    default: break;
+  }
+  // The rest are entry reports, which the table reaches only with their entry.
+  if (!notice.entry) return;
+  const ps2f::Vec4& at = notice.entry->position;
+  const std::array<std::uint32_t, 4> place{at.x, at.y, at.z, at.w};
+  switch (*start) {
+    case NoticeStart::HealMarked: (void)effects.start_heal_2(host, heal_at(at, 103, 121)); return;
+    case NoticeStart::Heal: (void)effects.start_heal_2(host, heal_at(at, kNoTexture, kNoTexture)); return;
+    case NoticeStart::DrainSized: (void)effects.start_drain_2(host, id, -1); return;
+    case NoticeStart::Particles5: (void)effects.start_particles_5(host, at); return;
+    case NoticeStart::Gimmick2: (void)effects.start_gimmick_2(host, place); return;
+    case NoticeStart::Particles6: (void)effects.start_particles_6(host, place); return;
+    default: return;
   }
 }
 
