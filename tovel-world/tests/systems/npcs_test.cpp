@@ -129,6 +129,18 @@ TEST(NpcCastLookups, DuplicateIdsResolveToTheFirst) {
   EXPECT_EQ(targets.list[0].radius, 0x42700000u);
 }
 
+// Only a non-player reference finds an entry: a member's or a scene slot's of the same
+// id answers absent.
+TEST(NpcCastLookups, OtherReferenceKindsOfTheSameIdAreAbsent) {
+  NpcCast cast;
+  cast.entries.push_back(make_npc_entry(standing(7, false, 10)));
+  ASSERT_TRUE(cast.find({nullptr, CharRef::npc(7)}).found());
+  for (const CharRef ref : {CharRef::none(), CharRef::member(7), CharRef::scene(7), CharRef::object(7)}) {
+    SCOPED_TRACE(static_cast<int>(ref.tag()));
+    EXPECT_FALSE(cast.find({nullptr, ref}).found());
+  }
+}
+
 TEST(NpcNotify, StandingNpcsAnswerByTheirClass) {
   struct Case {
     const char* name;
