@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "float_words.h"
+#include "tovel/world/systems/sky.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 
@@ -14,24 +15,10 @@ namespace {
 constexpr std::uint8_t kLakeSkyKind = 25;
 constexpr std::uint32_t kLakeSkyStep = f32(0.003f);
 
-// The compound's members the file knows and may draw (a model record that is not a
-// shadow's), repeated neighbours dropped, in the compound's order.
+// The compound's drawable members, repeated neighbours dropped, in the compound's order.
 std::vector<std::uint32_t> lake_sky_list(const desktop::QrsFile& file, std::string_view name) {
-  std::vector<std::uint32_t> out;
-  const std::optional<std::int32_t> at = file.object_index(name);
-  if (!at) return out;
-  const auto& clumps = file.objects.clumps;
-  const auto clump = std::find_if(clumps.begin(), clumps.end(), [&](const qrs::Clump& k) { return k.id == *at; });
-  if (clump == clumps.end()) return out;
-  for (const std::int32_t member : clump->members) {
-    if (member < 0 || static_cast<std::size_t>(member) >= file.index.objects.size()) continue;
-    if (!out.empty() && out.back() == static_cast<std::uint32_t>(member)) continue;
-    const auto model = file.objects.models.find(member);
-    if (model == file.objects.models.end()) continue;
-    const auto info = file.models.find(model->second);
-    if (info == file.models.end() || (info->second.flags & 0x08) != 0) continue;
-    out.push_back(static_cast<std::uint32_t>(member));
-  }
+  std::vector<std::uint32_t> out = drawable_members(file, name);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -27,9 +27,24 @@ std::optional<std::string> sky_name(const SkyEntry& e, const BuildContext& c) {
   return c.sky->own;
 }
 
-// The compound's member objects the file may draw (each has a model record that is not a
-// shadow model's), in ascending order; none found gives an empty list.
+// The drawable members in ascending order.
 std::vector<std::uint32_t> sky_objects(const desktop::QrsFile& file, std::string_view name) {
+  std::vector<std::uint32_t> out = drawable_members(file, name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::uint32_t sky_swing(const OtherSystems& others, std::uint64_t index) {
+  if (index >= 2) fatal(fmt::format("a sky's scroll angle {} is past the 2 angles", index));
+  SystemEntry* scrolls = others.first_of(2);
+  const auto* phases = scrolls ? std::get_if<ScrollPhases>(&scrolls->state) : nullptr;
+  if (!phases) return 0;
+  return index == 0 ? phases->swing_up : phases->swing_down;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> drawable_members(const desktop::QrsFile& file, std::string_view name) {
   std::vector<std::uint32_t> out;
   const std::optional<std::int32_t> at = file.object_index(name);
   if (!at) return out;
@@ -44,19 +59,8 @@ std::vector<std::uint32_t> sky_objects(const desktop::QrsFile& file, std::string
     if (info == file.models.end() || (info->second.flags & kShadowFlag) != 0) continue;
     out.push_back(static_cast<std::uint32_t>(member));
   }
-  std::sort(out.begin(), out.end());
   return out;
 }
-
-std::uint32_t sky_swing(const OtherSystems& others, std::uint64_t index) {
-  if (index >= 2) fatal(fmt::format("a sky's scroll angle {} is past the 2 angles", index));
-  SystemEntry* scrolls = others.first_of(2);
-  const auto* phases = scrolls ? std::get_if<ScrollPhases>(&scrolls->state) : nullptr;
-  if (!phases) return 0;
-  return index == 0 ? phases->swing_up : phases->swing_down;
-}
-
-}  // namespace
 
 std::string stage_name(std::string_view name, const BuildContext& c) {
   std::string out(name);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "tovel/world/systems/mod.h"
 
 namespace tovel::systems {
+
+// The members of the named compound that the file may draw (each has a model record that
+// is not a shadow model's), in the compound's order; none found gives an empty list.
+std::vector<std::uint32_t> drawable_members(const desktop::QrsFile& file, std::string_view name);
 
 // Where a sky entry's model name comes from: a fixed name, an entry of the field's sky
 // names, or the field's own sky name.
