@@ -280,6 +280,18 @@ endfunction()
 # run when a benchmark stops with an error. In a build with tests, ctest runs each program
 # whole, every benchmark for one iteration (TOVEL_BENCH_ONCE; bench/support/run_once.h):
 # an error, a crash or a sanitizer's report then fails the tests.
+# A sanitized build runs each benchmark once, as a smoke test of the libraries under it, and
+# those keep every check; the benchmarks' own code (inputs, loops, the peers) compiles
+# without instrumentation, which halves what a benchmark batch costs (a tenth of a cold
+# test build's compile time went to the benchmarks). The program still links the
+# sanitizers' runtime, so a fault in a library's own code stops it as in a test; an inline
+# library function that a benchmark instantiates may be the unchecked copy it keeps.
+function(tovel_bench_checks target)
+  if(TOVEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 function(tovel_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TOVEL_BENCH)
@@ -290,6 +302,7 @@ function(tovel_bench name)
     add_library(${main} OBJECT ${PROJECT_SOURCE_DIR}/bench/support/main.cpp)
     target_link_libraries(${main} PUBLIC benchmark::benchmark)
     target_include_directories(${main} PUBLIC ${PROJECT_SOURCE_DIR}/bench/support)
+    tovel_bench_checks(${main})
   endif()
   set(target tovel-${name}-bench)
   add_executable(${target} ${ARG_SOURCES})
@@ -299,6 +312,7 @@ function(tovel_bench name)
   # headers, and one by one they were about a fifth of a cold test build's compile time.
   # The replaced operator new keeps a file of its own.
   tovel_batches(${target} ${TOVEL_TEST_UNITY_BATCH})
+  tovel_bench_checks(${target})
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/bench/alloc_count.cpp TARGET_DIRECTORY ${target}
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(TOVEL_TESTS)
