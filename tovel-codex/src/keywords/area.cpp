@@ -15,7 +15,7 @@ namespace tovel::codex {
 
 namespace {
 
-constexpr std::uint32_t kFieldKind = 0, kDungeonSize = 1, kAreaLevel = 5, kStrength = 6, kWorth = 7;
+constexpr std::uint32_t kDungeonSize = 1;
 
 std::vector<WordSetting> word_settings(const Keyword& k) {
   const std::array<std::int32_t, 9> values = {k.field_type, k.dungeon_size,   k.sky,
