@@ -16,7 +16,7 @@ inline Word load_bytes(const char* at) {
   return w;
 }
 
-inline bool same_bytes(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool same_bytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const char* x = a.data();
   const char* y = b.data();

@@ -59,7 +59,7 @@ using detail::same_bytes;
 // the readers ask for one for every field of every line.
 constexpr std::int32_t kBadWord = -1;
 
-std::int32_t word_value(std::string_view text) {
+[[gnu::always_inline]] inline std::int32_t word_value(std::string_view text) {
   // Most values are a few decimal digits: read them at once; anything else goes the long way.
   const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
   const std::size_t digits = text.size() - sign;
@@ -120,18 +120,34 @@ std::expected<Record, std::string> read_fields(std::uint16_t id, std::string_vie
 // The longest text of one word: "-32768".
 constexpr std::size_t kMaxWordText = 6;
 
+// "00" to "99": a word's digits go two at a time, half the divisions of one at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 char* put_word(std::uint16_t word, char* at) {
   const bool negative = (word & 0x8000) != 0;
   // The magnitude of a negative word, -32768 included, fits an unsigned 16-bit value.
   std::uint32_t m = negative ? 0x10000u - word : word;
   if (negative) *at++ = '-';
   const std::size_t n = m >= 10000 ? 5 : m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
-  for (char* digit = at + n; digit != at; m /= 10) *--digit = static_cast<char>('0' + m % 10);
+  char* digit = at + n;
+  for (; m >= 100; m /= 100) {
+    digit -= 2;
+    std::memcpy(digit, &kDigitPairs[2 * (m % 100)], 2);
+  }
+  if (m >= 10) std::memcpy(digit - 2, &kDigitPairs[2 * m], 2);
+  else digit[-1] = static_cast<char>('0' + m);
   return at + n;
 }
 
 // A few bytes without a loop over them: up to 16 go in two overlapping moves.
-char* put_bytes(std::string_view text, char* at) {
+[[gnu::always_inline]] inline char* put_bytes(std::string_view text, char* at) {
   const char* from = text.data();
   const std::size_t n = text.size();
   if (n >= 8) {
@@ -179,13 +195,14 @@ void write_record(std::string_view keyword, std::span<const std::string_view> ke
 }
 
 // Whether a word is the key, then "="; keys hold no "=", so that is the word's first.
-bool names_key(std::string_view word, std::string_view key) {
+[[gnu::always_inline]] inline bool names_key(std::string_view word, std::string_view key) {
   return word.size() > key.size() && word[key.size()] == '=' && same_bytes(word.substr(0, key.size()), key);
 }
 
 // The key a word names, or the key count. Lines mostly give the keys in their order, so the
 // key of the word's own place is tried first.
-std::size_t key_named(std::string_view word, std::span<const std::string_view> keys, std::size_t place) {
+[[gnu::always_inline]] inline std::size_t key_named(std::string_view word, std::span<const std::string_view> keys,
+                                                 std::size_t place) {
   if (place < keys.size() && names_key(word, keys[place])) return place;
   for (std::size_t j = 0; j < keys.size(); ++j)
     if (j != place && names_key(word, keys[j])) return j;
