@@ -211,13 +211,16 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
   const bool later_volume = areas.volume >= 1;
   const auto add_place = [&](std::uint8_t kind, std::uint8_t floor, std::int64_t level) {
     AreaPlace p{kind, floor, {}};
-    for (std::uint32_t id : foes(level))
+    const auto met = foes(level);
+    p.enemies.reserve(met.size());
+    for (std::uint32_t id : met)
       if (id <= 0xFFFF) p.enemies.push_back(static_cast<std::uint16_t>(id));
     d.places.push_back(std::move(p));
   };
+  const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
+  d.places.reserve(1 + floor_places);
   if (lake) add_place(1, 0, later_volume && single_floor(types.first_floor) ? enemy_level : enemy_level + 1);
   else add_place(0, 0, enemy_level);
-  const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
   for (std::uint32_t f = 0; f < floor_places; ++f)
     add_place(2, static_cast<std::uint8_t>(f), later_volume && single_floor(picked) ? enemy_level : enemy_level + f + 1);
 
@@ -234,13 +237,21 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
       const std::int64_t row = cat == 2 || cat == 5 ? std::int64_t{server} : std::int64_t{server} * 6 + d.element;
       for (const AreaPlace& p : d.places) {
         const std::int64_t place = p.kind == 0 ? -1 : p.kind == 1 ? 0 : p.floor;
-        TreasureSource s{p.kind, p.floor, cat, {}};
-        for (std::int64_t i = 1; i <= 5; ++i)
-          if (auto key = word_key(treasure_entry(*tables[cat], row, treasure_level + place + i)))
-            s.items.push_back(*key);
-        std::stable_sort(s.items.begin(), s.items.end());
-        s.items.erase(std::unique(s.items.begin(), s.items.end()), s.items.end());
-        d.treasure.push_back(std::move(s));
+        // The five entries sorted and each once, gathered in place: the list is made once,
+        // at its size, for each of the thousands of places a volume's areas have.
+        std::array<ItemKey, 5> found;
+        std::size_t count = 0;
+        for (std::int64_t i = 1; i <= 5; ++i) {
+          const auto key = word_key(treasure_entry(*tables[cat], row, treasure_level + place + i));
+          if (!key) continue;
+          std::size_t at = count;
+          while (at > 0 && *key < found[at - 1]) --at;
+          if (at > 0 && found[at - 1] == *key) continue;
+          std::move_backward(found.begin() + at, found.begin() + count, found.begin() + count + 1);
+          found[at] = *key;
+          ++count;
+        }
+        d.treasure.push_back({p.kind, p.floor, cat, std::vector<ItemKey>(found.begin(), found.begin() + count)});
       }
     }
   }
