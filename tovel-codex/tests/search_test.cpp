@@ -5,6 +5,8 @@
 
 #include "tovel/codex/codex.h"
 #include "tovel/codex/search.h"
+#include "tovel/codex/text.h"
+#include "tovel/data/utf8.h"
 
 namespace tovel::codex {
 namespace {
@@ -49,6 +51,44 @@ TEST(CodexSearch, NamesAndNumbers) {
   EXPECT_FALSE(enemy_matches(q(""), "", true, 30));
   EXPECT_FALSE(skill_matches(q(""), "   ", true));
   EXPECT_TRUE(skill_matches(q("he"), "heal", false));
+}
+
+// The lowered name is the joined text lowered, though it is made run by run: a sequence a
+// colour escape broke in two joins again, and a stray byte reads as the joined text reads it.
+TEST(CodexSearch, ALoweredNameIsTheJoinedTextLowered) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> runs;
+    std::string lowered;
+  } kCases[] = {
+      {"ASCII runs", {"Long ", "ARM 2"}, "long arm 2"},
+      {"a character in each run", {"\u00C0", "\u00C9B"}, "\u00E0\u00E9b"},
+      {"a sequence broken across runs", {"\xC3", "\x80X"}, "\u00E0x"},
+      {"a stray continuation byte", {"A\x80Z"}, "a\uFFFDz"},
+      {"a U+FFFD of the text", {"\uFFFD", "Q"}, "\uFFFDq"},
+      {"no runs", {}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GameText name;
+    for (const std::string& run : c.runs) name.runs.push_back({run});
+    EXPECT_EQ(lowered_name(name), c.lowered);
+    EXPECT_EQ(lowered_name(name), text::lower_case(spans_text(name)));
+  }
+}
+
+// Each loading thread keeps the characters it mapped last: a second pass over a block,
+// partly from that table, gives what the first gave from ICU, one character or several.
+TEST(CodexSearch, CharactersMappedAgainMapAsTheFirstTime) {
+  std::string block;
+  for (char32_t c = 0xC0; c < 0x600; ++c) utf8::append(c, block);
+  const std::string lower = text::lower_case(block);
+  const std::string upper = text::upper_case(block);
+  EXPECT_EQ(text::lower_case(block), lower);
+  EXPECT_EQ(text::upper_case(block), upper);
+  EXPECT_EQ(text::lower_case("\u00C0\u00C0b"), "\u00E0\u00E0b");
+  EXPECT_EQ(text::upper_case("\u00DF\u00DF"), "SSSS");
+  EXPECT_EQ(text::lower_case("\u00DF"), "\u00DF");
 }
 
 }  // namespace

@@ -57,7 +57,17 @@ SearchQuery SearchQuery::make(std::string_view text) {
   return q;
 }
 
-std::string lowered_name(const GameText& name) { return text::lower_case(spans_text(name)); }
+std::string lowered_name(const GameText& name) {
+  std::size_t size = 0;
+  for (const TextRun& r : name.runs) size += r.text.size();
+  std::string out;
+  out.reserve(size);
+  // Run by run, without a joined copy, while every run is valid UTF-8: a broken sequence at
+  // a run's end could join the next run's bytes, so such a name is lowered joined.
+  for (const TextRun& r : name.runs)
+    if (!text::append_lower_case(r.text, out)) return text::lower_case(spans_text(name));
+  return out;
+}
 
 bool name_matches(const SearchQuery& query, std::string_view lowered) {
   for (const std::string& token : query.tokens)

@@ -14,5 +14,8 @@ void append_upper(char32_t c, std::string& out);
 // Every character of valid UTF-8 mapped in turn.
 std::string lower_case(std::string_view utf8);
 std::string upper_case(std::string_view utf8);
+// Appends the lower case of valid UTF-8; false, with `out` partly written, at a byte that
+// starts no valid character.
+bool append_lower_case(std::string_view utf8, std::string& out);
 
 }  // namespace tovel::codex::text
