@@ -40,11 +40,13 @@ bool desktop_shown(const test::Picture& p) {
 class DesktopRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* env = std::getenv("TOVEL_PROGRAM");
-    const fs::path built = env && *env ? env : TOVEL_PROGRAM;
-    if (!fs::exists(built)) return;
+    const auto built = test::built_program(TOVEL_PROGRAM);
+    if (!built) {
+      first_ = built.error();
+      return;
+    }
     home_ = test::scratch_dir("desktop_run");
-    fs::copy_file(built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
+    fs::copy_file(*built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
     test::use_manifest_finders(home_);
     const Volume v = Volume::from_index(0);
     std::ofstream(home_ / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
@@ -52,13 +54,19 @@ class DesktopRun : public ::testing::Test {
     // The kit's files with the title's pictures.
     const std::vector<std::uint8_t> data_bin =
         desktop::testing::desktop_archive_builder().add("title1.qrs", demo::testing::desktop_file_bytes("title1")).build();
-    if (!test::manifest_series_disc(v, data_bin).write(iso)) return;
+    if (auto written = test::manifest_series_disc(v, data_bin).write(iso); !written) {
+      first_ = "the disc image: " + written.error();
+      return;
+    }
     run_ = fmt::format("cd \"{}\" && TOVEL_TEST_KNOWN_DISCS=\"{}\" ./tovel-quodle --play --iso \"{}\" ", home_.string(),
                        (home_ / "known.txt").string(), iso.string());
     // The first run makes the port data.
     first_ = test::run_command(run_ + "--mode test-card --frames 1 --shot first.png 2>&1").second;
     port_ = home_ / "tovel-quodle-data" / "data" / std::string(v.stem());
-    if (!fs::is_directory(port_ / "TABLES")) return;
+    if (!fs::is_directory(port_ / "TABLES")) {
+      first_ = fmt::format("the first run made no {}; it printed:\n{}", (port_ / "TABLES").string(), first_);
+      return;
+    }
     // The kit's volume's tables become the first volume's, its area table saying so.
     for (const auto& [key, bytes] : test::desktop_groups_with_story(1)) {
       if (key.first != desktop::testing::kKitVolume) continue;
@@ -70,7 +78,7 @@ class DesktopRun : public ::testing::Test {
 
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");
-    ASSERT_TRUE(ready_) << "the disc or its port data could not be made:\n" << first_;
+    ASSERT_TRUE(ready_) << "the program, the disc or its port data is not ready: " << first_;
   }
 
   static std::pair<bool, std::string> run(const std::string& args) { return test::run_command(run_ + args + " 2>&1"); }

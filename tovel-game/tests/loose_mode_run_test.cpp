@@ -30,25 +30,30 @@ std::string loose_file_bytes(const fs::path& p) {
 class LooseModeRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* env = std::getenv("TOVEL_PROGRAM");
-    const fs::path built = env && *env ? env : TOVEL_PROGRAM;
-    if (!fs::exists(built)) return;
+    const auto built = test::built_program(TOVEL_PROGRAM);
+    if (!built) {
+      why_ = built.error();
+      return;
+    }
     home_ = test::scratch_dir("loose_mode_run");
-    fs::copy_file(built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
+    fs::copy_file(*built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
     test::use_manifest_finders(home_);
     const Volume v = Volume::from_index(0);
     std::ofstream(home_ / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
     test::IsoTree tree = test::manifest_series_disc(v);
     tree.file("STREAM/STRT.BIN", test::loose_archive({{"str0100e", "str0100"}, {"str0200"}, {"str0300"}}, kLooseFrames));
     tree.file("STREAM/EMPTY.BIN", std::vector<std::uint8_t>(4096, 0));
-    if (!tree.write(home_ / "synth.iso")) return;
+    if (auto written = tree.write(home_ / "synth.iso"); !written) {
+      why_ = "the disc image: " + written.error();
+      return;
+    }
     run_ = fmt::format("cd \"{}\" && TOVEL_TEST_KNOWN_DISCS=\"{}\" ./tovel-quodle --play --iso synth.iso ",
                        home_.string(), (home_ / "known.txt").string());
     ready_ = true;
   }
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");
-    ASSERT_TRUE(ready_) << "the disc could not be made";
+    ASSERT_TRUE(ready_) << "the program or its disc is not ready: " << why_;
   }
   static std::pair<bool, std::string> run(const std::string& args) { return test::run_command(run_ + args + " 2>&1"); }
   static int code(const std::string& args) {
@@ -56,7 +61,7 @@ class LooseModeRun : public ::testing::Test {
   }
 
   static inline fs::path home_;
-  static inline std::string run_;
+  static inline std::string run_, why_;
   static inline bool ready_ = false;
 };
 

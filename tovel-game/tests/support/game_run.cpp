@@ -31,6 +31,17 @@ std::pair<bool, std::string> run_command(const std::string& command) {
   return {pclose(p) == 0, out};
 }
 
+std::expected<std::filesystem::path, std::string> built_program(const std::filesystem::path& build_path) {
+  const char* env = std::getenv("TOVEL_PROGRAM");
+  const bool named = env && *env;
+  const std::filesystem::path program = named ? std::filesystem::path(env) : build_path;
+  if (std::filesystem::exists(program)) return program;
+  if (named) return std::unexpected(fmt::format("{}, which TOVEL_PROGRAM names, does not exist", program.string()));
+  return std::unexpected(fmt::format("{} is not built: build the tovel-quodle target first (ninja tovel-quodle) or "
+                                     "name a built program in TOVEL_PROGRAM",
+                                     program.string()));
+}
+
 int run_script_under_xvfb(const std::filesystem::path& home) {
   const std::string command = fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' sh '{}' > '{}' 2>&1",
                                           (home / "run.sh").string(), (home / "xvfb.txt").string());
