@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
-#include <tuple>
 
 #include "tovel/data/battle_rules.h"
 
@@ -37,6 +37,81 @@ std::optional<ItemKey> entry_item(const ItemEntry& e, bool counted) {
 
 std::uint8_t column_byte(std::size_t c) { return static_cast<std::uint8_t>(std::min<std::size_t>(c, 255)); }
 
+// The (item, source) pairs already listed. Every source but a town trade packs whole into
+// two words, its kind and the item's key, then its fields, so equal words are equal pairs:
+// an open-addressed table of the words answers each add without the tree's node and its
+// compares of whole sources, thousands of times for a volume's empty treasure rows.
+class ListedPairs {
+ public:
+  // True when the pair was not listed before; it is listed now.
+  bool add(std::uint64_t kind_and_key, std::uint64_t fields) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (!place(kind_and_key, fields)) return false;
+    ++count_;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t kind_and_key = 0;  // 0: empty; a packed pair always has its top bit set
+    std::uint64_t fields = 0;
+  };
+  static std::size_t hash(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+  bool place(std::uint64_t a, std::uint64_t b) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(a, b) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.kind_and_key == 0) {
+        slot = {a, b};
+        return true;
+      }
+      if (slot.kind_and_key == a && slot.fields == b) return false;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+    for (const Slot& slot : old)
+      if (slot.kind_and_key != 0) place(slot.kind_and_key, slot.fields);
+  }
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+std::uint64_t packed_key(std::size_t kind, const ItemKey& key) {
+  return std::uint64_t{1} << 63 | std::uint64_t{kind} << 32 | std::uint64_t{key.group} << 24 |
+         std::uint64_t{key.table} << 16 | key.index;
+}
+
+// A source's fields in one word, or none for a town trade, whose wanted list has no fixed size.
+std::optional<std::uint64_t> packed_fields(const ItemSource& source) {
+  using W = std::uint64_t;
+  struct Pack {
+    std::optional<W> operator()(const ShopSource& s) const { return W{s.kind} | W{s.town} << 8; }
+    std::optional<W> operator()(const TreasureTableSource& s) const {
+      return W{s.element_known} | W{s.element} << 8 | W{s.server} << 16 | W{s.category} << 24 |
+             W{s.first_column} << 32 | W{s.last_column} << 40;
+    }
+    std::optional<W> operator()(const TimeAttackSource& s) const { return W{s.place}; }
+    std::optional<W> operator()(const NewGameSource& s) const {
+      return W{s.whose} | W{s.member} << 8 | W{s.count} << 24;
+    }
+    std::optional<W> operator()(const OfferedSource& s) const { return W{s.whose} | W{s.id} << 8; }
+    std::optional<W> operator()(const StorySource& s) const {
+      return W{static_cast<std::uint32_t>(s.number)} | W{s.category} << 32 | W{s.place_kind} << 40 | W{s.floor} << 48;
+    }
+    std::optional<W> operator()(const DrainSource& s) const { return W{s.enemy} | W{s.rarity} << 16; }
+    std::optional<W> operator()(const TownTradeSource&) const { return std::nullopt; }
+  };
+  return std::visit(Pack{}, source);
+}
+
 }  // namespace
 
 bool AreaAppearance::operator==(const AreaAppearance& o) const {
@@ -56,9 +131,14 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   auto& sources = out.sources;
   // Each source once per item. A set beside the lists answers the check: a volume's empty
   // rows give one item thousands of sources, whose list a scan would walk at every add.
-  std::set<std::pair<ItemKey, ItemSource>> listed;
+  ListedPairs listed;
   const auto add_source = [&](const ItemKey& key, ItemSource s) {
-    if (listed.emplace(key, s).second) sources[key].push_back(std::move(s));
+    auto& list = sources[key];
+    // A town trade, the one source without a fixed size, is looked for in its item's list,
+    // which holds every town trade listed for that item.
+    const auto fields = packed_fields(s);
+    const bool added = fields ? listed.add(packed_key(s.index(), key), *fields) : std::ranges::find(list, s) == list.end();
+    if (added) list.push_back(std::move(s));
   };
   const auto source = [&](std::optional<ItemKey> key, ItemSource s) {
     if (key) add_source(*key, std::move(s));
@@ -171,7 +251,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // listed answers the list's scan; a volume's empty treasure rows give item (0, 0, 0)
   // thousands of them.
   std::set<std::int32_t> seen;
-  std::set<std::tuple<ItemKey, std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t>> story_listed;
+  ListedPairs story_listed;
   for (const CodexStoryArea& s : codex.areas.story_areas) {
     if (!seen.insert(s.number).second) continue;
     if (s.server == kNoServer || (s.flag & 1) == 0) continue;
@@ -179,8 +259,9 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     if (!area) continue;
     for (const TreasureSource& t : area->treasure)
       for (const ItemKey& key : t.items)
-        if (story_listed.emplace(key, s.number, t.category, t.place_kind, t.floor).second)
-          sources[key].emplace_back(StorySource{s.number, t.category, t.place_kind, t.floor});
+        if (const StorySource story{s.number, t.category, t.place_kind, t.floor};
+            story_listed.add(packed_key(0, key), *packed_fields(story)))
+          sources[key].emplace_back(story);
     std::map<std::uint16_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> met;
     for (const AreaPlace& p : area->places)
       for (std::uint16_t id : p.enemies) {
