@@ -134,11 +134,20 @@ GameText first_text(const PackedTexts& texts) {
   return GameText::parse(texts->front());
 }
 
+// Bytes that read as themselves and are all white space: such a text is blank without
+// being read into runs.
+bool plainly_blank(std::string_view text) {
+  return std::ranges::all_of(text, [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); });
+}
+
 std::vector<GameText> help_lines(const PackedTexts& texts) {
   std::vector<GameText> out;
   if (!texts || texts->size() < 2) return out;
-  out.reserve(texts->size() - 1);
-  for (std::size_t i = 1; i < texts->size(); ++i) out.push_back(GameText::parse((*texts)[i]));
+  // Most rows end in a line of blanks, which would be read only to be dropped.
+  std::size_t end = texts->size();
+  while (end > 1 && plainly_blank((*texts)[end - 1])) --end;
+  out.reserve(end - 1);
+  for (std::size_t i = 1; i < end; ++i) out.push_back(GameText::parse((*texts)[i]));
   while (!out.empty() && spans_blank(out.back())) out.pop_back();
   return out;
 }
