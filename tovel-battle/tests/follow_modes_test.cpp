@@ -300,40 +300,50 @@ TEST(FollowModes, RunModeTakesTheFollowKindsAndHandsOverTheRest) {
   }
 }
 
-// A request names the member by its first value and the target by a tag and a slot; the
-// follow kinds answer 0 whatever give way says, the others come back from the handler with
-// the two values passed along.
+// A request names the member by its first value and the target by a tag and a slot; a
+// follow kind answers its mode's answer (giving way passes on the member motion's answer
+// to the blocked way it handed over, the chase does not), the others come back from the
+// handler with the two values passed along.
 TEST(FollowModes, DispatchRunsTheModeTheRequestNames) {
   struct Case {
     const char* name;
     std::uint32_t kind;
     std::array<std::int32_t, 3> values;
+    bool blocked;
     std::int32_t answer;
     bool handed;
     bool gap_written;
   };
   const Case kCases[] = {
-      {"kind 0 goes to the member's motion", 0, {0, 1, 1}, 70, true, false},
-      {"kind 1 too", 1, {0, 1, 1}, 70, true, false},
-      {"kind 2 chases the target named", 2, {0, 1, 1}, 0, false, true},
-      {"kind 3 faces it", 3, {0, 1, 1}, 0, false, true},
-      {"kind 3 with the tag clear has no target", 3, {0, 0, 1}, 0, false, false},
-      {"kind 3 with a negative slot has none either", 3, {0, 1, -1}, 0, false, false},
-      {"kind 4 keeps the formation", 4, {0, 0, 0}, 0, false, false},
-      {"kind 5 gives way and still answers 0", 5, {0, 0, 0}, 0, false, false},
-      {"kind 6 goes to the motion", 6, {0, 1, 1}, 70, true, false},
-      {"kind 9 too", 9, {7, 8, 9}, 70, true, false},
+      {"kind 0 goes to the member's motion", 0, {0, 1, 1}, false, 70, true, false},
+      {"kind 1 too", 1, {0, 1, 1}, false, 70, true, false},
+      {"kind 2 chases the target named", 2, {0, 1, 1}, false, 0, false, true},
+      {"kind 2 hands a blocked way over and still answers 0", 2, {0, 1, 1}, true, 0, true, true},
+      {"kind 3 faces it", 3, {0, 1, 1}, false, 0, false, true},
+      {"kind 3 with the tag clear has no target", 3, {0, 0, 1}, false, 0, false, false},
+      {"kind 3 with a negative slot has none either", 3, {0, 1, -1}, false, 0, false, false},
+      {"kind 4 keeps the formation", 4, {0, 0, 0}, false, 0, false, false},
+      {"kind 5 gives way with nothing in it and answers 0", 5, {0, 0, 0}, false, 0, false, false},
+      {"kind 5 answers what the motion said of the blocked way", 5, {0, 0, 0}, true, 70, true, false},
+      {"kind 6 goes to the motion", 6, {0, 1, 1}, false, 70, true, false},
+      {"kind 9 too", 9, {7, 8, 9}, false, 70, true, false},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
     Field w(1, 0, 300, 0);
+    Walls walls(k.blocked);
     w.handler.answer = 70;
-    auto cx = w.cx();
+    follow::FollowCx cx{w.tables, walls, w.handler, Slot{1},
+                        k.blocked ? follow::kProbeControl : std::uint32_t{0}};
     const follow::MemberRequest r{k.kind, k.values};
     EXPECT_EQ(follow::dispatch(cx, r, w.scene, w.party_ai, 11, 12), k.answer);
     ASSERT_EQ(w.handler.seen.size(), k.handed ? 1u : 0u);
     if (k.handed) {
-      EXPECT_EQ(w.handler.seen[0], r);
+      if (k.blocked) {
+        EXPECT_EQ(w.handler.seen[0].kind, follow::kBlockedWay);
+      } else {
+        EXPECT_EQ(w.handler.seen[0], r);
+      }
     }
     EXPECT_EQ(w.party_ai.member_ais.at(0).target_gap != 0, k.gap_written);
   }

@@ -262,8 +262,7 @@ std::int32_t dispatch(FollowCx& cx, const MemberRequest& request, Scene& scene, 
   const std::optional<Slot> target =
       request.values[1] != 0 && request.values[2] >= 0 ? std::optional<Slot>(static_cast<Slot>(request.values[2]))
                                                        : std::nullopt;
-  (void)run_mode(cx, request, member, target, scene, party_ai, a, b);
-  return 0;
+  return run_mode(cx, request, member, target, scene, party_ai, a, b);
 }
 
 }  // namespace tovel::battle::follow

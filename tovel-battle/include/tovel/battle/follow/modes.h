@@ -78,8 +78,9 @@ std::int32_t run_mode(FollowCx& cx, const MemberRequest& request, Slot member, s
 
 // A member's motion request: kinds 2 to 5 run the follow mode for the member its first
 // value names and the target its other two name (a tag, nonzero for a target, and the
-// slot), answering 0; any other kind goes to the member's own motion, whose answer comes
-// back.
+// slot), answering the mode's answer (a blocked way's hand-over when giving way, else 0),
+// so party motion can pass on whether the member's own motion took the way over; any
+// other kind goes to the member's own motion, whose answer comes back.
 std::int32_t dispatch(FollowCx& cx, const MemberRequest& request, Scene& scene, PartyAi& party_ai, std::int32_t a,
                       std::int32_t b);
 
