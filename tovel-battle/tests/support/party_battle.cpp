@@ -38,7 +38,9 @@ PartyFight run_party_fight(std::uint32_t frames, std::uint32_t seed, const Party
   FoeBattle battle({.seed = seed, .foes = setup.foes, .party_hits = false, .refill_party = false});
   const auto now = [&] { return setup.clock ? setup.clock() : 0; };
   const auto allocated = [&] { return setup.allocations ? setup.allocations() : 0; };
-  PartySide side(battle, seed);
+  // The members engage their targets from 1200.0, so they go out to meet the foes walking
+  // in; a chase mode only faces its target.
+  PartySide side(battle, seed, 1200.0f);
   side.support = true;
   std::vector<BattleHash>& out = fight.hashes;
   out.reserve(frames);

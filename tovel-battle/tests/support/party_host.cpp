@@ -45,18 +45,31 @@ std::uint32_t PartyHost::request(const StageCommand& c, const FrameInfo&) {
     case 9: start(c.slot, target, 1); return 0;
     case 2:
     case 3:
-      if (target) walk_to[c.slot] = *target;
-      return 0;
     case 4:
-    case 5:
-      walk_to[c.slot] = Slot{0};
-      return 0;
+    case 5: return run_follow(c);
     case party_ai::kUseItem:
       if (use) use(c);
       return 0;
     case 16: return 0xBF800000u;
     default: return 0;
   }
+}
+
+// The follow step as party motion carries it out: the command's slot is the member, its
+// first two words the target's tag and slot; the leader is the party's first member, and
+// the control kind is 0, so a mode neither steers nor probes.
+std::uint32_t PartyHost::run_follow(const StageCommand& c) {
+  follow::FollowCx cx{battle_->tables, battle_->world, own_, party_->members[0]};
+  cx.follow_distance = kFollowDistance;
+  for (std::size_t i = 0; i < cx.party_ids.size(); ++i) {
+    cx.party_ids[i] = party_->ids[i] == Party::kNoId ? -1 : static_cast<std::int32_t>(party_->ids[i]);
+  }
+  cx.formation = kFormation;
+  const follow::MemberRequest request{
+      .kind = c.kind,
+      .values = {static_cast<std::int32_t>(c.slot), static_cast<std::int32_t>(c.words[0]),
+                 static_cast<std::int32_t>(c.words[1])}};
+  return static_cast<std::uint32_t>(follow::dispatch(cx, request, battle_->scene, *party_ai_, 0, 0));
 }
 
 void PartyHost::start(Slot actor, std::optional<Slot> target, std::int32_t skill) {
@@ -121,17 +134,19 @@ std::int32_t StartingLogic::use_skill(AiCtx& ctx, Slot key, std::int32_t skill, 
   return 1;
 }
 
-PartySide::PartySide(FoeBattle& fight, std::uint32_t seed)
+PartySide::PartySide(FoeBattle& fight, std::uint32_t seed, float engage_range)
     : battle(fight),
-      host(fight),
       random(seed),
       seen(foe_slots(fight)),
       ctx{fight.tables, fight.scene, party, save, party_ai, area, seen, random, host} {
   battle.tables.ai_params.assign(3, {});
   for (auto& row : battle.tables.ai_params) {
     put_row(row, 4, 1500.0f);
-    put_row(row, 8, 400.0f);
+    put_row(row, 8, engage_range);
     put_row(row, 12, 150.0f);
+    // A chase starts past 120.0 from its target and stops within 100.0, inside the swing.
+    put_row(row, 16, 120.0f);
+    put_row(row, 20, 100.0f);
   }
   area.leader = Slot{0};
   area.area_kind = 1;
@@ -165,7 +180,6 @@ PartySide::PartySide(FoeBattle& fight, std::uint32_t seed)
 
 void PartySide::decide(Slot first) {
   party_ai.step();
-  host.walk_to.clear();
   for (Slot m = first; m < FoeBattle::kParty; ++m) {
     (void)party_ai::decide(ctx, orders, m, logic);
     if (!support || battle.scene.at(m).state != 0) continue;
@@ -187,23 +201,18 @@ void PartySide::decide(Slot first) {
     } else {
       reviving[m] = 0;
     }
-    head_for(m);
+    stop_if_down(m);
     mover.move(battle.scene, party_ai, m);
   }
 }
 
 void PartySide::decide_one(Slot member) {
-  host.walk_to.erase(member);
   (void)party_ai::decide(ctx, orders, member, logic);
-  head_for(member);
+  stop_if_down(member);
 }
 
-void PartySide::head_for(Slot member) {
-  const auto to = host.walk_to.find(member);
-  if (battle.scene.at(member).state == 0 && to != host.walk_to.end() && to->second != member)
-    ai_move::close_in(ctx, member, to->second);
-  else
-    ai_move::halt(ctx, member);
+void PartySide::stop_if_down(Slot member) {
+  if (battle.scene.at(member).state != 0) ai_move::halt(ctx, member);
 }
 
 BattleHash PartySide::hash(std::uint32_t& modes_seen) const {
