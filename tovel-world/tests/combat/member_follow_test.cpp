@@ -153,6 +153,41 @@ TEST(MemberFollow, ABlockedWayUnderTheProbingControlComesBackAsARouteStep) {
   }
 }
 
+// Making way is the one follow mode whose answer party motion passes on: the route step's
+// answer to the way it found blocked, 0 when none took it over.
+TEST(MemberFollow, MakingWayAnswersWhatTheRouteStepSaidOfTheBlockedWay) {
+  hit::HitSet wall = hit::testing::set_of(
+      {hit::testing::tri({50, 1000, -1000, 50, -1000, -1000, 50, 0, 1000}, 0x40000001)});
+  struct Case {
+    const char* name;
+    std::uint32_t control, route_answer;
+    std::uint32_t answer;
+    std::size_t routes;
+  } kCases[] = {
+      {"a route taking the way over", 2, 7, 7, 1},
+      {"a route finding nothing", 2, 0, 0, 1},
+      {"no control probes nothing", 0, 7, 0, 0},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    FollowFight r(&wall);
+    r.f.step.value = k.control;
+    r.steps.route_answer = k.route_answer;
+    // The leader just behind him: he makes way along +x, into the wall.
+    r.place(kLeader, -100, 0);
+    r.place(kMember, 0, 0);
+    r.place(kFoe, 1000, 1000);
+    r.ai().leader_gap = test::bits(50.0f);
+    EXPECT_EQ(r.send(5, std::nullopt), k.answer);
+    ASSERT_EQ(r.steps.routes.size(), k.routes);
+    if (k.routes != 0) {
+      EXPECT_EQ(r.steps.routes[0].slot, kMember);
+      EXPECT_EQ(r.steps.routes[0].from, pt(0, 0, 0));
+    }
+    EXPECT_TRUE(r.f.log.empty());
+  }
+}
+
 TEST(MemberFollow, ASteerKeepsItsHeadingInTheFollowAnchor) {
   hit::HitSet wall = hit::testing::set_of(
       {hit::testing::tri({50, 1000, -1000, 50, -1000, -1000, 50, 0, 1000}, 0x40000001)});
