@@ -1,6 +1,7 @@
-// A stream scene's models drawn into a frame: the view of its camera, then each object of
-// its layer lists with its opacity, its three lights, the depth fog and the blend of its
-// model entry; opaque parts go into one batch, translucent ones into one depth-sorted item.
+// A stream scene's models drawn into a frame: the view of its camera, the shadow targets of
+// its shadow lights, then each object of its layer lists with its shadow, its opacity, its
+// three lights, the depth fog and the blend of its model entry; opaque parts go into one
+// batch, translucent ones into one depth-sorted item.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/light.h"
 #include "tovel/data/model.h"
+#include "tovel/desktop/ps2f32.h"
 #include "tovel/stream/draw.h"
 
 namespace tovel::stream {
@@ -88,6 +90,60 @@ float model_depth(const desktop::View& view, const desktop::ModelInfo& info, con
   return view.depth(std::array<float, 3>{value(at.x), value(at.y), value(at.z)});
 }
 
+
+// A console matrix as the shadow set takes it: host floats, row after row.
+std::array<float, 16> host_matrix(const Mat4& m) {
+  std::array<float, 16> out{};
+  for (int r = 0; r < 4; ++r) {
+    const Vec4& row = m[r];
+    out[std::size_t(4 * r)] = value(row.x);
+    out[std::size_t(4 * r + 1)] = value(row.y);
+    out[std::size_t(4 * r + 2)] = value(row.z);
+    out[std::size_t(4 * r + 3)] = value(row.w);
+  }
+  return out;
+}
+
+constexpr std::uint32_t k256 = 0x43800000u;  // 256.0
+// A shadow target of a shadow light: its records are drawn at the light's slot, counted at
+// a darkness of 0x20 in a picture of b x c texels with d samples d apart by e.
+constexpr std::uint8_t kShadowKind = 1, kShadowDarkness = 0x20;
+constexpr float kGsOriginX = 1792.0f, kGsOriginY = 1824.0f, kShadowNear = 8.0f, kShadowFar = 1048576.0f;
+
+// The shadow strength of a light as the level its shadows are filed at: 1.0 gives 128.
+std::uint8_t shadow_level(std::uint32_t strength) {
+  const std::int32_t t = ps2f::to_i32(ps2f::mul(k256, strength));
+  return std::uint8_t(std::uint32_t(t + 1) >> 1);
+}
+
+// The object's shadow: the frame's shadow light becomes the object's, and a visible model
+// files its mesh into that light's target.
+void draw_object_shadow(desktop::Layers& layers, LoadedFiles files, const StreamScene& scene, std::size_t index,
+                        const SceneObject& o) {
+  if (!o.shadow || !o.shadow_light) return;
+  if (o.shadow->file >= files.size())
+    fatal(fmt::format("stream drawing: file index {} is past its list of {}", o.shadow->file, files.size()));
+  const ShadowLight& light = at_index(scene.shadow_lights, *o.shadow_light, "shadow light");
+  const auto& meshes = files[std::size_t(o.shadow->file)].qrs->shadow_meshes;
+  const auto entry = meshes.find(o.shadow->id);
+  if (entry == meshes.end()) return;
+  desktop::ShadowSet& set = layers.shadows;
+  set.light_direction = {value(light.direction.x), value(light.direction.y), value(light.direction.z),
+                         value(light.direction.w)};
+  set.part_index = *o.shadow_light;
+  set.level = shadow_level(light.strength);
+  const auto [seen, opacity] = scene.visibility(index);
+  if (!seen) return;
+  // A visible object has a model; its bounds give the point the shadow is cast toward.
+  std::optional<Vec4> params;
+  if (o.model->file >= files.size())
+    fatal(fmt::format("stream drawing: file index {} is past its list of {}", o.model->file, files.size()));
+  const auto& models = files[std::size_t(o.model->file)].qrs->models;
+  if (const auto m = models.find(o.model->id); m != models.end()) params = desktop::shadow_object_params(m->second, opacity);
+  desktop::LightPointArg point = std::monostate{};
+  if (params) point = *params;
+  set.draw(entry->second.mesh, entry->second.scale, host_matrix(scene.world_matrix(index)), point);
+}
 }  // namespace
 
 desktop::ScreenRect scene_rect(const StreamScene& scene) {
@@ -184,12 +240,44 @@ void draw_model(desktop::Layers& layers, const desktop::View& view, LoadedFiles 
     layers.push_depth(args.layer, model_item(std::move(translucent), c), model_depth(view, info, args.world));
 }
 
-void draw_scene(desktop::Layers& layers, LoadedFiles files, const StreamScene& scene) {
+desktop::ShadowSet scene_shadows(const StreamScene& scene, const desktop::View& view,
+                                 std::span<const std::uint64_t> shadow_blends) {
+  desktop::ShadowSet set;
+  if (scene.shadow_lights.empty()) return set;
+  set.enabled = 1;
+  for (const ShadowLight& l : scene.shadow_lights) {
+    desktop::ShadowPart part;
+    part.layer = l.slot;
+    part.width = std::uint16_t(l.b);
+    part.height = std::uint16_t(l.c);
+    part.kind = kShadowKind;
+    part.darkness = kShadowDarkness;
+    part.count = l.d;
+    part.sample_scale = l.e;
+    set.parts.push_back(std::move(part));
+  }
+  set.light_present = 1;
+  set.light.matrix = host_matrix(view.matrix);
+  set.light.point_matrix = host_matrix(desktop::ViewParams::projection(view.camera.fov, view.params));
+  set.light.rect = scene_rect(scene).gs_bounds();
+  set.light.centre = {kGsOriginX, kGsOriginY};
+  set.light.near_depth = kShadowNear;
+  set.light.far_depth = kShadowFar;
+  set.far_scale = 1000.0f;
+  set.level = 128;
+  set.alpha_blend.assign(shadow_blends.begin(), shadow_blends.end());
+  return set;
+}
+
+void draw_scene(desktop::Layers& layers, LoadedFiles files, const StreamScene& scene,
+                std::span<const std::uint64_t> shadow_blends) {
   const desktop::View view = scene_view(scene);
   layers.view = view;
+  layers.shadows = scene_shadows(scene, view, shadow_blends);
   for (const auto& [layer, indexes] : scene.layer_lists) {
     for (const std::size_t index : indexes) {
       const SceneObject& o = at_index(scene.objects, index, "object");
+      draw_object_shadow(layers, files, scene, index, o);
       if (!o.model) continue;
       std::uint32_t opacity = 0;
       if (const auto over = scene.opacity_overrides.find(index); over != scene.opacity_overrides.end())

@@ -1,6 +1,7 @@
 // Opening a stream and starting its scenes: the members read once and joined, the
 // resident files loaded, then each scene built with its voice blocks and its special.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/desktop_tables.h"
+#include "tovel/data/log.h"
+#include "tovel/data/store.h"
 #include "tovel/data/stream_tables.h"
 #include "tovel/stream/player.h"
 
@@ -21,6 +25,20 @@ DataResult<const tovel::Stream*> stream_tables(Volume volume) {
   auto tables = store::stream_checked(volume);
   if (!tables) return std::unexpected(DataError::not_found(std::move(tables.error())));
   return *tables;
+}
+
+constexpr log::Target kOpenLog{"tovel_stream"};
+
+// The volume's Kanji alpha blend table for the shadows; a volume without the group plays
+// its streams with shadows counted by zero values, which the first such open says.
+std::vector<std::uint64_t> shadow_blend_table(Volume volume, std::uint64_t stream) {
+  auto kanji = store::instance().group_checked<Kanji>(volume, store::Group::Kanji, &Kanji::read_checked);
+  if (!kanji) {
+    static std::atomic_flag said;
+    if (!said.test_and_set()) kOpenLog.warn("stream {}: {}; shadows are counted without it", stream, kanji.error());
+    return {};
+  }
+  return (*kanji)->alpha_blend_tbl;
 }
 
 bool same_member(const StreamTableEntry& a, const StreamTableEntry& b) {
@@ -75,6 +93,7 @@ DataResult<StreamPlayer> StreamPlayer::open_with(const DiscSource& source, std::
   set_up.music_changes = stream_music_changes(**tables, stream);
   set_up.specials = SpecialTables::build(**tables);
   set_up.volume = volume->index();
+  set_up.shadow_blends = shadow_blend_table(*volume, stream);
   return open_set_up(DiscMemberSource(source), std::move(set_up), options, seed, std::move(extra));
 }
 
@@ -95,6 +114,7 @@ DataResult<StreamPlayer> StreamPlayer::open_loose(const DiscSource& source, std:
   set_up.music_changes = stream_music_changes(**tables, kLooseStream);
   set_up.specials = SpecialTables::build(**tables);
   set_up.volume = volume->index();
+  set_up.shadow_blends = shadow_blend_table(*volume, kLooseStream);
   return open_set_up(DiscMemberSource(source), std::move(set_up), options, 1, {});
 }
 
@@ -117,6 +137,7 @@ DataResult<StreamPlayer> StreamPlayer::open_gate(const DiscSource& source, std::
   set_up.music_changes = stream_music_changes(**tables, stream);
   set_up.specials = SpecialTables::build(**tables);
   set_up.volume = volume->index();
+  set_up.shadow_blends = shadow_blend_table(*volume, stream);
   return open_set_up(DiscMemberSource(source), std::move(set_up), options, seed, {});
 }
 
@@ -150,6 +171,7 @@ DataResult<StreamPlayer> StreamPlayer::open_set_up(const MemberSource& source, S
   p.specials.opening_flag = options.parody;
   if (options.picture_found != 0) p.effect_set = "xeffect";
   p.volume = set_up.volume;
+  p.shadow_blends = std::move(set_up.shadow_blends);
   p.track_audio = set_up.volume >= 2;
   p.voice_track = options.second_voice;
   p.parody = options.parody;

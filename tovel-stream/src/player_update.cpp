@@ -153,11 +153,7 @@ gs::GsFrame StreamPlayer::update(const PadFrame& pad, SceneHook& hook) {
         }
       }
       scene->far_distance = far.value_or(kThousandBits);
-      draw_scene(layers, files, *scene);
-      if (!scene->shadow_lights.empty() && !warned_shadows) {
-        warned_shadows = true;
-        kPlayerLog.warn("stream {}: the shadows of stream objects are not built yet", stream);
-      }
+      draw_scene(layers, files, *scene, shadow_blends);
       draw_actor_effects(layers);
       hook.draw(layers, *scene);
       shown_frame = scene->frame;

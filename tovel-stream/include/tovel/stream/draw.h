@@ -4,7 +4,7 @@
 // parts of a model as one batch and the translucent ones as one depth-sorted item. The
 // lights of an object are the three that reach its position, chosen by level.
 //
-//   stream::draw_scene(layers, files, scene);
+//   stream::draw_scene(layers, files, scene, shadow_blends);
 //   const auto lit = stream::select_lights(scene.lights, scene.volume, ambient, position);
 #include <array>
 #include <cstdint>
@@ -80,8 +80,17 @@ struct ModelDrawArgs {
 void draw_model(desktop::Layers& layers, const desktop::View& view, LoadedFiles files, const StreamScene& scene,
                 const ModelDrawArgs& args);
 
-// The whole frame's scene: the view installed, then the layer lists in order.
-void draw_scene(desktop::Layers& layers, LoadedFiles files, const StreamScene& scene);
+// The whole frame's scene: the view installed, the shadow set of its shadow lights, then
+// the layer lists in order. `shadow_blends` is the Kanji group's alpha blend table, which
+// the shadow volumes' counting takes its register values from.
+void draw_scene(desktop::Layers& layers, LoadedFiles files, const StreamScene& scene,
+                std::span<const std::uint64_t> shadow_blends = {});
+
+// The frame's shadow set of the scene's shadow lights: one shadow target each, cast in the
+// view's own space (the targets are screen pictures, so the shadow light is the camera).
+// With no shadow lights, a set that collects nothing.
+desktop::ShadowSet scene_shadows(const StreamScene& scene, const desktop::View& view,
+                                 std::span<const std::uint64_t> shadow_blends);
 
 // The scene's view applied to the identity: where an area places its stream's picture.
 gs::Mat4 scene_view_transform(const StreamScene& scene);

@@ -160,6 +160,7 @@ struct StreamSetUp {
   std::vector<StreamBgmRow> music_changes;
   SpecialTables specials;
   std::uint8_t volume = 0;
+  std::vector<std::uint64_t> shadow_blends;
 };
 
 struct StreamMemberRecord {
@@ -200,7 +201,9 @@ struct StreamPlayer {
   // The "EFF_x001" sprite the pieces draw with, and the effect file it came from.
   StreamSprite piece_sprite;
   std::string piece_sprite_file;
-  bool warned_shadows = false;
+  // The Kanji group's alpha blend table, whose values the shadow volumes are counted by;
+  // empty when the volume's group does not load (the shadows then count every face).
+  std::vector<std::uint64_t> shadow_blends;
 
   static DataResult<StreamPlayer> open(const DiscSource& source, std::uint64_t stream, const StreamOptions& options,
                                        std::uint64_t seed);
