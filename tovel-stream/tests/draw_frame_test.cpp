@@ -17,6 +17,7 @@
 #include "archive_builder.h"
 #include "picture.h"
 #include "qrs_builder.h"
+#include "shadow_meshes.h"
 #include "stream_builders.h"
 #include "tovel/data/light.h"
 #include "tovel/stream/draw.h"
@@ -60,11 +61,25 @@ test::QrsModelPart cube() {
   return p;
 }
 
+// A floor 600 units square, 80 below the cubes' centres, facing up.
+test::QrsModelPart floor_quad() {
+  test::QrsModelPart p;
+  p.a = 1;
+  p.b = 5;
+  for (const auto& v : std::initializer_list<std::array<std::int16_t, 3>>{
+           {-300, -80, -900}, {300, -80, -900}, {-300, -80, -300}, {300, -80, -300}})
+    p.positions.push_back(v);
+  p.normals = {{0, 64, 0, 1}, {0, 64, 0, 1}, {0, 64, 0, 0}, {0, 64, 0, 0}};
+  p.colours.assign(4, {128, 128, 128, 0x80});
+  p.uvs.assign(4, 0);
+  return p;
+}
+
 struct CubeScene {
   ArchiveRef archive;
   std::vector<StreamFile> files;
   StreamScene scene;
-  std::int32_t model = 0;
+  std::int32_t model = 0, floor = 0;
 };
 
 SceneObject cube_at(std::int32_t model, float x, float z) {
@@ -87,6 +102,7 @@ std::optional<CubeScene> cube_scene() {
   q.chunk(0x0200, material);
   CubeScene s;
   s.model = q.model({"MDL_cube", 4096.0f, 0, 0, 0, {cube()}});
+  s.floor = q.model({"MDL_floor", 4096.0f, 0, 0, 0, {floor_quad()}});
   auto archive = Archive::open(test::ArchiveBuilder().add("xcubes.qrs", q.build()).build());
   if (!archive) {
     ADD_FAILURE() << archive.error().display();
@@ -200,6 +216,52 @@ TEST(StreamFrame, LitCubesReadBackTheirShadingAndTheHalfOpaqueOneBlendsOverTheOt
   expect_near(at(glass_only), over_black, "the glass cube over the cleared frame");
   expect_near(at(beside), {0, 0, 0}, "beside both cubes");
   desktop::testing::keep_if_failed(*pic, "stream_lit_cubes");
+}
+
+TEST(StreamFrame, TheSolidCubesShadowDarkensTheFloorRightUnderIt) {
+  auto s = cube_scene();
+  ASSERT_TRUE(s);
+  constexpr std::int32_t kShadowId = 40;
+  // The cube's shadow mesh, the same 80 units across, in the file the cube came from.
+  auto file = std::make_shared<desktop::QrsFile>(*s->files[0].qrs);
+  file->shadow_meshes[kShadowId] = {
+      std::make_shared<const desktop::ShadowMesh>(desktop::testing::cube_mesh(-4096, 4096)), float(kHalf)};
+  s->files[0].qrs = file;
+  StreamScene& sc = s->scene;
+  SceneObject floor = cube_at(s->floor, 0, 0);
+  floor.local = Mat4::identity();
+  sc.objects = {cube_at(s->model, -60, -600), floor};
+  sc.objects[0].shadow = ObjectRef{0, kShadowId};
+  sc.objects[0].shadow_light = 0;
+  sc.opacity_overrides.clear();
+  sc.layer_lists = {{kLayer, {1, 0}}};
+  ShadowLight down;
+  down.direction = {0, fbits(-1), 0, 0};
+  down.strength = ps2f::kOne;
+  down.slot = kLayer + 1;  // over the models
+  down.b = down.c = 256;
+  down.d = 1;
+  down.e = 14;
+  sc.shadow_lights = {down};
+
+  desktop::Layers layers;
+  draw_scene(layers, s->files, sc, std::vector<std::uint64_t>{0x44, 0x11, 0x22});
+  const desktop::View view = layers.view;
+  const auto pixel_of = [&](float x, float y, float z) {
+    const auto p = desktop::testing::projected(view.transform(Mat4::identity()), x, y, z);
+    EXPECT_TRUE(p);
+    return p.value_or(std::pair{0.0f, 0.0f});
+  };
+  const auto under = pixel_of(-60, -80, -600), aside = pixel_of(150, -80, -600);
+  auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), s->archive);
+  if (!pic) return;
+  const auto at = [&](std::pair<float, float> p) { return pic->at(std::uint32_t(p.first), std::uint32_t(p.second)); };
+  const auto lit = at(aside), dark = at(under);
+  ASSERT_GT(lit[0], 20) << "the floor is drawn beside the shadow";
+  // The target's darkness 0x20 takes a quarter of the floor's colour.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(dark[std::size_t(c)], lit[std::size_t(c)] * 0.75, 2.0) << "channel " << c << " under the cube";
+  desktop::testing::keep_if_failed(*pic, "stream_cube_shadow");
 }
 
 }  // namespace
