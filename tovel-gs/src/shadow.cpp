@@ -3,14 +3,20 @@
 #include "tovel/gs/shadow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "shadow_program.glsl.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/log.h"
 
 namespace tovel::gs {
 namespace {
+
+const log::Target kShadowLog{"tovel_gs"};
+constexpr std::uint32_t kLargestTarget = 1024;
+std::atomic_flag warned_size;
 
 using gpu::BindingKind;
 using gpu::BlendFactor;
@@ -134,8 +140,17 @@ std::vector<float> shadow_vertices(const ShadowPolys& polys, std::uint16_t width
 void draw_shadows(ShadowPasses& passes, gpu::Device& device, gpu::Queue& queue, gpu::CommandEncoder& enc,
                   const gpu::TextureView& frame_view, const gpu::TextureView& z_view, std::uint32_t tw,
                   std::uint32_t th, std::uint32_t scale, const GsShadow& r) {
-  // 1. A degenerate record covers nothing.
+  // 1. A degenerate record covers nothing. Nor does one whose target is larger than the
+  // GS's largest texture (1024 a side) or the device's: its size comes from a stream
+  // file, and a corrupt one would have the device make buffers of gigabytes.
   if (r.width == 0 || r.height == 0 || r.rect[0] >= r.rect[2] || r.rect[1] >= r.rect[3]) return;
+  const std::uint32_t largest = std::min<std::uint32_t>(kLargestTarget, device.limits().max_texture_dimension_2d);
+  if (r.width > largest || r.height > largest) {
+    if (!warned_size.test_and_set())
+      kShadowLog.warn("gs: a {} x {} shadow target is past the largest of {} a side; its shadows are not drawn",
+                      r.width, r.height, largest);
+    return;
+  }
   using gpu::buffer_usage::kUniform;
   // 2. The record's block, and the scene's Z to read.
   const auto record_block = shadow_uniforms(r, 0.0f, tw, th, scale);

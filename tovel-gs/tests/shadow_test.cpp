@@ -162,6 +162,9 @@ TEST(ShadowPasses, ADegenerateRecordRecordsNoPass) {
       {"zero width", {0, 0, 10, 10}, 0, 16, false},
       {"zero height", {0, 0, 10, 10}, 16, 0, false},
       {"a proper record", {0, 0, 10, 10}, 16, 16, true},
+      {"wider than the GS's largest texture", {0, 0, 10, 10}, 2048, 16, false},
+      {"taller than it", {0, 0, 10, 10}, 16, 1025, false},
+      {"1024 a side", {0, 0, 10, 10}, 1024, 1024, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,7 +174,7 @@ TEST(ShadowPasses, ADegenerateRecordRecordsNoPass) {
                  *rec);
     EXPECT_EQ(enc.recorded() > 0, c.records);
   }
-  EXPECT_EQ(passes.sizes.size(), 1u);
+  EXPECT_EQ(passes.sizes.size(), 2u) << "no buffers are made for a refused size";
 }
 
 TEST(ShadowPasses, TheScissorRoundsEdgesUpToWholeFramePixels) {
