@@ -168,31 +168,10 @@ TEST(DrawShadows, AnObjectsShadowFilesIntoItsLightsTargetAtItsStrength) {
 // The whole way from a stream file's bytes: its shadow record under a class-1 slot, an
 // object placed with a model and a shadow model, and a shadow-light key of strength 0.75.
 TEST(DrawShadows, AStreamFilesShadowRecordAndShadowModelCastItsObjectsShadow) {
-  test::StreamFileBuilder f("str0100");
-  const auto caster = f.object("caster");
-  test::QrsModelPart body;
-  body.positions = {{-50, -50, -50}, {50, -50, -50}, {-50, 50, -50}, {50, 50, -50}};
-  body.normals = {{0, 0, 64, 1}, {0, 0, 64, 1}, {0, 0, 64, 0}, {0, 0, 64, 0}};
-  body.colours.assign(4, {128, 128, 128, 0x80});
-  body.uvs.assign(4, 0);
-  const auto model = f.qrs().model({"MDL_body", 4096.0f, 0, 0, 0, {body}});
-  test::QrsModelPart solid;
-  for (int i = 0; i < 8; ++i)
-    solid.positions.push_back({std::int16_t(i & 1 ? 50 : -50), std::int16_t(i & 2 ? 50 : -50),
-                               std::int16_t(i & 4 ? 50 : -50)});
-  const std::uint32_t quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-  for (const auto& q : quads) {
-    solid.triangles.push_back({q[0], q[1], q[2]});
-    solid.triangles.push_back({q[0], q[2], q[3]});
-  }
-  const auto shade = f.qrs().model({"MDL_shade", 4096.0f, 0x8, 0, 0, {solid}});
-  constexpr std::int32_t kRecord = 71;
-  f.placed(caster, 0, model, shade).flags(caster, 3, 0, 6, kRecord).group(90, {caster});
-  f.slots({{1, kRecord}}).shadow_record(kRecord, 3, {0, 0, 128, 64}, 2, 14);
-  f.frames(10).mark(0).key(caster, test::pose_words({0, 0, -600})).shadow_key(kRecord, {0, 0, 0}, 0.75f).mark(1);
-  auto qrs = desktop::QrsFile::parse("str0100", f.build());
+  const auto built = test::shadow_caster_scene("str0100");
+  auto qrs = desktop::QrsFile::parse("str0100", built.bytes);
   ASSERT_TRUE(qrs) << qrs.error().display();
-  ASSERT_TRUE((*qrs)->shadow_meshes.contains(shade));
+  ASSERT_TRUE((*qrs)->shadow_meshes.contains(built.shade));
   std::vector<StreamFile> files;
   files.push_back(StreamFile::make("str0100", *qrs));
   StreamScene scene = StreamScene::build(files, 0, 0);

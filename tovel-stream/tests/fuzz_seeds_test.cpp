@@ -46,6 +46,7 @@ std::map<std::string, std::map<std::string, test::StreamBytes>> seeds() {
         {"extra_field", test::stream_member("STR1070.TMP", qrs, {.extra = 4})}}},
       {"stream_file_fuzz",
        {{"commands", qrs},
+        {"shadow_caster", test::shadow_caster_scene("str1070").bytes},
         {"trace_scene", test::trace_scene("str0901", {.frames = 6, .chains = 1, .depth = 4, .seed = 1})}}},
   };
 }

@@ -159,4 +159,32 @@ StreamArchiveBuilder& StreamArchiveBuilder::pad_to(std::size_t offset) {
   return *this;
 }
 
+ShadowCaster shadow_caster_scene(std::string_view name) {
+  StreamFileBuilder f{std::string(name)};
+  ShadowCaster out;
+  out.caster = f.object("caster");
+  QrsModelPart body;
+  body.positions = {{-50, -50, -50}, {50, -50, -50}, {-50, 50, -50}, {50, 50, -50}};
+  body.normals = {{0, 0, 64, 1}, {0, 0, 64, 1}, {0, 0, 64, 0}, {0, 0, 64, 0}};
+  body.colours.assign(4, {128, 128, 128, 0x80});
+  body.uvs.assign(4, 0);
+  out.model = f.qrs().model({"MDL_body", 4096.0f, 0, 0, 0, {body}});
+  QrsModelPart solid;
+  for (int i = 0; i < 8; ++i)
+    solid.positions.push_back({std::int16_t(i & 1 ? 50 : -50), std::int16_t(i & 2 ? 50 : -50),
+                               std::int16_t(i & 4 ? 50 : -50)});
+  const std::uint32_t quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+  for (const auto& q : quads) {
+    solid.triangles.push_back({q[0], q[1], q[2]});
+    solid.triangles.push_back({q[0], q[2], q[3]});
+  }
+  out.shade = f.qrs().model({"MDL_shade", 4096.0f, 0x8, 0, 0, {solid}});
+  constexpr std::int32_t kRecord = 71;
+  f.placed(out.caster, 0, out.model, out.shade).flags(out.caster, 3, 0, 6, kRecord).group(90, {out.caster});
+  f.slots({{1, kRecord}}).shadow_record(kRecord, 3, {0, 0, 128, 64}, 2, 14);
+  f.frames(10).mark(0).key(out.caster, pose_words({0, 0, -600})).shadow_key(kRecord, {0, 0, 0}, 0.75f).mark(1);
+  out.bytes = f.build();
+  return out;
+}
+
 }  // namespace tovel::test

@@ -105,6 +105,15 @@ struct MemberHeader {
 };
 StreamBytes stream_member(std::string_view name, const StreamBytes& contents, MemberHeader header = {});
 
+// A scene of one object that casts a shadow: "caster" placed 600 units before the camera
+// with a 100-unit square model and a cube shadow model, under the shadow record 71 (class-1
+// slot, a 128 x 64 target of 2 samples) that a shadow-light key sets to strength 0.75.
+struct ShadowCaster {
+  StreamBytes bytes;
+  std::int32_t caster = 0, model = 0, shade = 0;
+};
+ShadowCaster shadow_caster_scene(std::string_view name);
+
 // A stream archive: members placed at the offsets asked, each sector-aligned.
 class StreamArchiveBuilder {
  public:
