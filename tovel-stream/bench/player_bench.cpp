@@ -1,7 +1,7 @@
 // One StreamPlayer::update of a playing 504-object scene (63 parent chains 8 deep, every
 // model of four parts, one translucent) lit by three of six point lights, with str1070's
-// special running its parts, its two bands and its noise (budget 2 ms of the 16.7 ms of a
-// 60 Hz frame). Beside it, in the same run, the world matrices of the same objects alone,
+// scene work running its parts, its two bands and its noise (budget 2 ms of the 16.7 ms of
+// a 60 Hz frame). Beside it, in the same run, the world matrices of the same objects alone,
 // which the drawing asks for once per object and nothing caches: "world_share" is their
 // time over the update's.
 #include <benchmark/benchmark.h>
@@ -47,7 +47,7 @@ void BM_StreamPlayerUpdateOf500LitObjects(benchmark::State& state) {
   const std::vector<std::uint8_t> name{'s', 't', 'r', '1', '0', '7', '0'};
   player.special = stream::SceneSpecial::create(name, player.files, *player.scene, player.specials, player.rng);
   if (!player.special || !player.special->parts) {
-    state.SkipWithError("no special");
+    state.SkipWithError("str1070's scene work did not start");
     return;
   }
   // The creators, then the two bands, then the noise started, before the timed frames.
@@ -62,7 +62,7 @@ void BM_StreamPlayerUpdateOf500LitObjects(benchmark::State& state) {
   double update_s = 0, world_s = 0;
   std::size_t items = 0;
   for (auto _ : state) {
-    // A held number of parts, as the specials' own benchmark keeps.
+    // A held number of parts, as the scene work's own benchmark keeps.
     if (player.special->parts->parts.size() > 200) player.special->parts->parts.resize(200);
     player.requests.clear();
     const auto t0 = UpdateClock::now();
