@@ -13,7 +13,7 @@ bool operator==(const WorldSaveRecord& a, const WorldSaveRecord& b) {
          a.world_random == b.world_random && a.area_mark == b.area_mark &&
          a.story_block == b.story_block && a.carried_block == b.carried_block &&
          a.system_values == b.system_values && a.host_half == b.host_half &&
-         a.mt_counter == b.mt_counter;
+         a.mt_counter == b.mt_counter && a.area_generator == b.area_generator;
 }
 
 }  // namespace tovel::world

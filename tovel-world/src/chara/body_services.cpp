@@ -30,6 +30,22 @@ gs::Mat4 host_matrix(const ps2f::Mat4& m) {
   return out;
 }
 
+// The object's texture scroll: the part's own offsets first (a posed node's, the field
+// water's), then the area's scrolls; none leaves its textures where they are.
+std::optional<std::array<std::uint8_t, 2>> part_scroll(const PartDraw& part) {
+  std::uint16_t packed = 0;
+  if (const auto it = part.offsets.find(static_cast<std::uint32_t>(part.object)); it != part.offsets.end()) {
+    packed = it->second;
+  } else if (part.scrolls == nullptr) {
+    return std::nullopt;
+  } else if (const auto at = part.scrolls->find(part.object); at != part.scrolls->end()) {
+    packed = at->second;
+  } else {
+    return std::nullopt;
+  }
+  return std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>(packed >> 8)};
+}
+
 }  // namespace
 
 // The layers carry their own view; the draw parameters have no place in a model instance
@@ -48,6 +64,7 @@ void LayersTarget::draw_part(std::int16_t layer, const ps2f::Mat4&, const PartDr
   instance.file = part.file;
   instance.model = static_cast<std::int32_t>(part.file->object_by_id(part.object).first);
   instance.alpha = std::bit_cast<float>(part.alpha);
+  instance.scroll = part_scroll(part);
   if (draw_flags[0] != 0) instance.blend_override = draw_flags[1];
   instance.nodes.reserve(part.palette.size());
   for (const ps2f::Mat4& m : part.palette) instance.nodes.push_back(host_matrix(m));

@@ -15,6 +15,7 @@
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/field_types.h"
+#include "tovel/world/systems/scrolls.h"
 
 namespace tovel::field {
 namespace {
@@ -201,6 +202,9 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
                                 field.common.rng ? &*field.common.rng : nullptr};
   systems::run_area_frame(field.systems, {field.info->full, field.info->draw_only, true}, frame.step, context,
                           field.scratch);
+  // The scrolls' offsets against the field's model file, which the items below slide by.
+  systems::refresh_scroll_offsets(field.systems, field.scene, field.scroll_offsets);
+  context.scroll_offsets = &field.scroll_offsets;
   // 5. The emit pass: the commands the systems published (on a draw-only frame those of
   //    the last running one) drawn as items; the effects they ask for go to the world's
   //    effect host with the frame's requests.

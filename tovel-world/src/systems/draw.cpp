@@ -41,6 +41,7 @@ Split split_parts(const desktop::ModelInfo& info, const ModelInstance& instance,
     part.object = static_cast<std::uint32_t>(i);
     part.alpha_scale = a;
     part.wrap = (m.texture_byte_b & 0x10) ? gs::Wrap::Clamp : gs::Wrap::Repeat;
+    if (instance.scroll) part.uv_offset = *instance.scroll;
     if (m.mesh_kind == 1 && instance.texture_anim) {
       if (const auto it = instance.texture_anim->find(m.material_id); it != instance.texture_anim->end()) {
         part.uv_offset = it->second;

@@ -25,6 +25,7 @@ void draw_statics(chara::BodyTarget& target, const ps2f::Mat4& view, const Model
     part.matrix = item.matrix;
     part.alpha = item.alpha;
     part.offsets = item.offsets;
+    part.scrolls = item.scrolls;
     target.draw_part(item.layer, view, part, item.tint, {}, {});
   };
   if (const auto* one = std::get_if<std::uint32_t>(&item.objects)) {
@@ -124,6 +125,27 @@ void draw_entries(chara::BodyTarget& target, const ps2f::Mat4& view, std::span<c
   }
 }
 
+namespace {
+
+// An item that brings no tint of its own takes the area's fog.
+void take_fog(DrawEntry& entry, const EmitFog& fog) {
+  std::visit(
+      [&](auto& item) {
+        if constexpr (requires { item.tint; }) {
+          if (item.tint.kind != 0) return;
+          item.tint.kind = 2;
+          item.tint.slope = fog.slope;
+          item.tint.intercept = fog.intercept;
+          item.tint.far = fog.far;
+          item.tint.near = fog.near;
+          item.tint.colour = fog.colour;
+        }
+      },
+      entry);
+}
+
+}  // namespace
+
 std::size_t Systems::emit(std::span<const DrawCommand> commands, const FrameContext& frame,
                           EmitCollector& out) const {
   std::size_t made = 0;
@@ -131,6 +153,7 @@ std::size_t Systems::emit(std::span<const DrawCommand> commands, const FrameCont
     std::optional<DrawEntry> item = make_draw_item(c, *this, frame);
     if (!item) continue;
     ++made;
+    if (out.fog) take_fog(*item, *out.fog);
     if (out.target != nullptr) {
       draw_entry(*out.target, out.view, *item, out.effects);
     } else if (const auto* e = std::get_if<EffectItem>(&*item)) {

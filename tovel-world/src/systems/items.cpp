@@ -58,6 +58,7 @@ std::optional<DrawEntry> statics_item(const DrawCommand& c, const StaticsObjects
   item.file = s.file;
   item.objects = r.object;
   item.matrix = ps2f::Mat4::from_translation(r.position);
+  item.scrolls = frame.scroll_offsets;
   return item;
 }
 
@@ -75,6 +76,7 @@ std::optional<DrawEntry> sky_item(const DrawCommand& c, const SkyState& s, const
   item.file = s.file;
   item.objects = std::span<const std::uint32_t>(*model.objects);
   item.matrix = model.matrix;
+  item.scrolls = frame.scroll_offsets;
   if (e.lit == 1 && frame.view) item.light = {1, frame.view->light.values, frame.view->light.word};
   if (frame.area && frame.view) {
     const ps2f::Vec4 eye = ambient_view(frame.area->base(), *frame.view).camera;

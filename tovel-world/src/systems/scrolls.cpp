@@ -113,6 +113,15 @@ void scrolls_offsets(ScrollPhases& s, const std::shared_ptr<const desktop::QrsFi
   }
 }
 
+void refresh_scroll_offsets(Systems& systems, const std::shared_ptr<const desktop::QrsFile>& model,
+                            ScrollOffsets& out) {
+  out.clear();
+  for (SystemEntry& e : systems.entries) {
+    if (e.kind != 2) continue;
+    if (auto* s = std::get_if<ScrollPhases>(&e.state)) scrolls_offsets(*s, model, out);
+  }
+}
+
 void scrolls_save(const ScrollPhases& s, const SaveTarget& t) {
   const ScrollParams* p = scroll_params(s.params);
   if (!p) return;

@@ -94,5 +94,46 @@ TEST(AreaLighting, LitPartsCarryTheirLightsIntoTheLayers) {
   }
 }
 
+// A drawn part slides its textures by its own offsets for its object, else by the area's
+// scrolls for it, else not at all.
+TEST(LayersTarget, APartScrollsByItsOwnOffsetsBeforeTheAreasScrolls) {
+  const test::Figure f = test::figure();
+  const ScrollOffsets scrolls = {{f.hip, 0x0302}, {f.hand, 0x0504}};
+  struct Case {
+    const char* name;
+    TextureOffsets own;
+    const ScrollOffsets* area;
+    std::array<std::uint8_t, 2> uv;
+  } kCases[] = {
+      {"neither", {}, nullptr, {0, 0}},
+      {"the area's scroll", {}, &scrolls, {2, 3}},
+      {"its own offsets win", {{static_cast<std::uint32_t>(f.hip), 0x0807}}, &scrolls, {7, 8}},
+      {"another object's offsets leave the area's", {{static_cast<std::uint32_t>(f.hand), 0x0807}}, &scrolls, {2, 3}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    desktop::Layers layers;
+    LayersTarget target(layers);
+    PartDraw part;
+    part.file = f.file.get();
+    part.object = f.hip;
+    part.matrix = ps2f::Mat4::identity();
+    part.offsets = c.own;
+    part.scrolls = c.area;
+    target.draw_part(10, ps2f::Mat4::identity(), part, {}, {}, {});
+    const auto it = layers.layers.find(10);
+    ASSERT_NE(it, layers.layers.end());
+    std::size_t parts = 0;
+    for (const desktop::Batch& batch : it->second.batches)
+      for (const gs::GsItem& item : batch)
+        if (const auto* d = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item))
+          for (const gs::ModelPart& p : (*d)->parts) {
+            EXPECT_EQ(p.uv_offset, c.uv);
+            ++parts;
+          }
+    EXPECT_GT(parts, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::chara

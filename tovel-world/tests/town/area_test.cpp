@@ -6,12 +6,21 @@
 
 #include <bit>
 
+#include "archive_builder.h"
+#include "body_fixture.h"
+#include "kanji_fixture.h"
+#include "record_writer.h"
+#include "texture_bases.h"
+#include "town_map_fixture.h"
+#include "tovel/data/world_tables.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/world/area.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/battle/camera.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/mod.h"
+#include "tovel/world/systems/scrolls.h"
 #include "tovel/world/town.h"
 
 namespace tovel::town {
@@ -91,6 +100,145 @@ TEST(TownArea, AnInjectedTownEntersStepsAndSaves) {
   record.system_values.fill(-7);
   town.save(record);
   EXPECT_EQ(record.system_values[5], -7) << "values no system of the town keeps stay as they were";
+}
+
+// "xtown1" with one drawn square, "OBJ_river", whose texture counts from (0, 0).
+ArchiveRef river_town() {
+  test::QrsBuilder q("xtown1");
+  q.object("_");
+  const std::int32_t river = q.object("OBJ_river");
+  test::object_chunk(q, river, 0, test::square_model(q, "MSH_river"));
+  test::texture_base_chunk(q, river, 0, 0);
+  test::ArchiveBuilder b;
+  b.add("xtown1.qrs", q.build());
+  return Archive::open(b.build()).value();
+}
+
+std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// What town 1 is given in place of its statics, scrolls and animated objects: one river
+// record drawn by the type-2 pass, a u channel of 0.25 a frame over the river, and two
+// part lights, one carrying a light.
+void give_river(world::Area& town) {
+  static const systems::ParamRecord kScroll =
+      systems::ScrollParams{.speeds = {f32(0.25f)}, .groups = {systems::ScrollGroup{0, std::nullopt, {"OBJ_river"}, 0}}, .wrap = 2};
+  auto& entries = dynamic_cast<systems::SystemsOwner&>(town).ambient_systems().entries;
+  for (systems::SystemEntry& e : entries) {
+    if (e.kind == 0) {
+      systems::StaticsObjects s;
+      s.file = town.scene_file();
+      s.records.push_back({{0, 0, 0, ps2f::kOne}, static_cast<std::uint32_t>(*s.file->object_index("OBJ_river")), 2, 0, 0});
+      s.layers = {0, 0, 7, 0};
+      e.state = std::move(s);
+    } else if (e.kind == 2) {
+      e.state = systems::scrolls_build(&kScroll);
+    } else if (e.kind == 1) {
+      systems::AnimatedObjects a;
+      light::Light lit;
+      lit.intensity = 77;
+      a.part_lights.push_back({lit, 0, std::nullopt});
+      a.part_lights.push_back({lit, 1, lit});
+      e.state = std::move(a);
+    }
+  }
+}
+
+std::vector<const gs::ModelDraw*> models_in(const desktop::Layers& layers, std::int16_t layer) {
+  std::vector<const gs::ModelDraw*> out;
+  const auto it = layers.layers.find(layer);
+  if (it == layers.layers.end()) return out;
+  for (const auto& batch : it->second.batches)
+    for (const auto& item : batch) out.push_back(std::get<std::unique_ptr<gs::ModelDraw>>(item).get());
+  return out;
+}
+
+TEST(TownArea, ItsRiverScrollsInTheFogItsPartsLightsAreGatheredAndItsGeneratorSaved) {
+  TownDescriptor d;
+  d.model = "xtown1";
+  d.fog = {1000.0f, 3000.0f, 0, 100, {9, 8, 7}};
+  d.seed = 99;
+  auto built = build_town_area({1, {}, river_town(), 0, false}, &d);
+  ASSERT_TRUE(built) << built.error();
+  world::Area& town = **built;
+  ASSERT_NE(town_scrolls_of(town), nullptr);
+  EXPECT_TRUE(town_scrolls_of(town)->empty()) << "town 1's own scrolls name no objects";
+  give_river(town);
+  const std::int32_t river = *town.scene_file()->object_index("OBJ_river");
+
+  battle::Camera camera;
+  SaveData save = SaveData::zeroed();
+  Lcg64 random(1);
+  world::AreaFrame frame{camera, save, d.start, random};
+  // Frame by frame the phase runs 0.25, 0.5, 0.75 and wraps to 0: the u byte 64, 128,
+  // 192, then 0 (a phase of 1.0 is 256 sixteenths, whose low byte is 0).
+  const std::uint8_t kU[] = {64, 128, 192, 0};
+  for (const std::uint8_t u : kU) {
+    SCOPED_TRACE(int(u));
+    desktop::Layers layers;
+    frame.layers = &layers;
+    town.update(frame);
+    ASSERT_EQ(town_scrolls_of(town)->size(), 1u);
+    EXPECT_EQ(town_scrolls_of(town)->at(river), u);
+    const auto drawn = models_in(layers, 7);
+    ASSERT_EQ(drawn.size(), 1u) << "the river, by the type-2 pass into its layer";
+    ASSERT_FALSE(drawn[0]->parts.empty());
+    for (const gs::ModelPart& p : drawn[0]->parts) EXPECT_EQ(p.uv_offset, (std::array<std::uint8_t, 2>{u, 0}));
+    EXPECT_NE(drawn[0]->fog_curve.flag, 0u) << "the town's fog ramp goes on its items";
+    ASSERT_EQ(town_lights_of(town).size(), 1u) << "only the part light that carries one";
+    EXPECT_EQ(town_lights_of(town)[0].intensity, 77u);
+  }
+
+  // The save writes the generator where the town has one; a town without keeps the
+  // record's.
+  world::WorldSaveRecord record;
+  record.area_generator = {5, 6};
+  town.save(record);
+  EXPECT_EQ(record.area_generator, (std::array<std::uint32_t, 2>{town.base().rng->seed, town.base().rng->count}));
+  TownDescriptor plain = d;
+  plain.seed.reset();
+  auto unseeded = build_town_area({1, {}, river_town(), 0, false}, &plain);
+  ASSERT_TRUE(unseeded) << unseeded.error();
+  world::WorldSaveRecord kept;
+  kept.area_generator = {5, 6};
+  (*unseeded)->save(kept);
+  EXPECT_EQ(kept.area_generator, (std::array<std::uint32_t, 2>{5, 6}));
+  EXPECT_TRUE(town_lights_of(**unseeded).empty()) << "no lights before its first update";
+}
+
+// Slots 28 and 29: a town whose data names a map builds it from the volume's place keys
+// and draws it; a build that fails says why and keeps the map it had; a town without a
+// map has nothing to build or draw.
+TEST(TownArea, ItsMapIsBuiltFromTheVolumesPlacesAndAFailedBuildKeepsTheOldOne) {
+  World tables;
+  tables.town_icons = map::testing::town_icons();
+  const desktop::testing::StoreFiles store({{{0, store::Group::World}, test::record_bytes(tables)}});
+  const Volume volume = Volume::from_index(0);
+  TownDescriptor d;
+  d.map = std::make_shared<map::TownMapRecord>(map::testing::town_record());
+  auto built = build_town_area({0, {}, nullptr, 0, false}, &d);
+  ASSERT_TRUE(built) << built.error();
+  world::Area& town = **built;
+  EXPECT_FALSE(town_has_map(town));
+  world::MapFrame frame{volume};
+  EXPECT_EQ(town.draw_map(frame), 0u) << "no map yet: nothing to draw";
+
+  ASSERT_TRUE(town.load_map({map::testing::town_archive(), volume}));
+  EXPECT_TRUE(town_has_map(town));
+  desktop::Layers layers;
+  frame.layers = &layers;
+  EXPECT_EQ(town.draw_map(frame), 0u);
+  EXPECT_FALSE(layers.layers.empty()) << "the map's picture and arrow are drawn";
+
+  const auto failed = town.load_map({map::testing::town_archive(false, true), volume});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "xtown01::TEX_xtown01");
+  EXPECT_TRUE(town_has_map(town)) << "the map built before stays";
+
+  TownDescriptor plain;
+  auto without = build_town_area({0, {}, nullptr, 0, false}, &plain);
+  ASSERT_TRUE(without) << without.error();
+  EXPECT_TRUE((*without)->load_map({map::testing::town_archive(), volume}));
+  EXPECT_FALSE(town_has_map(**without));
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ struct WorldSaveRecord {
   std::array<std::int32_t, kSystemValues> system_values{};
   std::uint16_t host_half = 0;
   std::uint16_t mt_counter = 0;
+  // An area's own generator (seed, count), which a town with one writes on its save; an
+  // area without one leaves it as it was.
+  std::array<std::uint32_t, 2> area_generator{};
 
   friend bool operator==(const WorldSaveRecord&, const WorldSaveRecord&);
 };

@@ -124,6 +124,8 @@ struct Tint {
 Tint fog_tint(const LightSet& lights);
 
 using TextureOffsets = std::unordered_map<std::uint32_t, std::uint16_t>;
+// The area's texture scrolls by model object index (u in the low byte, v in the high).
+using ScrollOffsets = std::unordered_map<std::int32_t, std::uint16_t>;
 
 struct PartDraw {
   const desktop::QrsFile* file = nullptr;
@@ -131,6 +133,9 @@ struct PartDraw {
   ps2f::Mat4 matrix;
   std::uint32_t alpha = 0x3F800000u;
   TextureOffsets offsets;
+  // Borrowed for the one draw call: the area's scrolls, read where `offsets` has no entry
+  // for the object.
+  const ScrollOffsets* scrolls = nullptr;
   std::vector<std::uint64_t> tracks;
   std::vector<std::uint64_t> values;
   // Borrowed for the one draw call; a target that keeps it copies it.

@@ -147,6 +147,9 @@ struct FieldState {
   // The frame's emit pass: the layer settings the update registers and the effects its
   // systems' items asked for.
   systems::EmitCollector emit;
+  // The scrolls' texture offsets of the last frame, which the systems' model items slide
+  // their objects by.
+  systems::ScrollOffsets scroll_offsets;
 
   world::FieldSave saved = world::FieldSave::fresh();
   std::uint32_t focus_x = 0, focus_y = 0;

@@ -32,6 +32,9 @@ struct ModelInstance {
   float alpha = 1.0f;
   // Texture id to the two scroll bytes of the frame; none draws every part unscrolled.
   const desktop::MaterialAnim* texture_anim = nullptr;
+  // The object's own texture scroll (u, v in 1/256 of the texture), which slides every
+  // part; a part that the texture id map names takes that map's bytes instead.
+  std::optional<std::array<std::uint8_t, 2>> scroll;
   // 0 to 8 picks the blend preset itself; anything above keeps the mode's choice.
   std::optional<std::uint8_t> blend_override;
   // The renderer's model item settings.

@@ -4,7 +4,9 @@
 // the frame, and the effect draws the entries ask for. The frame's layers have no place
 // for layer settings, so the collector carries them beside its target.
 #include <cstdint>
+#include <array>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,8 +26,17 @@ struct LayerSetting {
   friend bool operator==(const LayerSetting&, const LayerSetting&) = default;
 };
 
+// An area's distance fog for the items it draws: the line slope * depth + intercept held
+// between the far and near levels, toward the colour.
+struct EmitFog {
+  float slope = 0, intercept = 0, far = 0, near = 0;
+  std::array<std::uint8_t, 3> colour{};
+};
+
 struct EmitCollector {
   chara::BodyTarget* target = nullptr;
+  // The fog every model item without a tint of its own is drawn in; none draws unfogged.
+  std::optional<EmitFog> fog;
   ps2f::Mat4 view = ps2f::Mat4::identity();
   std::map<std::int16_t, std::vector<LayerSetting>> settings;
   std::vector<EffectDraw> effects;

@@ -51,6 +51,8 @@ struct ModelItem {
   std::uint32_t alpha = 0x3F800000u;
   chara::Tint tint;
   chara::TextureOffsets offsets;
+  // The area's texture scrolls of the frame; borrowed for the frame's drawing.
+  const ScrollOffsets* scrolls = nullptr;
 };
 // Tag 1: the drawer reads the system's state for its animation.
 struct PosedModelItem {

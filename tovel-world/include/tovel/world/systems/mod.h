@@ -603,6 +603,9 @@ constexpr ScheduleStep nested(std::span<const ScheduleStep> steps) { return {Sch
 
 // ---- Frames ---------------------------------------------------------------------------
 
+// A model object's index to its packed texture scroll: the low byte u, the high byte v.
+using ScrollOffsets = std::unordered_map<std::int32_t, std::uint16_t>;
+
 // An element of the frame's draw-command list. Code 0xFFFF is a separator.
 struct DrawCommand {
   static constexpr std::uint16_t kSeparator = 0xFFFF;
@@ -653,6 +656,9 @@ struct FrameContext {
   std::vector<light::Light>* lights = nullptr;
   // Where the field's lake lies; none without one.
   const LakeRecord* lake = nullptr;
+  // The texture scrolls' offsets of the frame by model object, which the area's model
+  // items slide their objects' textures by; none where the area makes none.
+  const ScrollOffsets* scroll_offsets = nullptr;
 };
 
 // Appends a draw command of the kind to the frame's list.

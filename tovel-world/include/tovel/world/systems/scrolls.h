@@ -32,6 +32,12 @@ void scrolls_step(ScrollPhases& s, std::uint8_t operation);
 void scrolls_offsets(ScrollPhases& s, const std::shared_ptr<const desktop::QrsFile>& model,
                      std::unordered_map<std::int32_t, std::uint16_t>& out);
 
+// The area's scroll offsets of the frame: the map emptied, then every scrolls system's
+// offsets against the model file, in list order (a later system's entry for an object
+// replaces an earlier one's). The map keeps its room from frame to frame.
+void refresh_scroll_offsets(Systems& systems, const std::shared_ptr<const desktop::QrsFile>& model,
+                            ScrollOffsets& out);
+
 // The phases (plain values or pairs by the save mode), the start flag and the swinging
 // values into the save, and back; a restore also takes the restored phases as the ones
 // before the last step.

@@ -1,17 +1,26 @@
 #pragma once
-// A town as an area: its ambient systems stepped each frame by the town's one schedule,
-// its distance fog worked out, and what the systems asked to draw drawn. What a town is
-// built from (its model file, start, fog and generator) is the town's descriptor, which
-// only the console program holds: until a disc gives it, no town builds.
+// A town as an area: each frame the lights its animated objects' parts carry gathered,
+// its ambient systems stepped by the town's one schedule, its texture scrolls made, its
+// distance fog worked out, and what the systems asked to draw drawn in that fog with the
+// scrolls; on demand its map built and drawn. What a town is built from (its model file,
+// start, fog, generator and map) is the town's descriptor, which only the console program
+// holds: until a disc gives it, no town builds.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 
+#include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/area.h"
 #include "tovel/world/neighbours.h"
+
+namespace tovel::map {
+struct TownMapRecord;
+}
 
 namespace tovel::town {
 
@@ -32,6 +41,8 @@ struct TownDescriptor {
   ps2f::Vec4 start{0, 0, 0, ps2f::kOne};
   std::uint32_t facing = 0;
   std::optional<std::uint32_t> seed;  // the town's generator, where it has one
+  // What the town's data says of its map; none for a town without one.
+  std::shared_ptr<const map::TownMapRecord> map;
 };
 
 // The fog ramp the town's drawing is handed each frame, in plain floats.
@@ -53,5 +64,11 @@ Built<std::unique_ptr<Area>> build_town_area(const TownBuild& build, const TownD
 
 // The fog ramp of a town area's last update; none for another area.
 std::optional<TownFogRamp> town_fog_of(const Area& area);
+// Whether a town area has built its map; false for another area.
+bool town_has_map(const Area& area);
+// The lights a town area gathered on its last update; none for another area.
+std::span<const light::Light> town_lights_of(const Area& area);
+// The texture scrolls of a town area's last update (or its build); none for another area.
+const std::unordered_map<std::int32_t, std::uint16_t>* town_scrolls_of(const Area& area);
 
 }  // namespace tovel::town
