@@ -18,6 +18,7 @@
 #include "tovel/world/field/draw.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/story_map.h"
+#include "tovel/world/systems/copy.h"
 #include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/posed_models.h"
 #include "tovel/world/systems/tables.h"
@@ -209,10 +210,11 @@ void StoryMapArea::update(AreaFrame& frame) {
                                 static_cast<std::uint32_t>(frame.system_values[1]),
                                 s.common.rng ? &*s.common.rng : nullptr};
   const systems::StoryStage& stage = stage_of(s);
-  // A frame the world does not advance walks the drawing schedule on a copy of the
-  // systems' state, so that nothing moves.
+  // A frame the world does not advance walks the drawing schedule on the systems and
+  // then takes back an independent copy made before, so that nothing moves, the states
+  // kept behind a pointer included.
   std::optional<std::vector<systems::SystemEntry>> held;
-  if (!frame.step) held = s.systems.entries;
+  if (!frame.step) held = systems::copy_entries(s.systems.entries);
   systems::run_area_frame(s.systems, {stage.full, stage.draw_schedule(), false}, frame.step, context, s.scratch);
   if (held) s.systems.entries = std::move(*held);
   field::emit_into_frame(s.systems, s.commands, context, s.emit, frame);
