@@ -40,12 +40,23 @@ StaticsPlace statics_place(const BuildContext& c, std::string_view name, qrs::Po
   return out;
 }
 
+// The build's own table where it carries one, else the volume's from the store; the
+// store's text when it cannot read the group.
+std::expected<const StaticsTable*, std::string> statics_table_of(const BuildContext& c) {
+  if (c.statics) return c.statics;
+  const std::optional<Volume> volume = Volume::try_index(c.volume);
+  if (!volume) return std::unexpected(fmt::format("no volume {} to read the statics of", c.volume));
+  return store::statics_checked(*volume);
+}
+
 }  // namespace
 
 Built<StaticsObjects> statics_build(const StaticsParams& params, const ParamRecord* record, const BuildContext& c) {
   (void)record;
   // 1. The entry.
-  const StaticModel* entry = c.statics ? statics_entry(c.statics->models, params.name) : nullptr;
+  const auto table = statics_table_of(c);
+  if (!table) return std::unexpected(table.error());
+  const StaticModel* entry = statics_entry((*table)->models, params.name);
   if (!entry) return std::unexpected(params.name);
   // 2. Its objects in order, each found in the model file.
   StaticsObjects s;
@@ -74,7 +85,9 @@ Built<StaticsObjects> statics_build(const StaticsParams& params, const ParamReco
 Built<AnimatedObjects> animated_objects_build(const RideParams& params, const ParamRecord* record,
                                               const BuildContext& c) {
   // 1. The entry.
-  const StaticObject* entry = c.statics ? statics_entry(c.statics->objects, params.statics) : nullptr;
+  const auto table = statics_table_of(c);
+  if (!table) return std::unexpected(table.error());
+  const StaticObject* entry = statics_entry((*table)->objects, params.statics);
   if (!entry) return std::unexpected(params.statics);
   AnimatedObjects s;
   s.params = record;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "body_fixture.h"
+#include "field_blob.h"
+#include "kanji_fixture.h"
 #include "qrs_builder.h"
 #include "tovel/data/field.h"
 #include "tovel/data/ps2f.h"
@@ -120,10 +122,33 @@ TEST(StaticsBuild, PlacesEachObjectUnderTheStagesNames) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), k.error);
   }
-  // Without a table there is no entry to find.
-  BuildContext bare = c;
-  bare.statics = nullptr;
-  EXPECT_EQ(statics_build(p, nullptr, bare).error(), "town");
+}
+
+// A build that carries no table of its own reads the volume's from the table store.
+TEST(StaticsBuild, WithoutATableOfItsOwnTheVolumesIsRead) {
+  const StaticsScene scene = statics_scene();
+  test::StaticsBlob blob;
+  blob.models = {{.name = "yard", .parts = {{.kind = 2, .name = "OBJ_well"}}}};
+  blob.objects = {{.name = "yard movers", .parts = {{.kind = 0, .first = std::string("ANM_gate"), .value = 4}}}};
+  const desktop::testing::StoreFiles store({{{1, store::Group::Statics}, blob.bytes()}});
+  BuildContext c;
+  c.scene = scene.file;
+  c.volume = 1;
+  StaticsParams p;
+  p.name = "yard";
+  const auto built = statics_build(p, nullptr, c);
+  ASSERT_TRUE(built) << built.error();
+  ASSERT_EQ(built->records.size(), 1u);
+  EXPECT_EQ(built->records[0].object, static_cast<std::uint32_t>(*scene.file->object_index("OBJ_well")));
+  EXPECT_EQ(built->records[0].type, 2);
+  RideParams r;
+  r.statics = "yard movers";
+  const auto animated = animated_objects_build(r, nullptr, c);
+  ASSERT_TRUE(animated) << animated.error();
+  ASSERT_EQ(animated->animated.size(), 1u);
+  EXPECT_EQ(animated->animated[0].value, 4);
+  p.name = "town";
+  EXPECT_EQ(statics_build(p, nullptr, c).error(), "town") << "the volume's table lacks the entry";
 }
 
 TEST(StaticsBuild, AnimatesTheFirstObjectsWithAClipAndTheirLights) {

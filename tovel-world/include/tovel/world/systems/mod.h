@@ -725,8 +725,8 @@ struct BuildContext {
   // The field's sky names and its own sky name; none outside a field, and none until a
   // disc gives a field's record.
   const FieldSky* sky = nullptr;
-  // The volume's statics table, which the statics objects and animated objects take their
-  // entries from; none has no entries.
+  // The statics table the statics objects and animated objects take their entries from;
+  // none reads the volume's from the table store.
   const StaticsTable* statics = nullptr;
   // The field's water, where its record gives one; none until a disc gives a field's
   // record.
