@@ -186,9 +186,8 @@ void BM_TownSceneryFrame(benchmark::State& state) {
   FrameContext frame{&area, &view, &commands, &notes, 0, 0, &rng};
   auto walk = [&] {
     run_area_frame(systems, town_schedules, true, frame, scratch);
-    for (SystemEntry& e : systems.entries) {
-      if (auto* s = std::get_if<ScrollPhases>(&e.state)) scrolls_offsets(*s, town->file, offsets);
-    }
+    refresh_scroll_offsets(systems, town->file, offsets);
+    frame.scroll_offsets = &offsets;
     collect_draw_items(commands, systems, frame, items);
     return items.size() + offsets.size();
   };

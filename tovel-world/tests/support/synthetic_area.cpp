@@ -1,17 +1,22 @@
 #include "synthetic_area.h"
 #include "fnv_hash.h"
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 #include <variant>
 
 #include <fmt/core.h>
 
+#include "body_fixture.h"
 #include "foe_battle.h"
 #include "step_lines.h"
+#include "texture_bases.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/combat/foe_step.h"
+#include "tovel/world/systems/scrolls.h"
+#include "tovel/world/systems/sky.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::world::testing {
@@ -27,6 +32,61 @@ constexpr std::uint16_t kToggleButton = 0x1;
 constexpr std::array<std::int32_t, 2> kPartyCell = {1, 2};
 
 using test::Fnv;
+
+// The synthetic town's scenery, in place of what a disc would give town 1: its model file
+// "xsyn1" (a tower and a well that the statics passes draw, a river and lava whose
+// textures scroll, and the sky's compound), the statics entry that places the tower and
+// the well, two scroll channels with moving swing values, and a sky entry that follows
+// the camera turned by the first swing value.
+desktop::QrsFileRef scenery_model() {
+  test::QrsBuilder q("xsyn1");
+  q.object("_");
+  std::array<std::int32_t, 4> ids{};
+  constexpr std::array<const char*, 4> kNames = {"OBJ_tower", "OBJ_well", "OBJ_river", "OBJ_lava"};
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    ids[i] = q.object(kNames[i]);
+    test::object_chunk(q, ids[i], 0, test::square_model(q, std::string("MSH_") + (kNames[i] + 4)));
+  }
+  test::texture_base_chunk(q, ids[2], 0, 0);
+  test::texture_base_chunk(q, ids[3], 32, 0x100);
+  const std::int32_t dome = q.object("OBJ_dome");
+  test::object_chunk(q, dome, 0, test::square_model(q, "MSH_dome"));
+  test::clump_chunk(q, q.object("CMP_sky"), {dome});
+  return test::parse_qrs(q, "xsyn1");
+}
+
+const StaticsTable& scenery_statics() {
+  static const StaticsTable table = [] {
+    StaticsTable t;
+    t.models.push_back({"xsyn1 yard", 0, {}, {{3, "OBJ_tower", std::nullopt, 0}, {2, "OBJ_well", std::nullopt, 0},
+                                              {1, "OBJ_river", std::nullopt, 0}, {1, "OBJ_lava", std::nullopt, 0}}});
+    return t;
+  }();
+  return table;
+}
+
+std::vector<systems::SystemDesc> scenery_descs() {
+  static const systems::ParamRecord kStatics =
+      systems::StaticsParams{.name = "xsyn1 yard", .apart = {0}, .layers = {0, 3, 2, 1}};
+  static const systems::ParamRecord kScrolls = systems::ScrollParams{
+      .swing_step = std::bit_cast<std::uint32_t>(0.0625f),
+      .swing_limit = std::bit_cast<std::uint32_t>(0.5f),
+      .swing_mode = 1,
+      .speeds = {std::bit_cast<std::uint32_t>(0.03125f), std::bit_cast<std::uint32_t>(0.0078125f)},
+      .groups = {systems::ScrollGroup{0, std::nullopt, {"OBJ_river"}, 0}, systems::ScrollGroup{0, 1, {"OBJ_lava"}, 1}},
+      .wrap = 2};
+  static const systems::SkyParams kSky{{systems::SkyEntry{.name = std::string("CMP_sky"), .placement = 3,
+                                                          .use_scroll_angle = 1, .layer = 40}}};
+  static const systems::ParamRecord kSkyRecord = &kSky;
+  std::vector<systems::SystemDesc> descs(systems::town_record(1, 0)->descs.begin(),
+                                         systems::town_record(1, 0)->descs.end());
+  for (systems::SystemDesc& d : descs) {
+    if (d.kind == 0) d.params = &kStatics;
+    if (d.kind == 2) d.params = &kScrolls;
+    if (d.kind == 3) d.params = &kSkyRecord;
+  }
+  return descs;
+}
 
 void hash_ref(Fnv& h, const CharRef& r) {
   h.u16(static_cast<std::uint16_t>(r.tag()));
@@ -114,8 +174,11 @@ SyntheticArea::SyntheticArea(CallLog& log) : RecordingFrameArea(log) {
       {31, {.tag = 2, .first = 2, .second = 1}},
   };
   request = TownRecord::by_kind(0, 2);
+  model = scenery_model();
   systems::BuildContext context;
-  auto built = systems::Systems::from_descs(systems::town_record(1, 0)->descs, context);
+  context.scene = model;
+  context.statics = &scenery_statics();
+  auto built = systems::Systems::from_descs(scenery_descs(), context);
   if (!built) tovel::fatal(built.error());
   systems = std::move(*built);
 }
@@ -127,6 +190,7 @@ void SyntheticArea::update(AreaFrame& frame) {
   systems::FrameContext context{this, &view, &commands, &frame.effect_notes, 0, 0,
                                 common.rng ? &*common.rng : nullptr};
   systems::run_area_frame(systems, {town->schedule, town->schedule, false}, frame.step, context, scratch);
+  systems::refresh_scroll_offsets(systems, model, scroll_offsets);
 }
 
 std::optional<TownRecord> SyntheticArea::combat_request(RoomContext& context) {
@@ -415,6 +479,15 @@ FrameHash world_hash(const WorldState& world, const RecordingFx* fx, const deskt
       h.u64(c.index);
       for (std::uint32_t w : c.payload) h.u32(w);
       h.byte(c.kind);
+    }
+    // The scrolls' offsets by object, in object order (the map's own order is the
+    // hashing's).
+    std::vector<std::pair<std::int32_t, std::uint16_t>> scrolls(area->scroll_offsets.begin(), area->scroll_offsets.end());
+    std::sort(scrolls.begin(), scrolls.end());
+    h.u64(scrolls.size());
+    for (const auto& [object, packed] : scrolls) {
+      h.u32(static_cast<std::uint32_t>(object));
+      h.u16(packed);
     }
     h.byte(area->common.rng.has_value());
     h.u32(area->common.rng ? area->common.rng->seed : 0);

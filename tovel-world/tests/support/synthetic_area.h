@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame_fakes.h"
@@ -44,15 +45,20 @@ ScriptFrame script_frame(std::uint32_t n);
 // frames of its update (tags 0, 1 and 3, a town change of tag 2 and later the way down
 // to a dungeon floor) and answers to the area requests the world raises: in the town a
 // change by kind; on the dungeon floor a room drawn from the request's generator when
-// the party does not stand on it. Its ambient systems are town 1's, walked every update.
+// the party does not stand on it. Its ambient systems are town 1's, walked every update,
+// with statics, texture scrolls and a sky over its own model file.
 class SyntheticArea : public RecordingFrameArea {
  public:
   explicit SyntheticArea(CallLog& log);
   std::optional<TownRecord> combat_request(RoomContext& context) override;
   void update(AreaFrame& frame) override;
 
+  // Town 1's systems over the scenery a disc would give it: statics, scrolls and a sky
+  // on the area's own model file; the scrolls' offsets of the last update.
+  std::shared_ptr<const desktop::QrsFile> model;
   systems::Systems systems;
   std::vector<systems::DrawCommand> commands, scratch;
+  std::unordered_map<std::int32_t, std::uint16_t> scroll_offsets;
 };
 
 // A cast offering talk candidates; the harness's three stand in front of the player and
