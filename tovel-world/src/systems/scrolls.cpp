@@ -1,6 +1,7 @@
 #include "tovel/world/systems/scrolls.h"
 
 #include <cstring>
+#include <vector>
 #include <fmt/core.h>
 
 #include "tovel/data/fatal.h"
@@ -11,6 +12,27 @@
 namespace tovel::systems {
 
 namespace {
+
+// The map entries a refresh took out, kept for the next objects that need one, so that a
+// town's frame after its first makes its offsets without allocating.
+thread_local std::vector<ScrollOffsets::node_type> spare_offsets;
+
+// The object's entry set, reusing a spare entry where the map lacks it.
+void put_offset(ScrollOffsets& out, std::int32_t at, std::uint16_t value) {
+  if (const auto it = out.find(at); it != out.end()) {
+    it->second = value;
+    return;
+  }
+  if (!spare_offsets.empty()) {
+    ScrollOffsets::node_type node = std::move(spare_offsets.back());
+    spare_offsets.pop_back();
+    node.key() = at;
+    node.mapped() = value;
+    out.insert(std::move(node));
+    return;
+  }
+  out.emplace(at, value);
+}
 
 constexpr std::uint32_t kTexelsPerPhase = 0x45800000u;  // 4096.0
 constexpr std::uint32_t kSignBit = 0x80000000u;
@@ -108,14 +130,16 @@ void scrolls_offsets(ScrollPhases& s, const std::shared_ptr<const desktop::QrsFi
       const std::uint16_t u = scroll_byte(phases, group.u_channel, base->second.a);
       const std::uint16_t v =
           scroll_byte(phases, group.v_channel, static_cast<std::int32_t>(static_cast<std::uint16_t>(base->second.b)));
-      out.insert_or_assign(at, static_cast<std::uint16_t>(u | v << 8));
+      put_offset(out, at, static_cast<std::uint16_t>(u | v << 8));
     }
   }
 }
 
 void refresh_scroll_offsets(Systems& systems, const std::shared_ptr<const desktop::QrsFile>& model,
                             ScrollOffsets& out) {
-  out.clear();
+  // The map emptied into the spares: its entries come back for the objects still
+  // scrolled, in place of new ones.
+  while (!out.empty()) spare_offsets.push_back(out.extract(out.begin()));
   for (SystemEntry& e : systems.entries) {
     if (e.kind != 2) continue;
     if (auto* s = std::get_if<ScrollPhases>(&e.state)) scrolls_offsets(*s, model, out);

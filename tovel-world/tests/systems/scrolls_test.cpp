@@ -151,6 +151,32 @@ TEST(Scrolls, OffsetsCountFromEachObjectsBases) {
   EXPECT_DEATH(scrolls_offsets(broken, model, first), "scroll channel 3 is past the 1 phases");
 }
 
+// The area's refresh is a new map each frame: what an earlier frame or another file left
+// goes, each scrolls system adds its objects, a later system's entry replacing an earlier
+// one's.
+TEST(Scrolls, TheAreasRefreshStartsANewMapAndTakesEverySystemInOrder) {
+  const desktop::QrsFileRef model = scroll_model();
+  const std::int32_t river = *model->object_index("OBJ_river"), lava = *model->object_index("OBJ_lava");
+  const ParamRecord first = ScrollParams{.speeds = {bits(0.25f)},
+                                         .groups = {ScrollGroup{0, std::nullopt, {"OBJ_river", "OBJ_lava"}, 0}}};
+  const ParamRecord second = ScrollParams{.speeds = {bits(0.5f)}, .groups = {ScrollGroup{0, std::nullopt, {"OBJ_lava"}, 0}}};
+  Systems systems;
+  systems.entries.push_back({2, scrolls_built(first)});
+  systems.entries.push_back({34, Counter{}});
+  systems.entries.push_back({2, scrolls_built(second)});
+  std::get<ScrollPhases>(systems.entries[0].state).phases = {bits(0.5f)};
+  std::get<ScrollPhases>(systems.entries[2].state).phases = {bits(0.25f)};
+  std::unordered_map<std::int32_t, std::uint16_t> out{{99, 7}};
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    refresh_scroll_offsets(systems, model, out);
+    // The river at 0.5 (byte 128); the lava by the second system at 0.25: (1024 - 32) >> 4.
+    EXPECT_EQ(out, (std::unordered_map<std::int32_t, std::uint16_t>{{river, 128}, {lava, 62}}));
+  }
+  refresh_scroll_offsets(systems, nullptr, out);
+  EXPECT_TRUE(out.empty()) << "no model file, no offsets";
+}
+
 TEST(Scrolls, SavedByModeWithTheStartFlagAndTheSwing) {
   const std::vector<std::uint32_t> phases{bits(0.125f), bits(0.25f), bits(0.375f)};
   auto with = [&](ScrollParams p) {
