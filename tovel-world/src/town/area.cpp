@@ -11,6 +11,7 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/mod.h"
+#include "tovel/world/systems/posed_models.h"
 #include "tovel/world/systems/scrolls.h"
 #include "tovel/world/systems/tables.h"
 
@@ -32,6 +33,9 @@ class TownArea final : public Area, public systems::SystemsOwner {
   const TownDescriptor* descriptor = nullptr;
   const systems::TownSystemsRecord* record = nullptr;
   std::shared_ptr<const desktop::QrsFile> model;
+  // The model services the systems' posed objects are built and posed with; they
+  // outlive the systems, which keep a pointer to them.
+  std::unique_ptr<systems::PosedModels> posed_models;
   systems::Systems systems;
   std::vector<systems::DrawCommand> commands, scratch;
   std::vector<EffectNote> requests;
@@ -184,6 +188,8 @@ Built<std::unique_ptr<Area>> build_town_area(const TownBuild& build, const TownD
   systems::BuildContext context;
   context.scene = town->model;
   context.assets = build.assets;
+  town->posed_models = systems::AreaPosedModels::make(build.assets, town->model);
+  context.posed_models = town->posed_models.get();
   context.volume = context.data_volume = build.volume;
   if (town->common.rng) context.rng = *town->common.rng;
   auto systems = systems::build_town_systems(*record, context);
