@@ -9,6 +9,7 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "kanji_fixture.h"
+#include "picture.h"
 #include "record_writer.h"
 #include "texture_bases.h"
 #include "town_map_fixture.h"
@@ -203,6 +204,57 @@ TEST(TownArea, ItsRiverScrollsInTheFogItsPartsLightsAreGatheredAndItsGeneratorSa
   (*unseeded)->save(kept);
   EXPECT_EQ(kept.area_generator, (std::array<std::uint32_t, 2>{5, 6}));
   EXPECT_TRUE(town_lights_of(**unseeded).empty()) << "no lights before its first update";
+}
+
+// The town's frame drawn headless: its river square, 600 units ahead of the view, in a
+// fog that is all fog colour from the start takes the fog's green; a town whose fog
+// starts far beyond it shows the square's own grey.
+TEST(TownArea, ItsFrameDrawsItsStaticsInTheTownsFog) {
+  struct Case {
+    const char* name;
+    TownFog fog;
+    bool green;
+  } kCases[] = {
+      {"all fog from the start", {0.0f, 0.0f, 100, 100, {0, 200, 0}}, true},
+      {"fog far beyond", {5000.0f, 9000.0f, 0, 100, {0, 200, 0}}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TownDescriptor d;
+    d.model = "xtown1";
+    d.fog = c.fog;
+    const ArchiveRef archive = river_town();
+    auto built = build_town_area({1, {}, archive, 0, false}, &d);
+    ASSERT_TRUE(built) << built.error();
+    world::Area& town = **built;
+    give_river(town);
+    for (systems::SystemEntry& e : dynamic_cast<systems::SystemsOwner&>(town).ambient_systems().entries) {
+      if (auto* s = std::get_if<systems::StaticsObjects>(&e.state)) s->records[0].position.z = f32(-600.0f);
+    }
+    battle::Camera camera;
+    SaveData save = SaveData::zeroed();
+    Lcg64 random(1);
+    world::AreaFrame frame{camera, save, d.start, random};
+    desktop::Layers layers;
+    frame.layers = &layers;
+    town.update(frame);
+    const auto drawn = models_in(layers, 7);
+    ASSERT_EQ(drawn.size(), 1u);
+    const gs::Mat4 m = layers.view.transform(ps2f::Mat4::from_translation({0, 0, f32(-600.0f), 0}));
+    const auto centre = desktop::testing::projected(m, 50, 50, 0);
+    ASSERT_TRUE(centre);
+    auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+    if (!pic) return;
+    desktop::testing::keep_if_failed(*pic, c.green ? "town_fog_green" : "town_fog_clear");
+    const auto px = pic->at(static_cast<std::uint32_t>(centre->first), static_cast<std::uint32_t>(centre->second));
+    if (c.green) {
+      EXPECT_GT(px[1], 150) << "the fog's green at " << centre->first << ", " << centre->second;
+      EXPECT_LT(px[0], 60);
+    } else {
+      EXPECT_GT(px[0], 60) << "the square's own grey at " << centre->first << ", " << centre->second;
+      EXPECT_NEAR(px[0], px[1], 8);
+    }
+  }
 }
 
 // Slots 28 and 29: a town whose data names a map builds it from the volume's place keys
