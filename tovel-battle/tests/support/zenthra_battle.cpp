@@ -36,7 +36,7 @@ T& zen_owned(Boss& body, std::uint8_t kind) {
   return *state;
 }
 
-constexpr std::uint32_t kCoreStrikeEvery = 20, kBodyStrikeEvery = 97;
+constexpr std::uint32_t kCoreStrikeEvery = 20, kLastLevelStrikeEvery = 60, kBodyStrikeEvery = 97;
 // A Mobble out in the field lives this long at most.
 constexpr std::uint32_t kMobbleFallEvery = 320;
 // The third fight's core must die three times within the run; the first fight's lasts
@@ -45,6 +45,8 @@ constexpr std::array<std::int16_t, 4> kCoreBlows{90, 150, 250, 250};
 // The party walks this far a frame toward the place the disc waits at.
 constexpr float kPartyStride = 40.0f;
 constexpr std::int16_t kBodyBlow = 20;
+// The frames between the last member's fall and the party's revival.
+constexpr std::uint32_t kReviveAfter = 90;
 
 }  // namespace
 
@@ -107,7 +109,11 @@ void ZenthraBattle::land(Slot slot, std::uint16_t kind, std::int16_t amount) {
 void ZenthraBattle::script() {
   // The party strikes the core while it can be hit, and the body now and then.
   const Slot c = core_slot();
-  if (frame_ % kCoreStrikeEvery == 0 && fight.scene.contains(c) && fight.scene.at(c).state == 0) {
+  // At the third fight's top level the core's death is the defeat: the party strikes it
+  // less often there, so that the script's last turns (the stars and the ball) come first.
+  const bool last_level = state().fight == 2 && disc().level == disc().top;
+  const std::uint32_t every = last_level ? kLastLevelStrikeEvery : kCoreStrikeEvery;
+  if (frame_ % every == 0 && fight.scene.contains(c) && fight.scene.at(c).state == 0) {
     land(c, 1, kCoreBlows[state().fight]);
   }
   // In the fourth fight the party chases the core and leaves the body alone.
@@ -118,6 +124,7 @@ void ZenthraBattle::script() {
   }
   // In the fourth fight the party walks to the place the disc waits at.
   if (state().fight == 3) walk();
+  revive_party();
   // And a Mobble out in the field falls now and then, to a blow as large as its health.
   if (frame_ % kMobbleFallEvery == 0) {
     for (Slot m = c + 1; m < fight.scene.slot_count(); ++m) {
@@ -127,6 +134,27 @@ void ZenthraBattle::script() {
       }
     }
   }
+}
+
+void ZenthraBattle::revive_party() {
+  bool down = true;
+  for (Slot m = 0; m < 3; ++m) {
+    const std::uint16_t s = fight.scene.at(m).state;
+    if (s == 0 || s == 5) down = false;
+  }
+  if (!down) {
+    fallen_at_.reset();
+    return;
+  }
+  if (!fallen_at_) fallen_at_ = frame_;
+  if (frame_ < *fallen_at_ + kReviveAfter) return;
+  for (Slot m = 0; m < 3; ++m) {
+    Chara& c = fight.scene.at(m);
+    c.state = 0;
+    c.hp = c.max_hp;
+  }
+  fallen_at_.reset();
+  ++revivals_;
 }
 
 // Riv everi's camera stands in here: a camera sent to a distance (mode 3) or back to its
@@ -206,10 +234,11 @@ void ZenthraBattle::step() {
     const bool record = st.final_stage.has_value();
     lines.push_back(fmt::format(
         "  places next {} arrived {} final {} stage {} leader ({:08x} {:08x}) core state {} listed {} fade {:08x} "
-        "appearing {}",
+        "appearing {} party {}{}{} hp {} {} {}",
         places.next, places.arrived, record ? st.final_stage->flag : 0, record ? st.final_stage->stage : 0,
         fight.scene.at(0).pos.x, fight.scene.at(0).pos.y, fight.scene.at(c).state, fight.scene.contains(c), cs->fade,
-        cs->appearing));
+        cs->appearing, fight.scene.at(0).state, fight.scene.at(1).state, fight.scene.at(2).state,
+        fight.scene.at(0).hp, fight.scene.at(1).hp, fight.scene.at(2).hp));
   }
   transcript_ = std::move(lines);
 }

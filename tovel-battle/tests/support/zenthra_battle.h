@@ -34,6 +34,11 @@ class ZenthraBattle {
   Slot core_slot();
   // The acts the body has been in.
   const std::set<std::int16_t>& acts() const { return acts_; }
+  // How often the whole party has been brought back.
+  std::uint32_t revivals() const { return revivals_; }
+
+  // A blow of a kind and amount from the leader on a body's slot, through its hit list.
+  void land(Slot slot, std::uint16_t kind, std::int16_t amount);
 
   Mt19937 rand;
   BossFight fight;
@@ -44,14 +49,17 @@ class ZenthraBattle {
   void script();
   // The party's walk toward the fourth fight's next place.
   void walk();
-  void land(Slot slot, std::uint16_t kind, std::int16_t amount);
   void settle_camera(BossPart& part);
+  // A party struck down to the last member is brought back a while later.
+  void revive_party();
 
   std::vector<std::string> transcript_;
   std::vector<Slot> bodies_;
   std::set<std::int16_t> acts_;
   std::uint32_t frame_ = 0;
   std::uint32_t camera_frames_ = 0;
+  std::optional<std::uint32_t> fallen_at_;
+  std::uint32_t revivals_ = 0;
 };
 
 std::optional<std::vector<BossBattleFrame>> run_zenthra_scenario(std::string_view name, std::uint32_t frames,
