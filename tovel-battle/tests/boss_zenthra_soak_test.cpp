@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "support/zenthra_battle.h"
 #include "tovel/battle/boss/zenthra/fight.h"
+#include "tovel/data/mt19937.h"
 
 namespace tovel::battle {
 namespace {
@@ -97,6 +100,75 @@ TEST(ZenthraSoak, CastsStarsAndStormsEndEveryActAndFreeTheirObjects) {
   // One cast into the full pool and at least one ball.
   EXPECT_GE(casts[20], 2u);
   EXPECT_EQ(failed, 1);
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// The fourth fight over 50,000 frames on one seeded source of blows: the party strikes the
+// core (and the reborn body) at random, and now and then the whole party goes down until the
+// harness brings it back. While a member stands, no act holds the body 3,000 frames; each
+// fight that ends in its last fall is followed by the next seed's.
+TEST(ZenthraSoak, TheFourthFightsActChangesWithin3000FramesWhileAMemberStands) {
+  constexpr std::uint32_t kTotal = 50000, kLongest = 3000, kFightFrames = 12000;
+  Mt19937 blows;
+  std::uint32_t frames = 0, defeats = 0, falls = 0, revivals = 0, longest = 0;
+  std::set<std::int16_t> acts;
+  for (std::uint32_t seed = 1; frames < kTotal; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    ZenthraBattle b(3, seed);
+    b.record = false;
+    std::int16_t act = b.body().part.act;
+    std::uint32_t since = 0;
+    for (std::uint32_t f = 0; f < kFightFrames && frames < kTotal; ++f, ++frames) {
+      const std::uint32_t r = blows.next_u32();
+      const Slot core = b.core_slot();
+      if (r % 17 == 0 && b.fight.scene.contains(core) && b.fight.scene.at(core).state == 0) {
+        b.land(core, 1, static_cast<std::int16_t>(50 + (r >> 8) % 300));
+      }
+      // The body is struck only once reborn: slain before its rebirth it would wait in its
+      // last fall for a stage that never comes.
+      const bool reborn = b.state().final_stage && b.state().final_stage->stage != 0;
+      if (reborn && r % 61 == 0 && b.body().part.collision != 0) {
+        b.land(kBossSlot, 1, static_cast<std::int16_t>(10 + (r >> 8) % 40));
+      }
+      if (r % 1500 == 0) {
+        for (Slot m = 0; m < 3; ++m) {
+          b.fight.scene.at(m).hp = 0;
+          b.fight.scene.at(m).state = 2;
+        }
+        ++falls;
+      }
+      b.step();
+      const BossPart& p = b.body().part;
+      acts.insert(p.act);
+      if (p.act == 14 && p.hold != 0) {
+        ++defeats;
+        break;
+      }
+      bool standing = false;
+      for (Slot m = 0; m < 3; ++m) {
+        const std::uint16_t s = b.fight.scene.at(m).state;
+        if (s == 0 || s == 5) standing = true;
+      }
+      if (p.act != act) {
+        act = p.act;
+        since = 0;
+      } else if (standing) {
+        longest = std::max(longest, ++since);
+      }
+      ASSERT_LT(since, kLongest) << "act " << act << " step " << p.act_step() << " at frame " << f;
+    }
+    revivals += b.revivals();
+  }
+  EXPECT_GT(defeats, 0u);
+  EXPECT_GT(falls, 0u);
+  EXPECT_GT(revivals, 0u);
+  for (const std::int16_t a : {1, 3, 4, 6, 14, 20, 21, 22, 23, 24}) EXPECT_TRUE(acts.contains(a)) << "act " << a;
+  RecordProperty("longest", static_cast<int>(longest));
 }
 
 }  // namespace
