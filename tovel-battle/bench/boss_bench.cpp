@@ -30,6 +30,7 @@
 #include "tovel/battle/boss/ulvareth/stardust.h"
 #include "tovel/battle/boss/zenthra/attacks.h"
 #include "tovel/battle/boss/zenthra/fight.h"
+#include "tovel/battle/boss/zenthra/hell.h"
 #include "tovel/battle/boss/zenthra/magic_ball.h"
 #include "tovel/battle/boss/zenthra/services.h"
 #include "tovel/battle/boss/zenthra/stars.h"
@@ -647,15 +648,61 @@ void BM_ZenthraBallStormAndStarsInOnePool(benchmark::State& state) {
 }
 BENCHMARK(BM_ZenthraBallStormAndStarsInOnePool)->UseManualTime();
 
-// Zenthra's fourth fight in its final stage, the core reloaded and its five Mobbles out:
-// one frame of the boss step, every frame from the same kept scene and draws. The
-// thunderstorm and the hell attack are their own fights and are not in the frame yet.
-// The peer is the same host-float work as the second fight's.
+// The storm's and the hell's float work in host floats: every bolt segment's turn, as in
+// the attack frame's peer, and the hell's rings' curve points per lane.
+void host_storm_and_hell(std::vector<HostBolt>& bolts, std::array<HostCurve, 3>& rings, std::uint32_t& draw) {
+  const auto next = [&draw] {
+    draw = draw * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(draw)) * 0x1p-31);
+  };
+  for (HostBolt& b : bolts) {
+    for (int k = 0; k < 6; ++k) (void)next();
+    float ex = b.x, ey = b.y, ez = b.z;
+    for (int k = 0; k <= b.segments; ++k) {
+      const float yaw = next() * 3.14159274f, tilt = 0.5f + std::abs(next() * 0.9f);
+      const float ct = std::cos(tilt), st = std::sin(tilt), cy = std::cos(yaw), sy = std::sin(yaw);
+      std::array<float, 12> m{2 * cy, 2 * sy, 0, -ct * sy, ct * cy, st, st * sy, -st * cy, ct, ex, ey, ez};
+      benchmark::DoNotOptimize(m);
+      ex += -200.0f * ct * sy;
+      ey += 200.0f * ct * cy;
+      ez += 200.0f * st;
+    }
+  }
+  for (HostCurve& c : rings) {
+    for (int lane = 0; lane < 3; ++lane) {
+      benchmark::DoNotOptimize(host_catmull_rom(c.t, c.points[0][lane], c.points[1][lane], c.points[2][lane],
+                                                c.points[3][lane]));
+    }
+    c.t = c.t > 1.0f ? 0.0f : c.t + 0.02f;
+  }
+}
+
+// Zenthra's fourth fight in its final stage, the core reloaded and its five Mobbles out,
+// with a thunderstorm's strikes (three on the members, the big one on the disc) and a hell
+// attack live in the body's pool: one frame of the boss step, every frame from the same
+// kept scene and draws. The peer is the second fight's host-float work, the strikes' bolt
+// segments' turns and the hell's three rings on their curves in host floats.
 void BM_ZenthraFourthFightFinalStageFrame(benchmark::State& state) {
   testkit::ZenthraBattle b(3, 0);
   b.record = false;
   for (int i = 0; i < 6000 && !(b.state().final_stage && b.state().final_stage->flag != 0); ++i) b.step();
   for (int i = 0; i < 200; ++i) b.step();
+  {
+    BattleCtx& ctx = b.fight.ctx;
+    ctx.current = testkit::kBossSlot;
+    BossPart& part = b.body().part;
+    const ps2f::Vec4 disc = b.disc().position;
+    const zenthra::StormConfig storm = zenthra::storm_config(3, 2);
+    for (int m = 0; m < 3; ++m) {
+      (void)zenthra::thunder_at(part, ctx, testkit::pt(300.0f * static_cast<float>(m), -400.0f), {100000, 50, 3},
+                                storm.member, std::nullopt);
+    }
+    (void)zenthra::thunder_at(part, ctx, disc, {100000, storm.big_radius, storm.big_bolts}, storm.big,
+                              ps2f::Vec4{0, 0, testkit::f32(500.0f), ps2f::kOne});
+    (void)zenthra::hell::start_hell(part, ctx, disc, 1, 0, 2);
+  }
+  // The hell's rings out on their path.
+  for (int i = 0; i < 90; ++i) b.step();
   b.fight.ctx.commands.clear();
   const Scene kept_scene = b.fight.scene;
   const Mt19937 kept_rand = b.rand;
@@ -666,6 +713,13 @@ void BM_ZenthraFourthFightFinalStageFrame(benchmark::State& state) {
   }
   std::array<float, 3> drift{};
   std::vector<float> ages(64, 0.0f);
+  std::vector<HostBolt> bolts;
+  for (int i = 0; i < 3 * 3 + 15; ++i) bolts.push_back({10.0f * static_cast<float>(i), 0.0f, 0.0f, 13});
+  std::array<HostCurve, 3> rings{};
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    rings[i].t = 0.3f * static_cast<float>(i);
+    for (std::size_t p = 0; p < 4; ++p) rings[i].points[p] = {200.0f * static_cast<float>(p), 800.0f, 300.0f};
+  }
   std::uint32_t draw = 1;
   b.fight.ctx.commands.reserve(256);
   double ours = 0, theirs = 0;
@@ -675,7 +729,10 @@ void BM_ZenthraFourthFightFinalStageFrame(benchmark::State& state) {
     b.rand = kept_rand;
     const double ns = time_ns([&] { b.step(); });
     ours += ns;
-    theirs += time_ns([&] { host_zenthra_frame(curves, drift, ages, draw); });
+    theirs += time_ns([&] {
+      host_zenthra_frame(curves, drift, ages, draw);
+      host_storm_and_hell(bolts, rings, draw);
+    });
     ++rounds;
     state.SetIterationTime(ns * 1e-9);
   }
@@ -684,6 +741,8 @@ void BM_ZenthraFourthFightFinalStageFrame(benchmark::State& state) {
   state.counters["host_float_us"] = theirs * 1e-3 / n;
   state.counters["ratio"] = ours / theirs;
   state.counters["final_stage"] = b.state().final_stage && b.state().final_stage->flag != 0 ? 1.0 : 0.0;
+  state.counters["live_objects"] = static_cast<double>(b.body().part.pool.live_count());
+  state.counters["hell"] = zenthra::hell::alive_in(b.body().part.pool) ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ZenthraFourthFightFinalStageFrame)->UseManualTime();
 
