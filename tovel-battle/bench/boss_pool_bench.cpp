@@ -21,6 +21,7 @@
 #include "tovel/battle/boss/brannoch/eff.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/pool.h"
+#include "tovel/battle/boss/zenthra/hell.h"
 #include "tovel/data/mt19937.h"
 
 namespace tovel::battle {
@@ -231,6 +232,40 @@ void BM_BrannochFullAttack(benchmark::State& state) {
   state.counters["heaviest_us"] = (best.empty() ? 0.0 : *std::max_element(best.begin(), best.end())) * 1e-3;
 }
 BENCHMARK(BM_BrannochFullAttack)->UseManualTime();
+
+// Zenthra's hell on its rings' journey with all five rings out, the most its state holds:
+// one step under a fight's host, every frame from the same kept state. The peer is the
+// same run's idle pass over an empty pool.
+void BM_ZenthraHellWithFiveRings(benchmark::State& state) {
+  testkit::BossFight f;
+  Mt19937 source;
+  f.ctx.rand = &source;
+  const BossAnimLookup lookup = [](std::string_view) { return AnimInfo{40, 0}; };
+  const ps2f::Vec4 origin{0, 0, 0, ps2f::kOne};
+  zenthra::hell::Hell hell = zenthra::hell::make(source, origin, origin, 1, 0, 2, lookup);
+  hell.ring_count = static_cast<std::int32_t>(zenthra::hell::kRings);
+  PartEffectHost host(f.body.part, f.ctx, 0x65808080, 0x3F8147AE);
+  // Past the opening, the rings out on their path.
+  for (int i = 0; i < 120; ++i) (void)zenthra::hell::step(hell, host);
+  const zenthra::hell::Hell kept = hell;
+  ObjectPool empty;
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    hell = kept;
+    f.ctx.commands.clear();
+    ours += time_ns([&] { benchmark::DoNotOptimize(zenthra::hell::step(hell, host)); });
+    theirs += time_ns([&] { empty.step_kind5(f.ctx, false); });
+    ++frames;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(frames));
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["phase"] = static_cast<double>(hell.phase);
+}
+BENCHMARK(BM_ZenthraHellWithFiveRings)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
