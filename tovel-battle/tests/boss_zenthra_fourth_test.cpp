@@ -285,3 +285,55 @@ TEST(ZenthraFourth, AStageChangeInStageOneOnlyRefreshesTheCoreAndReturnsToActZer
 
 }  // namespace
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// In the harness's last stage the whole party falls: the script holds the body in act 0
+// while nobody stands, the harness brings the party back 90 frames later, and the body
+// takes its next act soon after.
+TEST(ZenthraFourth, TheScriptHoldsWhileThePartyIsDownAndPlaysOnOnceItIsBack) {
+  testkit::ZenthraBattle b(3, 0);
+  b.record = false;
+  const auto last_stage = [&] { return b.state().final_stage && b.state().final_stage->flag != 0; };
+  int frame = 0;
+  for (; frame < 8000 && !(last_stage() && b.body().part.act == 0); ++frame) b.step();
+  ASSERT_TRUE(last_stage());
+  // The same fight with its party standing takes an act within those frames.
+  {
+    testkit::ZenthraBattle twin(3, 0);
+    twin.record = false;
+    for (int i = 0; i < frame; ++i) twin.step();
+    bool acted = false;
+    for (int i = 0; i < 90; ++i) {
+      twin.step();
+      acted = acted || twin.body().part.act != 0;
+    }
+    ASSERT_TRUE(acted);
+  }
+  for (Slot m = 0; m < 3; ++m) {
+    b.fight.scene.at(m).hp = 0;
+    b.fight.scene.at(m).state = 2;
+  }
+  const std::uint32_t before = b.revivals();
+  // The fall is seen on the next frame; 90 frames on the party stands again.
+  for (int i = 0; i < 90; ++i) {
+    b.step();
+    ASSERT_EQ(b.body().part.act, 0) << "frame " << i;
+    ASSERT_EQ(b.revivals(), before);
+  }
+  b.step();
+  EXPECT_EQ(b.revivals(), before + 1);
+  EXPECT_EQ(b.fight.scene.at(0).state, 0);
+  EXPECT_EQ(b.fight.scene.at(0).hp, b.fight.scene.at(0).max_hp);
+  int waited = 0;
+  while (b.body().part.act == 0 && waited < 3000) {
+    b.step();
+    ++waited;
+  }
+  EXPECT_NE(b.body().part.act, 0);
+  EXPECT_LT(waited, 3000);
+}
+
+}  // namespace
+}  // namespace tovel::battle
