@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <set>
@@ -288,6 +289,48 @@ TEST(ZenthraThunder, SegmentsClimbFromTheRingWithTheDrawnWidth) {
           << k;
     }
   }
+}
+
+// A segment's matrix and step are worked out without the full rotations: they must give
+// the rotations' bits for every turn a strike draws and for the zeros of either sign,
+// the patterns of a zero exponent and the values at the quarter turns.
+TEST(ZenthraThunder, ASegmentsMatrixAndStepAreTheFullRotationsBits) {
+  std::vector<ps2f::SinCos> turns = {{0, ps2f::kOne},         {0x80000000u, ps2f::kOne}, {ps2f::kOne, 0},
+                                     {0xBF800000u, 0x80000000u}, {0x00000001u, 0x3F7FFFFFu}, {0x807FFFFFu, 0x00400000u},
+                                     {0x33800000u, 0xBF800000u}, {0x3F3504F3u, 0xBF3504F3u}};
+  for (int k = -64; k <= 64; ++k) turns.push_back(ps2f::sin_cos(f32(0.0491f * static_cast<float>(k))));
+  turns.push_back(ps2f::sin_cos(f32(1e-30f)));
+  turns.push_back(ps2f::sin_cos(f32(-1e-20f)));
+  const std::uint32_t widths[] = {0, 0x80000000u, 0x00012345u, f32(1.0f), f32(12.0f), f32(-3.0f)};
+  const std::uint32_t length = ps2f::mul(0x3A91A2B4u, f32(200.0f));
+  const ps2f::Vec4 places[] = {{0, 0, 0, ps2f::kOne},
+                               {0x80000000u, 0x00000007u, f32(-5.5f), 0},
+                               {f32(310.25f), f32(-1e6f), f32(3e-38f), ps2f::kOne}};
+  int checked = 0;
+  for (std::size_t a = 0; a < turns.size(); ++a) {
+    // Every tilt with a spread of yaws keeps the table short and still meets each pair kind.
+    for (std::size_t b = a % 5; b < turns.size(); b += 5) {
+      const ps2f::SinCos& tilt = turns[a];
+      const ps2f::SinCos& yaw = turns[b];
+      const ps2f::Mat4 turn = ps2f::Mat4::rotate_z_by(ps2f::Mat4::rotate_x_by(ps2f::Mat4::identity(), tilt), yaw);
+      const ps2f::Vec4 step = ps2f::Mat4::apply(turn, {0, f32(200.0f), 0, ps2f::kOne});
+      const ps2f::Vec4 got = th::segment_step(tilt, yaw);
+      ASSERT_EQ((std::array{got.x, got.y, got.z}), (std::array{step.x, step.y, step.z})) << a << " " << b;
+      for (std::uint32_t width : widths) {
+        ps2f::Mat4 shape = ps2f::Mat4::identity();
+        shape[0].x = width;
+        shape[1].y = length;
+        shape[2].z = width;
+        for (const ps2f::Vec4& at : places) {
+          const ps2f::Mat4 want =
+              ps2f::Mat4::translate(ps2f::Mat4::rotate_z_by(ps2f::Mat4::rotate_x_by(shape, tilt), yaw), at);
+          ASSERT_EQ(th::segment_matrix(width, length, tilt, yaw, at), want) << a << " " << b << " " << width;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
 }
 
 TEST(ZenthraThunder, OnlyAnAnnouncedStrikeMovesByItsOffsetAndStartsItsEffects) {

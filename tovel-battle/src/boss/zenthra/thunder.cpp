@@ -36,7 +36,42 @@ std::int32_t thunder_remainder(std::int32_t r, std::int32_t m) {
 }
 
 
+// A zero-exponent pattern as +0, and a sine turned negative the way the rotations take it.
+constexpr std::uint32_t flush(std::uint32_t x) { return (x & 0x7F800000u) != 0 ? x : 0; }
+constexpr std::uint32_t negated(std::uint32_t x) { return (x & 0x7F800000u) != 0 ? x ^ 0x80000000u : 0; }
+std::uint32_t product(std::uint32_t a, std::uint32_t b) { return flush(ps2f::mul(a, b)); }
+
 }  // namespace
+
+// The shape diag(width, length, width, 1.0) turned about x by the tilt, then about z by
+// the yaw, then moved to `at`. Most of the rotations' entries are +0 or 1.0, and in these
+// rows every zero term meets a lane of another product or a +0, so each entry is one or
+// two products, a zero of them +0: the bits of the full rotations at a fraction of the
+// work (a storm turns about 200 segments a frame).
+Mat4 segment_matrix(std::uint32_t width, std::uint32_t length, const ps2f::SinCos& tilt, const ps2f::SinCos& yaw,
+                    const Vec4& at) {
+  const std::uint32_t ct = flush(tilt.cos), st = flush(tilt.sin), nst = negated(tilt.sin);
+  const std::uint32_t cy = flush(yaw.cos), sy = flush(yaw.sin), nsy = negated(yaw.sin);
+  const std::uint32_t w = flush(width);
+  // The tilt's rows 1 and 2 (row 0 keeps the width, row 3 stays).
+  const std::uint32_t a11 = product(ct, length), a12 = product(st, length);
+  const std::uint32_t a21 = product(nst, w), a22 = product(ct, w);
+  Mat4 m;
+  m[0] = {product(cy, w), product(sy, w), 0, 0};
+  m[1] = {product(nsy, a11), product(cy, a11), a12, 0};
+  m[2] = {product(nsy, a21), product(cy, a21), a22, 0};
+  m[3] = {ps2f::add(0, at.x), ps2f::add(0, at.y), ps2f::add(0, at.z), ps2f::kOne};
+  return m;
+}
+
+// The identity turned as above applied to (0, segment length, 0, 1.0): row 1 of the turn
+// times the length, a zero lane +0.
+Vec4 segment_step(const ps2f::SinCos& tilt, const ps2f::SinCos& yaw) {
+  const std::uint32_t ct = flush(tilt.cos), st = flush(tilt.sin);
+  const std::uint32_t cy = flush(yaw.cos), nsy = negated(yaw.sin);
+  return {product(product(nsy, ct), kThunderSegment), product(product(cy, ct), kThunderSegment),
+          product(st, kThunderSegment), ps2f::kOne};
+}
 
 bool Thunder::same(const PoolState& other) const {
   const auto* o = dynamic_cast<const Thunder*>(&other);
@@ -118,17 +153,12 @@ bool update(Thunder& t, Rand& rand) {
       angles[2 * k + 1] = ps2f::add(t.tilt_base, ps2f::abs(attack::draw_times_bits(rand, t.tilt_range)));
     }
     ps2f::sin_cos_each(std::span(angles).first(2 * segments), std::span(turns).first(2 * segments));
-    Mat4 shape = Mat4::identity();
-    shape[0].x = width;
-    shape[1].y = s;
-    shape[2].z = width;
     Vec4 end = p;
     for (std::size_t k = 0; k < segments; ++k) {
       const ps2f::SinCos& yaw = turns[2 * k];
       const ps2f::SinCos& tilt = turns[2 * k + 1];
-      t.segments.push_back(Mat4::translate(Mat4::rotate_z_by(Mat4::rotate_x_by(shape, tilt), yaw), end));
-      const Mat4 turn = Mat4::rotate_z_by(Mat4::rotate_x_by(Mat4::identity(), tilt), yaw);
-      end = boss_detail::add_xyz(end, Mat4::apply(turn, {0, kThunderSegment, 0, ps2f::kOne}));
+      t.segments.push_back(segment_matrix(width, s, tilt, yaw, end));
+      end = boss_detail::add_xyz(end, segment_step(tilt, yaw));
     }
   }
   // 5.

@@ -68,6 +68,12 @@ Thunder make(Rand& rand, const ps2f::Vec4& position, std::int32_t life, std::int
              const ThunderConfig& config);
 // Regenerates the segments; true while the strike lives.
 bool update(Thunder& thunder, Rand& rand);
+// One segment of a bolt: the matrix of diag(width, length, width, 1.0) turned about x by
+// the tilt and about z by the yaw, placed at `at`; and the step from its foot to its tip
+// (w 1.0, which the step does not use).
+ps2f::Mat4 segment_matrix(std::uint32_t width, std::uint32_t length, const ps2f::SinCos& tilt,
+                          const ps2f::SinCos& yaw, const ps2f::Vec4& at);
+ps2f::Vec4 segment_step(const ps2f::SinCos& tilt, const ps2f::SinCos& yaw);
 // The pool step of state kind 2: the update with the context's source, and the start and
 // end effects.
 bool step_object(Thunder& thunder, BattleCtx& ctx);
