@@ -58,7 +58,7 @@ std::uint32_t atanf(std::uint32_t x) {
   return hx < 0 ? ps2f::neg(r) : r;
 }
 
-std::uint32_t atan2f(std::uint32_t y, std::uint32_t x) {
+std::uint32_t atan2f_steps(std::uint32_t y, std::uint32_t x) {
   // The runtime's pi is the single just below pi, with its own tail.
   constexpr std::uint32_t kPi = 0x40490FDA, kPiLo = 0x34222168, kPiO2 = 0x3FC90FDB;
   if (x == kOne) return atanf(y);

@@ -2,7 +2,7 @@
 // particle with two of them a frame. Two points share the host's vector lanes, each lane
 // a double holding a console float exactly, and every operation of atan2f and atanf is
 // done there in the library's own order with the console's truncation. Points whose
-// chain could leave the lanes' safe range take atan2f itself.
+// chain could leave the lanes' safe range take its operations one at a time.
 #include <bit>
 #include <cstddef>
 
@@ -109,6 +109,20 @@ constexpr int kGroup = 4;
 
 }  // namespace
 
+std::uint32_t atan2f(std::uint32_t y, std::uint32_t x) {
+#if defined(__SSE2__)
+  // A lone point takes the lanes too, in both halves of a pair: the same bits with the
+  // chain's products and sums at a few cycles each rather than a dozen, which a foe's
+  // frame meets at every heading it aims.
+  if (lanes_take(y, x) && ps2f::lanes::rounds_to_nearest()) {
+    std::uint32_t a = 0, b = 0;
+    lanes::patterns_of(atan2f_lanes(lanes::pair_of(y, y), lanes::pair_of(x, x)), a, b);
+    return a;
+  }
+#endif
+  return atan2f_steps(y, x);
+}
+
 void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t> x, std::span<std::uint32_t> out) {
   if (y.size() != x.size() || out.size() != x.size()) fatal("atan2f_each was given spans of different lengths");
   std::size_t i = 0;
@@ -133,7 +147,7 @@ void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t
       const lanes::Group<kGroup> r = atan2f_lanes(gy, gx);
       std::uint32_t got[kPoints];
       for (std::size_t g = 0; g < kGroup; ++g) lanes::patterns_of(r.v[g], got[2 * g], got[2 * g + 1]);
-      for (std::size_t k = 0; k < kPoints; ++k) out[i + k] = taken[k] ? got[k] : atan2f(y[i + k], x[i + k]);
+      for (std::size_t k = 0; k < kPoints; ++k) out[i + k] = taken[k] ? got[k] : atan2f_steps(y[i + k], x[i + k]);
     }
     for (; i + 2 <= x.size(); i += 2) {
       const bool first = lanes_take(y[i], x[i]), second = lanes_take(y[i + 1], x[i + 1]);
@@ -141,8 +155,8 @@ void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t
       const lanes::Pair px = lanes::pair_of(first ? x[i] : kOne, second ? x[i + 1] : kOne);
       std::uint32_t a = 0, b = 0;
       lanes::patterns_of(atan2f_lanes(py, px), a, b);
-      out[i] = first ? a : atan2f(y[i], x[i]);
-      out[i + 1] = second ? b : atan2f(y[i + 1], x[i + 1]);
+      out[i] = first ? a : atan2f_steps(y[i], x[i]);
+      out[i + 1] = second ? b : atan2f_steps(y[i + 1], x[i + 1]);
     }
   }
 #endif

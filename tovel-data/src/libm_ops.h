@@ -18,3 +18,9 @@ inline constexpr std::uint32_t kHalf = 0x3F000000;
 inline constexpr std::uint32_t kTwo = 0x40000000;
 
 }  // namespace tovel::libm::ops
+
+namespace tovel::libm {
+// atan2f in the console floats one operation at a time, for the points the vector lanes
+// do not take.
+std::uint32_t atan2f_steps(std::uint32_t y, std::uint32_t x);
+}  // namespace tovel::libm

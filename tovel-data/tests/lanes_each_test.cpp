@@ -1,8 +1,9 @@
-// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products, sums, path steps
-// and projections (placed or not) against one scalar call each, bit for bit: dense sweeps of
-// the angles and quotients where the lanes work, every class of sign and exponent (zeros,
-// dirty zeros, tiny, huge, exponent 255, the extremes), the edges of the lanes' own ranges,
-// odd lengths and the other host rounding directions.
+// The many-at-once sine-cosine pairs, arc tangents (and the lone one), turns, moves,
+// products, sums, path steps and projections (placed or not) against one scalar call
+// each, bit for bit: dense sweeps of the angles and quotients where the lanes work, every
+// class of sign and exponent (zeros, dirty zeros, tiny, huge, exponent 255, the
+// extremes), the edges of the lanes' own ranges, odd lengths and the other host rounding
+// directions.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -46,11 +47,41 @@ void expect_sin_cos_each(const std::vector<std::uint32_t>& angles) {
   }
 }
 
+// The library's atan2f one console operation at a time around atanf, which takes no
+// lanes: the reference for atan2f (a lone point takes the lanes too) and atan2f_each.
+std::uint32_t atan2f_by_steps(std::uint32_t y, std::uint32_t x) {
+  constexpr std::uint32_t kPi = 0x40490FDA, kPiLo = 0x34222168, kPiO2 = 0x3FC90FDB;
+  if (x == ps2f::kOne) return libm::atanf(y);
+  const std::uint32_t m = (y >> 31) + 2 * (x >> 31);
+  if (((y >> 23) & 0xFF) == 0) {
+    if (m < 2) return y;
+    return m == 2 ? kPi : ps2f::neg(kPi);
+  }
+  if (((x >> 23) & 0xFF) == 0) return (y & kSignBit) | kPiO2;
+  const std::int32_t k = static_cast<std::int32_t>(y & 0x7FFFFFFFu) - static_cast<std::int32_t>(x & 0x7FFFFFFFu);
+  std::uint32_t z;
+  if (k >= 0x1E800000) {
+    z = 0x3FC90FDC;
+  } else if ((x >> 31) != 0 && k < -0x1E000000) {
+    z = 0;
+  } else {
+    z = libm::atanf(ps2f::abs(ps2f::div(y, x)));
+  }
+  switch (m) {
+    case 0: return z;
+    case 1: return ps2f::neg(z);
+    case 2: return ps2f::sub(kPi, ps2f::sub(z, kPiLo));
+    default: return ps2f::sub(ps2f::sub(z, kPiLo), kPi);
+  }
+}
+
 void expect_atan2f_each(const std::vector<std::uint32_t>& y, const std::vector<std::uint32_t>& x) {
   std::vector<std::uint32_t> got(y.size());
   libm::atan2f_each(y, x, got);
   for (std::size_t i = 0; i < y.size(); ++i) {
-    ASSERT_EQ(got[i], libm::atan2f(y[i], x[i])) << std::hex << y[i] << " " << x[i];
+    const std::uint32_t want = atan2f_by_steps(y[i], x[i]);
+    ASSERT_EQ(libm::atan2f(y[i], x[i]), want) << std::hex << y[i] << " " << x[i];
+    ASSERT_EQ(got[i], want) << std::hex << y[i] << " " << x[i];
   }
 }
 
