@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
+#include "navi_flood.h"
 #include "tovel/data/libm.h"
 
 namespace tovel::battle {
@@ -15,8 +17,6 @@ constexpr std::uint32_t kNaviCell = 0x43960000u;   // 300.0
 constexpr std::uint32_t kNaviHalfCell = 0x43160000u;   // 150.0
 constexpr std::uint32_t kNaviFar = 0x461C4000u;    // 10000.0
 constexpr std::uint32_t kNaviHeight = 0x43968000u;  // 301.0
-constexpr std::int16_t kUnvisited = -1;
-constexpr std::int16_t kGoal = -2;
 constexpr std::uint8_t kOnPath = 0x80;
 constexpr std::uint8_t kCorner = 0x20;
 
@@ -29,31 +29,6 @@ std::array<std::uint8_t, 6> window_bytes(const Route& r) {
 
 std::int16_t from_bytes(std::uint8_t lo, std::uint8_t hi) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-}
-
-// The search's window and the grid it reads; every index is checked before use, and a
-// cell past the grid reads as the start (dist 0), as the console's trace treated it.
-struct Window {
-  NavGrid& grid;
-  std::int32_t x0, y0, size;
-
-  static std::int64_t index(std::int64_t x, std::int64_t y) { return x * 256 + y; }
-  static bool on_grid(std::int64_t i) { return i >= 0 && i <= 65535; }
-  bool inside(std::int64_t x, std::int64_t y) const {
-    return x >= x0 && x < std::int64_t{x0} + size && y >= y0 && y < std::int64_t{y0} + size;
-  }
-  std::int16_t dist_at(std::int64_t i) const { return on_grid(i) ? grid.dist[static_cast<std::size_t>(i)] : 0; }
-  std::int16_t& dist(std::int64_t i) { return grid.dist[static_cast<std::size_t>(i)]; }
-  std::uint8_t& walk(std::int64_t i) { return grid.walk[static_cast<std::size_t>(i)]; }
-};
-
-constexpr std::array<std::int32_t, 4> kStepX{0, 1, 0, -1};
-constexpr std::array<std::int32_t, 4> kStepY{-1, 0, 1, 0};
-
-// Whether neighbour `d` (y-1, x+1, y+1, x-1) of (x, y) lies in the window, as the trace
-// and the goal's count test it.
-bool neighbour_in_window(const Window& w, std::int64_t x, std::int64_t y, std::size_t d) {
-  return w.inside(x + kStepX[d], y + kStepY[d]);
 }
 
 // The neighbour with the smallest non-negative wave number, the earliest on a tie.
@@ -69,42 +44,6 @@ std::optional<std::size_t> downhill(const Window& w, std::int64_t x, std::int64_
     }
   }
   return dir;
-}
-
-// Waves from the start until the budget runs out or the goal has two reached neighbours.
-std::int32_t flood(Window& w) {
-  const std::int32_t waves = w.size * 14 / 10;
-  for (std::int32_t wave = 0; wave < waves; ++wave) {
-    for (std::int64_t x = w.x0; x < std::int64_t{w.x0} + w.size; ++x) {
-      for (std::int64_t y = w.y0; y < std::int64_t{w.y0} + w.size; ++y) {
-        const std::int64_t i = Window::index(x, y);
-        if (!Window::on_grid(i)) continue;
-        const std::int16_t here = w.dist(i);
-        if (here == kGoal) {
-          // The console tested the wave number's low bits here, so waves 16, 32, ... of a
-          // neighbour do not count.
-          int reached = 0;
-          for (std::size_t d = 0; d < 4; ++d) {
-            const std::int64_t n = Window::index(x + kStepX[d], y + kStepY[d]);
-            if (!neighbour_in_window(w, x, y, d) || !Window::on_grid(n)) continue;
-            const std::int16_t v = w.dist(n);
-            if (v > 0 && (v & 0xF) != 0) ++reached;
-          }
-          if (reached > 1) return wave + 1;
-        } else if (here == wave) {
-          const bool open[4] = {y > 0, x <= 254, y <= 254, x > 0};
-          for (std::size_t d = 0; d < 4; ++d) {
-            if (!open[d]) continue;
-            const std::int64_t n = Window::index(x + kStepX[d], y + kStepY[d]);
-            if (Window::on_grid(n) && w.dist(n) == kUnvisited && w.walk(n) != 0) {
-              w.dist(n) = static_cast<std::int16_t>(wave + 1);
-            }
-          }
-        }
-      }
-    }
-  }
-  return waves;
 }
 
 // Downhill from the goal to the start, marking the path; false when it breaks off. A walk
@@ -167,6 +106,95 @@ std::optional<std::vector<std::uint16_t>> collect(Window& w, std::int64_t gx, st
 }
 
 }  // namespace
+
+// Waves from the start until the budget runs out or the goal has two reached neighbours.
+std::int32_t flood(Window& w) {
+  const std::int32_t waves = w.size * 14 / 10;
+  for (std::int32_t wave = 0; wave < waves; ++wave) {
+    for (std::int64_t x = w.x0; x < std::int64_t{w.x0} + w.size; ++x) {
+      for (std::int64_t y = w.y0; y < std::int64_t{w.y0} + w.size; ++y) {
+        const std::int64_t i = Window::index(x, y);
+        if (!Window::on_grid(i)) continue;
+        const std::int16_t here = w.dist(i);
+        if (here == kGoal) {
+          // The console tested the wave number's low bits here, so waves 16, 32, ... of a
+          // neighbour do not count.
+          int reached = 0;
+          for (std::size_t d = 0; d < 4; ++d) {
+            const std::int64_t n = Window::index(x + kStepX[d], y + kStepY[d]);
+            if (!neighbour_in_window(w, x, y, d) || !Window::on_grid(n)) continue;
+            const std::int16_t v = w.dist(n);
+            if (v > 0 && (v & 0xF) != 0) ++reached;
+          }
+          if (reached > 1) return wave + 1;
+        } else if (here == wave) {
+          const bool open[4] = {y > 0, x <= 254, y <= 254, x > 0};
+          for (std::size_t d = 0; d < 4; ++d) {
+            if (!open[d]) continue;
+            const std::int64_t n = Window::index(x + kStepX[d], y + kStepY[d]);
+            if (Window::on_grid(n) && w.dist(n) == kUnvisited && w.walk(n) != 0) {
+              w.dist(n) = static_cast<std::int16_t>(wave + 1);
+            }
+          }
+        }
+      }
+    }
+  }
+  return waves;
+}
+
+// The same waves for a window that lies wholly on the grid, from the cells each wave
+// reached rather than a scan of the whole window per wave: a 32-cell window takes some
+// forty waves, each of which moves only a thin front. The waves' numbers do not depend on
+// the order a front's cells are taken in (every one writes the same number), but the
+// goal's count reads the cells the scan had already reached in its wave, so each front is
+// taken in the scan's order, x then y, with the goal's count at its place in it.
+std::int32_t flood_fronts(Window& w, std::int64_t sx, std::int64_t sy, std::int64_t gx, std::int64_t gy) {
+  const std::int32_t waves = w.size * 14 / 10;
+  const auto place = [&](std::int64_t x, std::int64_t y) {
+    return static_cast<std::int32_t>((x - w.x0) * w.size + (y - w.y0));
+  };
+  const std::int32_t goal_place = place(gx, gy);
+  const auto goal_reached = [&] {
+    int reached = 0;
+    for (std::size_t d = 0; d < 4; ++d) {
+      if (!neighbour_in_window(w, gx, gy, d)) continue;
+      const std::int16_t v = w.dist(Window::index(gx + kStepX[d], gy + kStepY[d]));
+      if (v > 0 && (v & 0xF) != 0) ++reached;
+    }
+    return reached > 1;
+  };
+  // Kept between searches, so a search makes no allocation once they have grown.
+  static thread_local std::vector<std::int32_t> front, next;
+  front.assign(1, place(sx, sy));
+  for (std::int32_t wave = 0; wave < waves; ++wave) {
+    // A wave that reaches nothing leaves every later wave the same as this one.
+    if (front.empty()) return goal_reached() ? wave + 1 : waves;
+    next.clear();
+    bool counted = false;
+    for (const std::int32_t at : front) {
+      if (!counted && at > goal_place) {
+        if (goal_reached()) return wave + 1;
+        counted = true;
+      }
+      const std::int64_t x = w.x0 + at / w.size, y = w.y0 + at % w.size;
+      const bool open[4] = {y > 0, x <= 254, y <= 254, x > 0};
+      for (std::size_t d = 0; d < 4; ++d) {
+        if (!open[d]) continue;
+        const std::int64_t n = Window::index(x + kStepX[d], y + kStepY[d]);
+        if (w.dist(n) == kUnvisited && w.walk(n) != 0) {
+          w.dist(n) = static_cast<std::int16_t>(wave + 1);
+          if (neighbour_in_window(w, x, y, d)) next.push_back(place(x + kStepX[d], y + kStepY[d]));
+        }
+      }
+    }
+    if (!counted && goal_reached()) return wave + 1;
+    std::sort(next.begin(), next.end());
+    front.swap(next);
+  }
+  return waves;
+}
+
 }  // namespace navi_search
 
 std::uint8_t Route::node(std::int16_t j) const {
@@ -243,7 +271,9 @@ GridSearch search_grid(Route& route, std::int16_t& dirty, std::int32_t mode, Nav
   if (Window::on_grid(start_index)) w.dist(start_index) = 0;
   w.dist(goal_index) = kGoal;
   // 9-11. Flood, trace, collect.
-  const std::int32_t waves = flood(w);
+  const bool on_grid =
+      w.size > 0 && w.x0 >= 0 && w.y0 >= 0 && w.x0 + w.size <= 256 && w.y0 + w.size <= 256;
+  const std::int32_t waves = on_grid ? flood_fronts(w, s.x, s.y, g.x, g.y) : flood(w);
   if (!trace(w, g.x, g.y)) return {0, waves};
   auto back = collect(w, g.x, g.y);
   if (!back || back->empty()) return {0, waves};

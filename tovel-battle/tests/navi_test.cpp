@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "navi_flood.h"
 #include "tovel/battle/party_ai.h"
 
 namespace tovel::battle {
@@ -288,6 +289,47 @@ TEST(RouteGrid, RandomRoutesAndWindowsStayInBounds) {
     (void)route::build_grid(r, dirty, kGridRoutes, grid, host, at(sx, sy), at(sx + cell() % 20, sy + cell() % 20));
     EXPECT_LE(r.cells.size(), 255u);
   }
+}
+
+// The flood of a window on the grid goes from each wave's front; it must leave every
+// cell's number and give the count of waves just as the scan of the whole window does,
+// the goal's count included (it reads only the cells reached before it in a wave), on
+// open and walled grids, windows at the grid's edges, and stale numbers outside the window.
+TEST(RouteGrid, TheFrontsFloodMatchesTheWholeWindowScan) {
+  std::mt19937 random(207);
+  int stopped_at_goal = 0, ran_out = 0;
+  for (int round = 0; round < 400; ++round) {
+    NavGrid grid;
+    const std::uint32_t walls = round % 5 == 0 ? 0 : 1 + random() % 3;
+    for (auto& b : grid.walk) b = (walls != 0 && random() % 8 < walls) ? 0 : 0x0F;
+    for (auto& d : grid.dist) d = static_cast<std::int16_t>(static_cast<std::int32_t>(random() % 40) - 2);
+    const std::int32_t size = round % 50 == 0 ? 256 : 2 + static_cast<std::int32_t>(random() % 60);
+    const auto below = [&](std::int32_t n) {
+      return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(n));
+    };
+    const std::int32_t x0 = below(257 - size), y0 = round % 7 == 0 ? 256 - size : below(257 - size);
+    const auto cell = [&](std::int32_t from) { return from + below(size); };
+    const std::int32_t sx = cell(x0), sy = cell(y0);
+    std::int32_t gx = cell(x0), gy = cell(y0);
+    if (gx == sx && gy == sy) gx = gx == x0 ? gx + 1 : gx - 1;
+    for (std::int32_t x = x0; x < x0 + size; ++x) {
+      for (std::int32_t y = y0; y < y0 + size; ++y) {
+        grid.dist[static_cast<std::size_t>(x * 256 + y)] = navi_search::kUnvisited;
+      }
+    }
+    grid.dist[static_cast<std::size_t>(sx * 256 + sy)] = 0;
+    grid.dist[static_cast<std::size_t>(gx * 256 + gy)] = navi_search::kGoal;
+    NavGrid scanned = grid;
+    navi_search::Window by_scan{scanned, x0, y0, size}, by_fronts{grid, x0, y0, size};
+    const std::int32_t want = navi_search::flood(by_scan);
+    SCOPED_TRACE(round);
+    ASSERT_EQ(navi_search::flood_fronts(by_fronts, sx, sy, gx, gy), want);
+    ASSERT_EQ(grid.dist, scanned.dist);
+    (want < size * 14 / 10 ? stopped_at_goal : ran_out) += 1;
+  }
+  // Both ends of the flood are met often.
+  EXPECT_GT(stopped_at_goal, 100);
+  EXPECT_GT(ran_out, 50);
 }
 
 TEST(PartyAiRoute, TheRouteStepSearchesTheSlotsOwnRoute) {
