@@ -215,6 +215,18 @@ std::uint32_t sinf(std::uint32_t x) {
   }
 }
 
+SineCosine sincosf(std::uint32_t x) {
+  if ((x & kMag) < 0x3F490FD9) return {kernel_sinf(x, 0, 0), kernel_cosf(x, 0)};
+  const RemPio2 r = rem_pio2f(x);
+  const std::uint32_t s = kernel_sinf(r.y0, r.y1, 1), c = kernel_cosf(r.y0, r.y1);
+  switch (r.n & 3) {
+    case 0: return {s, c};
+    case 1: return {c, ps2f::neg(s)};
+    case 2: return {ps2f::neg(s), ps2f::neg(c)};
+    default: return {ps2f::neg(c), s};
+  }
+}
+
 std::uint32_t tanf(std::uint32_t x) {
   if ((x & kMag) < 0x3F490FDB) return kernel_tanf(x, 0, 1);
   const RemPio2 r = rem_pio2f(x);

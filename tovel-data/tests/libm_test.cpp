@@ -85,6 +85,22 @@ TEST(Libm, ReductionSwitchPoints) {
   EXPECT_NE(rem_pio2f(0x43490F80).y0, rem_pio2f(0x43490F81).y0);
 }
 
+TEST(Libm, SineAndCosineTogetherAreTheTwoCallsBits) {
+  // Every quadrant of both reductions, the edge of the unreduced range, the switch to
+  // doubles, exponent 255 and zero-exponent patterns, both signs.
+  std::vector<std::uint32_t> xs = {0, 0x80000000u, 0x00000001u, 0x3F490FD8u, 0x3F490FD9u, 0x43490F80u,
+                                   0x43490F81u, 0x7F800000u, 0xFFFFFFFFu};
+  for (std::uint32_t x = 0; x < 0x7F800000u; x += 40009) xs.push_back(x);
+  for (std::uint32_t x = 0x3E000000u; x < 0x44000000u; x += 997) xs.push_back(x);
+  for (std::uint32_t x : xs) {
+    for (std::uint32_t v : {x, x ^ 0x80000000u}) {
+      const SineCosine both = sincosf(v);
+      ASSERT_EQ(both.sin, sinf(v)) << std::hex << v;
+      ASSERT_EQ(both.cos, cosf(v)) << std::hex << v;
+    }
+  }
+}
+
 TEST(Libm, LargeNegativeArgumentsUseTheQuadrantsLowBits) {
   for (std::uint32_t x : {0xC47A0000u, 0xC5000000u, 0xC8000000u}) {
     const RemPio2 neg = rem_pio2f(x);

@@ -211,7 +211,8 @@ void move(FoeMotionCx& cx, Slot slot) {
   int hits = 0;
   std::uint32_t last_contacts = 0;
   for (int pass = 0; pass < kPasses; ++pass) {
-    ps2f::Vec4 v{ps2f::mul(speed, libm::sinf(h)), ps2f::neg(ps2f::mul(speed, libm::cosf(h))), 0, 0};
+    const libm::SineCosine turn = libm::sincosf(h);
+    ps2f::Vec4 v{ps2f::mul(speed, turn.sin), ps2f::neg(ps2f::mul(speed, turn.cos)), 0, 0};
     const ps2f::Vec4 framed = world ? world->near_point(pos) : pos;
     target = world ? world->wrap_point(plus(framed, v)) : plus(framed, v);
     ps2f::Vec4 query = target;

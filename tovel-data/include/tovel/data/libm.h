@@ -18,6 +18,12 @@ struct RemPio2 {
 
 std::uint32_t sinf(std::uint32_t x);
 std::uint32_t cosf(std::uint32_t x);
+/// sinf(x) and cosf(x) together, bit for bit, the argument reduced once for both.
+struct SineCosine {
+  std::uint32_t sin = 0, cos = 0;
+  friend bool operator==(const SineCosine&, const SineCosine&) = default;
+};
+SineCosine sincosf(std::uint32_t x);
 std::uint32_t tanf(std::uint32_t x);
 
 /// Reduction by pi/2: in console floats up to |x| = 0x43490F80, in IEEE doubles above
