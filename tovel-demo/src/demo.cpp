@@ -299,8 +299,13 @@ void Demo::draw_stream_fade(gs::GsFrame& frame) {
 }
 
 std::string Demo::status_text() const {
-  return fmt::format("title - {} - action {} - cursor {} - frame {}", debug_text(state_), desktop_.state,
-                     desktop_.selected, frame_);
+  // While the load dialog is open, its state and the save machine's step say how far a
+  // load has got.
+  const std::string load = desktop_.state == 6 || desktop_.state == 7
+                               ? fmt::format(" - load {} step {:x}", desktop_.load.state, save_sys_.step)
+                               : std::string();
+  return fmt::format("title - {} - action {} - cursor {}{} - frame {}", debug_text(state_), desktop_.state,
+                     desktop_.selected, load, frame_);
 }
 
 }  // namespace tovel::demo

@@ -94,10 +94,11 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
     ++scenes_of_run[stem];
   }
   // Scenes that draw nothing visible yet: the title is a stand-in. Log In leaves the top
-  // page in a black that stays, so that run's last picture of it is black. The loose
-  // streams' objects are not drawn yet.
+  // page in a black that stays, so the last picture of it is black in both runs that log
+  // in. The loose streams' objects are not drawn yet.
   const auto blank_allowed = [](const std::string& name) {
     return name.find("-title-") != std::string::npos || name == "login-3-top-page-last.png" ||
+           name == "save-3-top-page-last.png" ||
            name.starts_with("loose-") ||
            name.ends_with("-first.png");
   };

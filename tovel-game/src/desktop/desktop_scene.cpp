@@ -20,6 +20,9 @@ namespace {
 
 using desktop_detail::kDesktopLog;
 
+// The desktop's fifth application, its data screen.
+constexpr std::uint8_t kDataApp = 5;
+
 std::string open_failure(const std::filesystem::path& path, const DataError& error) {
   return fmt::format("{}: {}", path.string(), error.display());
 }
@@ -300,8 +303,14 @@ std::string DesktopScene::status_text() const {
   const std::string stream =
       playing ? fmt::format(" - stream {} frame {}", playing->number(), playing->frame()) : std::string();
   if (const auto* run = std::get_if<Running>(&phase_)) {
-    return fmt::format("desktop - frame {} - icon {}{}{}{}", frame_count_, run->screens->shell.cursor, events, stream,
-                       run->screens->staff_roll ? " - staff roll" : "");
+    // The data screen's own state and its save machine's step say how far a save has got.
+    const desktop::DesktopState& d = *run->screens;
+    const std::string data = d.state == desktop::DesktopState::kAppOpen && d.app == kDataApp
+                                 ? fmt::format(" - data {} step {:x} slot {}", d.data.state, d.data.sys.step,
+                                               d.data.slot_cursor)
+                                 : std::string();
+    return fmt::format("desktop - frame {} - icon {}{}{}{}{}", frame_count_, d.shell.cursor, data, events, stream,
+                       d.staff_roll ? " - staff roll" : "");
   }
   return fmt::format("desktop setup - frame {}{}{}", frame_count_, events, stream);
 }

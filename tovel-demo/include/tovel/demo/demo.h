@@ -105,7 +105,8 @@ class Demo {
   // One frame of the title; its requests are appended to `requests`.
   gs::GsFrame tick(const PadFrame& pad);
   // "title - {state} - action {} - cursor {} - frame {}": the action is the desktop's
-  // state, the cursor its selected icon.
+  // state, the cursor its selected icon; while the load dialog is open, " - load {} step
+  // {:x}" after the cursor gives the dialog's state and the save machine's step.
   std::string status_text() const;
   // Every frame of a running attract stream, with the stream's frame number: a cancel
   // press flashes white, and 20 frames before the stream's end a white pulse starts.
