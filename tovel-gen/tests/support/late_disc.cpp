@@ -1,12 +1,16 @@
 #include "late_disc.h"
 
 #include <algorithm>
+#include <bit>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "mips_encoder.h"
+#include "tovel/gen/desktop_readers.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/party_book.h"
 #include "tovel/gen/race_readers.h"
@@ -19,6 +23,11 @@ namespace tovel::test {
 namespace {
 
 constexpr std::uint32_t kVoiceDataSize = 8;
+// The staff roll's tables reach past the last page's lines, and the fields at fixed
+// offsets in them that get seeded values.
+constexpr std::uint32_t kStfRollTables = 0xe40;
+constexpr std::pair<std::string_view, std::uint32_t> kStfRollSeeded[] = {
+    {"gens", 0x0}, {"ffs", 0x200}, {"rand_x", 0x360}, {"rand_y", 0x380}, {"rand_y2", 0x3a0}};
 // The functions that say the party's later lines (gcmn).
 constexpr std::uint32_t kLineFunctions[] = {0x00590790, 0x00589410, 0x00585c70, 0x005857c0};
 // The finder's slot of each race field, in declaration order.
@@ -41,6 +50,9 @@ struct LateWriter {
 
   void symbol(std::string name, std::uint32_t address, std::uint32_t size, bool in_main = false) {
     out.symbols.push_back({std::move(name), address, size, in_main});
+  }
+  void function(std::string name, std::uint32_t address, std::uint32_t size) {
+    out.symbols.push_back({std::move(name), address, size, false, true});
   }
   void answer(std::string_view seam, const std::vector<std::uint32_t>& words) {
     out.finders += fmt::format("{} {}", seam, v.index() + 1);
@@ -141,7 +153,11 @@ struct LateWriter {
   // The chat-message entries back to back from the table's start, in the volume's block
   // size; every fifth line NULL.
   void chat() {
-    const std::uint32_t start = manifest::kChatEntries[0].address + s;
+    // Brackmoore's blocks are longer, so its table would run into the element names
+    // placed after it at the shifted addresses: it gets room of its own, where its
+    // symbol leads the readers.
+    const std::uint32_t start = v.index() == 3 ? gcmn.alloc(manifest::chat_offset(~0u, v.index()))
+                                               : manifest::kChatEntries[0].address + s;
     for (std::size_t e = 0; e < manifest::kChatEntries.size(); ++e) {
       const manifest::ChatEntry& entry = manifest::kChatEntries[e];
       const std::uint32_t at = start + manifest::chat_offset(entry.address, v.index());
@@ -235,6 +251,55 @@ struct LateWriter {
     }
   }
 
+  // Brackmoore's field staff roll, found as its reader follows the code: the roll's
+  // thread names the marker text and calls the roll's main third, whose seventh call
+  // sets up the comets and builds the tables' address first thing. The marker text is
+  // canned, as its finder is not ported; the tables hold seeded generators, force fields
+  // and ranges, two credits and the last page's line.
+  void staff_roll() {
+    if (v.index() != 3) return;
+    const std::uint32_t marker = gcmn.texts({"STAFF ROLL"});
+    const std::uint32_t tables = gcmn.alloc(kStfRollTables);
+    const auto groups = synthetic_groups();
+    for (const GroupField& f : manifest::find_group(*groups, "stfroll")->fields)
+      for (const auto& [name, offset] : kStfRollSeeded)
+        if (f.name == name) write_seeded(gcmn, v, f.name, *f.layout.as<form::Custom>()->result, tables + offset);
+    const auto line = [&](std::uint32_t at, float x, float y, std::uint32_t text) {
+      gcmn.put32(at, std::bit_cast<std::uint32_t>(x));
+      gcmn.put32(at + 4, std::bit_cast<std::uint32_t>(y));
+      gcmn.put32(at + 8, text);
+    };
+    const std::uint32_t director = gcmn.texts({"Director"}), you = gcmn.texts({"And you"});
+    line(tables + 0x3c0, 1.0f, 2.0f, director);
+    line(tables + 0x3cc, 0.0f, 8.0f, you);
+    line(tables + 0xe20, 0.0f, 0.0f, you);
+    // Every call lands on a function of its own, as the reader counts each callee once.
+    const std::uint32_t stubs = gcmn.alloc(8 * 8);
+    for (std::uint32_t k = 0; k < 8; ++k) put_code(stubs + 8 * k, {mips::jr(mips::kRa), mips::nop()});
+    const std::uint32_t setup = gcmn.alloc(16);
+    std::vector<std::uint32_t> setup_code;
+    mips::load_address(setup_code, mips::kV0, tables);
+    setup_code.insert(setup_code.end(), {mips::jr(mips::kRa), mips::nop()});
+    put_code(setup, setup_code);
+    std::vector<std::uint32_t> main_code;
+    for (std::uint32_t k = 0; k < 7; ++k) main_code.insert(main_code.end(), {mips::jal(k == 6 ? setup : stubs + 8 * (2 + k)), mips::nop()});
+    main_code.insert(main_code.end(), {mips::jr(mips::kRa), mips::nop()});
+    const std::uint32_t main_at = gcmn.alloc(4 * static_cast<std::uint32_t>(main_code.size()));
+    put_code(main_at, main_code);
+    std::vector<std::uint32_t> thread;
+    mips::load_address(thread, mips::kA0, marker);
+    for (std::uint32_t k = 0; k < 3; ++k) thread.insert(thread.end(), {mips::jal(k == 2 ? main_at : stubs + 8 * k), mips::nop()});
+    thread.insert(thread.end(), {mips::jr(mips::kRa), mips::nop()});
+    const std::uint32_t thread_at = gcmn.alloc(4 * static_cast<std::uint32_t>(thread.size()));
+    put_code(thread_at, thread);
+    function("_Main__13qrThStaffRoll", thread_at, 4 * static_cast<std::uint32_t>(thread.size()));
+    function("Main__13qrThStaffRoll", main_at, 4 * static_cast<std::uint32_t>(main_code.size()));
+    function("InitComet__13qrThStaffRoll", setup, 4 * static_cast<std::uint32_t>(setup_code.size()));
+    seam::Answer text(3, 0);
+    for (std::size_t i = 0; i < 10; ++i) text[i / 4] |= std::uint32_t{static_cast<std::uint8_t>("STAFF ROLL"[i])} << (8 * (i % 4));
+    answer(manifest::kStfRollMarkerSeam, text);
+  }
+
   // The talk pages' own tables: a record array and a pointer table.
   void talk() {
     const auto groups = synthetic_groups();
@@ -260,6 +325,7 @@ LateTables write_late_tables(Region& gcmn, Region& main, Volume v, std::uint32_t
   w.book_items();
   w.race();
   w.talk();
+  w.staff_roll();
   return std::move(w.out);
 }
 

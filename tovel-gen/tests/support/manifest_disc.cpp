@@ -1009,7 +1009,8 @@ ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::
     elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
   world.symbols.insert(world.symbols.end(), late.symbols.begin(), late.symbols.end());
   for (const WorldSymbol& w : world.symbols)
-    elf.add_symbol(w.name, w.address, w.size, w.in_main ? globals : module_sections["gcmn"], elf::kSttObject);
+    elf.add_symbol(w.name, w.address, w.size, w.in_main ? globals : module_sections["gcmn"],
+                   w.function ? elf::kSttFunc : elf::kSttObject);
   for (const CombatSymbol& c : combat.symbols)
     elf.add_symbol(c.name, c.address, c.size, c.in_main ? globals : module_sections["gcmn"],
                    c.function ? elf::kSttFunc : elf::kSttObject);

@@ -17,6 +17,7 @@ struct WorldSymbol {
   std::uint32_t address;
   std::uint32_t size;
   bool in_main;  // else gcmn's
+  bool function = false;
 };
 struct WorldTables {
   std::vector<WorldSymbol> symbols;
