@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_kit.h"
+#include "folder_snapshot.h"
 #include "game_run.h"
 #include "archive_builder.h"
 #include "iso_builder.h"
@@ -182,6 +183,28 @@ TEST_F(DesktopRun, PrintedScriptsOpenAMessageInTheFirstPassAndAddAMailInTheSecon
     if (plain.width == 512) {
       EXPECT_FALSE(marker_at(plain, *centre)) << other;
     }
+  }
+}
+
+// A scripts file with an error stops the game's start with its line and exit code 2, with
+// or without --no-events: the title makes the desktop's machine either way.
+TEST_F(DesktopRun, ABrokenScriptsFileEndsTheStartWithItsLineEvenWithoutEvents) {
+  const fs::path scripts = port_ / "EVENTS.EVS";
+  const std::string original = test::read_text(scripts);
+  ASSERT_FALSE(original.empty()) << "the first run wrote no scripts";
+  struct Restore {
+    fs::path path;
+    std::string text;
+    ~Restore() { std::ofstream(path, std::ios::binary) << text; }
+  } restore{scripts, original};
+  std::ofstream(scripts, std::ios::binary) << "event 10 {\n  not a command\n}\n";
+  for (const char* flags : {"", " --no-events"}) {
+    SCOPED_TRACE(flags);
+    const auto [ok, out] = test::run_command(run_ + "--shot b.png --frames 30" + flags + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("event scripts: .murk//Saltwhirl's TOVEL/EVENTS.EVS: line 1: unexpected {"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nexit 2\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("scene title"), std::string::npos) << out;
   }
 }
 
