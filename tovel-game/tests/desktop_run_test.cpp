@@ -2,6 +2,7 @@
 // whose DATA.BIN holds the desktop kit's files: the first run makes the port data, whose
 // desktop tables are then replaced by the kit's, and in one run its event scripts by a
 // printed file of our own.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,51 @@ TEST_F(DesktopRun, ABrokenScriptsFileEndsTheStartWithItsLineEvenWithoutEvents) {
         << out;
     EXPECT_NE(out.find("\nexit 2\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("scene title"), std::string::npos) << out;
+  }
+}
+
+// The data screen as a player saves: down to its icon, the card, the no-folder notice,
+// yes to making the folder, the folder-made notice, slot 1, yes to saving. An empty card
+// folder gets the save folder and slot 1 holds the save; a card that is a file leaves the
+// game without a card, the data screen answers with the no-card notice and nothing is
+// written.
+TEST_F(DesktopRun, TheDataScreenSavesIntoACardFolderAndAFileIsNoCard) {
+  const std::string press =
+      "120-121:down,150-151:down,180-181:down,210-211:down,240-241:cross,270-271:cross,330-331:cross,350-351:up,"
+      "370-371:cross,410-411:cross,450-451:cross,480-481:up,510-511:cross";
+  struct Case {
+    const char* name;
+    bool folder;
+    const char* step;
+  } kCases[] = {
+      {"a folder", true, "icon 5 - data 6 step 101c slot 1"},
+      {"a file", false, "icon 5 - data 2 step 2005 slot 1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path card = home_ / (c.folder ? "card_folder" : "card_file");
+    fs::remove_all(card);
+    if (c.folder) fs::create_directories(card);
+    else std::ofstream(card, std::ios::binary).flush();
+    const auto shown = run(fmt::format("--mode desktop --no-events --card \"{}\" --frames 560 --every 10 --press {} "
+                                       "--shot card.png",
+                                       card.string(), press));
+    ASSERT_TRUE(shown.first) << shown.second;
+    EXPECT_NE(shown.second.find(c.step), std::string::npos) << shown.second;
+    if (c.folder) {
+      std::vector<std::string> slots;
+      for (const auto& entry : fs::directory_iterator(card))
+        for (const auto& file : fs::directory_iterator(entry.path())) slots.push_back(file.path().filename().string());
+      std::ranges::sort(slots);
+      ASSERT_FALSE(slots.empty()) << shown.second;
+      EXPECT_EQ(slots.front(), "dmdata01");
+      const fs::path folder = fs::directory_iterator(card)->path();
+      EXPECT_NE(test::read_text(folder / "dmdata01"), test::read_text(folder / "dmdata02")) << "slot 1 holds the save";
+    } else {
+      EXPECT_NE(shown.second.find("card_file: Not a directory; no memory card"), std::string::npos) << shown.second;
+      EXPECT_TRUE(fs::is_regular_file(card));
+      EXPECT_EQ(fs::file_size(card), 0u);
+    }
   }
 }
 
