@@ -21,7 +21,10 @@
 #include "tovel/game/host_core.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/event/vm/vm.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/world.h"
 #include "vm_driver.h"
+#include "world_fakes.h"
 
 namespace tovel {
 namespace {
@@ -474,6 +477,123 @@ std::vector<event::ScriptEvent> noisy_events(std::uint16_t count) {
 }
 
 }  // namespace soak
+
+TEST_F(AreaEventHostTest, TheQueriesAnswerFromTheWorldTheFieldUiAndThePad) {
+  world::WorldState& w = *scene->world;
+  w.place.kind = 2, w.place.row = 3, w.place.place = 8, w.place.dungeon = 14, w.place.section = 5;
+  w.place.floor = 1, w.place.room = 6;
+  w.party.party_ids = {0, 4, -1};
+  scene->host.pad.pressed = 0x20;
+  w.combat.boss_fight.id = 7;
+  AreaHostRecord record;
+  AreaEventHost host(*scene, record);
+  EXPECT_EQ(host.place(), (event::Place{2, 3, 8, 14, 5, 1, 6}));
+  EXPECT_EQ(host.party(), (event::PartyAnswer{{0, 4, -1}, 2}));
+  EXPECT_EQ(host.frame_rate(), 2);
+  EXPECT_EQ(host.game_status(), 5);
+  EXPECT_TRUE(host.pad_pushed(0x30));
+  EXPECT_FALSE(host.pad_pushed(0x40));
+  EXPECT_EQ(host.field_menu(), std::nullopt) << "the town opens with no menu";
+
+  // A boss counts while it stands; once its fight has finished it is not there.
+  EXPECT_TRUE(host.boss(7));
+  EXPECT_FALSE(host.boss(8));
+  w.combat.boss_fight.finished = 1;
+  EXPECT_FALSE(host.boss(7));
+  w.combat.boss_fight = {};
+  EXPECT_FALSE(host.boss(-1)) << "no boss is no boss -1";
+
+  // The party fell: the flag, or the screen the frame started from it.
+  EXPECT_FALSE(host.game_over());
+  w.link.game_over = 1;
+  EXPECT_TRUE(host.game_over());
+  w.link.game_over = 0;
+  scene->game_over = GameOverScreen{};
+  EXPECT_TRUE(host.game_over());
+
+  // A reference of no kind names nothing; the town has no area file, so no marker.
+  EXPECT_FALSE(host.target_alive(0x09000001u, 0, 0));
+  EXPECT_EQ(host.marker(3), std::nullopt);
+  EXPECT_EQ(host.marker(-1), std::nullopt);
+  EXPECT_EQ(host.story_area(5), std::nullopt);
+}
+
+TEST_F(AreaEventHostTest, AFoeTakesTheAngleOfTheScriptsPositionItIsPutAt) {
+  std::array<world::EventPlacement, 16> positions{};
+  positions[2] = {0x3F800000u, 0, 0xC1200000u, 0x3F800000u, 7, 0x3FC90FDBu, 1, 2};
+  positions[5] = {0x3F800000u, 0, 0xC1200000u, 0, 9, 0x40490FDBu, 1, 2};
+  struct Case {
+    const char* name;
+    std::array<std::uint32_t, 4> at;
+    std::optional<std::uint32_t> angle;
+  } kCases[] = {
+      {"the first position at the point, w aside", {0x3F800000u, 0, 0xC1200000u, 0}, 0x3FC90FDBu},
+      {"a point no position stands at", {0x3F800000u, 0, 0x41200000u, 0x3F800000u}, std::nullopt},
+      // +0 and -0 are one number but two bit patterns.
+      {"y as -0", {0x3F800000u, 0x80000000u, 0xC1200000u, 0x3F800000u}, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(area_events::position_angle(positions, c.at), c.angle);
+  }
+}
+
+class DoorArea final : public world::testing::BareArea {
+ public:
+  void room_gimmick(std::int32_t floor, std::int32_t room) override { opened.push_back({floor, room}); }
+  void room_reset() override { ++closed; }
+  std::vector<std::pair<std::int32_t, std::int32_t>> opened;
+  int closed = 0;
+};
+
+TEST_F(AreaEventHostTest, TheDoorGimmicksOpenAndCloseTheCurrentRoomsDoor) {
+  world::WorldState& w = *scene->world;
+  auto owned = std::make_unique<DoorArea>();
+  DoorArea& area = *owned;
+  w.area = std::move(owned);
+  w.place.floor = 2, w.place.room = 5;
+  (void)log::ConsoleLog::take();
+  using G = event::GimmickCommand;
+  EXPECT_EQ(run([](AreaEventHost& h) { h.gimmick({G::OpenDoor{}}); }), std::vector<std::string>{"gimmick OpenDoor"});
+  EXPECT_EQ(area.opened, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 5}}));
+  EXPECT_EQ(run([](AreaEventHost& h) { h.gimmick({G::CloseDoor{}}); }), std::vector<std::string>{"gimmick CloseDoor"});
+  EXPECT_EQ(area.closed, 1);
+  // The smoke and the clearing do nothing; the radiator says once that it is missing.
+  run([](AreaEventHost& h) { h.gimmick({G::BossSmoke{1, 2, 3, 4, 5}}); });
+  run([](AreaEventHost& h) { h.gimmick({G::DeleteAll19{}}); });
+  EXPECT_EQ(area.opened.size(), 1u);
+  EXPECT_EQ(area.closed, 1);
+  run([](AreaEventHost& h) { h.gimmick({G::Radiator{1, 2, 3, 4, 5, 6, 7, 8}}); });
+  run([](AreaEventHost& h) { h.gimmick({G::Radiator{1, 2, 3, 4, 5, 6, 7, 8}}); });
+  int said = 0;
+  for (const std::string& line : log::ConsoleLog::take())
+    said += line.find("the radiator gimmick is not ported yet") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(said, 1) << "said once, on the first radiator";
+}
+
+TEST_F(AreaEventHostTest, TheThirdLessonsInputMarksTheLessonDoneAfterTheStep) {
+  struct Case {
+    const char* name;
+    std::uint32_t pressed;
+    std::uint8_t word;
+  } kCases[] = {
+      {"the third lesson's button", 0x04, 7},
+      {"another button", 0x02, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::vector<event::ScriptEvent> events{event::test::event(1, {event::test::block({event::test::ins(38)})})};
+    scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>(events, std::uint8_t{0}));
+    scene->events->state.phase = 5;
+    scene->phase = 4;
+    scene->host.pad.pressed = c.pressed;
+    world::EventHostWords& words = scene->world->link.events.host;
+    for (int frame = 0; frame < 8 && words.lesson_word == 0; ++frame) run_area_events(*scene);
+    EXPECT_EQ(words.lesson_word, c.word);
+    EXPECT_EQ(words.lesson_flag, c.word != 0 ? 1 : 0);
+  }
+}
 
 TEST_F(AreaEventHostTest, ARepeatableScriptKeepsTheTraceAtItsCapFor100000Frames) {
   event::EventVm vm(std::make_shared<const event::ScriptSet>(soak::noisy_events(1), std::uint8_t{0}));

@@ -90,6 +90,14 @@ bool WorldState::change_room(std::int32_t floor, std::int32_t block) {
   return true;
 }
 
+void WorldState::open_door() {
+  if (area) area->room_gimmick(place.floor, place.room);
+}
+
+void WorldState::close_door() {
+  if (area) area->room_reset();
+}
+
 bool WorldState::enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free) {
   if (!area || row < 0 || column < 0) return false;
   RoomContext context{place, room_free, save_record.save, parked_floors.key, combat.mt,

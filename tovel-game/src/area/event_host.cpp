@@ -1,12 +1,14 @@
 // The area's event host: the script commands carried out on riv everi, the field UI and
 // the host core, each written to the area's event trace as the command's text.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -45,6 +47,9 @@ constexpr std::int16_t kMapOpening = 1, kMapClosing = 3;
 // The extra files of a script's stream: the first set (the second waits for the world
 // flag that asks for it).
 constexpr std::uint32_t kEventStreamKind = 0;
+
+// The radiator's missing piece is said once a run.
+bool said_radiator = false;
 
 std::string_view not_done(bool done) { return done ? std::string_view{} : kNotDone; }
 
@@ -127,14 +132,6 @@ world::CameraCommand world_camera_of(const event::CameraCommand& command) {
       },
       command.value);
   return out;
-}
-
-// Markers are not looked up by this host yet: commands that walk to one find none.
-const world::MarkerLookup& no_marker() {
-  static const world::MarkerLookup lookup = [](const auto&, std::uint8_t, std::uint32_t) -> std::optional<world::Marker> {
-    return std::nullopt;
-  };
-  return lookup;
 }
 
 desktop::PlayerNames names_in(const AreaScene& scene) {
@@ -335,7 +332,7 @@ void AreaEventHost::pc(const event::PcCommand& command) {
 }
 
 void AreaEventHost::npc(const event::NpcCommand& command) {
-  const bool done = scene.world->run_npc_command(world_npc_of(command), no_marker());
+  const bool done = scene.world->run_npc_command(world_npc_of(command), area_events::area_markers());
   trace(fmt::format("npc {}{}", command, not_done(done)));
 }
 
@@ -424,7 +421,7 @@ void AreaEventHost::trans(i16 ty, i16 code, bool on) {
 }
 
 void AreaEventHost::camera(const event::CameraCommand& command) {
-  scene.world->camera_command(world_camera_of(command), no_marker());
+  scene.world->camera_command(world_camera_of(command), area_events::area_markers());
   trace(fmt::format("camera {}", command));
 }
 
@@ -438,7 +435,15 @@ void AreaEventHost::remove(i16 ty, i16 code) {
   trace(fmt::format("remove {} {}{}", ty, code, not_done(done)));
 }
 
-void AreaEventHost::gimmick(const event::GimmickCommand& command) { trace(fmt::format("gimmick {}", command)); }
+void AreaEventHost::gimmick(const event::GimmickCommand& command) {
+  trace(fmt::format("gimmick {}", command));
+  using G = event::GimmickCommand;
+  if (std::holds_alternative<G::OpenDoor>(command.value)) scene.world->open_door();
+  else if (std::holds_alternative<G::CloseDoor>(command.value)) scene.world->close_door();
+  else if (std::holds_alternative<G::Radiator>(command.value) && !std::exchange(said_radiator, true))
+    // No area of the world builds a radiator, so the script's one is not placed.
+    area_detail::kAreaLog.warn("the radiator gimmick is not ported yet");
+}
 
 void AreaEventHost::announce(const event::DesktopTarget& target) {
   trace(fmt::format("announce {}", target));
@@ -477,7 +482,10 @@ void AreaEventHost::enemy_put(i16 enemy, const event::EnemyPlace& at) {
     trace(fmt::format("enemy_put {} (no position)", enemy));
     return;
   }
-  const bool done = scene.world->enemy_put(enemy, ps2f::Vec4{(*at)[0], (*at)[1], (*at)[2], (*at)[3]}, 0, 0);
+  // A foe put at one of the scripts' positions also takes that position's angle.
+  const std::optional<std::uint32_t> angle = area_events::position_angle(scene.world->link.events.host.positions, *at);
+  const bool done = scene.world->enemy_put(enemy, ps2f::Vec4{(*at)[0], (*at)[1], (*at)[2], (*at)[3]}, angle ? 1 : 0,
+                                           std::bit_cast<std::int32_t>(angle.value_or(0)));
   trace(fmt::format("enemy_put {} [{}]{}", enemy, fmt::join(*at, ", "), not_done(done)));
 }
 

@@ -35,7 +35,8 @@ struct AreaHostRecord {
 
 namespace area_events {
 
-inline constexpr std::uint32_t kEventView = 7;
+// The lesson word of a lesson whose input was given.
+inline constexpr std::uint8_t kLessonDone = 7;
 
 // The three host bits from the frame's pad: the analog byte and two button masks, swapped
 // between bits 1 and 2 when the world swaps the pad's confirm and cancel.
@@ -97,10 +98,10 @@ void run_event_block(AreaScene& scene, Host& host, AreaHostRecord& record) {
   record.bits = area_events::host_bits(scene.host.pad, link.button_swap);
   record.output = 0;
   vm.step(host);
-  // 7. The scripts asked for the event view.
+  // 7. The lesson the scripts taught has had its input: the world shows it done.
   if (record.output != 0) {
-    link.view_word = area_events::kEventView;
-    link.view_flag = 1;
+    link.host.lesson_word = area_events::kLessonDone;
+    link.host.lesson_flag = 1;
   }
   // 8. The world takes the counter, the event word the scripts may have changed and the
   //    event words.
@@ -210,6 +211,22 @@ class AreaEventHost : public event::EventHost {
   std::int32_t message_check();
   bool busy(event::HostTask task);
   std::int32_t game_status() const { return 5; }
+
+  // The queries of the conditions and waits (event_queries.cpp); none writes a line.
+  event::Place place() const;
+  event::PartyAnswer party() const;
+  bool game_over() const;
+  std::int32_t frame_rate() const { return 2; }
+  std::optional<std::int32_t> field_menu() const;
+  bool pad_pushed(std::uint32_t mask) const;
+  std::optional<event::MarkerPlace> marker(i16 n);
+  std::uint32_t player_distance(const std::array<std::uint32_t, 3>& point) const;
+  bool target_alive(std::uint32_t target, std::uint32_t type_mask, i16 code);
+  std::optional<event::StoryAreaEntry> story_area(i16 code) const;
+  bool boss(i16 code) const;
+  // The frame's three host bits; the third lesson's input, once reported, raises the
+  // output flag that marks the lesson done.
+  event::TeachInput teach_input();
   void pause_block(bool on) { scene.host.game_over_started = on ? 1 : 0; }
 
  private:
@@ -223,6 +240,13 @@ namespace area_events {
 void fade_slots(HostCore& core, std::uint16_t count, std::uint16_t alpha, bool more, bool reset);
 // The one request (or none) of the `sound` command.
 std::optional<ModeRequest> sound_request(std::int16_t cmd, std::int16_t p0, std::int16_t p1, std::int16_t p2);
+// The area's markers: named dummies of its scene file, named by the volume's marker
+// table.
+const world::MarkerLookup& area_markers();
+// The angle of the first of the scripts' positions at the point (x, y and z compared
+// as bit patterns); none when no position stands there.
+std::optional<std::uint32_t> position_angle(const std::array<world::EventPlacement, 16>& positions,
+                                            const std::array<std::uint32_t, 4>& at);
 // A field UI party slot's display id: character 0 shows as 18 until byte 26481 is set.
 std::int32_t party_display_id(const SaveData& save, std::int16_t pc);
 }  // namespace area_events

@@ -64,9 +64,6 @@ struct EventLink {
   std::uint16_t word = 0;
   std::uint64_t counter = 0;
   std::array<std::int32_t, 16> words{};
-  // Set when a step of the scripts asked for the event view (word 7).
-  std::uint32_t view_word = 0;
-  std::uint8_t view_flag = 0;
   // Non-zero while the pad's confirm and cancel buttons are swapped.
   std::uint32_t button_swap = 0;
   // Set while the entry waits for its placements.

@@ -266,6 +266,10 @@ class WorldState {
   bool change_room(std::int32_t floor, std::int32_t block);
   // The scripts' position table, kept for the foes they put at one of its points.
   void set_positions(const std::array<EventPlacement, 16>& positions) { link.events.host.positions = positions; }
+  // The scripts' door gimmicks: the area's gimmick room of the current floor and room
+  // opened again, and its close step; an area without such rooms does nothing.
+  void open_door();
+  void close_door();
   // Whether the gate of the town state's second value shows its murk (states 8 and 9);
   // clears the entry camera flag unless the gate was entered from a town.
   bool clear_gate_murk();
