@@ -10,6 +10,7 @@
 
 #include "area_fixture.h"
 #include "tovel/effect/host.h"
+#include "tovel/fieldui/state.h"
 #include "tovel/game/area_effects.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/fx.h"
@@ -110,6 +111,36 @@ TEST_F(AreaEffectsTest, SoundsComeInOrderWithTheEarAndFlashesTakeTheFreeNearFade
   scene->requests.clear();
   effect_list_pass(*scene);
   EXPECT_TRUE(scene->requests.empty());
+}
+
+TEST_F(AreaEffectsTest, PulsesStartAndStopTheFieldUisPulseAndNegativeOnesLeaveIt) {
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(scene->field_ui, nullptr);
+  const fieldui::PulseRecord started{12, 6, {0x3F839581u, 0}, 0x50808080u, {}, 1, 0, 1};
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> values;
+    fieldui::PulseRecord want;
+  } kCases[] = {
+      {"one frame starts it", {1}, {1, 6, {0x3F839581u, 0}, 0x50808080u, {}, 1, 0, 1}},
+      {"the last of several holds", {5, 12}, started},
+      {"a negative value leaves it", {12, 0xFFFFFFFFu}, started},
+      {"0 stops its count only", {12, 0}, {0, 6, {0x3F839581u, 0}, 0x50808080u, {}, 1, 0, 1}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->field_ui->pulse = {};
+    std::vector<effect::HostRequest> raised;
+    for (std::uint32_t v : c.values) raised.push_back(effect::HostRequest{{effect::tag::kSignal, v}});
+    raise(std::move(raised));
+    effect_list_pass(*scene);
+    EXPECT_EQ(scene->field_ui->pulse, c.want);
+  }
+  // A pulse of 0 on a record never started starts nothing.
+  scene->field_ui->pulse = {};
+  raise({effect::HostRequest{{effect::tag::kSignal, 0}}});
+  effect_list_pass(*scene);
+  EXPECT_EQ(scene->field_ui->pulse, fieldui::PulseRecord{});
 }
 
 TEST_F(AreaEffectsTest, AFrameHearsTheEffectsSoundsAfterTheNoticesOfTheWorldStep) {

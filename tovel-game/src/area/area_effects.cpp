@@ -5,6 +5,7 @@
 
 #include "area_log.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/fieldui/state.h"
 #include "tovel/game/fx.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/world.h"
@@ -23,7 +24,7 @@ void effects_say_once(bool& said, std::string_view what) {
   if (std::exchange(said, true)) return;
   kAreaLog.info("{} is not built yet", what);
 }
-bool said_hooks = false, said_pulses = false;
+bool said_hooks = false;
 
 }  // namespace
 
@@ -68,6 +69,16 @@ void effect_music_pass(AreaScene& scene, std::span<const world::EffectResult> mu
   }
 }
 
+void effect_pulses(fieldui::FieldUiState& ui, std::span<const std::int32_t> pulses) {
+  // A pulse of 1 or more frames starts the grey pulse of the effects, growing 1.028 a
+  // step; 0 stops it; a negative value leaves it.
+  constexpr std::uint32_t kPulseMode = 6, kPulseScale = 0x3F839581u, kPulseColour = 0x50808080u;
+  for (const std::int32_t v : pulses) {
+    if (v >= 1) ui.pulse = {v, kPulseMode, {kPulseScale, 0}, kPulseColour, {}, 1, 0, 1};
+    else if (v == 0) ui.pulse.count = 0;
+  }
+}
+
 void effect_music_pass(AreaScene& scene) {
   if (!scene.world || !scene.world->fx) return;
   const std::vector<world::EffectResult> music = scene.world->fx->take_results();
@@ -87,10 +98,12 @@ void effect_list_pass(AreaScene& scene) {
   for (const effect::HostRequest& r : host->take_fades()) {
     (void)scene.host.near_fade.fade.flash(static_cast<std::int16_t>(r.words[5] & 0xFFFFu), r.words[6]);
   }
-  // 3. and 4. The hooks go to the world and the pulses to the field UI, neither of which
-  //    takes them yet.
+  // 3. The hooks go to the world, which does not take them yet.
   if (!host->take_hooks().empty()) effects_say_once(said_hooks, "the world's handling of an effect's hook");
-  if (!host->take_pulses().empty()) effects_say_once(said_pulses, "the field UI's pulse of an effect");
+  // 4. The pulses set the field UI's pulse record.
+  std::vector<std::int32_t> pulses;
+  for (const effect::HostRequest& r : host->take_pulses()) pulses.push_back(static_cast<std::int32_t>(r.words[1]));
+  if (scene.field_ui) effect_pulses(*scene.field_ui, pulses);
   for (ModeRequest& r : out) scene.requests.push_back(std::move(r));
 }
 

@@ -43,6 +43,20 @@ struct WorldMenuRequest {
   std::uint16_t menu = 0;  // kinds 0 to 4
 };
 
+// The screen pulse an effect asked for: its frames, its mode, its scale (a console float
+// and the word after it), its colour, twenty spare bytes, and its on word, done byte and
+// visible byte.
+struct PulseRecord {
+  std::int32_t count = 0;
+  std::uint32_t mode = 0;
+  std::array<std::uint32_t, 2> scale{};
+  std::uint32_t colour = 0;
+  std::array<std::uint8_t, 20> spare{};
+  std::uint32_t on = 0;
+  std::uint8_t done = 0, visible = 0;
+  bool operator==(const PulseRecord&) const = default;
+};
+
 struct FieldUiState {
   MenuController ctrl;
   MenuHandlers handlers;
@@ -62,6 +76,8 @@ struct FieldUiState {
   bool slot_mode = false;
   std::uint8_t volume = 0;
   TalkPages talk_pages;  // the volume's talk pages; none in a state assembled from parts
+  // Set by the effects' pulses; nothing draws it yet.
+  PulseRecord pulse;
 
   // Identifies the volume, sets up the personal data, loads the scripts (events 2 to 4
   // fill the help maps), the optional "xdhmurk", the font and the textures. The first

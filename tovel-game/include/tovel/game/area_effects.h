@@ -3,6 +3,7 @@
 // records after the world's step, then the effect sounds and the screen fades. The
 // effect host keeps them in the order the effects raised them; the area takes each list
 // whole, so nothing is heard twice.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct EffectResult;
 }
 namespace tovel::fx {
 struct EffectSound;
+}
+namespace tovel::fieldui {
+struct FieldUiState;
 }
 
 namespace tovel {
@@ -30,6 +34,9 @@ std::vector<ModeRequest> effect_sound_requests(std::span<const fx::EffectSound> 
 void effect_music_pass(AreaScene& scene, std::span<const world::EffectResult> music);
 // Step 16 over what the world's effect hooks hand back.
 void effect_music_pass(AreaScene& scene);
+// The effects' pulses in order on the field UI's pulse record: 1 or more starts the
+// pulse for that many frames, 0 stops it, a negative value does nothing.
+void effect_pulses(fieldui::FieldUiState& ui, std::span<const std::int32_t> pulses);
 // Step 20: the effect host's sounds, then its fades on the first free layer of the near
 // fade (none free: the fade is lost); the requests are appended in one piece.
 void effect_list_pass(AreaScene& scene);
