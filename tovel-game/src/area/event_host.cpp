@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -220,7 +221,7 @@ std::int32_t party_display_id(const SaveData& save, std::int16_t pc) {
 }  // namespace area_events
 
 void AreaEventHost::info_lines(std::span<const std::string> lines) {
-  trace(fmt::format("info_lines {}", lines.size()));
+  trace(fmt::format(FMT_COMPILE("info_lines {}"), lines.size()));
   if (!scene.field_ui) return;
   std::vector<fieldui::Bytes> pieces;
   for (const std::string& line : lines) pieces.emplace_back(line.begin(), line.end());
@@ -228,7 +229,7 @@ void AreaEventHost::info_lines(std::span<const std::string> lines) {
 }
 
 void AreaEventHost::change_area(std::int32_t area, std::int32_t town) {
-  trace(fmt::format("change_area {} {}", area, town));
+  trace(fmt::format(FMT_COMPILE("change_area {} {}"), area, town));
   scene.world->change_town(area, town);
 }
 
@@ -238,7 +239,7 @@ void AreaEventHost::battle_ready() {
 }
 
 void AreaEventHost::change_scene(i16 area, i16 town, i16 field, i16 dungeon, i16 floor, i16 block) {
-  trace(fmt::format("change_scene {} {} {} {} {} {}", area, town, field, dungeon, floor, block));
+  trace(fmt::format(FMT_COMPILE("change_scene {} {} {} {} {} {}"), area, town, field, dungeon, floor, block));
   // The pending change carries the named area as the desktop's gate pick does: the
   // area's first word as the kind (never -1, so the change is always pending), its code
   // and words as the pick.
@@ -267,17 +268,17 @@ void AreaEventHost::message_open(const event::MessageRequest& request) {
 }
 
 void AreaEventHost::party_remove(i16 pc) {
-  trace(fmt::format("party_remove {}", pc));
+  trace(fmt::format(FMT_COMPILE("party_remove {}"), pc));
   scene.world->remove_party_member(pc);
 }
 
 void AreaEventHost::sound_effect(std::int32_t id) {
-  trace(fmt::format("sound_effect {}", id));
+  trace(fmt::format(FMT_COMPILE("sound_effect {}"), id));
   scene.host.requests.push_back(request::Se{id});
 }
 
 void AreaEventHost::item_get_menu(i16 pc, i16 category, i16 id, i16 num) {
-  trace(fmt::format("item_get_menu {} {} {} {}", pc, category, id, num));
+  trace(fmt::format(FMT_COMPILE("item_get_menu {} {} {} {}"), pc, category, id, num));
   if (!scene.field_ui) return;
   // The get-item menu shows the item of its key; a negative id marks the whole key as
   // no item.
@@ -292,12 +293,12 @@ void AreaEventHost::message_close() {
 }
 
 void AreaEventHost::target_forbid(bool on) {
-  trace(fmt::format("target_forbid {}", on));
+  trace(fmt::format(FMT_COMPILE("target_forbid {}"), on));
   if (scene.field_ui) scene.field_ui->target_forbid(on ? 1 : 0);
 }
 
 void AreaEventHost::change_request(std::int32_t num, std::int32_t sf) {
-  trace(fmt::format("change_request {} {}", num, sf));
+  trace(fmt::format(FMT_COMPILE("change_request {} {}"), num, sf));
   scene.host.requests.push_back(request::ChangeMode{num, sf});
 }
 
@@ -311,18 +312,18 @@ void AreaEventHost::play_pass_done() {
 }
 
 void AreaEventHost::set_frame_rate(i16 rate) {
-  trace(fmt::format("set_frame_rate {}", rate));
+  trace(fmt::format(FMT_COMPILE("set_frame_rate {}"), rate));
   if (rate > 0) scene.host.frame_rate_override = static_cast<std::uint32_t>(rate);
   else scene.host.frame_rate_override.reset();
 }
 
 void AreaEventHost::clear_gate_murk() {
   const bool shown = scene.world->clear_gate_murk();
-  trace(fmt::format("clear_gate_murk (gtMurkFlag {})", shown ? 1 : 0));
+  trace(fmt::format(FMT_COMPILE("clear_gate_murk (gtMurkFlag {})"), shown ? 1 : 0));
 }
 
 void AreaEventHost::condition_effect(bool on) {
-  trace(fmt::format("condition_effect {}", on));
+  trace(fmt::format(FMT_COMPILE("condition_effect {}"), on));
   scene.world->link.events.host.condition_effect = on ? 1 : 0;
 }
 
@@ -345,7 +346,7 @@ std::uint32_t AreaEventHost::area(i16 code) {
 }
 
 void AreaEventHost::fade(i16 count, i16 alpha, bool more, bool reset) {
-  trace(fmt::format("fade {} {} more={}", count, alpha, more));
+  trace(fmt::format(FMT_COMPILE("fade {} {} more={}"), count, alpha, more));
   area_events::fade_slots(scene.host, static_cast<std::uint16_t>(count), static_cast<std::uint16_t>(alpha), more,
                           reset);
 }
@@ -359,7 +360,7 @@ void AreaEventHost::hold(const event::HoldTarget& target) {
 }
 
 void AreaEventHost::room(i16 floor, i16 block) {
-  trace(fmt::format("room {} {}", floor, block));
+  trace(fmt::format(FMT_COMPILE("room {} {}"), floor, block));
   if (scene.world->change_room(floor, block) && scene.field_ui) scene.field_ui->ctrl.dim_state = kMapClosing;
 }
 
@@ -406,18 +407,18 @@ void AreaEventHost::end(event::HostTask task) {
 }
 
 void AreaEventHost::noise(std::int32_t level) {
-  trace(fmt::format("noise {}", level));
+  trace(fmt::format(FMT_COMPILE("noise {}"), level));
   if (scene.field_ui) scene.field_ui->noise(static_cast<std::int16_t>(level));
 }
 
 void AreaEventHost::sound(i16 cmd, i16 p0, i16 p1, i16 p2) {
-  trace(fmt::format("sound {} {} {} {}", cmd, p0, p1, p2));
+  trace(fmt::format(FMT_COMPILE("sound {} {} {} {}"), cmd, p0, p1, p2));
   if (auto r = area_events::sound_request(cmd, p0, p1, p2)) scene.host.requests.push_back(std::move(*r));
 }
 
 void AreaEventHost::trans(i16 ty, i16 code, bool on) {
   const bool done = scene.world->trans(ty, code, on ? 1 : 0);
-  trace(fmt::format("trans {} {} {}{}", ty, code, on, not_done(done)));
+  trace(fmt::format(FMT_COMPILE("trans {} {} {}{}"), ty, code, on, not_done(done)));
 }
 
 void AreaEventHost::camera(const event::CameraCommand& command) {
@@ -432,7 +433,7 @@ void AreaEventHost::map_on() {
 
 void AreaEventHost::remove(i16 ty, i16 code) {
   const bool done = scene.world->remove_character(ty, code);
-  trace(fmt::format("remove {} {}{}", ty, code, not_done(done)));
+  trace(fmt::format(FMT_COMPILE("remove {} {}{}"), ty, code, not_done(done)));
 }
 
 void AreaEventHost::gimmick(const event::GimmickCommand& command) {
@@ -469,7 +470,7 @@ void AreaEventHost::announce(const event::DesktopTarget& target) {
 }
 
 void AreaEventHost::menu_ban(bool on) {
-  trace(fmt::format("menu_ban {}", on));
+  trace(fmt::format(FMT_COMPILE("menu_ban {}"), on));
   if (scene.field_ui) scene.field_ui->menu_ban(on);
   // The world keeps the menu word the ban found, so lifting it can go back to it.
   world::EventHostWords& words = scene.world->link.events.host;
@@ -479,7 +480,7 @@ void AreaEventHost::menu_ban(bool on) {
 
 void AreaEventHost::enemy_put(i16 enemy, const event::EnemyPlace& at) {
   if (!at) {
-    trace(fmt::format("enemy_put {} (no position)", enemy));
+    trace(fmt::format(FMT_COMPILE("enemy_put {} (no position)"), enemy));
     return;
   }
   // A foe put at one of the scripts' positions also takes that position's angle.
@@ -490,13 +491,13 @@ void AreaEventHost::enemy_put(i16 enemy, const event::EnemyPlace& at) {
 }
 
 void AreaEventHost::open_menu(i16 num) {
-  trace(fmt::format("open_menu {}", num));
+  trace(fmt::format(FMT_COMPILE("open_menu {}"), num));
   if (scene.field_ui) scene.field_ui->open_menu(static_cast<std::uint16_t>(num));
 }
 
 void AreaEventHost::party_add(i16 pc) {
   const std::int32_t slot = scene.world->add_party_member(static_cast<std::uint16_t>(pc));
-  trace(fmt::format("party_add {}{}", pc, not_done(slot >= 0)));
+  trace(fmt::format(FMT_COMPILE("party_add {}{}"), pc, not_done(slot >= 0)));
   if (slot >= 0 && scene.field_ui && static_cast<std::size_t>(slot) < scene.field_ui->ctrl.menu_words.party_display.size())
     scene.field_ui->ctrl.menu_words.party_display[static_cast<std::size_t>(slot)] = area_events::party_display_id(save, pc);
 }
@@ -552,12 +553,12 @@ void AreaEventHost::item_get_menu_end() {
 std::int32_t AreaEventHost::message_check() {
   if (!scene.field_ui || !scene.ui_context) return 1;
   const std::uint32_t answer = scene.field_ui->message_check(scene.host.pad, *scene.ui_context);
-  if (answer != 0) trace(fmt::format("message_check {}", answer));
+  if (answer != 0) trace(fmt::format(FMT_COMPILE("message_check {}"), answer));
   return static_cast<std::int32_t>(answer);
 }
 
 void AreaEventHost::stream(i16 num) {
-  trace(fmt::format("stream {}", num));
+  trace(fmt::format(FMT_COMPILE("stream {}"), num));
   // A stream that cannot start counts as played: the script goes on.
   StreamResult started = std::unexpected(fmt::format("stream {}", num));
   if (num >= 0 && !scene.files) started = std::unexpected(fmt::format("stream {}: no DATA.BIN", num));
@@ -588,7 +589,7 @@ bool AreaEventHost::busy_stream() {
 }
 
 bool AreaEventHost::hodrin_colour(i16 code) {
-  trace(fmt::format("hodrin_colour {}", code));
+  trace(fmt::format(FMT_COMPILE("hodrin_colour {}"), code));
   const bool present = scene.world->chara_present(world::CharRef::member(8));
   scene.host.colour_task = ColourTask::make(save.u8_at(kColourKindByte), static_cast<std::uint16_t>(code), present);
   return scene.host.colour_task->result() != 0;
