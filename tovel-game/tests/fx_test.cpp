@@ -16,6 +16,7 @@
 #include "qrs_builder.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/note.h"
+#include "tovel/battle/tables.h"
 #include "tovel/effect/gimmick.h"
 #include "tovel/effect/heal.h"
 
@@ -298,6 +299,39 @@ TEST(GameEffectHost, AnswersFromTheBattleAndNeutrallyPastIt) {
   b.cx.hits = [&](const HostRequest& r) { hits.push_back(r.tag()); };
   for (std::uint32_t tag : {0u, 1u, 2u, 8u, 9u, 10u, 12u}) host.request(request_of(tag));
   EXPECT_EQ(hits, (std::vector<std::uint32_t>{0, 1, 8, 9, 10}));
+}
+
+TEST(GameEffectHost, AFoesSizeClassIsItsSpawnRowsUnlessTheSpawnIsFlagged) {
+  SmallBattle b;
+  battle::Tables tables;
+  tables.enemies.resize(2);
+  tables.enemies[0].ai.size_class = 3;
+  tables.enemies[1].ai.size_class = 1;
+  b.cx.tables = &tables;
+  b.foes[1].tag = 0;
+  fx::GameEffectHost host(b.cx);
+  struct Case {
+    const char* name;
+    std::uint32_t index, flags;
+    std::int32_t row;
+    std::uint32_t want;
+  } kCases[] = {
+      {"a live foe of row 0", 1, 0, 0, 3},
+      {"a live foe of row 1", 1, 0, 1, 1},
+      {"a flagged spawn", 1, 4, 0, 0},
+      {"a row past the table", 1, 0, 2, 0},
+      {"a negative row", 1, 0, -1, 0},
+      {"an empty foe state", 0, 0, 0, 0},
+      {"past the foe states", 5, 0, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.index < b.foes.size()) b.foes[c.index].spawn.flags = c.flags, b.foes[c.index].spawn.row = c.row;
+    EXPECT_EQ(host.chara_size_class(c.index), c.want);
+  }
+  b.cx.tables = nullptr;
+  b.foes[1].spawn = {};
+  EXPECT_EQ(host.chara_size_class(1), 0u) << "no tables, no class";
 }
 
 TEST(DrawEffectHost, GivesNeutralAnswersForWhatOnlyTheBattleKnows) {

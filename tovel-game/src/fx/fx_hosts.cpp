@@ -5,6 +5,7 @@
 #include "tovel/game/fx_hosts.h"
 
 #include "tovel/battle/chara.h"
+#include "tovel/battle/tables.h"
 
 namespace tovel::fx {
 namespace {
@@ -65,7 +66,12 @@ std::uint32_t GameEffectHost::chara_flags(std::uint32_t chara) {
 
 std::int32_t GameEffectHost::party_index(std::uint32_t) { return -1; }
 
-std::uint32_t GameEffectHost::chara_size_class(std::uint32_t) { return 0; }
+// A live foe's size class is its spawn record's foe row's; a flagged spawn has none.
+std::uint32_t GameEffectHost::chara_size_class(std::uint32_t index) {
+  if (!cx_.tables || !live_foe(cx_.foes, index)) return 0;
+  const battle::FoeSpawn& spawn = (*cx_.foes)[index].spawn;
+  return static_cast<std::uint32_t>(cx_.tables->size_class_of(spawn.flags, spawn.row));
+}
 
 std::int32_t GameEffectHost::chara_param(std::uint32_t chara, std::uint32_t) {
   const battle::Chara* c = slot(chara);

@@ -140,6 +140,7 @@ FxCallCx GameFx::call_cx() {
   cx.scene = &combat.scene;
   cx.members = &combat.members;
   cx.foes = &combat.enemy_states;
+  if (combat.shared) cx.tables = &combat.shared->tables;
   cx.acting = combat.player_slot;
   cx.bounds = fx_bounds(world_->wrap_bounds());
   cx.camera = &world_->camera.camera;

@@ -18,6 +18,10 @@
 #include "tovel/world/records.h"
 #include "tovel/world/scene.h"
 
+namespace tovel::battle {
+struct Tables;
+}
+
 namespace tovel::fx {
 
 // What one call of world combat shows the effect host: the battle's slots, member records
@@ -28,6 +32,8 @@ struct FxCallCx {
   const battle::Scene* scene = nullptr;
   const std::map<battle::Slot, world::MemberRecord>* members = nullptr;
   const std::vector<battle::EnemyState>* foes = nullptr;
+  // The battle tables a foe's size class is read from; none answers every class 0.
+  const battle::Tables* tables = nullptr;
   std::optional<battle::Slot> acting;
   ps2f::Vec4 bounds;
   effect::EffectView view;
