@@ -1,6 +1,7 @@
 // The questions the area's scripts ask while they run: where the player is, who is in
 // the party, whether a menu is open, where a marker stands, what the pad gave. They are
 // answered from riv everi, the field UI and the frame's pad, and write no trace line.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -11,7 +12,6 @@
 #include "tovel/game/special_areas.h"
 #include "tovel/world/chara/markers.h"
 #include "tovel/world/host_commands.h"
-#include "tovel/world/records.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -89,7 +89,7 @@ bool AreaEventHost::target_alive(std::uint32_t target, std::uint32_t, i16) {
 }
 
 std::optional<event::StoryAreaEntry> AreaEventHost::story_area(i16 code) const {
-  const SpecialAreaEntry* found = scene.host.special_areas.find(code);
+  const auto* found = scene.host.special_areas.find(code);
   if (!found) return std::nullopt;
   return story_area_entry(*found);
 }
