@@ -1,5 +1,6 @@
 // World combat's notices of a frame turned into sounds, voices, lines and rumble, against
 // a small town whose battle scene the test fills, with look-ups that record their calls.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -131,6 +132,34 @@ TEST_F(AreaNoticesTest, SkillWordsAndLinesNameTheSlotsCharacter) {
   EXPECT_EQ(words.sid, 12);
   EXPECT_EQ(words.event_running, false);
   EXPECT_EQ(scene->field_ui->chat_speakers(), std::vector<std::int32_t>{3});
+}
+
+TEST_F(AreaNoticesTest, APanelShakeNoteShakesThePartyPanelItNames) {
+  ASSERT_NE(scene->field_ui, nullptr);
+  using Bytes = std::array<std::uint8_t, 3>;
+  struct Case {
+    const char* name;
+    std::uint8_t tag;
+    std::int32_t slot, n;
+    Bytes shake, flash;
+  } kCases[] = {
+      {"a member's own panel", notice::kMemberNote, 1, 9, {0, 9, 0}, {0, 4, 0}},
+      {"the player's note too", notice::kPlayerNote, 0, 7, {7, 0, 0}, {4, 0, 0}},
+      {"a bare note's last panel", notice::kBattleNote, 2, 12, {0, 0, 12}, {0, 0, 4}},
+      {"named from the far end", notice::kBattleNote, -2, 9, {0, 4, 0}, {0, 0, 0}},
+      {"-3 is the first panel", notice::kMemberNote, -3, 9, {4, 0, 0}, {0, 0, 0}},
+      {"past the panels", notice::kMemberNote, 3, 9, {0, 0, 0}, {0, 0, 0}},
+      {"below the far end", notice::kMemberNote, -4, 9, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->field_ui->ctrl.panel_shake = {};
+    scene->field_ui->ctrl.panel_flash = {};
+    const CombatEvent e{.tag = c.tag, .note = battle::BattleNote{battle::note::PanelBure{.slot = c.slot, .n = c.n}}};
+    notice_mark_pass(*scene, std::vector<CombatEvent>{e});
+    EXPECT_EQ(scene->field_ui->ctrl.panel_shake, c.shake);
+    EXPECT_EQ(scene->field_ui->ctrl.panel_flash, c.flash);
+  }
 }
 
 TEST_F(AreaNoticesTest, DamageRumblesByTheValuesDigits) {

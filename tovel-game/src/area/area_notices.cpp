@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "tovel/audio/setbl.h"
+#include "tovel/fieldui/ctrl.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/world/combat.h"
@@ -170,6 +171,13 @@ void notice_mark_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
   for (const CombatEvent& e : notices) {
     if (!e.note) continue;
     if (e.tag != notice::kPlayerNote && e.tag != notice::kMemberNote && e.tag != notice::kBattleNote) continue;
+    // A shaken party panel: a member's own shakes by the note's amount and flashes; a
+    // member named from the far end (-3 to -1) shakes by 4.
+    if (const auto* b = std::get_if<battle::note::PanelBure>(&*e.note); b && scene.field_ui) {
+      if (b->slot >= 0 && b->slot <= 2) fieldui::shake_member_panel(*scene.field_ui, b->slot, static_cast<std::uint8_t>(b->n));
+      else if (b->slot >= -3 && b->slot <= -1) scene.field_ui->ctrl.panel_shake[static_cast<std::size_t>(b->slot + 3)] = 4;
+      continue;
+    }
     // A damage rumble of one, two or more digits, not from the player's own note.
     if (const auto* d = std::get_if<battle::note::DamageActuate>(&*e.note); d && e.tag != notice::kPlayerNote) {
       if (d->value < 1 || d->act == kNoticeQuietAct || !w.combat.shared) continue;
