@@ -558,24 +558,19 @@ struct HostBolt {
   int segments;
 };
 
-void host_attack_frame(std::vector<HostBolt>& bolts, std::array<std::array<float, 3>, 7>& members,
-                       std::array<float, 7>& stars, std::uint32_t& draw) {
-  const auto next = [&draw] {
-    draw = draw * 1664525u + 1013904223u;
-    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(draw)) * 0x1p-31);
-  };
-  float spin = next();
-  const float cs = std::cos(spin), sn = std::sin(spin);
-  for (auto& m : members) {
-    for (int lane = 0; lane < 3; ++lane) m[lane] = host_catmull_rom(0.4f, m[lane], m[lane] + 100.0f, -m[lane], 50.0f);
-    const float x = m[0] * cs - m[1] * sn, y = m[0] * sn + m[1] * cs;
-    benchmark::DoNotOptimize(x + y + m[2]);
-  }
+// The peers' generator: a linear congruential step read as a float in [-1, 1).
+float host_draw(std::uint32_t& draw) {
+  draw = draw * 1664525u + 1013904223u;
+  return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(draw)) * 0x1p-31);
+}
+
+// Every bolt segment's turn and step in host floats, the draws as the boss code takes them.
+void host_bolts(std::vector<HostBolt>& bolts, std::uint32_t& draw) {
   for (HostBolt& b : bolts) {
-    for (int k = 0; k < 6; ++k) (void)next();
+    for (int k = 0; k < 6; ++k) (void)host_draw(draw);
     float ex = b.x, ey = b.y, ez = b.z;
     for (int k = 0; k <= b.segments; ++k) {
-      const float yaw = next() * 3.14159274f, tilt = 0.5f + std::abs(next() * 0.9f);
+      const float yaw = host_draw(draw) * 3.14159274f, tilt = 0.5f + std::abs(host_draw(draw) * 0.9f);
       const float ct = std::cos(tilt), st = std::sin(tilt), cy = std::cos(yaw), sy = std::sin(yaw);
       std::array<float, 12> m{2 * cy, 2 * sy, 0, -ct * sy, ct * cy, st, st * sy, -st * cy, ct, ex, ey, ez};
       benchmark::DoNotOptimize(m);
@@ -584,6 +579,19 @@ void host_attack_frame(std::vector<HostBolt>& bolts, std::array<std::array<float
       ez += 200.0f * st;
     }
   }
+}
+
+void host_attack_frame(std::vector<HostBolt>& bolts, std::array<std::array<float, 3>, 7>& members,
+                       std::array<float, 7>& stars, std::uint32_t& draw) {
+  const auto next = [&draw] { return host_draw(draw); };
+  float spin = next();
+  const float cs = std::cos(spin), sn = std::sin(spin);
+  for (auto& m : members) {
+    for (int lane = 0; lane < 3; ++lane) m[lane] = host_catmull_rom(0.4f, m[lane], m[lane] + 100.0f, -m[lane], 50.0f);
+    const float x = m[0] * cs - m[1] * sn, y = m[0] * sn + m[1] * cs;
+    benchmark::DoNotOptimize(x + y + m[2]);
+  }
+  host_bolts(bolts, draw);
   for (float& t : stars) {
     const float u = 1.0f - t;
     const float b0 = u * u * u, b1 = 3 * t * u * u, b2 = 3 * t * t * u, b3 = t * t * t;
@@ -651,23 +659,7 @@ BENCHMARK(BM_ZenthraBallStormAndStarsInOnePool)->UseManualTime();
 // The storm's and the hell's float work in host floats: every bolt segment's turn, as in
 // the attack frame's peer, and the hell's rings' curve points per lane.
 void host_storm_and_hell(std::vector<HostBolt>& bolts, std::array<HostCurve, 3>& rings, std::uint32_t& draw) {
-  const auto next = [&draw] {
-    draw = draw * 1664525u + 1013904223u;
-    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(draw)) * 0x1p-31);
-  };
-  for (HostBolt& b : bolts) {
-    for (int k = 0; k < 6; ++k) (void)next();
-    float ex = b.x, ey = b.y, ez = b.z;
-    for (int k = 0; k <= b.segments; ++k) {
-      const float yaw = next() * 3.14159274f, tilt = 0.5f + std::abs(next() * 0.9f);
-      const float ct = std::cos(tilt), st = std::sin(tilt), cy = std::cos(yaw), sy = std::sin(yaw);
-      std::array<float, 12> m{2 * cy, 2 * sy, 0, -ct * sy, ct * cy, st, st * sy, -st * cy, ct, ex, ey, ez};
-      benchmark::DoNotOptimize(m);
-      ex += -200.0f * ct * sy;
-      ey += 200.0f * ct * cy;
-      ez += 200.0f * st;
-    }
-  }
+  host_bolts(bolts, draw);
   for (HostCurve& c : rings) {
     for (int lane = 0; lane < 3; ++lane) {
       benchmark::DoNotOptimize(host_catmull_rom(c.t, c.points[0][lane], c.points[1][lane], c.points[2][lane],

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lit_scene.h"
+#include "band_tables.h"
 #include "run_once.h"
 #include "tovel/stream/effect.h"
 #include "tovel/stream/gleamrot.h"
@@ -22,16 +23,6 @@ namespace {
 using namespace tovel;
 using UpdateClock = std::chrono::steady_clock;
 
-stream::SpecialTables band_tables() {
-  stream::SpecialTables t;
-  PartParam1070 p{};
-  p.values = {80.0f, 20.0f, 90.0f, 180.0f, 3.0f, 2.0f, 40.0f, 10.0f, 0.5f, 0.2f, 5.0f, 3.0f, 7.0f, 2.0f};
-  p.rate = 4096, p.rate_rand = 8192, p.life = 1 << 30;
-  t.str1070.blocks.assign(7, p);
-  t.str1070.models = {{0, std::bit_cast<std::uint32_t>(1.0f)}, {1, std::bit_cast<std::uint32_t>(0.5f)}};
-  return t;
-}
-
 void BM_StreamPlayerUpdateOf500LitObjects(benchmark::State& state) {
   auto made = bench_stream::lit_scene("str1070", 63, 8);
   if (!made) {
@@ -41,7 +32,7 @@ void BM_StreamPlayerUpdateOf500LitObjects(benchmark::State& state) {
   stream::StreamPlayer player;
   player.files = std::move(made->files);
   player.scene = std::move(made->scene);
-  player.specials = band_tables();
+  player.specials = stream::bench::band_tables();
   player.state = stream::kStreamPlaying;
   player.rng = 1;
   const std::vector<std::uint8_t> name{'s', 't', 'r', '1', '0', '7', '0'};

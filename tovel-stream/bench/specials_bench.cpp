@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "band_tables.h"
 #include "run_once.h"
 #include "trace_stream.h"
 #include "tovel/desktop/noise.h"
@@ -31,16 +32,6 @@ std::vector<stream::StreamFile> specials_scene() {
   return files;
 }
 
-stream::SpecialTables heavy_tables() {
-  stream::SpecialTables t;
-  PartParam1070 p{};
-  p.values = {80.0f, 20.0f, 90.0f, 180.0f, 3.0f, 2.0f, 40.0f, 10.0f, 0.5f, 0.2f, 5.0f, 3.0f, 7.0f, 2.0f};
-  p.rate = 4096, p.rate_rand = 8192, p.life = 1 << 30;
-  t.str1070.blocks.assign(7, p);
-  t.str1070.models = {{0, std::bit_cast<std::uint32_t>(1.0f)}, {1, std::bit_cast<std::uint32_t>(0.5f)}};
-  return t;
-}
-
 EventEffect burst_of(std::int32_t count) {
   EventEffect e{};
   e.f0 = 0.5f, e.f6 = -0.01f, e.f8 = 1.0f, e.f9 = 1.0f, e.f12 = 1.0f, e.f14 = 360.0f, e.f15 = 30.0f;
@@ -58,7 +49,7 @@ void BM_HeaviestSpecialsFrameBesideNoise(benchmark::State& state) {
   scene.reset_seek_table(files);
   scene.advance(files);
   const stream::SceneObjectQueries queries{files, &scene};
-  const auto tables = heavy_tables();
+  const auto tables = stream::bench::band_tables();
   std::uint64_t random = 1;
   const std::vector<std::uint8_t> name{'s', 't', 'r', '1', '0', '7', '0'};
   auto parts = stream::SceneSpecial::create(name, files, scene, tables, random);

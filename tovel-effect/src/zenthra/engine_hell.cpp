@@ -20,11 +20,7 @@ void EngineHellHost::request(const battle::EffectRequest& r) {
       const std::uint32_t code = static_cast<std::uint32_t>(r.head_value) * 256u + 20u;
       const std::optional<zb::EffectRows> rows = zb::effect_rows(code);
       if (!rows) return;
-      GeneratorPick pick;
-      pick.table = rows->record_table;
-      pick.row = rows->record_row;
-      const auto members = rows->member_rows();
-      for (std::size_t k = 0; k < members.size() && k < pick.items.size(); ++k) pick.items[k] = members[k];
+      const GeneratorPick pick = pick_of(*rows);
       EventPlace place;
       place.position = {le::u32(r.head.data() + 8), le::u32(r.head.data() + 12), le::u32(r.head.data() + 16),
                         le::u32(r.head.data() + 20)};

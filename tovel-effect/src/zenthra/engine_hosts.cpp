@@ -17,6 +17,15 @@ constexpr std::uint16_t kBoltLayer = 20;
 
 }  // namespace
 
+GeneratorPick pick_of(const zb::EffectRows& rows) {
+  GeneratorPick pick;
+  pick.table = rows.record_table;
+  pick.row = rows.record_row;
+  const auto members = rows.member_rows();
+  for (std::size_t k = 0; k < members.size() && k < pick.items.size(); ++k) pick.items[k] = members[k];
+  return pick;
+}
+
 void EngineBallHost::emit(const zb::magic_ball::BallCue& cue) {
   using Tag = zb::magic_ball::BallCue::Tag;
   switch (cue.tag) {
@@ -32,11 +41,7 @@ void EngineBallHost::emit(const zb::magic_ball::BallCue& cue) {
       const std::uint32_t code = cue.code();
       const std::optional<zb::EffectRows> rows = zb::effect_rows(code);
       if (!rows) return;
-      GeneratorPick pick;
-      pick.table = rows->record_table;
-      pick.row = rows->record_row;
-      const auto members = rows->member_rows();
-      for (std::size_t k = 0; k < members.size() && k < pick.items.size(); ++k) pick.items[k] = members[k];
+      const GeneratorPick pick = pick_of(*rows);
       EventPlace place;
       place.position = cue.point;
       if (cue.placement == 1) {

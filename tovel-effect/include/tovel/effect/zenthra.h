@@ -21,6 +21,10 @@ struct BossGenerators;
 class Elements;
 }  // namespace tovel::effect
 
+namespace tovel::battle::zenthra {
+struct EffectRows;
+}  // namespace tovel::battle::zenthra
+
 namespace tovel::effect::zenthra {
 
 namespace zb = battle::zenthra;
@@ -104,6 +108,8 @@ struct GeneratorPick {
   std::uint32_t row = 0;
   std::array<std::optional<std::uint32_t>, 4> items{};
 };
+// The pick of a code's effect rows: their record table and row, their members as items.
+GeneratorPick pick_of(const zb::EffectRows& rows);
 // One generator by code; its id is kept under the owner key unless the key's first byte
 // is 0xFF. None when the tables lack the row or the pick's table is past 6.
 std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& tables, std::uint32_t code,
