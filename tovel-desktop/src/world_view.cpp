@@ -1,4 +1,5 @@
 #include "tovel/desktop/layers.h"
+#include "tovel/desktop/view_shadow.h"
 
 namespace tovel::desktop {
 
@@ -9,9 +10,10 @@ WorldViewPart Layers::world_view(const std::array<float, 4>& shadow_light, const
   part.view.params.centre_y = (data.screen[1] + data.screen[3]) * 0.5f;
   part.view.params.near = data.near;
   part.view.params.far = data.far;
-  part.shadows.light_direction = shadow_light;
-  part.shadows.light_present = 1;
-  part.shadows.enabled = 1;
+  // The view data is the shadow light, and the set collects into the two default targets:
+  // a set with no light values and no targets could never hold a character's shadow. The
+  // Kanji blend table is the caller's to fill; without it the shadows count by zero values.
+  part.shadows = ShadowSet::make(shadow_light, view_shadow_light(data), {});
   part.shadows.level = 128;
   part.shadows.far_scale = 1000.0f;
   return part;

@@ -16,6 +16,7 @@
 #include "tovel/data/light.h"
 #include "tovel/data/model.h"
 #include "tovel/desktop/ps2f32.h"
+#include "tovel/desktop/view_shadow.h"
 #include "tovel/stream/draw.h"
 
 namespace tovel::stream {
@@ -90,20 +91,6 @@ float model_depth(const desktop::View& view, const desktop::ModelInfo& info, con
   return view.depth(std::array<float, 3>{value(at.x), value(at.y), value(at.z)});
 }
 
-
-// A console matrix as the shadow set takes it: host floats, row after row.
-std::array<float, 16> host_matrix(const Mat4& m) {
-  std::array<float, 16> out{};
-  for (int r = 0; r < 4; ++r) {
-    const Vec4& row = m[r];
-    out[std::size_t(4 * r)] = value(row.x);
-    out[std::size_t(4 * r + 1)] = value(row.y);
-    out[std::size_t(4 * r + 2)] = value(row.z);
-    out[std::size_t(4 * r + 3)] = value(row.w);
-  }
-  return out;
-}
-
 constexpr std::uint32_t k256 = 0x43800000u;  // 256.0
 // A shadow target of a shadow light: its records are drawn at the light's slot, counted at
 // a darkness of 0x20 in a picture of b x c texels with d samples d apart by e.
@@ -142,7 +129,7 @@ void draw_object_shadow(desktop::Layers& layers, LoadedFiles files, const Stream
   if (const auto m = models.find(o.model->id); m != models.end()) params = desktop::shadow_object_params(m->second, opacity);
   desktop::LightPointArg point = std::monostate{};
   if (params) point = *params;
-  set.draw(entry->second.mesh, entry->second.scale, host_matrix(scene.world_matrix(index)), point);
+  set.draw(entry->second.mesh, entry->second.scale, desktop::host_matrix(scene.world_matrix(index)), point);
 }
 }  // namespace
 
@@ -257,12 +244,9 @@ desktop::ShadowSet scene_shadows(const StreamScene& scene, const desktop::View& 
     set.parts.push_back(std::move(part));
   }
   set.light_present = 1;
-  set.light.matrix = host_matrix(view.matrix);
-  set.light.point_matrix = host_matrix(desktop::ViewParams::projection(view.camera.fov, view.params));
-  set.light.rect = scene_rect(scene).gs_bounds();
-  set.light.centre = {kGsOriginX, kGsOriginY};
-  set.light.near_depth = kShadowNear;
-  set.light.far_depth = kShadowFar;
+  set.light = desktop::view_shadow_light({view.matrix, desktop::ViewParams::projection(view.camera.fov, view.params),
+                                          scene_rect(scene).gs_bounds(), kGsOriginX, kGsOriginY, kShadowNear,
+                                          kShadowFar});
   set.far_scale = 1000.0f;
   set.level = 128;
   set.alpha_blend.assign(shadow_blends.begin(), shadow_blends.end());

@@ -11,10 +11,10 @@
 
 #include <fmt/format.h>
 
-#include "tovel/data/desktop_tables.h"
 #include "tovel/data/log.h"
 #include "tovel/data/store.h"
 #include "tovel/data/stream_tables.h"
+#include "tovel/desktop/view_shadow.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
@@ -32,13 +32,13 @@ constexpr log::Target kOpenLog{"tovel_stream"};
 // The volume's Kanji alpha blend table for the shadows; a volume without the group plays
 // its streams with shadows counted by zero values, which the first such open says.
 std::vector<std::uint64_t> shadow_blend_table(Volume volume, std::uint64_t stream) {
-  auto kanji = store::instance().group_checked<Kanji>(volume, store::Group::Kanji, &Kanji::read_checked);
-  if (!kanji) {
+  auto table = desktop::shadow_blend_table(volume);
+  if (!table) {
     static std::atomic_flag said;
-    if (!said.test_and_set()) kOpenLog.warn("stream {}: {}; shadows are counted without it", stream, kanji.error());
+    if (!said.test_and_set()) kOpenLog.warn("stream {}: {}; shadows are counted without it", stream, table.error());
     return {};
   }
-  return (*kanji)->alpha_blend_tbl;
+  return {table->begin(), table->end()};
 }
 
 bool same_member(const StreamTableEntry& a, const StreamTableEntry& b) {

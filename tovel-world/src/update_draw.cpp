@@ -4,6 +4,8 @@
 // bodies themselves are drawn by the characters; the world decides what, where and in
 // which order.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/noise.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/desktop/view_shadow.h"
 #include "tovel/world/chara/screen.h"
 #include "tovel/world/world.h"
 
@@ -35,6 +38,18 @@ constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
 constexpr std::int32_t kGsOriginX = 28672, kGsOriginY = 29184;
 
 float f32(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// The volume's blend table for the characters' shadows. A volume whose Kanji group cannot
+// be read counts them by zero values, said once; the failure is kept, so no later frame
+// reads the disc again for it.
+std::span<const std::uint64_t> shadow_blends(std::uint8_t volume) {
+  static std::array<std::atomic<bool>, 256> failed{};
+  if (failed[volume].load(std::memory_order_relaxed)) return {};
+  auto table = desktop::shadow_blend_table(Volume::from_index(volume));
+  if (table) return *table;
+  if (!failed[volume].exchange(true)) kDrawLog.warn("the shadows' blend table: {}; shadows are counted without it", table.error());
+  return {};
+}
 
 std::array<std::uint8_t, 4> rgba(std::uint32_t colour) {
   return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
@@ -128,7 +143,10 @@ void WorldState::draw_frame(desktop::Layers& layers, const ps2f::Mat4& screen) {
     }
   }
   desktop::WorldViewData view{vp, fixed_projection(), {1792, 1824, 2304, 2272}, 1792, 1824, 8.0f, 1048576.0f};
-  layers.set_view_part(desktop::Layers::world_view(shadow, view));
+  desktop::WorldViewPart part = desktop::Layers::world_view(shadow, view);
+  const auto blends = shadow_blends(volume);
+  part.shadows.alpha_blend.assign(blends.begin(), blends.end());
+  layers.set_view_part(std::move(part));
   // D2. Fog.
   if (common) fx->set_fog(common->fog);
 

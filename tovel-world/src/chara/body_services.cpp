@@ -6,6 +6,7 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/desktop/sprite.h"
+#include "tovel/desktop/view_shadow.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/chara/layers_target.h"
 #include "tovel/world/chara/model_lighting.h"
@@ -18,17 +19,7 @@
 namespace tovel::chara {
 namespace {
 
-gs::Mat4 host_matrix(const ps2f::Mat4& m) {
-  gs::Mat4 out{};
-  for (std::size_t r = 0; r < 4; ++r) {
-    const ps2f::Vec4& row = m.rows[r];
-    out[4 * r + 0] = std::bit_cast<float>(row.x);
-    out[4 * r + 1] = std::bit_cast<float>(row.y);
-    out[4 * r + 2] = std::bit_cast<float>(row.z);
-    out[4 * r + 3] = std::bit_cast<float>(row.w);
-  }
-  return out;
-}
+using desktop::host_matrix;
 
 // The object's texture scroll: the part's own offsets first (a posed node's, the field
 // water's), then the area's scrolls; none leaves its textures where they are.
@@ -71,11 +62,20 @@ void LayersTarget::draw_part(std::int16_t layer, const ps2f::Mat4&, const PartDr
   systems::draw_model_nodes(layers_, layer, layers_.view, instance);
 }
 
+// The shadow goes into the target of the draw's style (the second for a posed entry's
+// shadows) at the draw's level; the object's parameters are the point its shadow is cast
+// toward, and without them the point of the draw before stays. Level and target go back
+// to the defaults for the next draw.
 void LayersTarget::draw_shadow(const desktop::ShadowEntry& shadow, const ps2f::Mat4& matrix,
-                               const std::optional<ps2f::Vec4>&) {
-  layers_.shadows.level = shadow_level;
-  layers_.shadows.draw(shadow.mesh, shadow.scale, host_matrix(matrix), std::monostate{});
-  layers_.shadows.level = 128;
+                               const std::optional<ps2f::Vec4>& params) {
+  desktop::ShadowSet& set = layers_.shadows;
+  set.level = shadow_level;
+  set.part_index = shadow_style;
+  desktop::LightPointArg point = std::monostate{};
+  if (params) point = *params;
+  set.draw(shadow.mesh, shadow.scale, host_matrix(matrix), point);
+  set.level = 128;
+  set.part_index = 0;
 }
 
 // Each cell is drawn from the sprite as it came, at its own pen; the pen comes back as it
