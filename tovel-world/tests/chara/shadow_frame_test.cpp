@@ -129,5 +129,24 @@ TEST(WorldShadows, ACharactersShadowDarkensTheFloorUnderIt) {
   }
 }
 
+// The object's parameters are the point its shadow is cast toward, taken through the light
+// at the draw's matrix; a draw without them keeps the point of the draw before.
+TEST(WorldShadows, AnObjectsParametersAreTheShadowsLightPoint) {
+  desktop::Layers layers;
+  layers.set_view_part(desktop::Layers::world_view({0, 0, -1, 0}, overhead_view()));
+  LayersTarget target(layers);
+  const desktop::ShadowEntry shadow{std::make_shared<const desktop::ShadowMesh>(desktop::testing::cube_mesh(-4096, 4096)),
+                                    16.0f};
+  const ps2f::Mat4 at = ps2f::Mat4::from_translation({bits(256), bits(224), bits(64), ps2f::kOne});
+  target.draw_shadow(shadow, at, ps2f::Vec4{0, bits(10), 0, ps2f::kOne});
+  const desktop::ShadowSet& s = layers.shadows;
+  EXPECT_EQ(s.light_point_tag, 0u);
+  // (256, 234, 64) through the overhead light at w 16.
+  const std::array<float, 4> want{(256 + 1792) * kW, (2272 - 234) * kW, float(kFloorZ / 16) * kW + 64 * 4096 * kW, kW};
+  EXPECT_EQ(s.light_point, want);
+  target.draw_shadow(shadow, ps2f::Mat4::from_translation({bits(9), bits(9), bits(9), ps2f::kOne}), std::nullopt);
+  EXPECT_EQ(s.light_point, want) << "no parameters keep the point";
+}
+
 }  // namespace
 }  // namespace tovel::chara
