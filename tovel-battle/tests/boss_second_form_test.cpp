@@ -390,9 +390,102 @@ TEST(UlvarethSecond, TheImagesLaunchAPieceAtMostEveryEighthFrameBeforeNinetyAndE
   EXPECT_EQ(f.body.part.busy, 0);
 }
 
+// How many of the five roots stand (their stopped flag clear).
+std::size_t roots_up(SecondFight& f) {
+  std::size_t up = 0;
+  for (const Slot s : f.form().root_slots) {
+    const FoeRecord* foe = f.scene.at(s).foe();
+    up += foe != nullptr && foe->boss && foe->boss->part.hold == 0 ? 1 : 0;
+  }
+  return up;
+}
+
+TEST(UlvarethSecond, TheRootsRiseOneByOneStrikeWhileTheBurstLivesAndFadeBeforeTheActEnds) {
+  SecondFight f({18, 2, 30, -1});
+  Mt19937 mt;
+  f.ctx.rand = &mt;
+  ASSERT_EQ(f.body.part.act, 22);
+  std::size_t most_up = 0, rises = 0;
+  bool burst_seen = false, clip_drawn = false;
+  std::uint32_t frames = 0;
+  for (; frames < 3000 && f.body.part.act == 22; ++frames) {
+    f.frame();
+    most_up = std::max(most_up, roots_up(f));
+    burst_seen = burst_seen || f.form().object_wait != 0;
+    for (const BattleCommand& c : f.ctx.commands) {
+      if (const auto* cue = std::get_if<cmd::Cue>(&c); cue != nullptr && cue->cue == 206) ++rises;
+      if (const auto* m = std::get_if<cmd::ModelCommand>(&c); m != nullptr && m->clip == "ANM_ex8natc4") clip_drawn = true;
+    }
+    f.ctx.commands.clear();
+  }
+  EXPECT_NE(f.body.part.act, 22) << "the act ended at step " << f.body.part.act_step() << " counter "
+                                 << f.body.part.act_counter() << " frame " << (f.body.part.motion.frame >> 8);
+  EXPECT_EQ(most_up, 5u) << "all five roots stood at once";
+  EXPECT_GE(rises, 5u) << "one cue per root risen";
+  EXPECT_TRUE(burst_seen);
+  EXPECT_TRUE(clip_drawn);
+  EXPECT_EQ(f.form().bursts, 1);
+  EXPECT_EQ(roots_up(f), 0u) << "the roots went back under as the burst ended";
+  EXPECT_EQ(f.body.part.busy, 0);
+  EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
+  EXPECT_EQ(f.boss().guard[0], 0);
+  EXPECT_EQ(f.boss().guard[1], 0);
+}
+
+TEST(UlvarethSecond, TheRootsStopAtOnceWhenTheWholePartyGoesDownDuringTheStrikes) {
+  SecondFight f({18, 2, 30, -1});
+  Mt19937 mt;
+  f.ctx.rand = &mt;
+  std::uint32_t frames = 0;
+  for (; frames < 3000 && !(f.body.part.act == 22 && f.body.part.act_step() == 7); ++frames) f.frame();
+  ASSERT_EQ(f.body.part.act_step(), 7);
+  for (std::size_t m = 0; m < 3; ++m) f.member(m).state = 2;
+  for (int i = 0; i < 60 && f.body.part.act == 22; ++i) f.frame();
+  EXPECT_NE(f.body.part.act, 22) << "the first strike on nobody ended the act";
+  EXPECT_EQ(roots_up(f), 0u) << "every root went inactive";
+  EXPECT_LE(f.body.part.act_counter(), 1u);
+}
+
+TEST(UlvarethSecond, TheStrikesNotesGiveTheFormOnlyTheReportsAimedBackAtIt) {
+  struct Case {
+    const char* name;
+    BattleNote note;
+    std::uint16_t hit_before;
+    bool kept_in_list;
+    std::int16_t hp_after;
+    std::optional<Slot> target_after;
+  };
+  const Slot boss = testkit::kBossSlot;
+  const std::vector<Case> cases{
+      {"a life drain heals the form", note::Affect{9, {200, 0, 0}, Who::chara(boss), Who::chara(1)}, 0, false, 1200, 1},
+      {"the strike's target by tag", note::Affect{9, {50, 0, 0}, Who::me(), Who::target()}, 0, false, 1050, 2},
+      {"nobody as the source", note::Affect{7, {10, 0, 0}, Who::chara(boss), Who::nobody()}, 0, false, 1010, std::nullopt},
+      {"a report on a member stays", note::Affect{1, {300, 0, 0}, Who::chara(1), Who::chara(boss)}, 0, true, 1000, 0},
+      {"another kind stays", note::Critical{Who::chara(boss)}, 0, true, 1000, 0},
+      {"a slot cut to a tenth takes nothing", note::Affect{9, {200, 0, 0}, Who::chara(boss), Who::chara(1)}, 13, false,
+       1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecondFight f({18, 2, 30, -1});
+    f.boss().hp = 1000;
+    f.boss().max_hp = 30000;
+    f.boss().target = Slot{0};
+    f.boss().affect_kind = c.hit_before;
+    f.ctx.current = boss;
+    f.ctx.notes.clear();
+    f.ctx.notes.push_back(note::Cure{Who::chara(0)});
+    f.ctx.notes.push_back(c.note);
+    second::apply_notes(f.body.part, f.form(), f.ctx, 1, Slot{2});
+    EXPECT_EQ(f.ctx.notes.size(), c.kept_in_list ? 2u : 1u);
+    EXPECT_EQ(f.boss().hp, c.hp_after);
+    EXPECT_EQ(f.boss().target, c.target_after);
+  }
+}
+
 TEST(UlvarethSecond, ASeededSoakWithRandomHitsLeaksNoPoolObjectAndLeavesNoActUnended) {
-  SecondFight f({1, 2, 10, 14, 2, 10, 15, 2, 10, 16, 2, 10, 17, 2, 10, 3, 6, 300, -1},
-                {16, 2, 10, 15, 2, 10, 1, 2, 10, 14, 2, 10, -1}, 32000);
+  SecondFight f({1, 2, 10, 14, 2, 10, 15, 2, 10, 16, 2, 10, 17, 2, 10, 18, 2, 10, 3, 6, 300, -1},
+                {16, 2, 10, 15, 2, 10, 1, 2, 10, 14, 2, 10, 18, 2, 10, -1}, 32000);
   if (f.tables.skills.size() < 245) f.tables.skills.resize(245);
   Mt19937 draws, blows;
   f.ctx.rand = &draws;
@@ -422,7 +515,7 @@ TEST(UlvarethSecond, ASeededSoakWithRandomHitsLeaksNoPoolObjectAndLeavesNoActUne
     last_act = f.body.part.act;
     longest = std::max(longest, held);
   }
-  for (const std::int16_t act : {3, 4, 5, 6, 7, 16, 21}) EXPECT_TRUE(acts.contains(act)) << act;
+  for (const std::int16_t act : {3, 4, 5, 6, 7, 16, 21, 22}) EXPECT_TRUE(acts.contains(act)) << act;
   EXPECT_LT(most, 300u) << "every stardust, bolt, piece mark and wave is freed by its life or its step";
   EXPECT_LT(longest, 1500u) << "every act ends; the last was " << f.body.part.act << " at step " << f.body.part.act_step();
   EXPECT_EQ(f.body.part.hold, 0) << "the soak's blows leave it standing";

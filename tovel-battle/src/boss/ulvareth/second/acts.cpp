@@ -2,21 +2,18 @@
 // flinches, the charge and the walk, with the roots' own frame beside them. The barrier,
 // the weakening and the defeat are in staged.cpp.
 #include <array>
-#include <atomic>
 #include <cstring>
 
 #include "boss/ulvareth/second/detail.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 
 namespace tovel::battle::ulvareth::second {
 
 namespace {
 
 using namespace detail;
-const log::Target kSecondLog{"tovel_battle::ulvareth_second"};
 constexpr std::uint32_t kChargeTop = bits(50.0f), kChargeNear = bits(200.0f), kWalkSpeed = bits(30.0f);
 constexpr std::uint32_t kArenaHalf = bits(1000.0f), kShake = bits(30.0f), kRootFade = bits(1.0f / 15.0f);
 constexpr std::int16_t kRootStunFrames = 61;
@@ -213,14 +210,6 @@ void resume_rule(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   }
 }
 
-void detail::unbuilt_attack(BossPart& part, SecondForm& form, BattleCtx& ctx) {
-  static std::array<std::atomic<bool>, 32> told{};
-  const auto act = static_cast<std::size_t>(part.act) & 31u;
-  if (!told[act].exchange(true)) kSecondLog.warn("Ulvareth's second form's act {} is not built yet", part.act);
-  part.busy = 0;
-  resume_rule(part, form, ctx);
-}
-
 void detail::run_roots(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   const Slot was = ctx.current;
   for (boss::LentPart& root : form.roots.entries) {
@@ -252,7 +241,7 @@ void think(BossPart& part, SecondForm& form, BattleCtx& ctx) {
       return;
     case kWaveAct: wave(part, form, ctx); return;
     case kImagesAct: images_attack(part, form, ctx); return;
-    case kRootsAct: unbuilt_attack(part, form, ctx); return;
+    case kRootsAct: roots_attack(part, form, ctx); return;
     case kStardustAct: stardust_attack(part, form, ctx); return;
     case kDanceAct: dance(part, form, ctx); return;
     case kSkillAct: skill_attack(part, form, ctx); return;

@@ -65,8 +65,8 @@ void every_member(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void images_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void stardust_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void dance(BossPart& part, SecondForm& form, BattleCtx& ctx);
-// The root attack (act 22), still to come: it says so once and ends at once.
-void unbuilt_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
+// The root attack (act 22).
+void roots_attack(BossPart& part, SecondForm& form, BattleCtx& ctx);
 // Phase 2: the five roots in order.
 void run_roots(BossPart& part, SecondForm& form, BattleCtx& ctx);
 

@@ -55,6 +55,15 @@ struct SecondWords {
   std::uint32_t object_wait = 0;
   std::int32_t object = 0;
   std::array<Slot, kRoots> root_slots{};
+  // Act 22: the clip drawn at the target with its strength and end, where the form set
+  // out, the camera's eye and target as the act last kept them, the walk direction and
+  // the camera's distance of its swing round the point, and the bursts it raised.
+  Motion natc;
+  std::uint32_t natc_alpha = 0;
+  std::uint8_t natc_end = 0;
+  ps2f::Vec4 start, eye_copy, target_copy;
+  std::uint32_t walk_direction = 0, camera_distance = 0;
+  std::int32_t bursts = 0;
   // Act 20's centre, direction, step length, trail counter and stage.
   ps2f::Vec4 dance_centre;
   std::uint32_t dance_angle = 0, dance_radius = 0;
@@ -91,6 +100,14 @@ Boss set_up(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& orient
 void step(SecondForm& form, std::uint8_t phase, BossPart& part, BattleCtx& ctx);
 void think(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void react_to_hit(BossPart& part, SecondForm& form, BattleCtx& ctx);
+// A staged act's ending without the fade (busy off, hits back, the saved view) and then
+// the resume rule.
+void resume(BossPart& part, SecondForm& form, BattleCtx& ctx);
+// The strike's notes from the mark on: a hit report of the blow aimed back at the form
+// (its drains) becomes the form's own hit report; every other note stays in the list.
+void apply_notes(BossPart& part, SecondForm& form, BattleCtx& ctx, std::size_t mark, std::optional<Slot> target);
+// The clip drawn at the target while its strength is above 0.
+void draw_natc(BossPart& part, SecondForm& form, BattleCtx& ctx);
 
 // The pattern operations: set 0 reads `ulvareth_b_normal`, set 1 `ulvareth_b_super`.
 void start_pattern_set(BossPart& part, SecondForm& form, BattleCtx& ctx, std::int32_t set);
