@@ -6,6 +6,9 @@
 // pool's kind-6 pass through the battle host, a frame at a time over the attack's whole
 // life (target 40 us a frame; its heaviest frame 100 us), beside the same steps on native
 // floats.
+// One frame of Zenthra's fourth fight's lists with every system a stub that only counts
+// its call (target 5 us), beside the same calls made straight through a table of function
+// pointers: the dispatch alone, the lists' own steps included.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "tovel/battle/boss/brannoch/eff.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/pool.h"
+#include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/zenthra/hell.h"
 #include "tovel/data/mt19937.h"
 
@@ -266,6 +270,80 @@ void BM_ZenthraHellWithFiveRings(benchmark::State& state) {
   state.counters["phase"] = static_cast<double>(hell.phase);
 }
 BENCHMARK(BM_ZenthraHellWithFiveRings)->UseManualTime();
+
+// The stub systems: each call counts, and while a frame is being written down its
+// (kind, phase) goes into the list the peer replays.
+struct StubCalls {
+  std::int64_t calls = 0;
+  bool recording = false;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> seen;
+};
+StubCalls g_stub;
+
+void stub_prepare(BossSystem& /*system*/, Boss& /*body*/, BattleCtx& /*ctx*/) { ++g_stub.calls; }
+void stub_step(BossSystem& system, std::uint8_t phase, BossPart& /*part*/, BossSystems& /*others*/,
+               BattleCtx& /*ctx*/) {
+  ++g_stub.calls;
+  if (g_stub.recording) g_stub.seen.emplace_back(system.kind, phase);
+}
+const BossSystemOps kStubOps{stub_prepare, stub_step, nullptr};
+
+// The peer: the frame's calls made through a flat table, as a hand-written switch would.
+using PeerCall = void (*)(std::uint8_t kind, std::uint8_t phase, std::int64_t& sink);
+void peer_call(std::uint8_t kind, std::uint8_t phase, std::int64_t& sink) { sink += kind ^ phase; }
+
+void BM_ZenthraFourthFightDispatch(benchmark::State& state) {
+  testkit::BossFight f;
+  const BossDef* def = boss_def(15);
+  if (def == nullptr) {
+    state.SkipWithError("no def for Zenthra's fourth fight");
+    return;
+  }
+  Boss body;
+  body.def = def;
+  body.systems = systems::from_kinds(def->kinds);
+  for (auto& [kind, system] : body.systems) system.ops = &kStubOps;
+  body.part.hold = 0;
+  f.ctx.current = testkit::kBossSlot;
+  auto one_frame = [&] {
+    f.ctx.current = testkit::kBossSlot;
+    systems::run_second_list(body, f.ctx);
+    (void)body.take_instructions();
+    systems::run_first_list(body, f.ctx);
+    body.begin_frame(f.ctx);
+  };
+  // The first frames differ from the steady ones (nested lists settle): the peer replays
+  // a steady frame.
+  for (int i = 0; i < 4; ++i) one_frame();
+  g_stub.seen.clear();
+  g_stub.recording = true;
+  one_frame();
+  g_stub.recording = false;
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>> calls = g_stub.seen;
+  const std::vector<PeerCall> table(calls.size(), peer_call);
+  std::int64_t sink = 0;
+  double ours = 0, theirs = 0;
+  std::int64_t frames = 0;
+  const std::int64_t calls_before = g_stub.calls;
+  for (auto _ : state) {
+    f.ctx.commands.clear();
+    f.ctx.notes.clear();
+    ours += time_ns(one_frame);
+    theirs += time_ns([&] {
+      for (std::size_t i = 0; i < calls.size(); ++i) table[i](calls[i].first, calls[i].second, sink);
+    });
+    benchmark::DoNotOptimize(sink);
+    ++frames;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(frames));
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["calls_per_frame"] = static_cast<double>(g_stub.calls - calls_before) / n;
+  state.counters["system_steps_per_frame"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_ZenthraFourthFightDispatch)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle
