@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/boss_kit.h"
+#include "support/defs_battle.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/systems.h"
 
@@ -253,6 +254,46 @@ TEST(BossDefs, EveryFightsListsFindTheirSystemsAmongItsKinds) {
     }
     for (std::size_t i = 0; i < def->kinds.size(); ++i) EXPECT_EQ(f.body.systems[i].first, def->kinds[i]);
   }
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// The defs scenario: each numbered def's lists over recording stubs call its systems in
+// the order its tables write out, frame after frame, and phases are passed as written.
+TEST(BossDefsScenario, EveryDefsListsCallItsSystemsInTheOrderItsTablesWriteOut) {
+  const auto frames = testkit::run_defs_scenario("defs", 100, 0);
+  ASSERT_TRUE(frames.has_value());
+  ASSERT_EQ(frames->size(), 100u);
+  std::vector<std::string> expected;
+  std::size_t defs = 0;
+  for (std::uint16_t n = 0; n <= 20; ++n) {
+    const BossDef* def = boss_def(n);
+    if (def == nullptr) continue;
+    ++defs;
+    const std::vector<std::string> calls = testkit::written_calls(n, *def, false);
+    expected.insert(expected.end(), calls.begin(), calls.end());
+  }
+  EXPECT_GE(defs, 10u) << "the numbered fights with defs";
+  EXPECT_FALSE(expected.empty());
+  for (std::size_t f = 0; f < frames->size(); ++f) {
+    SCOPED_TRACE(f);
+    std::vector<std::string> calls;
+    std::size_t prepares = 0;
+    for (const std::string& line : (*frames)[f].transcript) {
+      if (line.find(" prepare ") != std::string::npos) {
+        ++prepares;
+      } else {
+        calls.push_back(line);
+      }
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_GT(prepares, 0u) << "each frame's start prepares the systems";
+  }
+  EXPECT_FALSE(testkit::run_defs_scenario("def", 1, 0).has_value());
 }
 
 }  // namespace

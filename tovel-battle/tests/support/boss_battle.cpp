@@ -6,6 +6,7 @@
 #include "battle_kit.h"
 #include "damage_kit.h"
 #include "duskel_battle.h"
+#include "defs_battle.h"
 #include "first_battle.h"
 #include "float_bits.h"
 #include "parts_battle.h"
@@ -317,6 +318,7 @@ std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view n
   if (auto tessik = run_tessik_scenario(name, frames, seed)) return tessik;
   if (auto duskel = run_duskel_scenario(name, frames, seed)) return duskel;
   if (auto zenthra = run_zenthra_scenario(name, frames, seed)) return zenthra;
+  if (auto defs = run_defs_scenario(name, frames, seed)) return defs;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   return run_frames(battle, frames);
