@@ -136,20 +136,31 @@ TEST(ConvergenceBody, TheFinaleOfElementSixStartsTheBlastGeneratorWhenItsTemplat
   }
 }
 
-// Every request of a level 4 cast of each element and, each fifth frame, its body's
-// parts: state and place as bits.
+// Every request of a level 4 cast of each element, the random draws of every frame that
+// drew and, each fifth frame, its body's parts: state and place as bits.
 std::vector<std::string> finale_trace() {
   std::vector<std::string> lines;
   for (const std::int32_t row : {216, 236, 248, 268, 280}) {
     BodyRig s;
     s.cast_at(row);
     lines.push_back(fmt::format("row {}", row));
+    std::size_t draws = s.host.battle_draws;
+    std::uint64_t generator = s.host.random_state();
+    lines.push_back(fmt::format("start r{}:{:016x}", draws, generator));
     for (int f = 0; f <= 400; ++f) {
       s.cast().frame = std::uint32_t(f);
       s.world.requests.clear();
       s.world.start_spell(s.host, 7);
       const bool ended = s.cast().finished != 0;
       if (!ended) s.world.update(s.host);
+      // Every random draw shows: the battle's count and the host generator's state, on
+      // each frame that drew.
+      const std::uint64_t state = s.host.random_state();
+      if (s.host.battle_draws != draws || state != generator) {
+        draws = s.host.battle_draws;
+        generator = state;
+        lines.push_back(fmt::format("{} r{}:{:016x}", f, draws, generator));
+      }
       for (const HostRequest& r : s.world.requests) {
         std::string line = fmt::format("{} request", f);
         for (const std::uint32_t w : r.words) line += fmt::format(" {:x}", w);
