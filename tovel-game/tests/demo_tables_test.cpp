@@ -9,12 +9,15 @@
 
 #include <fmt/format.h>
 
+#include "demo_disc.h"
 #include "demo_tables.h"
 #include "late_disc.h"
 #include "manifest_programs.h"
 #include "manifest_values.h"
 #include "tovel/gen/group.h"
+#include "tovel/data/archive.h"
 #include "tovel/data/area.h"
+#include "tovel/data/newgame.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/data/field.h"
@@ -55,6 +58,23 @@ std::vector<std::string> area_lines(const AreaTable& t) {
     }
   lines.push_back(fmt::format("volume {}", t.volume_num));
   return lines;
+}
+
+// The member the console's invite brings: the new-game table's third row names a body
+// the volume's DATA.BIN carries, so the next area can load him; the other two keep none.
+TEST(DemoTables, TheThirdCharacterIsAMemberWhoseBodyTheVolumeCarries) {
+  const auto files = test::demo_group_files();
+  const auto& bytes = files.at("newgame");
+  store::TableReader reader("newgame", bytes);
+  const NewGame newgame = NewGame::read(reader);
+  ASSERT_EQ(newgame.chars.size(), 3u);
+  EXPECT_EQ(newgame.chars[1].field1, std::optional<std::string_view>("Wren"));
+  EXPECT_EQ(newgame.chars[2].field1, std::optional<std::string_view>(test::kDemoMemberName));
+  ASSERT_EQ(newgame.chars[2].field2, std::optional<std::string_view>(test::kDemoMemberBody));
+  EXPECT_FALSE(newgame.chars[1].field2.has_value() && !newgame.chars[1].field2->empty());
+  auto data = Archive::open(test::demo_volume_data_bin(false));
+  ASSERT_TRUE(data.has_value());
+  EXPECT_NE((*data)->find(test::kDemoMemberBody), nullptr);
 }
 
 TEST(DemoTables, EveryKitFileDecodesAndEncodesBack) {

@@ -2,6 +2,7 @@
 // its pace, its place actions, and the generators it lends the field UI.
 #include "tovel/game/area_scene.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -189,9 +190,19 @@ std::string AreaScene::status_text() const {
   std::string fades;
   for (std::size_t i = 0; i < host.far_fade.fade.layers.size(); ++i)
     if (host.far_fade.fade.layers[i].flags & demo::FadeLayer::kActive) fades += fmt::format(" - fade {}", i);
-  return fmt::format("The Quarl - {} - {} - Coryl at ({:.1f}, {:.1f}, {:.1f}) act {} speed {}{}{}{}{}{}", state, place,
+  // The party members standing in the area, where they are and what they do.
+  std::string members;
+  for (std::size_t k = 1; k < w.party.party_ids.size(); ++k) {
+    const std::int32_t id = w.party.party_ids[k];
+    const auto pair = std::ranges::find(w.combat.pairs, id, &world::SceneEntry::id);
+    if (id < 0 || pair == w.combat.pairs.end() || pair->slot >= w.combat.scene.slot_count()) continue;
+    const ps2f::Vec4& at = w.combat.scene.at(pair->slot).pos;
+    members += fmt::format(" - member {} at ({:.1f}, {:.1f}, {:.1f}) act {}", id, float_of(at.x), float_of(at.y),
+                           float_of(at.z), world::combat_ops(w.combat).current_action(w, pair->slot));
+  }
+  return fmt::format("The Quarl - {} - {} - Coryl at ({:.1f}, {:.1f}, {:.1f}) act {} speed {}{}{}{}{}{}{}", state, place,
                      float_of(player.position.x), float_of(player.position.y), float_of(player.position.z), action, speed,
-                     target_text, menu, leave, event_text, fades);
+                     members, target_text, menu, leave, event_text, fades);
 }
 
 std::optional<bool> AreaScene::pause_block() {

@@ -159,6 +159,8 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // save naming another.
   b.add("ctu1body", test::special_body_file());
   b.add("cwdhsw02", test::weapon_file("cwdhsw02", {"r", "l"}));
+  // The body of the member the new-game table adds.
+  b.add(std::string(kDemoMemberBody), test::member_body_file(kDemoMemberBody));
   return b.build();
 }
 

@@ -14,6 +14,8 @@
 #include "record_writer.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/combat_tables.h"
+#include "tovel/data/newgame.h"
+#include "tovel/data/table_reader.h"
 #include "tovel/data/tables.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/world/combat/setup.h"
@@ -169,6 +171,22 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   fieldui.item_tags = {"Items", "Equipment", "Kind 11", "Kind 12", "Key Items"};
   out[std::string(store::group_name(store::Group::FieldUi))] = record_bytes(fieldui);
   out[std::string(store::group_name(store::Group::Battle))] = record_bytes(demo_battle());
+  // The story kit's three characters become the demonstration's own: the player, a
+  // companion no area loads, and the member the console's invite brings into the next
+  // area, whose body is the volume's file of that name and whose battle values are the
+  // player's.
+  Bytes& newgame_bytes = out.at(std::string(store::group_name(store::Group::NewGame)));
+  store::TableReader reader("the demonstration's new-game table", newgame_bytes);
+  NewGame newgame = NewGame::read(reader);
+  if (newgame.chars.size() != 3)
+    fatal(fmt::format("the demonstration's new-game table has {} characters, not the kit's three", newgame.chars.size()));
+  newgame.chars[1].field1 = "Wren";
+  CharacterRow member = newgame.chars[0];
+  member.field1 = kDemoMemberName;
+  member.field2 = kDemoMemberBody;
+  newgame.chars[2] = member;
+  Bytes with_member = record_bytes(newgame);
+  newgame_bytes = std::move(with_member);
   // The sprite colours the field menus draw their windows and rows with: the kit's are
   // all but black, so a menu's rows would not be seen. A dark blue for windows, the
   // kit's yellow, and white for the text of a list's rows.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "iso_builder.h"
@@ -19,6 +20,9 @@ struct FieldTable;
 
 namespace tovel::test {
 
+// The member a new game's table adds to the kits' two characters (id 2), and the file of
+// his body the demonstration volume carries.
+inline constexpr std::string_view kDemoMemberName = "Tessaly", kDemoMemberBody = "ctu2body";
 // The kits' group files for volume index 0, by group name ("desktop", "party_chat", ...),
 // the placement groups ("area") among them.
 std::map<std::string, std::vector<std::uint8_t>> demo_group_files();
