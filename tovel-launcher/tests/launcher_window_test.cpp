@@ -1,10 +1,12 @@
 // The launcher's window under a private X server (and SDL's offscreen driver): its
 // pixels against the layout's sizes and colours, keyboard and a virtual gamepad moving
-// the focus and activating controls, the close prompt, and a found disc added.
+// the focus and activating controls, the close prompt, a found disc added, and the
+// Database page over built volumes.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/events/event.h"
 #include "tovel/game/settings_file.h"
 #include "tovel/launcher/launcher_window.h"
 #include "tovel/launcher/page_items.h"
@@ -89,6 +92,20 @@ void key(SDL_Keycode sym) {
   ev.key.keysym.sym = sym;
   SDL_PushEvent(&ev);
   ev.type = SDL_KEYUP;
+  SDL_PushEvent(&ev);
+}
+
+// One notch of the wheel down, with the pointer over the point.
+void wheel_down(ui::Point p) {
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION;
+  ev.motion.x = int(p.x);
+  ev.motion.y = int(p.y);
+  SDL_PushEvent(&ev);
+  ev = {};
+  ev.type = SDL_MOUSEWHEEL;
+  ev.wheel.y = -1;
+  ev.wheel.preciseY = -1;
   SDL_PushEvent(&ev);
 }
 
@@ -834,9 +851,44 @@ void typed(SDL_Keycode sym, const char* text) {
   SDL_PushEvent(&ev);
 }
 
+// The map's screen pixels against the BMP the Database wrote, the picture's pixels
+// blown up to the 240-px square: a picture pixel's screen centre is compared wherever
+// its neighbours share its colour, so the filtered texture must meet it exactly.
+void expect_field_map_drawn(const ui::Image& image, ui::Rect map, const std::vector<std::uint8_t>& file) {
+  EXPECT_FLOAT_EQ(map.w, 240);
+  EXPECT_FLOAT_EQ(map.h, 240);
+  const auto bmp = field_bmp_image(file);
+  ASSERT_TRUE(bmp);
+  ASSERT_EQ(bmp->width, bmp->height);
+  ASSERT_GT(bmp->width, 0);
+  const int scale = 240 / bmp->width;
+  ASSERT_EQ(scale * bmp->width, 240) << bmp->width;
+  const auto at = [&](int x, int y) {
+    const std::size_t i = (std::size_t(y) * std::size_t(bmp->width) + std::size_t(x)) * 4;
+    return Color{bmp->rgba[i], bmp->rgba[i + 1], bmp->rgba[i + 2], 0xFF};
+  };
+  std::vector<Color> seen;
+  int checked = 0;
+  const int margin = 6 / scale + 1;  // clear of the rounded corners
+  for (int y = margin; y < bmp->height - margin; y += 3)
+    for (int x = margin; x < bmp->width - margin; x += 3) {
+      const Color want = at(x, y);
+      bool even = true;
+      for (int d = 0; d < 9; ++d) even = even && at(x - 1 + d % 3, y - 1 + d / 3) == want;
+      if (!even) continue;
+      ++checked;
+      if (std::find(seen.begin(), seen.end(), want) == seen.end()) seen.push_back(want);
+      EXPECT_LE(distance(pixel(image, int(map.x) + scale * x + scale / 2, int(map.y) + scale * y + scale / 2), want), 8)
+          << x << "," << y;
+    }
+  EXPECT_GE(checked, 20);
+  EXPECT_GE(seen.size(), 2u) << "the picture shows more than one colour";
+}
+
 // The Database page over a built volume (the fixture codex's container in the build
 // folder): the selected row, the heading and the tab bar's line on screen, typing into
-// the search, and a virtual pad walking from the tabs into the list and through a link.
+// the search, a virtual pad walking from the tabs into the list and through a link, and
+// the Keywords tab's field map.
 TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
   if (driver_ != "x11") GTEST_SKIP() << "the page is drawn the same under every driver";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
@@ -853,7 +905,7 @@ TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
     }
   } detach{joy, index};
   fs::create_directories(DataDir::game(data_));
-  codex::test::write_case_container(DataDir::game(data_), Volume::from_index(0));
+  codex::test::write_case_container_with_field(DataDir::game(data_), Volume::from_index(0));
   OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
   l().set_page(Page::Database);
   for (int i = 0; i < 400 && layout().find("db-row-0") < 0; ++i) w().step(10ms);
@@ -944,8 +996,7 @@ TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
   shot("launcher-database-after");
 
   // On Keywords, Random draws other words and the 240 x 240 field map shows the
-  // picture's own pixels. The case container carries no field group, so its words make
-  // no picture; the map's pixels are checked whenever a fixture does give one.
+  // picture's own pixels.
   l().act(LauncherAction::db_tab(DatabaseTab::Keywords), false);
   steps();
   const auto words = l().database().current_words();
@@ -958,21 +1009,114 @@ TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
   const auto before_words = chips();
   for (int i = 0; i < 8 && l().database().current_words() == words; ++i) click(rect("DbRandom").center()), steps();
   EXPECT_NE(l().database().current_words(), words);
-  if (l().database().map()) {
-    const ui::Image keywords = shot("launcher-database-keywords");
-    const ui::Rect map = rect("db-map");
-    EXPECT_FLOAT_EQ(map.w, 240);
-    EXPECT_FLOAT_EQ(map.h, 240);
-    const auto bmp = field_bmp_image(*l().database().map());
-    ASSERT_TRUE(bmp);
-    for (int y : {20, 120, 220})
-      for (int x : {20, 120, 220}) {
-        const std::size_t at = (std::size_t(y) * std::size_t(bmp->width) + std::size_t(x)) * 4;
-        const Color want{bmp->rgba[at], bmp->rgba[at + 1], bmp->rgba[at + 2], 0xFF};
-        EXPECT_LE(distance(pixel(keywords, int(map.x) + x, int(map.y) + y), want), 8) << x << "," << y;
-      }
-  }
   EXPECT_NE(chips(), before_words) << "the chips show the new words";
+  for (int i = 0; i < 16 && layout().find("db-map") < 0; ++i) click(rect("DbRandom").center()), steps();
+  ASSERT_TRUE(l().database().map()) << "no words of the fixture made a field picture";
+  ASSERT_GE(layout().find("db-map"), 0);
+  // The map sits under the fold: the wheel over the page brings it up.
+  for (int i = 0; i < 40 && rect("db-map").bottom() > w().size().h - 8; ++i) wheel_down(rect("page").center()), steps(1);
+  ASSERT_LE(rect("db-map").bottom(), w().size().h) << "the map never scrolled into the window";
+  expect_field_map_drawn(shot("launcher-database-keywords"), rect("db-map"), *l().database().map());
+}
+
+// The Recent tab over a journal the test writes, and a second built volume whose
+// battle.bin is cut short: its failure text is drawn in red, and the first volume's rows
+// come back when its chip is clicked again.
+TEST_P(LauncherWindowTest, TheDatabasesRecentTabAndADamagedVolumeOnScreen) {
+  if (driver_ != "x11") GTEST_SKIP() << "the page is drawn the same under every driver";
+  const Volume first = Volume::from_index(0), second = Volume::from_index(1);
+  fs::create_directories(DataDir::game(data_));
+  codex::test::write_case_container(DataDir::game(data_), first);
+  codex::test::write_case_container(DataDir::game(data_), second, 40);
+  const auto now = std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count());
+  {
+    const events::Area area{events::Server::Delta, {1, 2, 4}, std::nullopt};
+    std::ofstream out(DataDir::recent_jsonl(data_), std::ios::binary);
+    const events::Event run[] = {
+        events::VolumeStarted{first},
+        events::Entered{area, std::nullopt},
+        events::Fought{{events::Foe::Kind::Enemy, 0}},
+        events::GotItem{{10, 1}, 3, events::ItemSource::Chest},
+        events::Entered{events::Town::SelVarin, std::nullopt},
+    };
+    std::uint64_t t = now - 600;
+    for (const events::Event& e : run) out << events::write_entry({first, 0, t++, e}) << "\n";
+  }
+  OPEN_OR_SKIP();
+  l().set_page(Page::Database);
+  for (int i = 0; i < 400 && layout().find("db-row-0") < 0; ++i) w().step(10ms);
+  ASSERT_GE(layout().find("db-row-0"), 0) << "the rows never showed";
+
+  // The Recent tab: the journal's rows, newest first, each drawn over its card.
+  click(rect(LauncherAction::db_tab(DatabaseTab::Recent).debug_text()).center());
+  for (int i = 0; i < 200 && l().database().history().history_rows.empty(); ++i) w().step(10ms);
+  steps();
+  const auto& rows = l().database().history().history_rows;
+  ASSERT_FALSE(rows.empty()) << "the journal's rows never showed";
+  const ui::Image recent = shot("launcher-database-recent");
+  std::size_t drawn = 0;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (rows[n].run_start) continue;
+    const std::string id = fmt::format("db-entry-{}", n);
+    ASSERT_GE(layout().find(id), 0) << id;
+    ++drawn;
+    const auto words = texts_under(layout(), id);
+    std::string joined;
+    for (const std::string& word : words) joined += word;
+    std::string want = codex::row_text(rows[n].spans);
+    std::erase(want, ' ');
+    std::erase(joined, ' ');
+    EXPECT_NE(joined.find(want), std::string::npos) << id << ": " << fmt::format("{}", words);
+    // Text over the row: more than one colour inside it.
+    const ui::Rect r = rect(id);
+    if (r.bottom() > float(recent.height)) continue;
+    int far = 0;
+    const Color back = pixel(recent, int(r.x + 2), int(r.y + 2));
+    for (int x = int(r.x); x < int(r.right()); x += 2)
+      far += distance(pixel(recent, x, int(r.center().y)), back) > 60;
+    EXPECT_GT(far, 0) << id << " is one colour";
+  }
+  EXPECT_GE(drawn, 3u);
+  EXPECT_LT(drawn, rows.size()) << "the run's start is its heading, not a row";
+  EXPECT_TRUE(contains(texts_under(layout(), "page"), fmt::format("{} entries", drawn)));
+  EXPECT_GE(layout().find("db-recent"), 0);
+
+  // The damaged volume: its chip shows, and its failure text is drawn in red.
+  const std::string second_chip = LauncherAction::db_volume(second).debug_text();
+  ASSERT_GE(layout().find(second_chip), 0) << "the second volume has a chip";
+  l().act(LauncherAction::db_tab(DatabaseTab::Items), false);
+  steps();
+  click(rect(second_chip).center());
+  const auto failed = [&] {
+    const CodexSlot* slot = l().database().slot(second.index());
+    return slot && std::holds_alternative<std::string>(*slot);
+  };
+  for (int i = 0; i < 400 && !failed(); ++i) w().step(10ms);
+  ASSERT_TRUE(failed()) << "the damaged volume's tables were read";
+  steps();
+  const ui::Image broken = shot("launcher-database-damaged");
+  int text_node = -1;
+  for (std::size_t n = 0; n < layout().nodes.size(); ++n)
+    if (layout().nodes[n].element->kind == ui::ElementKind::Text &&
+        layout().nodes[n].element->content.starts_with(fmt::format("{}'s tables could not be read: ", volume_title(second.index()))))
+      text_node = int(n);
+  ASSERT_GE(text_node, 0) << fmt::format("{}", texts_under(layout(), "page"));
+  const ui::Rect t = layout().nodes[std::size_t(text_node)].rect;
+  int red = 0;
+  for (int y = int(t.y); y < int(t.bottom()); ++y)
+    for (int x = int(t.x); x < int(t.right()); ++x) red += distance(pixel(broken, x, y), Color::rgb(0xD85158)) <= 24;
+  EXPECT_GT(red, 20) << "the failure text is drawn in red";
+  EXPECT_LT(layout().find("db-row-0"), 0);
+
+  // The first volume stays usable.
+  click(rect(LauncherAction::db_volume(first).debug_text()).center());
+  for (int i = 0; i < 400 && layout().find("db-row-0") < 0; ++i) w().step(10ms);
+  ASSERT_GE(layout().find("db-row-0"), 0) << "the first volume's rows did not come back";
+  EXPECT_FALSE(l().database().rows().empty());
+  const ui::Image back = shot("launcher-database-first-again");
+  const ui::Rect row0 = rect("db-row-0");
+  EXPECT_LE(distance(pixel(back, int(row0.x + 4), int(row0.center().y)), Color::rgb(0x2F7BE6)), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "codex_fixture.h"
+#include "field_blob.h"
+#include "field_fixture.h"
 
 namespace tovel::codex::test {
 
@@ -43,6 +45,11 @@ std::filesystem::path write_full_size_container(const std::filesystem::path& fol
 
 std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume, std::size_t cut) {
   return write_codex_container(folder, volume, case_groups(CaseVariant::Plain), cut);
+}
+
+std::filesystem::path write_case_container_with_field(const std::filesystem::path& folder, Volume volume) {
+  return write_codex_container(folder, volume, case_groups(CaseVariant::Plain), 0,
+                               tovel::test::field_table_bytes(tovel::test::expected_field_table()));
 }
 
 }  // namespace tovel::codex::test

@@ -25,5 +25,8 @@ Codex full_size_codex(Volume volume);
 // The full-size volume's groups as a container in the folder.
 std::filesystem::path write_full_size_container(const std::filesystem::path& folder, Volume volume);
 std::filesystem::path write_case_container(const std::filesystem::path& folder, Volume volume, std::size_t cut = 0);
+// The case volume's groups with a field group the generator takes for every field kind,
+// so each area of the Keywords tab has its field picture.
+std::filesystem::path write_case_container_with_field(const std::filesystem::path& folder, Volume volume);
 
 }  // namespace tovel::codex::test

@@ -315,10 +315,11 @@ FixtureGroups full_size_volume() {
 }
 
 std::filesystem::path write_codex_container(const std::filesystem::path& folder, Volume volume,
-                                            const FixtureGroups& groups, std::size_t cut) {
+                                            const FixtureGroups& groups, std::size_t cut,
+                                            std::vector<std::uint8_t> field) {
   std::vector<std::uint8_t> battle = tovel::test::record_bytes(groups.battle);
   battle.resize(battle.size() - std::min(cut, battle.size()));
-  const tovel::test::ContainerFiles files = {
+  tovel::test::ContainerFiles files = {
       {"TOVEL/TABLES/battle.bin", battle},
       {"TOVEL/TABLES/fieldui.bin", tovel::test::record_bytes(groups.fieldui)},
       {"TOVEL/TABLES/newgame.bin", tovel::test::record_bytes(groups.newgame)},
@@ -327,6 +328,7 @@ std::filesystem::path write_codex_container(const std::filesystem::path& folder,
       {"TOVEL/TABLES/area.bin", area_bytes(groups.area)},
       {"TOVEL/TABLES/dungeon.bin", groups.dungeon_bytes},
   };
+  if (!field.empty()) files.emplace_back("TOVEL/TABLES/field.bin", std::move(field));
   return tovel::test::write_container(folder, volume, files);
 }
 

@@ -46,9 +46,10 @@ FixtureGroups full_size_volume();
 std::vector<std::uint8_t> area_bytes(const AreaTable& table);
 
 // The seven groups as the container's TOVEL/TABLES files; `cut` shortens battle.bin by
-// that many bytes.
+// that many bytes. A `field` group file, when given, goes beside them.
 std::filesystem::path write_codex_container(const std::filesystem::path& folder, Volume volume,
-                                            const FixtureGroups& groups, std::size_t cut = 0);
+                                            const FixtureGroups& groups, std::size_t cut = 0,
+                                            std::vector<std::uint8_t> field = {});
 
 // A page as lines: rows by row_text, tables as their title, headings and one line a row
 // with its marks.

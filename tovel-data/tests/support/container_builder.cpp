@@ -1,5 +1,7 @@
 #include "container_builder.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "iso_builder.h"
@@ -12,9 +14,17 @@ namespace tovel::test {
 
 std::filesystem::path write_container(const std::filesystem::path& folder, Volume volume,
                                       const ContainerFiles& files) {
-  Bytes pak = text_bytes(ChunkStore::kMagic);
-  le::put32(pak, 2);
-  le::put32(pak, 0);
+  // A second volume written into the same folder shares its chunks.pak, as a data
+  // folder's volumes do: its chunks go after the first one's, which stay where they are.
+  const auto pak_path = folder / std::string(ChunkStore::kFileName);
+  Bytes pak;
+  if (std::filesystem::exists(pak_path)) pak = read_file(pak_path);
+  if (pak.size() < ChunkStore::kMagic.size() + 8 ||
+      !std::equal(ChunkStore::kMagic.begin(), ChunkStore::kMagic.end(), pak.begin())) {
+    pak = text_bytes(ChunkStore::kMagic);
+    le::put32(pak, 2);
+    le::put32(pak, 0);
+  }
   std::vector<PackEntry> entries;
   std::uint32_t sector = 30;
   for (const auto& [path, bytes] : files) {
@@ -28,7 +38,7 @@ std::filesystem::path write_container(const std::filesystem::path& folder, Volum
     }
     entries.push_back(std::move(e));
   }
-  write_file(folder / std::string(ChunkStore::kFileName), pak);
+  write_file(pak_path, pak);
   auto disc = Pack(std::string(volume.short_title()), volume, std::move(entries)).write();
   EXPECT_TRUE(disc) << disc.error().display();
   const auto path = folder / std::string(volume.container_name());

@@ -15,7 +15,8 @@ namespace tovel::test {
 using ContainerFiles = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
 // Writes `folder`/chunks.pak and `folder`/<stem>.disc; gives the container's path. Paths
-// under "TOVEL/" are marked as port data.
+// under "TOVEL/" are marked as port data. A chunks.pak already in the folder is added to,
+// so the folder's earlier containers stay readable.
 std::filesystem::path write_container(const std::filesystem::path& folder, Volume volume,
                                       const ContainerFiles& files);
 

@@ -66,6 +66,10 @@ struct FieldBlob {
   std::vector<std::uint8_t> bytes() const;
 };
 
+// The group file the store reads back as `table` (whose object sets point into its own
+// object_tables).
+std::vector<std::uint8_t> field_table_bytes(const FieldTable& table);
+
 struct StaticModelPartRow {
   std::uint8_t kind = 0;
   std::string name;
