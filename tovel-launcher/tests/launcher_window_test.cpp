@@ -1119,6 +1119,74 @@ TEST_P(LauncherWindowTest, TheDatabasesRecentTabAndADamagedVolumeOnScreen) {
   EXPECT_LE(distance(pixel(back, int(row0.x + 4), int(row0.center().y)), Color::rgb(0x2F7BE6)), 8);
 }
 
+// The Database page over a volume the program's own build job made from the generated
+// disc: its tables load and their rows are drawn.
+TEST_P(LauncherWindowTest, TheDatabasePageOpensAVolumeTheBuildJobMade) {
+  if (driver_ != "x11") GTEST_SKIP() << "the page is drawn the same under every driver";
+  const fs::path log = home_ / "build-job.txt";
+  // The canned answers of the seams the generated disc's build needs, for the job only.
+  const fs::path finders = home_ / "finders.txt";
+  std::ofstream(finders, std::ios::binary) << test::manifest_finders();
+  const std::string command =
+      fmt::format("TOVEL_TEST_FINDERS='{}' TOVEL_TEST_ZSTD_LEVEL=3 '{}' --build-job '{}' '{}' > '{}' 2>&1",
+                  finders.string(), TOVEL_PROGRAM, DataDir::game(data_).string(), (dir_ / "vol1.iso").string(),
+                  log.string());
+  // The job reads its input to learn of a cancel: it stays open until the job is done.
+  FILE* job = ::popen(command.c_str(), "w");
+  ASSERT_NE(job, nullptr);
+  const auto said = [&] {
+    std::ifstream in(log);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto ended = [&] {
+    const std::string text = said();
+    return text.find("done\n") != std::string::npos || text.find("\nfailed ") != std::string::npos;
+  };
+  for (int i = 0; i < 1200 && !ended(); ++i) std::this_thread::sleep_for(100ms);
+  const int status = ::pclose(job);
+  ASSERT_EQ(status, 0) << said();
+  ASSERT_NE(said().find("done\n"), std::string::npos) << said();
+  OPEN_OR_SKIP();
+  l().set_page(Page::Database);
+  const auto failed = [&] {
+    const CodexSlot* slot = l().database().slot(0);
+    return slot && std::holds_alternative<std::string>(*slot);
+  };
+  for (int i = 0; i < 600 && layout().find("db-row-0") < 0 && !failed(); ++i) w().step(10ms);
+  ASSERT_FALSE(failed()) << std::get<std::string>(*l().database().slot(0));
+  ASSERT_GE(layout().find("db-row-0"), 0) << "the rows never showed";
+  steps();
+  const ui::Image image = shot("launcher-database-built");
+  const ui::Rect row0 = rect("db-row-0");
+  EXPECT_LE(distance(pixel(image, int(row0.x + 4), int(row0.center().y)), Color::rgb(0x2F7BE6)), 8);
+  const auto heading = texts_under(layout(), "db-heading");
+  ASSERT_FALSE(heading.empty());
+  EXPECT_EQ(heading.front(), codex::spans_text(l().database().selected_item()->name));
+  const std::size_t every = l().database().rows().size();
+  EXPECT_TRUE(contains(texts_under(layout(), "page"), fmt::format("{} rows", every)));
+
+  // The generated names carry their row's number: typing one leaves its rows.
+  ASSERT_GE(every, 2u);
+  const codex::CodexItem* item = l().database().codex()->item(l().database().rows()[1].item);
+  ASSERT_NE(item, nullptr);
+  const std::string second = codex::spans_text(item->name);
+  ASSERT_NE(second.find(' '), std::string::npos) << second;
+  const std::string wanted = second.substr(second.find(' ') + 1);
+  for (char c : wanted) typed(SDL_Keycode(c), std::string(1, c).c_str());
+  steps();
+  EXPECT_EQ(l().database().search(), wanted);
+  ASSERT_FALSE(l().database().rows().empty());
+  EXPECT_LT(l().database().rows().size(), every);
+  EXPECT_TRUE(contains(texts_under(layout(), "page"), fmt::format("{} rows", l().database().rows().size())));
+  const auto row_words = texts_under(layout(), "db-row-0");
+  EXPECT_TRUE(std::any_of(row_words.begin(), row_words.end(),
+                          [&](const std::string& t) { return t.find(wanted) != std::string::npos; }))
+      << fmt::format("{}", row_words);
+  for (std::size_t i = 0; i < wanted.size(); ++i) key(SDLK_BACKSPACE);
+  steps();
+  EXPECT_EQ(l().database().rows().size(), every);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),
                          [](const auto& info) { return std::string(info.param); });
 
