@@ -1014,7 +1014,10 @@ TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
   ASSERT_TRUE(l().database().map()) << "no words of the fixture made a field picture";
   ASSERT_GE(layout().find("db-map"), 0);
   // The map sits under the fold: the wheel over the page brings it up.
-  for (int i = 0; i < 40 && rect("db-map").bottom() > w().size().h - 8; ++i) wheel_down(rect("page").center()), steps(1);
+  for (int i = 0; i < 40 && rect("db-map").bottom() > w().size().h - 8; ++i) {
+    wheel_down(rect("page").center());
+    steps(1);
+  }
   ASSERT_LE(rect("db-map").bottom(), w().size().h) << "the map never scrolled into the window";
   expect_field_map_drawn(shot("launcher-database-keywords"), rect("db-map"), *l().database().map());
 }
@@ -1096,10 +1099,11 @@ TEST_P(LauncherWindowTest, TheDatabasesRecentTabAndADamagedVolumeOnScreen) {
   ASSERT_TRUE(failed()) << "the damaged volume's tables were read";
   steps();
   const ui::Image broken = shot("launcher-database-damaged");
+  const std::string failure = fmt::format("{}'s tables could not be read: ", volume_title(second.index()));
   int text_node = -1;
   for (std::size_t n = 0; n < layout().nodes.size(); ++n)
     if (layout().nodes[n].element->kind == ui::ElementKind::Text &&
-        layout().nodes[n].element->content.starts_with(fmt::format("{}'s tables could not be read: ", volume_title(second.index()))))
+        layout().nodes[n].element->content.starts_with(failure))
       text_node = int(n);
   ASSERT_GE(text_node, 0) << fmt::format("{}", texts_under(layout(), "page"));
   const ui::Rect t = layout().nodes[std::size_t(text_node)].rect;

@@ -114,7 +114,8 @@ std::vector<std::uint8_t> field_table_bytes(const FieldTable& t) {
     f.small_mesh_names[k] = names(t.small_mesh_names[k]);
     f.backqrs[k] = std::string(t.back.backqrs[k]);
     f.backqrs2[k] = text(t.back.backqrs2[k]);
-    for (const auto& [rows, out] : {std::pair{&t.back.bgtbl[k], &f.bgtbl[k]}, std::pair{&t.back.bgtbl2[k], &f.bgtbl2[k]}})
+    for (const auto& [rows, out] :
+         {std::pair{&t.back.bgtbl[k], &f.bgtbl[k]}, std::pair{&t.back.bgtbl2[k], &f.bgtbl2[k]}})
       for (const BgRow& r : *rows) {
         out->push_back({text(r.name), {}, r.values});
         for (std::size_t i = 0; i < 6; ++i) out->back().texts[i] = std::string(r.texts[i]);
