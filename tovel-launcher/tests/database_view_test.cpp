@@ -330,14 +330,15 @@ TEST_F(DatabaseView, ReadingAndAFailedVolumeShowTheirTexts) {
 }
 
 TEST_F(DatabaseView, KeywordsMapTablesAndTheRecentCard) {
-  build({0});
+  codex::test::write_case_container_with_field(DataDir::game(data_), Volume::from_index(0));
   Launcher& l = open();
   Database& db = l.database();
   l.act(LauncherAction::db_tab(DatabaseTab::Keywords), false);
   lay_out();
   ASSERT_TRUE(db.area());
   EXPECT_NE(text("db-heading").find(" on the "), std::string::npos);
-  if (db.map()) {
+  ASSERT_TRUE(db.map()) << "the fixture's field group makes the area's picture";
+  {
     const ui::LayoutNode* map = node("db-map");
     ASSERT_NE(map, nullptr);
     EXPECT_FLOAT_EQ(map->rect.w, 240);
