@@ -136,7 +136,7 @@ TEST(CardImport, KeepsAReplacedSaveFolderInABackupBesideTheCard) {
 
 TEST(CardImport, PutsASlotFileIntoItsVolumesFolderAndKeepsTheOtherRecords) {
   const fs::path src = fresh("slot-src"), card = fresh("slot-base") / "card";
-  const Bytes slot = slot_file(34096, 4, "Kite");
+  const Bytes slot = slot_file(34096, 4, "Vesk");
   put_file(src / "dmdata05", slot);
   Bytes dir(336, 0);
   dir[0] = 1, dir[1] = 3, dir[7 * 28] = 1, dir[7 * 28 + 1] = 8;
@@ -160,7 +160,7 @@ TEST(CardImport, PutsASlotFileIntoItsVolumesFolderAndKeepsTheOtherRecords) {
   EXPECT_EQ(e.parody, 1);
   EXPECT_EQ(e.play_time, 0x1234u);
   EXPECT_EQ(e.checksum, slot_checksum(slot));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.data() + 4 * 28 + 4)), "Kite");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.data() + 4 * 28 + 4)), "Vesk");
   const auto backups = backups_in(card.parent_path());
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(test::snapshot(card.parent_path() / backups[0] / "SAVEONE"), old);
@@ -176,7 +176,7 @@ TEST(CardImport, PutsASlotFileIntoItsVolumesFolderAndKeepsTheOtherRecords) {
   sys.slot = 4, sys.request = 8, sys.step = 4;
   sys.update_title(folder, save);
   EXPECT_EQ(sys.step, 0x2017u);
-  EXPECT_EQ(save.bytes()[0], 'K');
+  EXPECT_EQ(save.bytes()[0], 'V');
 }
 
 TEST(CardImport, PlacesOrRefusesALoneSlotByItsLength) {

@@ -313,7 +313,7 @@ TEST(SaveSys, SavesTheSlotThenTheDirectoryAndReportsIt) {
     std::string character;
     std::string want_name;  // the record's bytes 4 on, up to its NUL
   } cases[] = {
-      {"volume 1", 0, "Kite", "Kite"},
+      {"volume 1", 0, "Vesk", "Vesk"},
       {"volume 3", 2, "Blackrose", "Blackrose"},
       {"a long name is cut at 17 bytes", 1, std::string(23, 'x'), std::string(17, 'x')},
       {"an empty name", 3, "", ""},

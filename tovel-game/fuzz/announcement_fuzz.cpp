@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tables.book = kBook;
   tables.item_texts = kItemTexts;
   tables.server_symbols = kServers;
-  tables.characters = {"Nobody", "Kite", "A name longer than its row of the table"};
+  tables.characters = {"Nobody", "Vesk", "A name longer than its row of the table"};
   tables.name_table = kNameTable;
   auto overlay = tovel::OverlayModule::parse(bytes);
   auto texts = tovel::AnnouncementTexts::build(std::move(bytes), tables);

@@ -112,13 +112,13 @@ TEST(AnnouncementTexts, AMemberIsNamedByWhereItsRecordPoints) {
     std::uint32_t address;
     std::string want;
   } kCases[] = {
-      {"a table row", 0, test::kNameTable, "Kite"},
-      {"the middle of a row", 1, test::kNameTable + 2, "te"},
+      {"a table row", 0, test::kNameTable, "Vesk"},
+      {"the middle of a row", 1, test::kNameTable + 2, "sk"},
       {"past a row's name", 2, test::kNameTable + 7, ""},
-      {"a name cut to its row", 18, test::kNameTable + 24, "BlackRose of the lon"},
+      {"a name cut to its row", 18, test::kNameTable + 24, "Marrowind of the lon"},
       {"the save block", 20, kSaveBlock + 40, "Save"},
       {"the save block's end", 3, kSaveBlock + SaveData::kBlockSize - 3, "end"},
-      {"the overlay", 4, test::demo_name_address(), "Orca"},
+      {"the overlay", 4, test::demo_name_address(), "Pell"},
       {"nowhere", 5, 0x10, ""},
       {"past the table", 6, test::kNameTable + 48, ""},
   };

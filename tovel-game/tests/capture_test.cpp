@@ -467,7 +467,7 @@ TEST_F(GameRunTest, ImportCardAnswersOnStandardOutputOrLogsItsError) {
   // A volume-1 slot lands in the disc's save folder, and the save machine loads it from there.
   std::string slot(34096, '\0');
   for (std::size_t k = 24; k < slot.size(); ++k) slot[k] = char(k * 5);
-  slot.replace(0, 4, "Kite");
+  slot.replace(0, 4, "Vesk");
   slot[desktop::kLevelByte] = 12, slot[desktop::kVolumeCounterByte] = 0, slot[desktop::kParodyByte] = 0;
   slot.replace(SaveData::kPlayTime, 4, std::string("\x10\x0e\x00\x00", 4));
   std::ofstream(slots / "dmdata04", std::ios::binary) << slot;

@@ -43,7 +43,7 @@ std::uint32_t demo_name_address() {
 
 std::vector<std::uint8_t> demo_prg() {
   const std::vector<std::uint8_t> text(kDemoText, 0);
-  std::vector<std::uint8_t> data = {'x', 'y', 'z', 0, 'O', 'r', 'c', 'a', 0};
+  std::vector<std::uint8_t> data = {'x', 'y', 'z', 0, 'P', 'e', 'l', 'l', 0};
   return overlay_bytes("demo.prg", kDemoBase, text, data, 0x40);
 }
 

@@ -19,7 +19,7 @@ namespace tovel::test {
 
 inline constexpr std::uint32_t kNameTable = 0x00300000;
 inline constexpr std::uint32_t kDemoBase = 0x00480000;
-// Where the overlay's data keeps the name "Orca".
+// Where the overlay's data keeps the name "Pell".
 std::uint32_t demo_name_address();
 std::vector<std::uint8_t> demo_prg();
 
@@ -31,7 +31,7 @@ struct StoryTables {
   std::vector<std::string_view> book{"arrived.", "Wallpaper ", "Music "};
   std::vector<std::string_view> item_texts{"New member!", "1", "2", "3", "4", "5", " joined.", "Words added."};
   std::vector<std::string_view> servers{"D", "T", "L"};
-  std::vector<std::optional<std::string_view>> characters{"Nobody", "Kite", "BlackRose of the long name"};
+  std::vector<std::optional<std::string_view>> characters{"Nobody", "Vesk", "Marrowind of the long name"};
 
   AnnouncementTexts::Tables tables() const;
   // The same tables as the store's group files of a volume.
