@@ -25,59 +25,6 @@ namespace {
 
 const Volume kVolume = Volume::from_index(0);
 
-// A field table as its group file.
-Bytes field_file(const FieldTable& t) {
-  const auto text = [](std::optional<std::string_view> v) -> std::optional<std::string> {
-    if (!v) return std::nullopt;
-    return std::string(*v);
-  };
-  const auto names = [](const auto& list) { return std::vector<std::string>(list.begin(), list.end()); };
-  FieldBlob f;
-  f.volume_num = t.volume_num;
-  for (std::size_t k = 0; k < kFieldTypes; ++k) {
-    f.fieldqrs[k] = text(t.fieldqrs[k]);
-    f.fieldqrs2[k] = text(t.fieldqrs2[k]);
-    f.base_mesh_names[k] = names(t.base_mesh_names[k]);
-    f.small_mesh_names[k] = names(t.small_mesh_names[k]);
-    f.backqrs[k] = std::string(t.back.backqrs[k]);
-    f.backqrs2[k] = text(t.back.backqrs2[k]);
-    for (const auto& [rows, out] : {std::pair{&t.back.bgtbl[k], &f.bgtbl[k]}, std::pair{&t.back.bgtbl2[k], &f.bgtbl2[k]}})
-      for (const BgRow& r : *rows) {
-        BgRowSpec row{text(r.name), {}, r.values};
-        for (std::size_t i = 0; i < 6; ++i) row.texts[i] = std::string(r.texts[i]);
-        out->push_back(std::move(row));
-      }
-    f.bg_mat_names[k] = names(t.back.bg_mat_names[k]);
-    f.bg_mat_names2[k] = names(t.back.bg_mat_names2[k]);
-  }
-  f.object_tables.clear();
-  for (const ObjectList& list : t.object_tables) {
-    std::vector<FieldObjectRow> rows;
-    for (const FieldObject& o : list)
-      rows.push_back({text(o.model), std::string(o.name), o.object_type, o.extent_a, o.extent_b, o.code, o.flags});
-    f.object_tables.push_back(std::move(rows));
-  }
-  const std::array<const ObjectTableSet*, 6> sets = {&t.enter_objects, &t.lake_objects, &t.key_objects,
-                                                     &t.sub_objects,   &t.base_objects, &t.tree_objects};
-  for (std::size_t s = 0; s < sets.size(); ++s)
-    for (std::size_t k = 0; k < kFieldTypes; ++k)
-      f.sets[s].indices[k] = static_cast<std::int32_t>(sets[s]->tables[k] - t.object_tables.data());
-  f.field_words = t.field_words;
-  f.no_entrance = t.no_entrance;
-  f.lake_fields = t.lake_fields;
-  f.tree_rows = t.tree_rows;
-  f.divide = t.divide;
-  f.percent = t.percent;
-  f.hills = t.hills;
-  f.large_hill = t.large_hill;
-  f.small_hill = t.small_hill;
-  f.effqrs = {std::string(t.effqrs[0]), std::string(t.effqrs[1])};
-  f.dist_sqrt = t.dist_sqrt ? 1 : 0;
-  f.mesh_offsets = t.mesh_offsets;
-  f.aurora = names(t.back.aurora);
-  return f.bytes();
-}
-
 // The field menus' help texts of the demonstration's events 2, 3 and 4: a line for each
 // entry the menus may ask for, saying which one it is.
 Value demo_help_events() {
@@ -215,7 +162,7 @@ const GivenValues& demo_values() {
     for (const std::string_view field : kPlayerCombatFields) values->emplace(std::string(field), player->at(std::string(field)));
     // The story's areas (area 14 among them) come in through the programs' area globals.
     values->emplace(std::string(kGivenAreaFile), Value::bytes(std::move(files.at("area"))));
-    values->emplace(std::string(kGivenFieldFile), Value::bytes(field_file(demo_field_table())));
+    values->emplace(std::string(kGivenFieldFile), Value::bytes(field_table_bytes(demo_field_table())));
     values->emplace(std::string(kGivenHelpEvents), demo_help_events());
     return std::move(*values);
   }();
