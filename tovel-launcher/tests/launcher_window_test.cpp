@@ -95,14 +95,19 @@ void key(SDL_Keycode sym) {
   SDL_PushEvent(&ev);
 }
 
-// One notch of the wheel down, with the pointer over the point.
-void wheel_down(ui::Point p) {
+// The pointer moved over the point.
+void move_pointer(ui::Point p) {
   SDL_Event ev{};
   ev.type = SDL_MOUSEMOTION;
   ev.motion.x = int(p.x);
   ev.motion.y = int(p.y);
   SDL_PushEvent(&ev);
-  ev = {};
+}
+
+// One notch of the wheel down, with the pointer over the point.
+void wheel_down(ui::Point p) {
+  move_pointer(p);
+  SDL_Event ev{};
   ev.type = SDL_MOUSEWHEEL;
   ev.wheel.y = -1;
   ev.wheel.preciseY = -1;
@@ -110,12 +115,8 @@ void wheel_down(ui::Point p) {
 }
 
 void click(ui::Point p) {
+  move_pointer(p);
   SDL_Event ev{};
-  ev.type = SDL_MOUSEMOTION;
-  ev.motion.x = int(p.x);
-  ev.motion.y = int(p.y);
-  SDL_PushEvent(&ev);
-  ev = {};
   ev.type = SDL_MOUSEBUTTONDOWN;
   ev.button.button = SDL_BUTTON_LEFT;
   ev.button.x = int(p.x);
