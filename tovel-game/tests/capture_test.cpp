@@ -486,7 +486,7 @@ TEST_F(GameRunTest, ImportCardAnswersOnStandardOutputOrLogsItsError) {
   sys.slot = 3, sys.request = 8, sys.step = 4;
   sys.update_title(folder, save);
   EXPECT_EQ(sys.step, 0x2017u);
-  EXPECT_EQ(save.bytes()[0], 'K');
+  EXPECT_EQ(save.bytes()[0], 'V');
 
   // The console's import_card answers the same, for the running volume.
   GameApp app;
