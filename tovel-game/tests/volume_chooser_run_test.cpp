@@ -44,11 +44,15 @@ std::array<std::uint8_t, 3> brightest(const test::Picture& p, std::uint32_t top)
 class VolumeChooserRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* env = std::getenv("TOVEL_PROGRAM");
-    const fs::path built = env && *env ? env : TOVEL_PROGRAM;
-    if (!fs::exists(built) || !test::tool_available("xorriso") || !test::tool_available("ffmpeg")) return;
+    // Without the tools the tests skip in SetUp; without the program they say which is missing.
+    if (!test::tool_available("xorriso") || !test::tool_available("ffmpeg")) return;
+    const auto built = test::built_program(TOVEL_PROGRAM);
+    if (!built) {
+      why_ = built.error();
+      return;
+    }
     home_ = test::scratch_dir("volume_chooser_run");
-    fs::copy_file(built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
+    fs::copy_file(*built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
     test::use_manifest_finders(home_);
     auto logo = test::encode_stream(home_, "logo", {.args = "-g 4", .pictures = 8});
     if (!logo) {
@@ -83,7 +87,10 @@ class VolumeChooserRun : public ::testing::Test {
           values);
       for (const char* name : {"PSS/LOGO_B.PSS", "PSS/LOGO_C.PSS", "PSS/LOGO_H.PSS"})
         tree.file(name, test::write_pss(*logo));
-      if (!tree.write(home_ / fmt::format("vol{}.iso", v + 1))) return;
+      if (auto written = tree.write(home_ / fmt::format("vol{}.iso", v + 1)); !written) {
+        why_ = "the disc image: " + written.error();
+        return;
+      }
     }
     known.close();
     prefix_ = fmt::format("cd \"{}\" && TOVEL_TEST_KNOWN_DISCS=\"{}\" ./tovel-quodle ", home_.string(),
