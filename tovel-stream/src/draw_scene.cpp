@@ -100,7 +100,8 @@ constexpr float kGsOriginX = 1792.0f, kGsOriginY = 1824.0f, kShadowNear = 8.0f, 
 // The shadow strength of a light as the level its shadows are filed at: 1.0 gives 128.
 std::uint8_t shadow_level(std::uint32_t strength) {
   const std::int32_t t = ps2f::to_i32(ps2f::mul(k256, strength));
-  return std::uint8_t(std::uint32_t(t + 1) >> 1);
+  // In words, as the console adds: a strength past the integers saturates and wraps to 0.
+  return std::uint8_t((std::uint32_t(t) + 1u) >> 1);
 }
 
 // The object's shadow: the frame's shadow light becomes the object's, and a visible model

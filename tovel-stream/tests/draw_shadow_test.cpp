@@ -138,6 +138,7 @@ TEST(DrawShadows, AnObjectsShadowFilesIntoItsLightsTargetAtItsStrength) {
       {"half strength files at 64", true, ps2f::kOne, 0.5f, true, 64, 1},
       {"a quarter at 32", true, ps2f::kOne, 0.25f, true, 32, 1},
       {"no strength sets the light but files nothing", true, ps2f::kOne, 0.0f, true, 0, 0},
+      {"a strength past the integers wraps to nothing", true, ps2f::kOne, 1e10f, true, 0, 0},
       {"a hidden model sets the light, files nothing", true, 0, 1.0f, true, 128, 0},
       {"no mesh in the file: the light stays", false, ps2f::kOne, 1.0f, false, 128, 0},
   };
