@@ -47,6 +47,9 @@ inline void busy_off(BossPart& part) {
 // the fade kind 12 and the screen's dimming) and closing: the fade first, some frames
 // later the end (kind 12 before kind 8 {0} or after it) and then the resume rule.
 void opening(BossPart& part, SecondForm& form, BattleCtx& ctx, bool with_fade);
+// A staged attack's first step on a target chosen by the mode: false, with the idle list
+// run, when none lives; else the target tracked, the opening without the fade and kind 11 {1}.
+bool open_on_target(BossPart& part, SecondForm& form, BattleCtx& ctx, std::int32_t target_mode);
 void closing_fade(BossPart& part, SecondForm& form, BattleCtx& ctx);
 void closing_finish(BossPart& part, BattleCtx& ctx, bool twelve_first);
 void closing_end(BossPart& part, SecondForm& form, BattleCtx& ctx, bool twelve_first);

@@ -206,14 +206,7 @@ void pierce(BossPart& part, SecondForm& form, BattleCtx& ctx) {
 void detail::images_attack(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   switch (part.act_step()) {
     case 0:
-      part.retarget(ctx, 0);
-      if (!ctx.target_alive(me(ctx).target)) {
-        no_target(form, part, ctx);
-        return;
-      }
-      part.track_target(ctx);
-      opening(part, form, ctx, false);
-      ctx.push_command(cmd::Kind11{1});
+      if (!open_on_target(part, form, ctx, 0)) return;
       form.point = ahead_of(ctx, part.target_pos, away_from_target(part), bits(500.0f));
       boss::set_stage(part, 1);
       return;

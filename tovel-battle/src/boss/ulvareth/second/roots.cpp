@@ -141,14 +141,7 @@ bool roots_strike(BossPart& part, SecondForm& form, BattleCtx& ctx) {
 // Steps 0 to 2: the run to the point beside the target and the camera on it.
 void run_out(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   if (part.act_step() == 0) {
-    part.retarget(ctx, kRootsTarget);
-    if (!ctx.target_alive(me(ctx).target)) {
-      no_target(form, part, ctx);
-      return;
-    }
-    part.track_target(ctx);
-    opening(part, form, ctx, false);
-    ctx.push_command(cmd::Kind11{1});
+    if (!open_on_target(part, form, ctx, kRootsTarget)) return;
     form.natc.set("ANM_ex8natc4", ctx.anim_lookup);
     form.natc_alpha = 0;
     form.natc_end = 0;

@@ -37,6 +37,18 @@ void detail::opening(BossPart& part, SecondForm& form, BattleCtx& ctx, bool with
   }
 }
 
+bool detail::open_on_target(BossPart& part, SecondForm& form, BattleCtx& ctx, std::int32_t target_mode) {
+  part.retarget(ctx, target_mode);
+  if (!ctx.target_alive(me(ctx).target)) {
+    no_target(form, part, ctx);
+    return false;
+  }
+  part.track_target(ctx);
+  opening(part, form, ctx, false);
+  ctx.push_command(cmd::Kind11{1});
+  return true;
+}
+
 void detail::closing_fade(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   if (form.fade >= 0 && form.fade <= 3 && part.tint_switch != 0) ctx.push_command(cmd::TintEnd{kOpeningDim, 15});
   form.fade = -1;
