@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -192,11 +193,13 @@ TEST(Brannoch, TheLeapFadesOutInSixtyFramesAndBack) {
   f.part().aim_point = f.part().aim_image = pt(300, 300);
   f.part().set_act(f.ctx, 21, 3, true);
   std::vector<std::uint32_t> fades;
+  bool under_ground = false;
   int frame = 0;
   for (; frame < 400 && f.part().act == 21; ++frame) {
     f.frame();
     f.take();
     fades.push_back(f.part().fade_base);
+    under_ground = under_ground || std::bit_cast<float>(f.boss().center.z) < 0.0f;
   }
   ASSERT_LT(frame, 400);
   // Down by a sixtieth a frame to nothing, then back up to 1.0.
@@ -205,6 +208,9 @@ TEST(Brannoch, TheLeapFadesOutInSixtyFramesAndBack) {
   EXPECT_GE(zero - fades.begin(), 59);
   EXPECT_LE(zero - fades.begin(), 61);
   EXPECT_EQ(fades.back(), testkit::f32(1.0f));
+  // 1000 high and down by a sixtieth of it a frame, the fall would end a hair under the
+  // ground: the landing stops it there.
+  EXPECT_FALSE(under_ground);
   EXPECT_EQ(f.part().defeated, 0);
   EXPECT_EQ(f.part().act, 0);
 }

@@ -12,6 +12,7 @@
 #include "support/zenthra_battle.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/zenthra/core.h"
 #include "tovel/battle/boss/zenthra/fight.h"
 
 namespace tovel::battle {
@@ -393,6 +394,21 @@ TEST(ZenthraDeathTest, ADefWithoutEachOfItsSystemsStopsWithItsSentence) {
       EXPECT_DEATH((void)zenthra::take_systems(list), c.message);
     }
   }
+}
+
+// A Mobble the core lists past the scene stops the holder's borrow at the scene's own
+// bound, before that slot is read.
+TEST(ZenthraDeathTest, AMobbleSlotPastTheSceneStopsAtTheScenesBound) {
+  EXPECT_DEATH(
+      {
+        ZenthraBattle b(0, 1);
+        Boss& core = *b.fight.scene.at(b.core_slot()).foe()->boss;
+        for (auto& entry : core.systems) {
+          if (auto* c = dynamic_cast<zenthra::ZenthraCore*>(entry.second.owned.get())) c->mobble_slots.push_back(9999);
+        }
+        b.step();
+      },
+      "scene slot 9999 past the scene's");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "support/battle_kit.h"
 #include "support/zenthra_battle.h"
@@ -333,6 +334,90 @@ TEST(ZenthraFourth, TheScriptHoldsWhileThePartyIsDownAndPlaysOnOnceItIsBack) {
   }
   EXPECT_NE(b.body().part.act, 0);
   EXPECT_LT(waited, 3000);
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// Struck down before its rebirth, in the chase or in the final stage, the body gives its
+// fall's lock back and rises out of reach; the fight still comes to the rebirth, which makes
+// the body hittable again, and to its last fall.
+TEST(ZenthraFourth, ABodyStruckDownBeforeItsRebirthIsStillRebornAndFallsLast) {
+  struct Case {
+    const char* name;
+    bool final_stage;
+  } kCases[] = {{"in the chase", false}, {"in the final stage", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ZenthraBattle b(3, 1);
+    b.record = false;
+    const auto in_final = [&] { return b.state().final_stage && b.state().final_stage->flag != 0; };
+    std::uint32_t frame = 0;
+    for (; frame < 12000; ++frame) {
+      const BossPart& p = b.body().part;
+      const bool idle = p.act == 0 && p.busy == 0 && b.fight.scene.at(kBossSlot).state == 0;
+      if (frame > 200 && idle && in_final() == c.final_stage && b.state().final_stage->stage == 0) break;
+      b.step();
+    }
+    ASSERT_LT(frame, 12000u);
+    b.land(kBossSlot, 1, b.fight.scene.at(kBossSlot).hp);
+    ASSERT_EQ(b.body().part.act, 14);
+    EXPECT_EQ(b.fight.scene.at(kBossSlot).hp, 0);
+    b.step();
+    EXPECT_EQ(b.body().part.act_lock, 0);
+    EXPECT_NE(b.body().part.act, 14);
+    EXPECT_EQ(b.fight.scene.at(kBossSlot).state, 1);
+    bool reborn = false;
+    std::optional<std::uint16_t> after_rebirth;
+    for (std::uint32_t f = 0; f < 20000; ++f) {
+      const std::int16_t before = b.body().part.act;
+      b.step();
+      const BossPart& p = b.body().part;
+      if (p.act == 24) reborn = true;
+      if (before == 24 && p.act == 0) after_rebirth = b.fight.scene.at(kBossSlot).state;
+      if (p.act == 14 && p.hold != 0) break;
+    }
+    EXPECT_TRUE(reborn);
+    EXPECT_EQ(after_rebirth, std::optional<std::uint16_t>{0});
+    EXPECT_EQ(b.state().final_stage->stage, 1);
+    EXPECT_EQ(b.body().part.act, 14);
+    EXPECT_EQ(b.body().part.hold, 1);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// Without its places, or with its disc past the four of them, the warp stops with what is
+// broken when it scatters the party round the disc's place, rather than read past them.
+TEST(ZenthraFourthDeathTest, MissingPlacesOrADiscPastThemStopWithTheirSentences) {
+  struct Case {
+    const char* name;
+    bool places;
+    std::uint16_t level;
+    const char* message;
+  } kCases[] = {{"no places", false, 1, "the fourth fight's def has its places"},
+                {"level 0", true, 0, "a disc level past the places"},
+                {"level 5", true, 5, "a disc level past the places"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          FourthRig r;
+          if (!c.places) r.systems.places = nullptr;
+          r.systems.disc->level = c.level;
+          BossPart& part = r.body().part;
+          part.set_act(r.ctx(), 20, 0, true);
+          for (int frame = 0; frame < 40; ++frame) fourth::act_20(part, r.own(), r.systems, r.ctx());
+        },
+        c.message);
+  }
 }
 
 }  // namespace

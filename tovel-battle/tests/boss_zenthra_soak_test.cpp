@@ -109,13 +109,13 @@ namespace tovel::battle {
 namespace {
 
 // The fourth fight over 50,000 frames on one seeded source of blows: the party strikes the
-// core (and the reborn body) at random, and now and then the whole party goes down until the
-// harness brings it back. While a member stands, no act holds the body 3,000 frames; each
+// core and the body at random (the body now and then struck down before its rebirth), and
+// now and then the whole party goes down until the harness brings it back. While a member stands, no act holds the body 3,000 frames; each
 // fight that ends in its last fall is followed by the next seed's.
 TEST(ZenthraSoak, TheFourthFightsActChangesWithin3000FramesWhileAMemberStands) {
   constexpr std::uint32_t kTotal = 50000, kLongest = 3000, kFightFrames = 12000;
   Mt19937 blows;
-  std::uint32_t frames = 0, defeats = 0, falls = 0, revivals = 0, longest = 0;
+  std::uint32_t frames = 0, defeats = 0, falls = 0, revivals = 0, longest = 0, early_falls = 0;
   std::set<std::int16_t> acts;
   for (std::uint32_t seed = 1; frames < kTotal; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -129,11 +129,14 @@ TEST(ZenthraSoak, TheFourthFightsActChangesWithin3000FramesWhileAMemberStands) {
       if (r % 17 == 0 && b.fight.scene.contains(core) && b.fight.scene.at(core).state == 0) {
         b.land(core, 1, static_cast<std::int16_t>(50 + (r >> 8) % 300));
       }
-      // The body is struck only once reborn: slain before its rebirth it would wait in its
-      // last fall for a stage that never comes.
+      // The body is struck whenever it can be, and before its rebirth now and then struck
+      // down outright, which it must rise from.
       const bool reborn = b.state().final_stage && b.state().final_stage->stage != 0;
-      if (reborn && r % 61 == 0 && b.body().part.collision != 0) {
-        b.land(kBossSlot, 1, static_cast<std::int16_t>(10 + (r >> 8) % 40));
+      if (r % 61 == 0 && b.fight.scene.contains(kBossSlot) && b.fight.scene.at(kBossSlot).state == 0) {
+        const bool outright = !reborn && (r >> 8) % 23 == 0;
+        const auto blow = static_cast<std::int16_t>(10 + (r >> 8) % 40);
+        b.land(kBossSlot, 1, outright ? b.fight.scene.at(kBossSlot).hp : blow);
+        if (!reborn && b.fight.scene.at(kBossSlot).hp == 0) ++early_falls;
       }
       if (r % 1500 == 0) {
         for (Slot m = 0; m < 3; ++m) {
@@ -167,6 +170,7 @@ TEST(ZenthraSoak, TheFourthFightsActChangesWithin3000FramesWhileAMemberStands) {
   EXPECT_GT(defeats, 0u);
   EXPECT_GT(falls, 0u);
   EXPECT_GT(revivals, 0u);
+  EXPECT_GT(early_falls, 0u);
   for (const std::int16_t a : {1, 3, 4, 6, 14, 20, 21, 22, 23, 24}) EXPECT_TRUE(acts.contains(a)) << "act " << a;
   RecordProperty("longest", static_cast<int>(longest));
 }

@@ -271,7 +271,7 @@ void mobbles_step(MobbleHolder& holder, std::uint8_t phase, BossPart& /*part*/, 
     std::vector<boss::LentPart> taken;
     if (core->held) {
       for (const Slot s : core_of(*core->held).mobble_slots) {
-        if (s >= ctx.scene->slot_count()) tovel::fatal("index out of bounds: a Mobble past the scene");
+        (void)ctx.scene->at(s);  // a slot past the scene stops at the scene's own bound
         if (std::optional<boss::LentPart> m = boss::LentPart::take(*ctx.scene, s, kMobbleKind)) {
           taken.push_back(std::move(*m));
         }

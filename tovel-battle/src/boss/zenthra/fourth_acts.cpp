@@ -457,7 +457,17 @@ void act_24(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, Ba
 
 void act_14(BossPart& part, ZenthraState& own, const ZenthraSystems& systems, BattleCtx& ctx) {
   FinalStageRecord& record = fa_record(own);
-  if (record.stage == 0) return;
+  // A body struck down before its rebirth has no last fall to play, and its fall holds the
+  // act lock that the rebirth is refused by, while the core waits on the script of act 0:
+  // the fight would wait for good. The fall gives the lock back and the body rises at once,
+  // out of reach until the rebirth makes it hittable again.
+  if (record.stage == 0) {
+    if (part.act_lock == 2) {
+      part.disable_hits(ctx);
+      part.set_act(ctx, 0, 1, true);
+    }
+    return;
+  }
   Chara& me = ctx.scene->at(ctx.current);
   switch (part.act_step()) {
     case 0:
