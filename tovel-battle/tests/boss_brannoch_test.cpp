@@ -209,8 +209,10 @@ TEST(Brannoch, TheLeapFadesOutInSixtyFramesAndBack) {
   EXPECT_LE(zero - fades.begin(), 61);
   EXPECT_EQ(fades.back(), testkit::f32(1.0f));
   // 1000 high and down by a sixtieth of it a frame, the fall would end a hair under the
-  // ground: the landing stops it there.
+  // ground: the landing puts him on it, and the frame's move keeps him there.
   EXPECT_FALSE(under_ground);
+  EXPECT_EQ(f.boss().center.z, 0u);
+  EXPECT_EQ(f.boss().pos.z, 0u);
   EXPECT_EQ(f.part().defeated, 0);
   EXPECT_EQ(f.part().act, 0);
 }

@@ -170,6 +170,9 @@ void leap(BrannochState& s, BossPart& part, BattleCtx& ctx) {
       if (ps2f::lt(ps2f::add(self.center.z, part.act_vector.z), 0)) {
         part.act_vector = {0, 0, 0, ps2f::kOne};
         self.center.z = 0;
+        // The frame's move starts from the position, not from the height set here: left a
+        // fall's step above the ground, he would stay there for good.
+        self.pos = ctx.wrap(self.center);
         boss::set_stage(part, 5, part.act_counter());
       }
       break;
