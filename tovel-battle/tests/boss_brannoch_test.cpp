@@ -297,7 +297,7 @@ TEST(Brannoch, ThePredictionsLastStepLastsEightFramesWithItsTextOrWithout) {
 }
 
 // The harness's fight from the set-up through the super list, the drain and the epitaph
-// list to his defeat, the acts still to come passed through on the way.
+// list to his defeat.
 TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
   testkit::SoloBattle b(3, 0);
   std::uint32_t stopped = 0;
@@ -307,7 +307,9 @@ TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
     took_super = took_super || b.body().part.pattern_set == 2;
     if (stopped == 0 && b.body().part.hold != 0) stopped = n;
   }
-  EXPECT_EQ(b.acts(), (std::set<std::int16_t>{0, 3, 4, 5, 6, 11, 12, 13, 14, 22, 24}));
+  // Every act a code of his lists starts, with the drain's and the defeat's; no code of his
+  // starts the leap (21) or the restart (20).
+  EXPECT_EQ(b.acts(), (std::set<std::int16_t>{0, 3, 4, 5, 6, 7, 11, 12, 13, 14, 16, 18, 22, 24, 25}));
   EXPECT_TRUE(took_super);
   EXPECT_EQ(b.body().part.pattern_set, 3);
   EXPECT_NE(stopped, 0u);

@@ -67,12 +67,14 @@ Combat quillan_lists() {
   return c;
 }
 
-// Brannoch's: his waves, skills and waits, with the acts still to come among them.
+// Brannoch's: his waves, skills and waits, his walk, charge and rush, the curse, the
+// prediction, the spin shots and the spell.
 Combat brannoch_lists() {
   Combat c;
-  c.brannoch_normal = {1, 2, 20, 9, -1, 161, 2, 20, 16, 2, 20, 14, 2, 20, 10, 0, -1};
+  c.brannoch_normal = {1, 2, 20, 9, -1, 161, 2, 20, 3, 2, 20, 16, 2, 20, 6, 500, 2, 20, 14, 2, 20, 4, 2, 20, 10, 0, -1};
   c.brannoch_super = {1, 2, 20, 15, 2, 20, 11, 162, 2, 20, -1};
-  c.brannoch_epitaph = {2, 20, 1, 2, 20, 17, 2, 20, -1};
+  c.brannoch_epitaph = {2, 20, 1, 2, 20, 18, 2, 20, 17, 2, 20, -1};
+  c.brannoch_magic_skills = {227, 259, 203, 219};
   c.brannoch_skills = {161, 162, 163};
   for (int i = 0; i < 26; ++i) c.brannoch_anims.emplace_back("ANM_ex4xact");
   return c;
