@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <SDL.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "display.h"
 #include "tovel/ui/frame.h"
@@ -203,6 +209,60 @@ class WindowOnX : public ::testing::Test {
   }
   std::optional<testing::VirtualDisplay> display_;
 };
+
+// Whether a process is gone: no such process, or one that has ended and waits for its
+// new parent to reap it.
+bool process_gone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= line.size() || line[name_end + 2] == 'Z';
+}
+
+// A test process that dies with no destructor run (a crash, or the test runner's kill at
+// its time limit) takes its private X server with it.
+TEST(VirtualDisplay, EndsWithATestProcessThatIsKilled) {
+  for (const int how : {SIGKILL, SIGABRT}) {
+    SCOPED_TRACE(how == SIGKILL ? "killed" : "aborted");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t test = ::fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+      ::close(fds[0]);
+      auto d = testing::VirtualDisplay::start(64, 64);
+      const pid_t server = d ? d->pid() : 0;
+      if (::write(fds[1], &server, sizeof server) != sizeof server) ::_exit(1);
+      // The ending a destructor never sees, leaving no core file behind.
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      ::signal(how, SIG_DFL);
+      ::raise(how);
+      ::_exit(2);
+    }
+    ::close(fds[1]);
+    pid_t server = 0;
+    const bool told = ::read(fds[0], &server, sizeof server) == sizeof server;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(test, &status, 0);
+    ASSERT_TRUE(told);
+    if (server == 0) {
+      if (in_ci()) FAIL() << "Xvfb did not start";
+      GTEST_SKIP() << "Xvfb is not installed; install xvfb to run the window tests";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status));
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+      gone = process_gone(server);
+      if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone) << "Xvfb " << server << " outlived its test";
+    if (!gone) ::kill(server, SIGKILL);
+  }
+}
 
 TEST_F(WindowOnX, DrawsTheTreeAndItsHoverLook) {
   auto w = open_window(small("x11"));

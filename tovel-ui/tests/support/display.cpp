@@ -6,19 +6,38 @@
 #include <set>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <png.h>
 
-extern char** environ;
-
 namespace tovel::ui::testing {
 
+namespace {
+
+// The program's path along PATH, looked up before the fork so the child only execs.
+std::string program_on_path(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+    if (colon == std::string_view::npos) return {};
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace
+
 std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int height) {
+  const std::string program = program_on_path("Xvfb");
+  if (program.empty()) return std::unexpected(std::string("Xvfb is not installed"));
   int fds[2];
   if (pipe(fds) != 0) return std::unexpected(std::string("no pipe for Xvfb"));
   // Xvfb picks a free display itself and writes its number to the descriptor.
@@ -26,17 +45,25 @@ std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int 
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                         "-nolisten", "tcp", "-noreset", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A test that crashes, or is killed at its time limit, runs no destructor: the
+    // server is told to end when this process goes, however it goes. (The signal follows
+    // the thread that forked, and the tests start their displays on their main thread.)
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);  // gone before the line above took hold
     close(fds[0]);
-    return std::unexpected(std::string("Xvfb is not installed"));
+    if (null >= 0) dup2(null, 2);
+    execv(program.c_str(), const_cast<char**>(argv));
+    _exit(127);
+  }
+  if (null >= 0) close(null);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return std::unexpected(std::string("Xvfb could not be started"));
   }
   std::string number;
   pollfd p{fds[0], POLLIN, 0};

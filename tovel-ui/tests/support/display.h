@@ -10,7 +10,9 @@
 namespace tovel::ui::testing {
 
 // Starts `Xvfb` on a free display and points DISPLAY at it for this process; the server
-// stops when the object goes. Fails with a sentence when Xvfb is missing or does not start.
+// stops when the object goes, or when the process ends without running its destructors
+// (a crash, a kill at the test's time limit). Fails with a sentence when Xvfb is missing
+// or does not start.
 class VirtualDisplay {
  public:
   static std::expected<VirtualDisplay, std::string> start(int width = 1280, int height = 800);
@@ -18,6 +20,7 @@ class VirtualDisplay {
   VirtualDisplay& operator=(VirtualDisplay&&) = delete;
   ~VirtualDisplay();
   const std::string& name() const { return name_; }
+  pid_t pid() const { return pid_; }
 
  private:
   VirtualDisplay(pid_t pid, std::string name) : pid_(pid), name_(std::move(name)) {}
