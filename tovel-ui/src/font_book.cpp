@@ -7,15 +7,91 @@
 namespace tovel::ui {
 namespace {
 
-// Latin with its accents, dashes, quotes, the ellipsis and arrows: what the launcher's
-// texts and players' folder names need most.
-const ImWchar kRanges[] = {0x0020, 0x017F, 0x2010, 0x203A, 0x2190, 0x2193, 0x2715, 0x2715, 0xFFFD, 0xFFFD, 0};
+// Latin with its accents, Greek (the game's server names are its letters), dashes,
+// quotes, the ellipsis and arrows: what the launcher's texts and players' folder names
+// need most.
+const ImWchar kRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2010, 0x203A, 0x2190, 0x2193,
+                           0x2715, 0x2715, 0xFFFD, 0xFFFD, 0};
 
 // The launcher shows U+FFFD for the bytes of a file name that are not UTF-8. A face
 // without it (Fira Sans has none) gets one drawn here: a diamond with the face's own
 // question mark cut out of it, this wide in em.
 constexpr int kReplacement = 0xFFFD;
 constexpr float kReplacementAdvance = 0.8f;
+
+// The game's own symbols that its texts carry (the button shapes, the star, the barred
+// circle) and the mark of the Database's tables: Fira Sans has none of them, so a face
+// without one gets it drawn here, a shape this big in em, as wide as the replacement.
+struct DrawnSymbol {
+  int codepoint;
+  float side;
+};
+constexpr DrawnSymbol kSymbols[] = {{0x25CF, 0.6f}, {0x25CB, 0.6f}, {0x25B3, 0.62f},
+                                    {0x25A1, 0.56f}, {0x2605, 0.68f}, {0x2298, 0.6f}};
+
+bool drawn_symbol(int codepoint) {
+  for (const DrawnSymbol& d : kSymbols)
+    if (d.codepoint == codepoint) return true;
+  return false;
+}
+
+bool in_triangle(float u, float v) { return v <= 0.8f && v >= -0.95f && std::abs(u) <= (v + 0.95f) / 1.75f; }
+
+// Whether a point of the square [-1, 1]², y downward, lies in the symbol's shape.
+bool symbol_covers(int codepoint, float u, float v) {
+  const float r2 = u * u + v * v;
+  const float ring = 0.62f * 0.62f;
+  switch (codepoint) {
+    case 0x25CF: return r2 <= 1;
+    case 0x25CB: return r2 <= 1 && r2 >= ring;
+    case 0x25A1: {
+      const float m = std::max(std::abs(u), std::abs(v));
+      return m <= 0.92f && m >= 0.56f;
+    }
+    case 0x25B3: {
+      // The hole is the outline scaled by half about the triangle's middle.
+      const float c = (-0.95f + 0.8f + 0.8f) / 3;
+      return in_triangle(u, v) && !in_triangle(u / 0.45f, (v - c) / 0.45f + c);
+    }
+    case 0x2605: {
+      // Ten corners, every other one pulled in; a point is inside when a ray crosses
+      // the outline an odd number of times.
+      constexpr float kPi = 3.14159265f;
+      bool inside = false;
+      for (int k = 0; k < 10; ++k) {
+        const auto corner = [](int i, float& x, float& y) {
+          const float a = kPi * (float(i % 10) / 5.0f - 0.5f);
+          const float r = i % 2 ? 0.42f : 1.0f;
+          x = r * std::cos(a);
+          y = r * std::sin(a) + 0.1f;
+        };
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        corner(k, x0, y0);
+        corner(k + 1, x1, y1);
+        if ((y0 > v) != (y1 > v) && u < x0 + (v - y0) * (x1 - x0) / (y1 - y0)) inside = !inside;
+      }
+      return inside;
+    }
+    case 0x2298: return r2 <= 1 && (r2 >= ring || std::abs(u + v) <= 0.3f);
+    default: return false;
+  }
+}
+
+// Paints a symbol into the atlas's alpha texture, four by four samples a pixel.
+void draw_symbol(int codepoint, const ImFontAtlasCustomRect& r, unsigned char* tex, int tex_width) {
+  for (int y = 0; y < r.Height; ++y)
+    for (int x = 0; x < r.Width; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const float u = (float(x) + (float(sx) + 0.5f) / 4) / float(r.Width) * 2 - 1;
+          const float v = (float(y) + (float(sy) + 0.5f) / 4) / float(r.Height) * 2 - 1;
+          hits += symbol_covers(codepoint, u, v);
+        }
+      tex[std::size_t(r.Y + y) * std::size_t(tex_width) + std::size_t(r.X + x)] =
+          std::uint8_t(std::lround(float(hits) * 255 / 16));
+    }
+}
 
 bool has_glyph(const Face& f, int codepoint) { return stbtt_FindGlyphIndex(&f.info, codepoint) != 0; }
 
@@ -61,7 +137,8 @@ int next_codepoint(std::string_view s, std::size_t& i) {
 float Face::advance_of(int codepoint) const {
   if (codepoint >= 0 && codepoint < 256) return advance[codepoint];
   int glyph = stbtt_FindGlyphIndex(&info, codepoint);
-  if (glyph == 0 && codepoint == kReplacement) return kReplacementAdvance * float(units_per_em);
+  if (glyph == 0 && (codepoint == kReplacement || drawn_symbol(codepoint)))
+    return kReplacementAdvance * float(units_per_em);
   int adv = 0, lsb = 0;
   stbtt_GetGlyphHMetrics(&info, glyph, &adv, &lsb);
   return float(adv);
@@ -132,24 +209,30 @@ void FontBook::Impl::ensure(std::span<const std::pair<FontWeight, float>> wanted
                                               static_cast<int>(f->bytes.size()), pixels, &cfg, kRanges);
     baked[key] = font;
     added = true;
-    if (!has_glyph(*f, kReplacement)) {
-      const float em = float(key.second) / 4;
-      const int side = std::max(3, static_cast<int>(std::lround(em * 0.7f)));
-      // Centred on the middle of a capital, as the font's own symbols sit.
-      const float ascent = pixels * float(f->ascent) / float(f->ascent - f->descent);
+    const float em = float(key.second) / 4;
+    // Centred on the middle of a capital, as the font's own symbols sit.
+    const float ascent = pixels * float(f->ascent) / float(f->ascent - f->descent);
+    const auto add_drawn = [&](int codepoint, float side_em) {
+      const int side = std::max(3, static_cast<int>(std::lround(em * side_em)));
       const ImVec2 offset{std::round((kReplacementAdvance * em - float(side)) / 2),
                           std::round(ascent - 0.35f * em - float(side) / 2)};
-      int rect = atlas.AddCustomRectFontGlyph(font, ImWchar(kReplacement), side, side, kReplacementAdvance * em, offset);
-      replacements.push_back({rect, f, em});
-    }
+      int rect = atlas.AddCustomRectFontGlyph(font, ImWchar(codepoint), side, side, kReplacementAdvance * em, offset);
+      replacements.push_back({rect, f, em, codepoint});
+    };
+    if (!has_glyph(*f, kReplacement)) add_drawn(kReplacement, 0.7f);
+    for (const DrawnSymbol& d : kSymbols)
+      if (!has_glyph(*f, d.codepoint)) add_drawn(d.codepoint, d.side);
   }
   if (added || !atlas.IsBuilt()) {
     if (atlas.Fonts.empty()) atlas.AddFontDefault();
     atlas.Build();
     // Every build packs the atlas anew, so the drawn glyphs are painted again.
     if (atlas.TexPixelsAlpha8)
-      for (const Replacement& r : replacements)
-        draw_replacement(*r.face, r.em, *atlas.GetCustomRectByIndex(r.rect), atlas.TexPixelsAlpha8, atlas.TexWidth);
+      for (const Replacement& r : replacements) {
+        const ImFontAtlasCustomRect& rect = *atlas.GetCustomRectByIndex(r.rect);
+        if (r.codepoint == kReplacement) draw_replacement(*r.face, r.em, rect, atlas.TexPixelsAlpha8, atlas.TexWidth);
+        else draw_symbol(r.codepoint, rect, atlas.TexPixelsAlpha8, atlas.TexWidth);
+      }
     atlas_changed = true;
   }
 }

@@ -27,11 +27,13 @@ struct FontBook::Impl {
   ImFontAtlas atlas;
   std::map<std::pair<int, int>, ImFont*> baked;  // (weight, size in 1/4 px) -> font
   bool atlas_changed = true;
-  // U+FFFD glyphs the book draws itself, by the atlas's custom rectangle.
+  // Glyphs the book draws itself (U+FFFD and the symbols the faces lack), by the atlas's
+  // custom rectangle.
   struct Replacement {
     int rect;
     const Face* face;
     float em;
+    int codepoint;
   };
   std::vector<Replacement> replacements;
 
