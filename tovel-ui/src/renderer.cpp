@@ -46,6 +46,17 @@ float grid_width(float w, float scale) {
   return std::max(to_grid(w, scale), 1.0f / scale);
 }
 
+// Dear ImGui's corner flags for the corners a style rounds (none given means all).
+ImDrawFlags corner_flags(std::uint8_t rounded) {
+  if (rounded == kAllCorners) return ImDrawFlags_RoundCornersAll;
+  ImDrawFlags f = 0;
+  if (rounded & kTopLeft) f |= ImDrawFlags_RoundCornersTopLeft;
+  if (rounded & kTopRight) f |= ImDrawFlags_RoundCornersTopRight;
+  if (rounded & kBottomRight) f |= ImDrawFlags_RoundCornersBottomRight;
+  if (rounded & kBottomLeft) f |= ImDrawFlags_RoundCornersBottomLeft;
+  return f ? f : ImDrawFlags_RoundCornersNone;
+}
+
 void paint_border(ImDrawList* dl, const LayoutNode& n, const Rect& r, Color color, float scale) {
   const Style& s = n.element->style;
   if (color.transparent()) return;
@@ -60,7 +71,8 @@ void paint_border(ImDrawList* dl, const LayoutNode& n, const Rect& r, Color colo
     float h = t / 2 - 0.5f;
     ImDrawListFlags saved = dl->Flags;
     dl->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex);
-    dl->AddRect({r.x + h, r.y + h}, {r.right() - h, r.bottom() - h}, col, std::max(n.radius - h, 0.0f), 0, t);
+    dl->AddRect({r.x + h, r.y + h}, {r.right() - h, r.bottom() - h}, col, std::max(n.radius - h, 0.0f),
+                corner_flags(s.rounded), t);
     dl->Flags = saved;
     return;
   }
@@ -147,7 +159,8 @@ void Renderer::paint(const ElementHost& host) {
     std::optional<Color> bg = e.style.background;
     if (hovered && e.hover_style.background) bg = e.hover_style.background;
     if (bg && !bg->transparent())
-      dl->AddRectFilled({box.x, box.y}, {box.right(), box.bottom()}, pack(*bg, n.opacity), n.radius);
+      dl->AddRectFilled({box.x, box.y}, {box.right(), box.bottom()}, pack(*bg, n.opacity), n.radius,
+                        corner_flags(e.style.rounded));
     Color border = e.style.border_color;
     if (hovered && e.hover_style.border_color) border = *e.hover_style.border_color;
     paint_border(dl, n, box, border, scale);

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <set>
 
 namespace tovel::ui {
@@ -74,6 +75,37 @@ TEST(Renderer, HoverBackgroundOnlyUnderThePointer) {
   auto drawn = s.draw(build());
   EXPECT_GT(drawn.count(col(0x4089EE)), 0u);
   EXPECT_EQ(drawn.count(col(0x4089EE)), drawn.count(col(0x2F7BE6)));  // one of each, same shape
+}
+
+// A cell rounded at its top only keeps its two lower corners square: the fill reaches
+// them exactly, and the upper ones are cut by their arcs.
+TEST(Renderer, TopRoundingLeavesTheLowerCornersSquare) {
+  struct Case {
+    const char* name;
+    bool top_only;
+    bool upper_square, lower_square;
+  } cases[] = {{"top only", true, false, true}, {"all corners", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    auto cell = div().size(px(44), px(20)).bg(Color::rgb(0x1E304A));
+    if (c.top_only) cell.radius_top(px(4));
+    else cell.radius(px(4));
+    s.draw(div().size(pct(100), pct(100)).padding(px(10)).child(std::move(cell)));
+    // A square corner has a fill vertex on it (half a pixel in where the fill is
+    // smoothed); an arc of 4 px passes more than a pixel inside it.
+    const auto has_vertex = [&](float x, float y) {
+      ImDrawData* d = s.renderer.draw_data();
+      for (int i = 0; i < d->CmdListsCount; ++i)
+        for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer)
+          if (v.col == col(0x1E304A) && std::abs(v.pos.x - x) <= 0.75f && std::abs(v.pos.y - y) <= 0.75f) return true;
+      return false;
+    };
+    EXPECT_EQ(has_vertex(10, 10), c.upper_square);
+    EXPECT_EQ(has_vertex(54, 10), c.upper_square);
+    EXPECT_EQ(has_vertex(10, 30), c.lower_square);
+    EXPECT_EQ(has_vertex(54, 30), c.lower_square);
+  }
 }
 
 }  // namespace

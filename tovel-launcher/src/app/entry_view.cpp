@@ -102,7 +102,7 @@ Element entry_codex_table(Launcher& l, const codex::CodexTable& table, std::size
                              .child(ui::text(table.title)));
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     auto cell = entry_view_row(table.columns[i], lit[i]).padding(ui::Edges{px(0), px(0), px(4), px(0)});
-    if (lit[i]) cell.radius(px(4)).text_color(pal::kText);
+    if (lit[i]) cell.radius_top(px(4)).text_color(pal::kText);
     head.child(std::move(cell));
   }
   auto out = ui::div().column().padding(ui::Edges{px(0), px(0), px(8), px(0)}).child(std::move(head));

@@ -197,7 +197,8 @@ class Element {
   TOVEL_UI_SETTER(border_widths, (float t, float r, float b, float l),
                   style.border_top = t; style.border_right = r; style.border_bottom = b; style.border_left = l)
   TOVEL_UI_SETTER(border_color, (Color c), style.border_color = c)
-  TOVEL_UI_SETTER(radius, (Length v), style.radius = v)
+  TOVEL_UI_SETTER(radius, (Length v), style.radius = v; style.rounded = kAllCorners)
+  TOVEL_UI_SETTER(radius_top, (Length v), style.radius = v; style.rounded = kTopCorners)
   TOVEL_UI_SETTER(bg, (Color c), style.background = c)
   TOVEL_UI_SETTER(absolute, (), style.position = Position::Absolute)
   TOVEL_UI_SETTER(inset, (Length t, Length r, Length b, Length l),

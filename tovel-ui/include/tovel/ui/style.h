@@ -2,6 +2,7 @@
 // The style of one element: a flexbox subset with lengths in px, rem or percent, box
 // decoration (background, border, corner radius), inherited text properties, the
 // pointer shape, and the hover look that recolours an element while the pointer is on it.
+#include <cstdint>
 #include <optional>
 
 #include "tovel/ui/geometry.h"
@@ -55,6 +56,11 @@ struct HoverStyle {
   std::optional<Color> border_color;
 };
 
+// Corner bits of `Style::rounded`.
+inline constexpr std::uint8_t kTopLeft = 1, kTopRight = 2, kBottomRight = 4, kBottomLeft = 8;
+inline constexpr std::uint8_t kTopCorners = kTopLeft | kTopRight;
+inline constexpr std::uint8_t kAllCorners = kTopCorners | kBottomRight | kBottomLeft;
+
 struct Style {
   Direction direction = Direction::Column;
   bool wrap = false;
@@ -75,6 +81,9 @@ struct Style {
   float border_top = 0, border_right = 0, border_bottom = 0, border_left = 0;  // px
   Color border_color = kTransparent;
   Length radius = px(0);
+  // The corners the radius rounds (kAllCorners, or kTopCorners for a tab-like cell whose
+  // foot meets what lies below it square).
+  std::uint8_t rounded = kAllCorners;
   std::optional<Color> background;
 
   Position position = Position::Relative;
