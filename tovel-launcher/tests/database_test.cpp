@@ -15,6 +15,7 @@
 
 #include "case_codex.h"
 #include "iso_builder.h"
+#include "tovel/codex/search.h"
 #include "tovel/launcher/database.h"
 
 namespace tovel {
@@ -204,6 +205,34 @@ TEST(DatabaseList, SearchesByTheRulesOfEachTab) {
       EXPECT_EQ(names.size(), c.count);
     }
   }
+}
+
+// A load lowers no name: the lists without a search show every entry without them, and
+// the first search with a token lowers every list once, in the codex's order.
+TEST(DatabaseList, NamesAreLoweredForTheFirstSearchOnly) {
+  auto db = loaded_database();
+  for (const DatabaseTab tab : {DatabaseTab::Items, DatabaseTab::Keywords, DatabaseTab::Skills, DatabaseTab::Enemies,
+                                DatabaseTab::Members, DatabaseTab::Trades}) {
+    SCOPED_TRACE(int(tab));
+    db->set_tab(tab);
+    db->set_search("   ");
+    EXPECT_FALSE(db->loaded()->lowered.has_value());
+  }
+  db->set_tab(DatabaseTab::Items);
+  EXPECT_EQ(db->rows().size(), db->codex()->items.size());
+  db->set_search("MAUL");
+  ASSERT_TRUE(db->loaded()->lowered.has_value());
+  const SearchNames* names = &*db->loaded()->lowered;
+  const codex::Codex& c = *db->codex();
+  ASSERT_EQ(names->items.size(), c.items.size());
+  EXPECT_EQ(names->skills.size(), c.skills.size());
+  EXPECT_EQ(names->enemies.size(), c.enemies.size());
+  EXPECT_EQ(names->members.size(), c.members.size());
+  EXPECT_EQ(names->traders.size(), c.traders.size());
+  EXPECT_EQ(names->keywords.size(), c.areas.keywords.size());
+  for (std::size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(names->items[i], codex::lowered_name(c.items[i].name));
+  db->set_search("ma");
+  EXPECT_EQ(&*db->loaded()->lowered, names);
 }
 
 TEST(DatabaseList, TabsCategoriesAndTheKeptSelection) {

@@ -49,21 +49,31 @@ bool RowKey::operator==(const RowKey& o) const {
 
 std::shared_ptr<const LoadedCodex> LoadedCodex::make(codex::Codex c) {
   auto l = std::make_shared<LoadedCodex>();
-  for (const auto& i : c.items) l->items.push_back(codex::lowered_name(i.name));
-  for (const auto& s : c.skills) {
-    l->skills.push_back(codex::lowered_name(s.name));
-    l->skill_blank.push_back(codex::spans_blank(s.name));
-  }
-  for (const auto& e : c.enemies) {
-    l->enemies.push_back(codex::lowered_name(e.name));
-    l->enemy_blank.push_back(codex::spans_blank(e.name));
-  }
-  for (const auto& m : c.members) l->members.push_back(codex::lowered_name(m.name));
-  for (const auto& t : c.traders)
-    l->traders.push_back(codex::text::lower_case(fmt::format("{} {}", spans_text(t.name), trader_kind_name(t.kind))));
-  for (const auto& k : c.areas.keywords) l->keywords.push_back(codex::lowered_name(k.name));
+  l->skill_blank.reserve(c.skills.size());
+  for (const auto& s : c.skills) l->skill_blank.push_back(codex::spans_blank(s.name));
+  l->enemy_blank.reserve(c.enemies.size());
+  for (const auto& e : c.enemies) l->enemy_blank.push_back(codex::spans_blank(e.name));
   l->codex = std::move(c);
   return l;
+}
+
+const SearchNames& LoadedCodex::names() const {
+  if (lowered) return *lowered;
+  const codex::Codex& c = codex;
+  SearchNames& n = lowered.emplace();
+  const auto lower_all = [](const auto& list, std::vector<std::string>& out) {
+    out.reserve(list.size());
+    for (const auto& entry : list) out.push_back(codex::lowered_name(entry.name));
+  };
+  lower_all(c.items, n.items);
+  lower_all(c.skills, n.skills);
+  lower_all(c.enemies, n.enemies);
+  lower_all(c.members, n.members);
+  n.traders.reserve(c.traders.size());
+  for (const auto& t : c.traders)
+    n.traders.push_back(codex::text::lower_case(fmt::format("{} {}", spans_text(t.name), trader_kind_name(t.kind))));
+  lower_all(c.areas.keywords, n.keywords);
+  return n;
 }
 
 Database::Database(DatabaseEnv env) : env_(std::move(env)) {
@@ -176,44 +186,52 @@ const CodexSlot* Database::slot(std::uint8_t volume) const {
 void Database::list_rows(const LoadedCodex& l) {
   const codex::Codex& c = l.codex;
   const auto query = codex::SearchQuery::make(search_);
+  // A search without tokens keeps every entry whatever its name, so no name is read.
+  const SearchNames* names = query.tokens.empty() && query.item_tokens.empty() ? nullptr : &l.names();
+  const auto name = [names](std::vector<std::string> SearchNames::* list, std::size_t i) {
+    return names ? std::string_view((names->*list)[i]) : std::string_view{};
+  };
   switch (tab_) {
     case DatabaseTab::Items:
       for (std::size_t i = 0; i < c.items.size(); ++i) {
         const codex::ItemKey& key = c.items[i].key;
         if (category_.first != 255 && (key.group != category_.first || key.table != category_.second)) continue;
-        if (codex::item_matches(query, key, l.items[i])) rows_.push_back(RowKey::of_item(key));
+        if (codex::item_matches(query, key, name(&SearchNames::items, i))) rows_.push_back(RowKey::of_item(key));
       }
       break;
     case DatabaseTab::Keywords:
       if (choosing_ == kStoryAreas) {
         for (const codex::CodexStoryArea& s : c.areas.story_areas) {
           if (s.server == codex::kNoServer || s.server != server_) continue;
-          std::string name = s.complete ? codex::text::lower_case(codex::words_area(c, s.words)) : std::string{};
-          if (codex::name_or_number_matches(query, name, s.number)) rows_.push_back(RowKey::of(2, s.number));
+          std::string address = s.complete ? codex::text::lower_case(codex::words_area(c, s.words)) : std::string{};
+          if (codex::name_or_number_matches(query, address, s.number)) rows_.push_back(RowKey::of(2, s.number));
         }
       } else {
         for (std::size_t i = 0; i < c.areas.keywords.size(); ++i)
-          if (c.areas.keywords[i].position == choosing_ && codex::name_matches(query, l.keywords[i]))
+          if (c.areas.keywords[i].position == choosing_ && codex::name_matches(query, name(&SearchNames::keywords, i)))
             rows_.push_back(RowKey::of(1, c.areas.keywords[i].id));
       }
       break;
     case DatabaseTab::Skills:
       for (std::size_t i = 0; i < c.skills.size(); ++i)
-        if (codex::skill_matches(query, l.skills[i], l.skill_blank[i])) rows_.push_back(RowKey::of(3, c.skills[i].index));
+        if (codex::skill_matches(query, name(&SearchNames::skills, i), l.skill_blank[i]))
+          rows_.push_back(RowKey::of(3, c.skills[i].index));
       break;
     case DatabaseTab::Enemies:
       for (std::size_t i = 0; i < c.enemies.size(); ++i)
-        if (codex::enemy_matches(query, l.enemies[i], l.enemy_blank[i], c.enemies[i].level))
+        if (codex::enemy_matches(query, name(&SearchNames::enemies, i), l.enemy_blank[i], c.enemies[i].level))
           rows_.push_back(RowKey::of(4, c.enemies[i].index));
       break;
     case DatabaseTab::Members:
       for (std::size_t i = 0; i < c.members.size(); ++i)
-        if (codex::name_matches(query, l.members[i])) rows_.push_back(RowKey::of(5, c.members[i].index));
+        if (codex::name_matches(query, name(&SearchNames::members, i)))
+          rows_.push_back(RowKey::of(5, c.members[i].index));
       break;
     case DatabaseTab::Trades:
       if (codex::name_matches(query, "random offers")) rows_.push_back(RowKey::of(7, 0));
       for (std::size_t i = 0; i < c.traders.size(); ++i)
-        if (codex::name_matches(query, l.traders[i])) rows_.push_back(RowKey::of(6, c.traders[i].id));
+        if (codex::name_matches(query, name(&SearchNames::traders, i)))
+          rows_.push_back(RowKey::of(6, c.traders[i].id));
       break;
     case DatabaseTab::Recent: break;
   }

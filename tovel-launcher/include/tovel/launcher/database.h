@@ -46,12 +46,21 @@ struct RowKey {
   bool operator==(const RowKey& other) const;
 };
 
-// A loaded codex with its entries' names lower-cased once, for the search.
+// The entries' names lower-cased for the search, list by list in the codex's order.
+struct SearchNames {
+  std::vector<std::string> items, skills, enemies, members, traders, keywords;
+};
+// A loaded codex. Its names are lower-cased once, the first time a search needs them:
+// a list without a search shows every entry and reads no name, so a volume's load does
+// not wait for thousands of names to be mapped before its rows can show.
 struct LoadedCodex {
   codex::Codex codex;
-  std::vector<std::string> items, skills, enemies, members, traders, keywords;
   std::vector<bool> skill_blank, enemy_blank;
+  // Made on the first call; the UI thread's alone, as every use of the Database is.
+  const SearchNames& names() const;
   static std::shared_ptr<const LoadedCodex> make(codex::Codex codex);
+
+  mutable std::optional<SearchNames> lowered;
 };
 // The codex, or the text of why it could not be loaded.
 using CodexSlot = std::variant<std::shared_ptr<const LoadedCodex>, std::string>;
