@@ -47,6 +47,10 @@ void BM_DatabaseRebuildListTwoTokens(benchmark::State& state) {
   std::size_t rows = 0, scanned = 0;
   // Two tokens each: the names are "Arm {n}" and "Item {n}" with a "%9" after them.
   const char* searches[] = {"arm 1", "tem 2", "it 3", "rm 12"};
+  // The first search of a load lowers every name once; the keystrokes after it reuse them.
+  const double f = thread_cpu_ms();
+  db->set_search("arm");
+  const double first_search_ms = thread_cpu_ms() - f;
   std::size_t turn = 0;
   for (auto _ : state) {
     const std::string search = searches[turn++ % 4];
@@ -75,6 +79,7 @@ void BM_DatabaseRebuildListTwoTokens(benchmark::State& state) {
   state.counters["ratio"] = scan_ms > 0 ? list_ms / scan_ms : 0;
   state.counters["items"] = static_cast<double>(c.items.size());
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["first_search_ms"] = first_search_ms;
 }
 BENCHMARK(BM_DatabaseRebuildListTwoTokens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(200));
 
