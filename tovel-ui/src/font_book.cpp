@@ -1,17 +1,20 @@
 #include "font_book.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tovel::ui {
 namespace {
 
-// Latin with its accents, Greek (the game's server names are its letters), dashes,
-// quotes, the ellipsis and arrows: what the launcher's texts and players' folder names
-// need most.
-const ImWchar kRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2010, 0x203A, 0x2190, 0x2193,
-                           0x2715, 0x2715, 0xFFFD, 0xFFFD, 0};
+// Latin with its accents, the five Greek capitals the game's escapes give (its servers'
+// names), dashes, quotes, the ellipsis and arrows: what the launcher's texts and
+// players' folder names need most. Every size is baked with every range each time the
+// atlas grows, so a range is only as wide as its texts need.
+const ImWchar kRanges[] = {0x0020, 0x017F, 0x0394, 0x0394, 0x0398, 0x0398, 0x039B, 0x039B, 0x03A3, 0x03A3,
+                           0x03A9, 0x03A9, 0x2010, 0x203A, 0x2190, 0x2193, 0x2715, 0x2715, 0xFFFD, 0xFFFD, 0};
 
 // The launcher shows U+FFFD for the bytes of a file name that are not UTF-8. A face
 // without it (Fira Sans has none) gets one drawn here: a diamond with the face's own
@@ -37,6 +40,20 @@ bool drawn_symbol(int codepoint) {
 
 bool in_triangle(float u, float v) { return v <= 0.8f && v >= -0.95f && std::abs(u) <= (v + 0.95f) / 1.75f; }
 
+// The star's ten corners, every other one pulled in, its points' middle a little low.
+const std::array<std::pair<float, float>, 10>& star_corners() {
+  static const auto corners = [] {
+    std::array<std::pair<float, float>, 10> c{};
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const float a = 3.14159265f * (float(i) / 5.0f - 0.5f);
+      const float r = i % 2 ? 0.42f : 1.0f;
+      c[i] = {r * std::cos(a), r * std::sin(a) + 0.1f};
+    }
+    return c;
+  }();
+  return corners;
+}
+
 // Whether a point of the square [-1, 1]², y downward, lies in the symbol's shape.
 bool symbol_covers(int codepoint, float u, float v) {
   const float r2 = u * u + v * v;
@@ -54,20 +71,12 @@ bool symbol_covers(int codepoint, float u, float v) {
       return in_triangle(u, v) && !in_triangle(u / 0.45f, (v - c) / 0.45f + c);
     }
     case 0x2605: {
-      // Ten corners, every other one pulled in; a point is inside when a ray crosses
-      // the outline an odd number of times.
-      constexpr float kPi = 3.14159265f;
+      // A point is inside when a ray crosses the outline an odd number of times.
+      const auto& corners = star_corners();
       bool inside = false;
-      for (int k = 0; k < 10; ++k) {
-        const auto corner = [](int i, float& x, float& y) {
-          const float a = kPi * (float(i % 10) / 5.0f - 0.5f);
-          const float r = i % 2 ? 0.42f : 1.0f;
-          x = r * std::cos(a);
-          y = r * std::sin(a) + 0.1f;
-        };
-        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        corner(k, x0, y0);
-        corner(k + 1, x1, y1);
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        const auto [x0, y0] = corners[k];
+        const auto [x1, y1] = corners[(k + 1) % corners.size()];
         if ((y0 > v) != (y1 > v) && u < x0 + (v - y0) * (x1 - x0) / (y1 - y0)) inside = !inside;
       }
       return inside;
