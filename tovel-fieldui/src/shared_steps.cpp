@@ -96,7 +96,7 @@ const Bytes& warning(const FieldUiState& state, std::int32_t entry) {
   return entry >= 0 && std::size_t(entry) < list.size() ? list[std::size_t(entry)] : kEmpty;
 }
 
-desktop::OptText line(const Bytes& text) {
+desktop::OptText opt_line(const Bytes& text) {
   return text.empty() ? std::nullopt : desktop::OptText(desktop::TextBytes(text));
 }
 
@@ -105,7 +105,7 @@ void open_drain_message(FieldUiState& state, FieldUiFrame& frame, std::uint8_t s
   MenuController& c = state.ctrl;
   const desktop::PlayerNames names = frame_names(frame);
   if (selector == 2) {
-    c.box.say_hold({line(warning(state, 0)), std::nullopt, std::nullopt, std::nullopt}, names);
+    c.box.say_hold({opt_line(warning(state, 0)), std::nullopt, std::nullopt, std::nullopt}, names);
     return;
   }
   const DrainRecord& d = c.drain;
@@ -113,14 +113,14 @@ void open_drain_message(FieldUiState& state, FieldUiFrame& frame, std::uint8_t s
   if (kind == 29 && d.value >= 0) {
     // The item's name needs the item-name table, which the personal data does not hold
     // yet; the line keeps its ending.
-    c.box.say({line(warning(state, 1)), line(warning(state, 31)), std::nullopt, std::nullopt}, names);
+    c.box.say({opt_line(warning(state, 1)), opt_line(warning(state, 31)), std::nullopt, std::nullopt}, names);
     push_se(frame, 79);
     c.fade.flash(6, kGiftFlash);
   } else if (kind == 29) {
-    c.box.say({line(warning(state, 1)), line(warning(state, 33)), std::nullopt, std::nullopt}, names);
+    c.box.say({opt_line(warning(state, 1)), opt_line(warning(state, 33)), std::nullopt, std::nullopt}, names);
   } else {
     const std::int32_t entry = std::clamp(kind + 2, 0, 33);
-    c.box.say_hold({line(warning(state, 1)), line(warning(state, entry)), std::nullopt, std::nullopt}, names);
+    c.box.say_hold({opt_line(warning(state, 1)), opt_line(warning(state, entry)), std::nullopt, std::nullopt}, names);
   }
 }
 

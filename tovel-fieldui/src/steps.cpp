@@ -30,7 +30,7 @@ std::optional<MenuStep> call(FieldUiState& state, FieldUiFrame& frame, Continuat
   return complete(state, frame, step, std::nullopt);
 }
 
-void release_hold(FieldUiState& state, FieldUiFrame& frame) {
+void release_step_hold(FieldUiState& state, FieldUiFrame& frame) {
   state.ctrl.hold = 0;
   frame.push({event_kind::kHold, 0});
 }
@@ -39,7 +39,7 @@ void release_hold(FieldUiState& state, FieldUiFrame& frame) {
 std::optional<MenuStep> complete(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step,
                                  std::optional<Continuation> follow) {
   MenuController& c = state.ctrl;
-  if (step.complete == 1) release_hold(state, frame);
+  if (step.complete == 1) release_step_hold(state, frame);
   c.host_open = 0;
   if (step.reset == 1) c.sub_lists = {};
   if (!follow) return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<MenuStep> talk_record(FieldUiState& state, FieldUiFrame& frame, co
   const std::uint8_t tag = step.payload[0];
   if (tag != 0) return talk_route(state, frame, step, tag);
   // Tag 0: the release first, then its action, which names one of the other tags.
-  if (step.payload[1] != 0) release_hold(state, frame);
+  if (step.payload[1] != 0) release_step_hold(state, frame);
   state.ctrl.host_open = 0;
   if (step.reset == 1) state.ctrl.sub_lists = {};
   const std::uint8_t action = step.payload[8];

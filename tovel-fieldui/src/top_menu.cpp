@@ -25,7 +25,7 @@ constexpr std::uint64_t kEventKeepsArea = 1u << 14;
 bool no_leaving_area(std::int32_t area) { return area == 8 || area == 13; }
 
 std::uint32_t pressed_now(const FieldUiFrame& frame) { return frame.pad ? frame.pad->pressed : 0; }
-void enter(FieldUiState& state, FieldUiFrame& frame) {
+void enter_top(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuId id = c.current;
   // 1.
@@ -130,7 +130,7 @@ std::optional<MenuStep> follow_entry5(FieldUiState& state, FieldUiFrame&, const 
 std::optional<MenuStep> top_menu_update(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   switch (c.step) {
-    case 0: enter(state, frame); break;
+    case 0: enter_top(state, frame); break;
     case 1: {
       bool returned = false;
       std::optional<MenuStep> step = take_pad(state, frame, returned);

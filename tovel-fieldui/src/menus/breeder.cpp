@@ -59,7 +59,7 @@ void open_keyed_talk(FieldUiState& state, const FieldUiFrame& frame, std::uint32
   open_talk(state, frame, talk_word(state.talk_pages, key), speaker, -1, 0);
 }
 
-std::array<std::uint8_t, 16> record_of(std::uint8_t type, std::uint8_t second = 0) {
+std::array<std::uint8_t, 16> breeder_record(std::uint8_t type, std::uint8_t second = 0) {
   std::array<std::uint8_t, 16> r{};
   r[0] = type, r[1] = second;
   return r;
@@ -68,7 +68,7 @@ std::array<std::uint8_t, 16> record_of(std::uint8_t type, std::uint8_t second = 
 
 // The partner has gone: the world's pen record is released and the code comes back.
 MenuStep leave_without_partner(FieldUiState& state, FieldUiFrame& frame, std::uint8_t code) {
-  push_event_58(frame, record_of(0, 1));
+  push_event_58(frame, breeder_record(0, 1));
   state.ctrl.dim_state = 1;
   return fm::close_with(state, frame, kBreederAction, code);
 }
@@ -106,7 +106,7 @@ std::optional<MenuStep> breeder_update(FieldUiState& state, FieldUiFrame& frame)
       }
       c.menu_words.talk_variant = fm::save_byte(frame, kKeyItemCounts + kMoggleGift) > 0 ? 3 : 1;
       c.dim_state = 3;
-      push_event_58(frame, record_of(1));
+      push_event_58(frame, breeder_record(1));
       c.step = 1;
       return std::nullopt;
     }
@@ -144,7 +144,7 @@ std::optional<MenuStep> breeder_list_input(FieldUiState& state, FieldUiFrame& fr
   if (cancel) {
     push_se(frame, 19);
     if (frame.subject) push_event_21(frame, partner_id(frame), 0);
-    push_event_58(frame, record_of(0, 1));
+    push_event_58(frame, breeder_record(0, 1));
     c.dim_state = 1;
     MenuStep s = fm::close_with(state, frame, 1, 0);
     s.complete = 1;

@@ -32,7 +32,7 @@ constexpr std::int32_t kMaxTargets = 16, kShownRows = 8;
 constexpr std::int16_t kPages = 5;
 // 2200.0, the reach of a target order.
 constexpr std::uint32_t kTargetReach = 0x45098000u;
-constexpr std::uint16_t kNoSkill = 0xFFFF;
+constexpr std::uint16_t kChatNoSkill = 0xFFFF;
 // An order skill's area flags: around the player or around the target.
 constexpr std::uint32_t kAreaFlags = 0x2000 | 0x4000;
 // The order numbers: plain orders, a skill, a target, the equipment.
@@ -125,7 +125,7 @@ std::optional<MenuStep> direct_order(FieldUiState& state, FieldUiFrame& frame, s
   return party_flow::close_all(state, frame, party_flow::kOrderClose);
 }
 
-std::optional<MenuStep> carry_out(FieldUiState& state, FieldUiFrame& frame, std::int16_t order,
+std::optional<MenuStep> carry_out_order(FieldUiState& state, FieldUiFrame& frame, std::int16_t order,
                                   const std::optional<OrderedMember>& member) {
   MenuController& c = state.ctrl;
   c.orders[1] = order;
@@ -309,7 +309,7 @@ std::optional<MenuStep> orders_update(FieldUiState& state, FieldUiFrame& frame) 
           const std::int32_t code = equipment_refusal(member ? member->card : nullptr);
           c.orders[4 + std::size_t(member ? member->position : 0)] = std::int16_t(code);
           if (code == 0) {
-            if (auto step = carry_out(state, frame, kEquipOrder, member)) return step;
+            if (auto step = carry_out_order(state, frame, kEquipOrder, member)) return step;
           } else {
             c.window_state = 3;
             c.sub_counter = code == 7 ? 1 : 2;
@@ -319,7 +319,7 @@ std::optional<MenuStep> orders_update(FieldUiState& state, FieldUiFrame& frame) 
           c.window_state = 3;
           c.sub_counter = 0;
           c.step = 10;
-        } else if (auto step = carry_out(state, frame, rows[std::size_t(row)].order, member)) {
+        } else if (auto step = carry_out_order(state, frame, rows[std::size_t(row)].order, member)) {
           return step;
         }
       }
@@ -345,10 +345,10 @@ std::optional<MenuStep> order_skill_update(FieldUiState& state, FieldUiFrame& fr
   const SaveData* save = fm::frame_save(frame);
   auto build = [&] {
     SkillList skills;
-    skills.fill(kNoSkill);
+    skills.fill(kChatNoSkill);
     if (save && state.personal.menus.tables)
       skills = member_skill_list(state.personal.menus.tables->skills, *save, number, list.cursor_column);
-    const auto listed = std::int16_t(std::find(skills.begin(), skills.end(), kNoSkill) - skills.begin());
+    const auto listed = std::int16_t(std::find(skills.begin(), skills.end(), kChatNoSkill) - skills.begin());
     list.item_count = std::max<std::int16_t>(listed, 1);
     return skills;
   };
@@ -382,7 +382,7 @@ std::optional<MenuStep> order_skill_update(FieldUiState& state, FieldUiFrame& fr
       const SkillList skills = build();
       std::optional<std::uint16_t> skill;
       if (list.cursor_row < 20) skill = skills[std::size_t(std::max<std::int16_t>(list.cursor_row, 0))];
-      if (skill && *skill == kNoSkill) skill.reset();
+      if (skill && *skill == kChatNoSkill) skill.reset();
       const Answer a = town_menu::pad_answer(frame);
       if (a == Answer::Cancel) {
         back_to_parent(state);

@@ -19,7 +19,7 @@ namespace {
 
 namespace fm = field_menu;
 
-constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000, kRight = 0x2000;
+constexpr std::uint32_t kFeedingUp = 0x1000, kFeedingDown = 0x4000, kFeedingLeft = 0x8000, kFeedingRight = 0x2000;
 constexpr std::int32_t kMaxCount = 99;
 
 
@@ -63,16 +63,16 @@ void step_count(MenuController& c, const FieldUiFrame& frame, std::int32_t bound
   std::int16_t& count = c.sub_counter;
   const std::uint32_t rep = fm::repeat_now(frame);
   bool moved = false;
-  if (rep & kUp) {
+  if (rep & kFeedingUp) {
     moved = count + 1 <= bound;
     count = std::int16_t(std::min(count + 1, bound));
-  } else if (rep & kDown) {
+  } else if (rep & kFeedingDown) {
     moved = count - 1 > 0;
     count = std::int16_t(std::max(count - 1, 1));
-  } else if (rep & kLeft) {
+  } else if (rep & kFeedingLeft) {
     moved = count < bound;
     count = std::int16_t(count >= bound ? bound : std::min(count + 10, bound));
-  } else if (rep & kRight) {
+  } else if (rep & kFeedingRight) {
     moved = count > 1;
     count = std::int16_t(count <= 1 ? 1 : std::max(count - 10, 1));
   }

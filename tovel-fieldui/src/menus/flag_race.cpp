@@ -23,13 +23,13 @@ namespace {
 namespace fm = field_menu;
 
 constexpr log::Target kRaceLog{"tovel_fieldui::flag_race"};
-constexpr MenuId kFlagRaceMenu = 88, kGetItemMenu = 29;
+constexpr MenuId kRaceMenu = 88, kGetItemMenu = 29;
 constexpr std::size_t kMoney = 29852;
 constexpr std::uint32_t kMoneyCap = 9999999;
 // The host's race commands: start with a Moggle, quit, clean up after the finish.
 constexpr std::uint64_t kRaceStart = 31, kRaceQuit = 32, kRaceOver = 33;
 // The breeder's close action, which hands the value to its continuation.
-constexpr std::uint8_t kBreederAction = 7;
+constexpr std::uint8_t kRaceBreederAction = 7;
 constexpr std::int32_t kFirstMoggleRow = 145;
 // The result talks: by place, then a place's prizes gone, before the prize, the Grand Slam
 // and the first first place in a town.
@@ -53,20 +53,20 @@ Press press(const FieldUiFrame& frame) {
 }
 
 // A yes/no step: no is cancel or confirm on the second row.
-enum class Answer { None, Yes, No };
-Answer yes_no(FieldUiState& state, const FieldUiFrame& frame) {
+enum class YesNo { None, Yes, No };
+YesNo yes_no(FieldUiState& state, const FieldUiFrame& frame) {
   cursor_step_grid(state, 0, 0, false, frame);
   const Press p = press(frame);
-  if (p == Press::None) return Answer::None;
-  if (p == Press::Cancel || menu_list(state.ctrl.lists, state.ctrl.current).cursor_row == 1) return Answer::No;
-  return Answer::Yes;
+  if (p == Press::None) return YesNo::None;
+  if (p == Press::Cancel || menu_list(state.ctrl.lists, state.ctrl.current).cursor_row == 1) return YesNo::No;
+  return YesNo::Yes;
 }
 
 const Bytes& first_piece(const std::vector<Bytes>& pieces) {
   static const Bytes none;
   return pieces.empty() ? none : pieces.front();
 }
-const Bytes& piece(const std::vector<Bytes>& pieces, std::size_t n) {
+const Bytes& race_piece(const std::vector<Bytes>& pieces, std::size_t n) {
   static const Bytes none;
   return n < pieces.size() ? pieces[n] : none;
 }
@@ -83,7 +83,7 @@ Bytes race_partner(const FieldUiState& state, const FieldUiFrame& frame) {
 }
 
 void reset(MenuController& c) { c.sub_lists = {}; }
-bool waited(MenuController& c, std::int16_t frames) { return c.sub_counter++ > frames - 1; }
+bool race_waited(MenuController& c, std::int16_t frames) { return c.sub_counter++ > frames - 1; }
 
 void question(FieldUiState& state, const FieldUiFrame& frame, const Bytes& text) {
   state.ctrl.box.say_hold({fm::opt_text(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
@@ -98,9 +98,9 @@ void two_rows(FieldUiState& state, std::int16_t width, const Bytes& rows) {
 }
 
 // A yes/no once answered: the question's message and its two rows close.
-Answer answered(FieldUiState& state, const FieldUiFrame& frame) {
-  const Answer a = yes_no(state, frame);
-  if (a == Answer::None) return a;
+YesNo answered(FieldUiState& state, const FieldUiFrame& frame) {
+  const YesNo a = yes_no(state, frame);
+  if (a == YesNo::None) return a;
   item_flow::close_message(state);
   reset(state.ctrl);
   state.ctrl.window_state = 3;
@@ -116,7 +116,7 @@ void yes_no_set_up(FieldUiState& state) {
   c.levels.menu_shown = 0;
 }
 
-void back_to_parent(FieldUiState& state) {
+void race_back_to_parent(FieldUiState& state) {
   MenuController& c = state.ctrl;
   c.requested = static_cast<MenuId>(menu_list(c.lists, c.current).parent);
   c.window_state = 3;
@@ -143,7 +143,7 @@ void result_talk(FieldUiState& state, const FieldUiFrame& frame, std::int32_t k)
 // The pause list's answers and the wallpaper scenes close the menus with the value.
 MenuStep race_pause_end(FieldUiState& state, FieldUiFrame& frame, std::uint8_t value) {
   state.ctrl.cover_state = 3;
-  return fm::close_with(state, frame, kBreederAction, value);
+  return fm::close_with(state, frame, kRaceBreederAction, value);
 }
 
 // Phase 3's yes: the fee, or the refusal when the money is short.
@@ -165,7 +165,7 @@ void open_refusal(FieldUiState& state, FieldUiFrame& frame) {
   set_partner_record(frame, frame.previous_subject);
   const FlagRaceTexts& t = state.personal.flag_race;
   const std::vector<Bytes>& lines = c.sub_counter == 1 ? t.no_money : t.retry;
-  talk_tell(state, frame, 0, talk_partner(state, frame), {piece(lines, 0), piece(lines, 1), piece(lines, 2)});
+  talk_tell(state, frame, 0, talk_partner(state, frame), {race_piece(lines, 0), race_piece(lines, 1), race_piece(lines, 2)});
 }
 
 void moggle_list(FieldUiState& state, FieldUiFrame& frame) {
@@ -194,10 +194,10 @@ void show_time(FieldUiState& state, const FieldUiFrame& frame) {
   Bytes text;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     append_digits_text(text, 2, std::uint64_t(parts[i]), true);
-    const Bytes& after = piece(t.record, i + 1);
+    const Bytes& after = race_piece(t.record, i + 1);
     text.insert(text.end(), after.begin(), after.end());
   }
-  talk_tell(state, frame, 0, race_partner(state, frame), {piece(t.record, 0), text, std::nullopt});
+  talk_tell(state, frame, 0, race_partner(state, frame), {race_piece(t.record, 0), text, std::nullopt});
 }
 
 // Phase 40: the result's talk; a first place names whether the town was won before.
@@ -276,16 +276,16 @@ std::optional<MenuStep> opening_phases(FieldUiState& state, FieldUiFrame& frame)
       }
       break;
     case 2:
-      if (!waited(c, 6)) break;
+      if (!race_waited(c, 6)) break;
       yes_no_set_up(state);
       reset(c);
       question(state, frame, first_piece(state.personal.flag_race.cost));
       c.step = 3;
       break;
     case 3: {
-      const Answer a = answered(state, frame);
-      if (a == Answer::None) break;
-      if (a == Answer::No) {
+      const YesNo a = answered(state, frame);
+      if (a == YesNo::None) break;
+      if (a == YesNo::No) {
         c.sub_counter = 0;
         c.step = 5;
       } else {
@@ -305,7 +305,7 @@ std::optional<MenuStep> opening_phases(FieldUiState& state, FieldUiFrame& frame)
       c.step = 6;
       break;
     case 6:
-      if (step_own_box(state, frame) != 0) back_to_parent(state);
+      if (step_own_box(state, frame) != 0) race_back_to_parent(state);
       break;
     default: break;
   }
@@ -342,9 +342,9 @@ std::optional<MenuStep> choice_phases(FieldUiState& state, FieldUiFrame& frame) 
       c.step = 13;
       break;
     case 13: {
-      const Answer a = answered(state, frame);
-      if (a == Answer::None) break;
-      if (a == Answer::No) {
+      const YesNo a = answered(state, frame);
+      if (a == YesNo::None) break;
+      if (a == YesNo::No) {
         c.step = 14;
         break;
       }
@@ -418,9 +418,9 @@ std::optional<MenuStep> race_phases(FieldUiState& state, FieldUiFrame& frame) {
       c.step = 26;
       break;
     case 26: {
-      const Answer a = answered(state, frame);
-      if (a == Answer::None) break;
-      if (a == Answer::Yes) return race_pause_end(state, frame, 1);
+      const YesNo a = answered(state, frame);
+      if (a == YesNo::None) break;
+      if (a == YesNo::Yes) return race_pause_end(state, frame, 1);
       c.step = 27;
       break;
     }
@@ -470,10 +470,10 @@ std::optional<MenuStep> result_phases(FieldUiState& state, FieldUiFrame& frame) 
     case 43:
     case 54: talk_then_next(state, frame); break;
     case 42:
-      if (waited(c, 7)) after_result_talk(state, frame);
+      if (race_waited(c, 7)) after_result_talk(state, frame);
       break;
     case 44:
-      if (waited(c, 7)) hand_prize(state, frame);
+      if (race_waited(c, 7)) hand_prize(state, frame);
       break;
     case 50:
       wallpaper_scene(state, frame, std::size_t(std::max(town(frame), 0)));
@@ -482,7 +482,7 @@ std::optional<MenuStep> result_phases(FieldUiState& state, FieldUiFrame& frame) 
     case 51:
     case 56: return answered_scene(state, frame);
     case 52:
-      if (waited(c, 7)) c.step = 53;
+      if (race_waited(c, 7)) c.step = 53;
       break;
     case 53:
       c.sub_counter = std::int16_t(towns_won(frame));
@@ -495,12 +495,12 @@ std::optional<MenuStep> result_phases(FieldUiState& state, FieldUiFrame& frame) 
       }
       break;
     case 55:
-      if (!waited(c, 7)) break;
+      if (!race_waited(c, 7)) break;
       wallpaper_scene(state, frame, 0);
       c.step = 56;
       break;
     case 57:
-      if (waited(c, 7)) c.step = 60;
+      if (race_waited(c, 7)) c.step = 60;
       break;
     case 60:
       result_talk(state, frame, kTalkBeforePrize);
@@ -569,7 +569,7 @@ std::optional<MenuStep> race_resume(FieldUiState& state, std::uint8_t value, Fie
   c.hold = 0;
   frame.push({event_kind::kHold, 0});
   // The close asked for no menu; the race's menu stays the one the menus come back to.
-  c.requested = kFlagRaceMenu;
+  c.requested = kRaceMenu;
   if (value == 0) {
     ++c.step;
   } else if (value == 1) {
@@ -582,6 +582,6 @@ std::optional<MenuStep> race_resume(FieldUiState& state, std::uint8_t value, Fie
   return std::nullopt;
 }
 
-void install_flag_race_menu(MenuHandlers& handlers) { handlers.slot(kFlagRaceMenu) = {&flag_race_update, &flag_race_draw}; }
+void install_flag_race_menu(MenuHandlers& handlers) { handlers.slot(kRaceMenu) = {&flag_race_update, &flag_race_draw}; }
 
 }  // namespace tovel::fieldui

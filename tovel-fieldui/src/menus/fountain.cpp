@@ -105,7 +105,7 @@ std::int32_t sign_extend24(std::uint32_t word) {
   return std::int32_t(word << 8) >> 8;
 }
 
-std::uint32_t entry_at(const std::vector<std::uint32_t>& list, std::int32_t at) {
+std::uint32_t piece_entry_at(const std::vector<std::uint32_t>& list, std::int32_t at) {
   return at >= 0 && std::size_t(at) < list.size() ? list[std::size_t(at)] : 0x00FFFFFFu;
 }
 
@@ -426,7 +426,7 @@ std::optional<MenuStep> fountain_list_update(FieldUiState& state, FieldUiFrame& 
     default: return std::nullopt;
   }
   cursor_step_list(state, 0, 0, 0, frame);
-  const std::uint32_t e = entry_at(pieces, list.cursor_row);
+  const std::uint32_t e = piece_entry_at(pieces, list.cursor_row);
   if ((pressed(frame) & kDetailButton) != 0) {
     push_se(frame, 18);
     c.item_words.item_code = sign_extend24(e);
@@ -520,7 +520,7 @@ std::optional<MenuStep> fountain_reply(FieldUiState& state, FieldUiFrame& frame,
     return std::nullopt;
   }
   const std::vector<std::uint32_t> pieces = fountain_equipment(frame);
-  item_description_message(state, frame, entry_at(pieces, menu_list(c.lists, c.current).cursor_row) & 0xFFFFFFu);
+  item_description_message(state, frame, piece_entry_at(pieces, menu_list(c.lists, c.current).cursor_row) & 0xFFFFFFu);
   return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace gate_flow;
 
 constexpr std::size_t kTownMask = 8756, kHistoryBase = 20652, kKnownWords = 21052, kWordListBase = 21112,
-                      kAreaFlags = 23492, kEventStatus = 25848, kProtectedAreas = 26056, kWarpCounter = 26722;
+                      kGateAreaFlags = 23492, kEventStatus = 25848, kProtectedAreas = 26056, kWarpCounter = 26722;
 constexpr std::int32_t kServers = 5, kKnownIds = 480, kHistorySlots = 20, kWordListSlots = 64;
 constexpr std::int32_t kWarpLimit = 9999;
 
@@ -176,7 +176,7 @@ Bytes gate_address_text(std::int32_t server, const FieldUiState& state, const Tr
 
 void gate_area_update(FieldUiState& state, FieldUiFrame& frame, const Triple& words) {
   const SaveData* save = fm::frame_save(frame);
-  const bool flag = save && (save->u32_at(kAreaFlags) >> 30 & 1) != 0;
+  const bool flag = save && (save->u32_at(kGateAreaFlags) >> 30 & 1) != 0;
   const AreaRecord r = state.personal.area_words.area_from_words(words, gate_server(frame), flag);
   state.ctrl.gate.area = {r.ids, r.code, r.kind, r.sub_kind, r.level, r.p2[0], r.next};
   state.ctrl.gate.level_known = false;

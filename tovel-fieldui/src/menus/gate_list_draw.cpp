@@ -29,7 +29,7 @@ bool any_mark(const SaveData& save, std::int32_t server) {
   return false;
 }
 
-void append(Bytes& out, std::span<const std::uint8_t> text) { out.insert(out.end(), text.begin(), text.end()); }
+void append_bytes(Bytes& out, std::span<const std::uint8_t> text) { out.insert(out.end(), text.begin(), text.end()); }
 
 // " ", the symbol, " ", the area's three names joined by blanks when its row has them,
 // then sixteen blanks.
@@ -37,17 +37,17 @@ Bytes word_list_row(const FieldUiState& state, const Bytes& symbol, std::int32_t
   const PersonalData& p = state.personal;
   const Bytes& blank = p.fixed_words[1];
   Bytes row = blank;
-  append(row, symbol);
-  append(row, blank);
+  append_bytes(row, symbol);
+  append_bytes(row, blank);
   const auto& specials = p.area_words.specials;
   const auto s = std::ranges::find(specials, code, &SpecialAreaRow::code);
   if (s != specials.end() && !s->names[0].empty()) {
     for (std::size_t i = 0; i < 3; ++i) {
-      if (i > 0) append(row, blank);
-      append(row, s->names[i]);
+      if (i > 0) append_bytes(row, blank);
+      append_bytes(row, s->names[i]);
     }
   }
-  append(row, p.fixed_words[3]);
+  append_bytes(row, p.fixed_words[3]);
   return row;
 }
 
@@ -55,8 +55,8 @@ Bytes word_list_row(const FieldUiState& state, const Bytes& symbol, std::int32_t
 Bytes history_row(const FieldUiState& state, const Bytes& symbol, std::int32_t address) {
   Bytes row = symbol;
   for (const std::int32_t id : gate_split_address(address)) {
-    append(row, state.personal.fixed_words[1]);
-    append(row, word_name(state, id));
+    append_bytes(row, state.personal.fixed_words[1]);
+    append_bytes(row, word_name(state, id));
   }
   return row;
 }

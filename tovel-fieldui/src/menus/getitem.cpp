@@ -20,13 +20,13 @@ namespace {
 using namespace item_flow;
 
 constexpr MenuId kIdol = 38, kHelpChest = 84;
-constexpr std::size_t kKeyItems = 3324;
+constexpr std::size_t kGetItemKeyItems = 3324;
 
 
 const Bytes& code_text(const FieldUiState& state, std::size_t n) { return state.personal.message_codes[n]; }
 enum Tail : std::size_t { kBang = 1, kDot = 2, kAsk = 3 };
 
-Bytes line(const PersonalData& p, std::size_t n) {
+Bytes getitem_line(const PersonalData& p, std::size_t n) {
   return n < p.item_get_lines.size() ? p.item_get_lines[n] : Bytes{};
 }
 
@@ -112,7 +112,7 @@ void room_check(FieldUiState& state, const FieldUiFrame& frame) {
     // A key item past the counted ones has no count byte (giving it adds nothing); its
     // count is not read from whatever lies beyond them.
     const std::size_t key = std::uint16_t(id);
-    if (key < std::size_t(event::state::kKeyItemCount) && save.i8_at(kKeyItems + key) >= 99) {
+    if (key < std::size_t(event::state::kKeyItemCount) && save.i8_at(kGetItemKeyItems + key) >= 99) {
       c.step = 10;
       return;
     }
@@ -156,7 +156,7 @@ void raise_counter(SaveData& save, std::size_t at) {
 
 Bytes compose_getitem_text(const PersonalData& personal, std::int32_t n, std::int32_t code,
                            std::span<const std::uint8_t> tail) {
-  Bytes out = n >= 0 ? line(personal, std::size_t(n)) : Bytes{};
+  Bytes out = n >= 0 ? getitem_line(personal, std::size_t(n)) : Bytes{};
   const Bytes& g = personal.message_codes[0];
   out.insert(out.end(), g.begin(), g.end());
   if (code >= 0) {
@@ -216,7 +216,7 @@ std::optional<MenuStep> getitem_update(FieldUiState& state, FieldUiFrame& frame)
       c.window_state = 0;
       const Bytes first = compose_getitem_text(state.personal, 0, code, code_text(state, kBang));
       const bool key = (code >> 16) == kKeyItemKind;
-      say_lines(state, frame, first, key ? line(state.personal, 8) : Bytes{}, true);
+      say_lines(state, frame, first, key ? getitem_line(state.personal, 8) : Bytes{}, true);
       push_se(frame, 74);
       c.sub_counter = 0;
       c.step = 1;
@@ -261,7 +261,7 @@ std::optional<MenuStep> getitem_update(FieldUiState& state, FieldUiFrame& frame)
       list.width = 6, list.rows_shown = 2;
       list.cursor_row = 0;
       c.layers.texts[kRowTextLayer] = state.personal.yes_no;
-      say_lines(state, frame, line(state.personal, 2), line(state.personal, 3), false);
+      say_lines(state, frame, getitem_line(state.personal, 2), getitem_line(state.personal, 3), false);
       c.sub_lists = kRecordsHeld;
       c.step = 21;
       break;

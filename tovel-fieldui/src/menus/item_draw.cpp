@@ -16,10 +16,10 @@ namespace {
 constexpr MenuId kItemMenu = 5, kDiscardList = 30, kMemberItems = 31, kSellMenu = 51, kDeposit = 54, kWithdraw = 55;
 // The layers of the list's pieces: the window and its title, the name strips (a text
 // layer), the icons and the counts.
-constexpr std::size_t kWindowLayer = 0, kTitleLayer = 18, kNameLayer = 6, kIconLayer = 4, kCountLayer = 16;
+constexpr std::size_t kItemWindowLayer = 0, kItemTitleLayer = 18, kItemNameLayer = 6, kItemIconLayer = 4, kItemCountLayer = 16;
 constexpr std::size_t kChosen = 7, kNotChosen = 0, kMarkedAway = 8;
 constexpr std::size_t kStorageSlots = 99, kStorageBase = 2928;
-constexpr std::int32_t kRows = 8, kNameCells = 16;
+constexpr std::int32_t kItemRows = 8, kItemNameCells = 16;
 
 // The slots that hold something: an id that is not negative, a category below 128 and a
 // count above 0 as a signed byte. The run is read once, checked as a whole.
@@ -94,7 +94,7 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
       inventory_list(state.personal.text_set.item_pages, save, member, list.cursor_column);
   const std::size_t menu_colour = c.levels.menu_shown == 1 ? kChosen : kNotChosen;
   // 2.
-  SprList& counts = c.layers.plain[kCountLayer];
+  SprList& counts = c.layers.plain[kItemCountLayer];
   set_pen(counts.pen, 12, 16, 1);
   counts.set_sprite(colours, kChosen);
   counts.pen.alpha = c.levels.window;
@@ -102,11 +102,11 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
   if (c.current != kMemberItems || first_slot)
     push_count(counts, 159, 56, held_slots(save, kStorageBase, kStorageSlots), 99, state.personal.slash);
   // 3, 4. The window with the page's title.
-  SprList& window = c.layers.plain[kWindowLayer];
+  SprList& window = c.layers.plain[kItemWindowLayer];
   window.set_sprite(colours, kChosen);
   window.pen.x = 39, window.pen.y = 96;
   draw_window(window, list.width, list.rows_shown);
-  SprList& title = c.layers.plain[kTitleLayer];
+  SprList& title = c.layers.plain[kItemTitleLayer];
   set_pen(title.pen, 14, 16, 1);
   title.set_sprite(colours, menu_colour);
   title.pen.alpha = c.levels.window;
@@ -116,8 +116,8 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
   // 5.
   if (c.levels.text < 1) return;
   // 6.
-  SprList& names = c.layers.plain[kNameLayer];
-  SprList& icons = c.layers.plain[kIconLayer];
+  SprList& names = c.layers.plain[kItemNameLayer];
+  SprList& icons = c.layers.plain[kItemIconLayer];
   set_pen(names.pen, 128, 16, 1);
   set_pen(icons.pen, 14, 16, 16);
   // The names are joined in a buffer kept between frames, which takes the text slot's
@@ -125,12 +125,12 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
   static thread_local Bytes text;
   text.clear();
   std::int32_t r = 0;
-  for (std::int32_t i = std::max<std::int16_t>(list.first_row, 0); i < std::int32_t(kInventorySlots) && r < kRows; ++i) {
+  for (std::int32_t i = std::max<std::int16_t>(list.first_row, 0); i < std::int32_t(kInventorySlots) && r < kItemRows; ++i) {
     const InventoryEntry& e = entries[std::size_t(i)];
     if (e.id < 0 || e.kind >= 0x80) continue;
     const ItemRecord* record = item_record_at(state.personal, e.kind, e.id);
     append_menu_text(text, record ? std::span<const std::uint8_t>(record->name) : std::span<const std::uint8_t>{},
-                     kNameCells);
+                     kItemNameCells);
     const std::size_t colour = row_colour(state, frame, e, i, list.first_row, menu_colour);
     for (SprList* l : {&names, &icons, &counts}) {
       l->set_sprite(colours, colour);
@@ -154,7 +154,7 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
     ++r;
   }
   // 7.
-  if (r > 0) c.layers.texts[kNameLayer].swap(text);
+  if (r > 0) c.layers.texts[kItemNameLayer].swap(text);
 }
 
 }  // namespace tovel::fieldui

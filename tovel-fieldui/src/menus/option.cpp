@@ -23,8 +23,8 @@ constexpr std::uint32_t kPadLeft = 0x8000, kPadRight = 0x2000;
 std::uint32_t repeat(const FieldUiFrame& frame) { return frame.pad ? frame.pad->repeat : 0; }
 bool cancelled(const FieldUiFrame& frame) { return (pressed(frame) & frame_cancel_mask(frame)) != 0; }
 bool confirmed(const FieldUiFrame& frame) { return (pressed(frame) & frame_confirm_mask(frame)) != 0; }
-MenuList& current_list(MenuController& c) { return menu_list(c.lists, c.current); }
-const OptionTexts& texts(const FieldUiState& state) { return state.personal.option; }
+MenuList& option_list(MenuController& c) { return menu_list(c.lists, c.current); }
+const OptionTexts& option_texts(const FieldUiState& state) { return state.personal.option; }
 
 void set_list_text(FieldUiState& state, const Bytes& text) { state.ctrl.layers.texts[kRowTextLayer] = text; }
 
@@ -36,7 +36,7 @@ struct SwitchPage {
   const ChoiceInfo* lines;
 };
 SwitchPage switch_page(const FieldUiState& state) {
-  const OptionTexts& t = texts(state);
+  const OptionTexts& t = option_texts(state);
   switch (state.ctrl.current) {
     case kVibrationPage: return {option_at::kVibration, &t.vibration_lines};
     case kDrainMoviePage: return {option_at::kDrainMovie, &t.drain_movie_lines};
@@ -62,7 +62,7 @@ void say_switch_info(FieldUiState& state, const FieldUiFrame& frame, std::size_t
 
 void show_controller_help(FieldUiState& state, const FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  const auto& lines = texts(state).ctrl_help[std::size_t(std::clamp<std::int16_t>(c.option_words.applied_type, 0, 3))];
+  const auto& lines = option_texts(state).ctrl_help[std::size_t(std::clamp<std::int16_t>(c.option_words.applied_type, 0, 3))];
   std::array<desktop::OptText, 4> shown{};
   shown[0] = desktop::TextBytes(lines[0]);
   shown[1] = desktop::TextBytes(lines[1]);
@@ -76,9 +76,9 @@ std::optional<MenuStep> controller_update(FieldUiState& state, FieldUiFrame& fra
     case 0: {
       c.levels.menu_shown = 0;
       c.window_state = 3;
-      set_list_text(state, texts(state).ctrl_names);
+      set_list_text(state, option_texts(state).ctrl_names);
       const std::int8_t type = std::int8_t(save_of(frame).u8_at(option_at::kControllerType));
-      current_list(c).cursor_row = type;
+      option_list(c).cursor_row = type;
       c.option_words.applied_type = type;
       c.step = 1;
       return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<MenuStep> controller_update(FieldUiState& state, FieldUiFrame& fra
         c.step = 3;
       } else if (confirmed(frame)) {
         push_se(frame, 18);
-        const std::int16_t type = current_list(c).cursor_row;
+        const std::int16_t type = option_list(c).cursor_row;
         c.option_words.applied_type = type;
         save_of(frame).set_u8(option_at::kControllerType, std::uint8_t(type));
         frame.push({kCameraType, type});
@@ -126,10 +126,10 @@ std::optional<MenuStep> controller_resume(FieldUiState& state, FieldUiFrame& fra
 std::optional<MenuStep> switch_option_update(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const SwitchPage page = switch_page(state);
-  MenuList& list = current_list(c);
+  MenuList& list = option_list(c);
   if (c.step == 0) {
     const bool on = switch_on(state, save_of(frame).u8_at(page.at));
-    set_list_text(state, c.current == kVoicePage ? texts(state).voice_names : texts(state).on_off_names);
+    set_list_text(state, c.current == kVoicePage ? option_texts(state).voice_names : option_texts(state).on_off_names);
     list.cursor_row = on ? 0 : 1;
     list.width = 6, list.rows_shown = 2;
     say_switch_info(state, frame, on ? 0 : 1, true);
@@ -155,7 +155,7 @@ std::optional<MenuStep> switch_option_update(FieldUiState& state, FieldUiFrame& 
 
 std::optional<MenuStep> screen_position_update(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  MenuList& list = current_list(c);
+  MenuList& list = option_list(c);
   SaveData& save = save_of(frame);
   if (c.step == 0) {
     c.cover_state = 1;
@@ -185,7 +185,7 @@ std::optional<MenuStep> sound_update(FieldUiState& state, FieldUiFrame& frame) {
   SaveData& save = save_of(frame);
   if (c.step == 0) {
     c.levels.menu_shown = 1;
-    current_list(c).rows_shown = 4;
+    option_list(c).rows_shown = 4;
     w = {save.i16_at(option_at::kMainVolume) / 8, save.i16_at(option_at::kBgmVolume) / 8,
          save.i16_at(option_at::kSeVolume) / 8, save.i16_at(option_at::kSoundOutput)};
     c.step = 1;
@@ -193,7 +193,7 @@ std::optional<MenuStep> sound_update(FieldUiState& state, FieldUiFrame& frame) {
   }
   if (c.step != 1) return std::nullopt;
   cursor_step_grid(state, 0, 0, false, frame);
-  const std::size_t r = std::size_t(std::clamp<std::int16_t>(current_list(c).cursor_row, 0, 3));
+  const std::size_t r = std::size_t(std::clamp<std::int16_t>(option_list(c).cursor_row, 0, 3));
   const std::int32_t limit = r < 3 ? 32 : 1;
   bool changed = false;
   if ((repeat(frame) & kPadLeft) != 0) {
@@ -227,14 +227,14 @@ std::optional<MenuStep> sound_update(FieldUiState& state, FieldUiFrame& frame) {
 
 std::optional<MenuStep> reset_update(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  MenuList& list = current_list(c);
+  MenuList& list = option_list(c);
   switch (c.step) {
     case 0:
       c.cover_state = 1;
       set_list_text(state, state.personal.yes_no);
       list.cursor_row = 1;
       c.sub_counter = 0;
-      say_lines(state, frame, texts(state).reset_line, {}, true);
+      say_lines(state, frame, option_texts(state).reset_line, {}, true);
       c.step = 1;
       return std::nullopt;
     case 1:
@@ -261,7 +261,7 @@ std::optional<MenuStep> reset_update(FieldUiState& state, FieldUiFrame& frame) {
     case 2:
       if (c.window_state != 0) return std::nullopt;
       c.window_state = 1;
-      say_lines(state, frame, texts(state).reset_lines[0], texts(state).reset_lines[1], true);
+      say_lines(state, frame, option_texts(state).reset_lines[0], option_texts(state).reset_lines[1], true);
       list.cursor_row = 1;
       c.sub_counter = 0;
       c.step = 3;

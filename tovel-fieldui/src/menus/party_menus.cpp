@@ -28,7 +28,7 @@ using town_menu::Answer;
 constexpr MenuId kPartyMenu = 9, kInviteMenu = 68, kRemoveMenu = 69, kDismissMenu = 70;
 constexpr std::size_t kCallable = 8736, kAnswers = 8740, kStoryBytes = 8716, kFaceFlag = 26481;
 constexpr std::uint64_t kJoin = 51, kLeave = 64;
-constexpr std::int32_t kVoiceGroup = -30;
+constexpr std::int32_t kPartyVoiceGroup = -30;
 // The calling message stays 40 frames; the member answers after frame 50; a member who
 // does not come is reported 42 frames after the call.
 constexpr std::int16_t kCallShown = 40, kAnswerAfter = 50, kNoShowAfter = 40;
@@ -39,7 +39,7 @@ std::int32_t filled_slots(const FieldUiFrame& frame) {
   return std::int32_t(std::ranges::count_if(frame.world.party, [](const auto& p) { return p.has_value(); }));
 }
 
-bool save_bit(const FieldUiFrame& frame, std::size_t at, std::int32_t bit) {
+bool party_save_bit(const FieldUiFrame& frame, std::size_t at, std::int32_t bit) {
   const SaveData* save = fm::frame_save(frame);
   return save && ((save->u32_at(at) >> std::clamp(bit, 0, 31)) & 1u) != 0;
 }
@@ -91,7 +91,7 @@ void back_to_list(MenuController& c, MenuList& list) {
   if (c.window_state == 0) list.width = 9, c.sub_lists = {-1, -1}, c.step = 1;
 }
 
-bool answered(FieldUiState& state, const FieldUiFrame& frame) { return step_own_box(state, frame) != 0; }
+bool box_answered(FieldUiState& state, const FieldUiFrame& frame) { return step_own_box(state, frame) != 0; }
 
 // A slot's member leaves: the frame's copy first, then the host's kind 64.
 void leave_slot(FieldUiFrame& frame, std::int32_t slot) {
@@ -111,7 +111,7 @@ void farewell(FieldUiState& state, const FieldUiFrame& frame, std::int32_t membe
 }  // namespace
 
 bool callable_member(const FieldUiFrame& frame, std::int32_t m) {
-  if (!save_bit(frame, kCallable, m)) return false;
+  if (!party_save_bit(frame, kCallable, m)) return false;
   return std::ranges::find(frame.world.party_rows, m) == frame.world.party_rows.end();
 }
 
@@ -145,7 +145,7 @@ void say_member_line(FieldUiState& state, const FieldUiFrame& frame, std::int32_
     for (const Bytes& line : record->lines) choices.emplace_back(line);
   state.ctrl.box.ask(record ? std::uint32_t(record->flags) : 0, desktop::TextBytes(name), choices,
                      frame_names(frame));
-  frame.push({event_kind::kVoice, kVoiceGroup, member * 3 + variant});
+  frame.push({event_kind::kVoice, kPartyVoiceGroup, member * 3 + variant});
 }
 
 std::optional<MenuStep> party_menu_update(FieldUiState& state, FieldUiFrame& frame) {
@@ -180,7 +180,7 @@ std::optional<MenuStep> party_menu_update(FieldUiState& state, FieldUiFrame& fra
       case Answer::None: break;
     }
   } else if (c.step == 10) {
-    if (answered(state, frame)) {
+    if (box_answered(state, frame)) {
       item_flow::close_message(state);
       back_to_parent(state);
     }
@@ -262,7 +262,7 @@ std::optional<MenuStep> party_invite_update(FieldUiState& state, FieldUiFrame& f
       if (!yes) break;
       if (*yes) {
         const bool in_list = std::ranges::any_of(frame.world.members, [&](const auto& r) { return r.first == candidate; });
-        if (!save_bit(frame, kAnswers, candidate)) c.step = 20;
+        if (!party_save_bit(frame, kAnswers, candidate)) c.step = 20;
         else if (frame.world.members.size() >= 5) c.step = in_list ? 30 : 20;
         else c.step = 30;
       } else {
@@ -298,7 +298,7 @@ std::optional<MenuStep> party_invite_update(FieldUiState& state, FieldUiFrame& f
       }
       break;
     case 22:
-      if (answered(state, frame)) item_flow::close_message(state), c.sub_lists = {-1, -1}, c.step = 1;
+      if (box_answered(state, frame)) item_flow::close_message(state), c.sub_lists = {-1, -1}, c.step = 1;
       break;
     case 31: {
       for (std::size_t slot = 0; slot < 3; ++slot) {
@@ -321,10 +321,10 @@ std::optional<MenuStep> party_invite_update(FieldUiState& state, FieldUiFrame& f
       ++c.sub_counter;
       break;
     case 10:
-      if (answered(state, frame)) item_flow::close_message(state), back_to_parent(state);
+      if (box_answered(state, frame)) item_flow::close_message(state), back_to_parent(state);
       break;
     case 33:
-      if (answered(state, frame)) return party_flow::close_all(state, frame, party_flow::kPartyClose);
+      if (box_answered(state, frame)) return party_flow::close_all(state, frame, party_flow::kPartyClose);
       break;
     default: break;
   }
@@ -402,13 +402,13 @@ std::optional<MenuStep> party_remove_update(FieldUiState& state, FieldUiFrame& f
       }
       break;
     case 21:
-      if (answered(state, frame)) {
+      if (box_answered(state, frame)) {
         leave_slot(frame, w.selected);
         return party_flow::close_all(state, frame, party_flow::kPartyClose);
       }
       break;
     case 10:
-      if (answered(state, frame)) item_flow::close_message(state), back_to_parent(state);
+      if (box_answered(state, frame)) item_flow::close_message(state), back_to_parent(state);
       break;
     default: break;
   }
@@ -467,14 +467,14 @@ std::optional<MenuStep> party_dismiss_update(FieldUiState& state, FieldUiFrame& 
       break;
     }
     case 22:
-      if (answered(state, frame)) {
+      if (box_answered(state, frame)) {
         leave_slot(frame, w.saved_cursor);
         ++w.saved_cursor;
         c.step = 21;
       }
       break;
     case 10:
-      if (answered(state, frame)) item_flow::close_message(state), back_to_parent(state);
+      if (box_answered(state, frame)) item_flow::close_message(state), back_to_parent(state);
       break;
     default: break;
   }

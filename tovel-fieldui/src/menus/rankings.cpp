@@ -28,7 +28,7 @@ struct RaceRow {
   std::int32_t moggle = -1;
 };
 
-const Bytes& person_name(const FieldUiState& state, std::int32_t row) {
+const Bytes& ranked_person_name(const FieldUiState& state, std::int32_t row) {
   static const Bytes none;
   const TextList& names = state.personal.person_names;
   return row >= 0 && std::size_t(row) < names.size() ? names[std::size_t(row)] : none;
@@ -129,7 +129,7 @@ void rankings_draw(FieldUiState& state, FieldUiFrame& frame) {
   for (std::size_t k = 0; k < 3; ++k) {
     const float y = float(176 + 64 * k);
     append_menu_text(rows, ranks[k].racer, 16);
-    append_menu_text(rows, person_name(state, ranks[k].moggle), 16);
+    append_menu_text(rows, ranked_person_name(state, ranks[k].moggle), 16);
     const std::array<std::int32_t, 3> parts = race_time_parts(ranks[k].time);
     race_time_text(frames, texts, y, parts);
     const bool new_record = c.menu_words.sub_mode == 2 && frame.world.race_mode != 2 &&

@@ -21,7 +21,7 @@ namespace fm = field_menu;
 constexpr MenuId kSkillMenu = 4, kOrdersMenu = 72, kSkillLesson = 81;
 constexpr std::int16_t kBraceletPage = 5;
 constexpr std::size_t kShownSkills = 20;
-constexpr std::uint16_t kNoSkill = 0xFFFF;
+constexpr std::uint16_t kSkillNone = 0xFFFF;
 
 std::span<const battle::SkillRow> skill_rows(const FieldUiState& state) {
   const auto& tables = state.personal.menus.tables;
@@ -70,7 +70,7 @@ void choose(FieldUiState& state, FieldUiFrame& frame, std::uint16_t skill) {
   goto_menu(state, kTargetMenu);
 }
 
-void take_pad(FieldUiState& state, FieldUiFrame& frame) {
+void skill_take_pad(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
   const std::int16_t page = list.cursor_column;
@@ -114,17 +114,17 @@ std::optional<CharaView> skill_list_user(const FieldUiState&, const FieldUiFrame
 std::optional<std::uint16_t> skill_at_row(const SkillList& skills, std::int32_t row) {
   if (row >= std::int32_t(skills.size())) return std::nullopt;
   const std::uint16_t id = skills[std::size_t(std::max(row, 0))];
-  if (id == kNoSkill) return std::nullopt;
+  if (id == kSkillNone) return std::nullopt;
   return id;
 }
 
 SkillList skill_page_list(FieldUiState& state, const FieldUiFrame& frame) {
   MenuList& list = menu_list(state.ctrl.lists, state.ctrl.current);
   SkillList skills;
-  skills.fill(kNoSkill);
+  skills.fill(kSkillNone);
   if (const SaveData* save = fm::frame_save(frame))
     skills = member_skill_list(skill_rows(state), *save, 0, list.cursor_column);
-  const auto listed = std::int16_t(std::find(skills.begin(), skills.end(), kNoSkill) - skills.begin());
+  const auto listed = std::int16_t(std::find(skills.begin(), skills.end(), kSkillNone) - skills.begin());
   list.item_count = std::max<std::int16_t>(listed, 1);
   const std::int16_t top = std::max<std::int16_t>(std::int16_t(list.item_count - list.rows_shown), 0);
   if (list.first_row > top) {
@@ -153,7 +153,7 @@ std::optional<MenuStep> skill_update(FieldUiState& state, FieldUiFrame& frame) {
       c.step = 1;
       break;
     }
-    case 1: take_pad(state, frame); break;
+    case 1: skill_take_pad(state, frame); break;
     case 2:
       if (c.window_state == 0) {
         const Bytes first = warning_text(state, c.sub_counter, 0);
@@ -213,7 +213,7 @@ void skill_draw(FieldUiState& state, FieldUiFrame& frame) {
   c.menu_words.grey_rows = 0;
   for (std::size_t k = 0; k < kShownSkills; ++k) {
     const std::size_t at = std::size_t(std::max<std::int16_t>(list.first_row, 0)) + k;
-    if (at >= skills.size() || skills[at] == kNoSkill) break;
+    if (at >= skills.size() || skills[at] == kSkillNone) break;
     const std::uint16_t id = skills[at];
     append_menu_text(names, id < rows.size() ? rows[id].name : Bytes{}, 16);
     bool normal = frame.world.skill_use && skill_cost(rows, id) <= points;

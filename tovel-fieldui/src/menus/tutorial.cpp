@@ -27,12 +27,12 @@ std::uint16_t save_u16(const FieldUiFrame& frame, std::size_t at) {
 }
 
 bool pressed(const FieldUiFrame& frame, std::uint32_t mask) { return (fm::pressed_now(frame) & mask) != 0; }
-bool confirmed(const FieldUiFrame& frame) { return pressed(frame, frame_confirm_mask(frame)); }
+bool tutorial_confirmed(const FieldUiFrame& frame) { return pressed(frame, frame_confirm_mask(frame)); }
 
 // The lesson's row: kind 9, sound 18, the box closed and the child opened; any other
 // row only the refusal.
 std::optional<MenuStep> take_row(FieldUiState& state, FieldUiFrame& frame, std::int16_t expected) {
-  if (!confirmed(frame)) return std::nullopt;
+  if (!tutorial_confirmed(frame)) return std::nullopt;
   if (menu_list(state.ctrl.lists, state.ctrl.current).cursor_row != expected) {
     push_se(frame, 20);
     return std::nullopt;
@@ -152,7 +152,7 @@ std::optional<MenuStep> tutorial_skill_update(FieldUiState& state, FieldUiFrame&
       cursor_step_list(state, list.extra_a, 0, 0, frame);
       if (list.cursor_column != column) c.levels.text = -24;
       skill_page_list(state, frame);
-      if (!confirmed(frame)) return std::nullopt;
+      if (!tutorial_confirmed(frame)) return std::nullopt;
       if (list.cursor_column != 2 || list.cursor_row != 0) {
         push_se(frame, 20);
         return std::nullopt;
@@ -197,7 +197,7 @@ std::optional<MenuStep> tutorial_member_update(FieldUiState& state, FieldUiFrame
       cursor_step_grid(state, 0, 0, false, frame);
       frame.push({event_kind::kMenuOpen, 1});
       set_partner_record(frame, under_cursor());
-      if (confirmed(frame)) {
+      if (tutorial_confirmed(frame)) {
         frame.push({event_kind::kConfirm});
         c.box.close();
         c.step = 3;
@@ -252,7 +252,7 @@ std::optional<MenuStep> tutorial_chat_update(FieldUiState& state, FieldUiFrame& 
         list.item_count = list.cursor_column == 1 ? 4 : missing ? 1 : 2;
       }
       list.cursor_row = std::min<std::int16_t>(list.cursor_row, std::int16_t(list.item_count - 1));
-      if (!confirmed(frame)) return std::nullopt;
+      if (!tutorial_confirmed(frame)) return std::nullopt;
       if (list.cursor_column != 0 || list.cursor_row != 1) {
         push_se(frame, 20);
         return std::nullopt;
@@ -325,7 +325,7 @@ std::optional<MenuStep> tutorial_party_update(FieldUiState& state, FieldUiFrame&
       return std::nullopt;
     case 2:
       cursor_step_list(state, 1, 0, 0, frame);
-      if (!confirmed(frame)) return std::nullopt;
+      if (!tutorial_confirmed(frame)) return std::nullopt;
       frame.push({event_kind::kConfirm});
       c.box.close();
       push_se(frame, 18);
@@ -357,7 +357,7 @@ std::optional<MenuStep> tutorial_party_update(FieldUiState& state, FieldUiFrame&
     }
     case 5:
       cursor_step_grid(state, 0, 0, false, frame);
-      if (!confirmed(frame)) return std::nullopt;
+      if (!tutorial_confirmed(frame)) return std::nullopt;
       if (list.cursor_row != 0) {
         push_se(frame, 20);
         return std::nullopt;

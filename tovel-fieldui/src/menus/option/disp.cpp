@@ -18,11 +18,11 @@ namespace {
 
 // The window pen, the list's row strips, the text pen, the guide marks' fill pen and the
 // controller picture's pen (the layer that draws the group picture).
-constexpr std::size_t kWindowLayer = 0, kListLayer = 5, kTextLayer = 16, kFillLayer = 17, kPictureLayer = 13;
+constexpr std::size_t kOptionWindowLayer = 0, kListLayer = 5, kTextLayer = 16, kFillLayer = 17, kPictureLayer = 13;
 constexpr std::size_t kPlain = 7, kChosen = 6, kMarks = 10, kKnobBar = 22;
 constexpr MenuId kVoiceOptionPage = 19;
 
-void cells(SprPen& pen, std::int32_t w, std::int32_t h, std::int32_t page) {
+void option_cells(SprPen& pen, std::int32_t w, std::int32_t h, std::int32_t page) {
   pen.width = float(w), pen.height = float(h);
   pen.cell_w = w, pen.cell_h = h, pen.page = page;
   pen.cell_u = pen.cell_v = 0;
@@ -39,14 +39,14 @@ SprList& pen_at(FieldUiState& state, std::size_t layer, float x, float y, std::s
 // One 16-column row of the list text as a 128 x 16 strip.
 void list_row(FieldUiState& state, std::size_t row, float x, float y, std::size_t colour, std::int32_t alpha) {
   SprList& l = pen_at(state, kListLayer, x, y, colour, alpha);
-  cells(l.pen, 128, 16, 1);
+  option_cells(l.pen, 128, 16, 1);
   l.push_sprite(std::uint8_t(row));
 }
 
 void cursor_window(FieldUiState& state, const FieldUiFrame& frame, std::int32_t width, std::int32_t row, float x,
                    float y) {
   MenuController& c = state.ctrl;
-  c.glow.draw(c.layers.plain[kWindowLayer], state.font.colours, width, row, c.levels.window, CursorGlow::kBars, x, y,
+  c.glow.draw(c.layers.plain[kOptionWindowLayer], state.font.colours, width, row, c.levels.window, CursorGlow::kBars, x, y,
               frame.cursor_mode);
 }
 
@@ -69,7 +69,7 @@ void draw_slider(SprList& pen, std::int32_t n, std::int32_t value, std::int32_t 
   pen.push_sprite(29);
   const std::array<std::uint8_t, 3> colour = pen.pen.colour;
   pen.pen.colour = {128, 128, 128};
-  cells(pen.pen, 8, 8, 1);
+  option_cells(pen.pen, 8, 8, 1);
   pen.pen.cell_u = 1344 * 16, pen.pen.cell_v = 2048 * 16;
   pen.pen.width = float(k), pen.pen.height = 8;
   pen.pen.x = x + 6, pen.pen.y = y + 4;
@@ -89,7 +89,7 @@ void switch_option_draw(FieldUiState& state, FieldUiFrame& frame) {
                                                    : option_at::kMessageWindow;
   const std::uint8_t byte = save->u8_at(at);
   const bool on = c.current == kVoiceOptionPage ? byte == 1 : byte != 0;
-  SprList& window = pen_at(state, kWindowLayer, 200, 248, kPlain, c.levels.window);
+  SprList& window = pen_at(state, kOptionWindowLayer, 200, 248, kPlain, c.levels.window);
   draw_window(window, list.width, list.rows_shown);
   for (std::int32_t i = 0; i < list.rows_shown; ++i) {
     const float y = float(264 + 20 * i);
@@ -104,10 +104,10 @@ void screen_position_draw(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
   const OptionTexts& t = state.personal.option;
-  SprList& window = pen_at(state, kWindowLayer, 200, 188, kPlain, c.levels.window);
+  SprList& window = pen_at(state, kOptionWindowLayer, 200, 188, kPlain, c.levels.window);
   draw_window(window, 6, 2);
   SprList& text = pen_at(state, kTextLayer, 216, 204, kPlain, c.levels.window);
-  cells(text.pen, 12, 16, 16);
+  option_cells(text.pen, 12, 16, 16);
   text.push_text(t.screen_x_label);
   text.push_text(signed_digits_text(3, list.value_x / 3 - 16));
   text.pen.x = 216, text.pen.y = 224;
@@ -117,7 +117,7 @@ void screen_position_draw(FieldUiState& state, FieldUiFrame& frame) {
   const std::int32_t tick = c.sub_counter;
   const std::int32_t u = tick < 16 ? tick : 30 - tick;
   SprList& fill = pen_at(state, kFillLayer, 0, 0, kMarks, std::min<std::int32_t>(16 + u * 128 / 15, c.levels.window));
-  cells(fill.pen, 1, 1, 1);
+  option_cells(fill.pen, 1, 1, 1);
   fill.pen.cell_u = 1344 * 16, fill.pen.cell_v = 2064 * 16;
   for (const auto& m : desktop::kScreenGuides) {
     fill.pen.x = m[0], fill.pen.y = m[1];
@@ -129,13 +129,13 @@ void screen_position_draw(FieldUiState& state, FieldUiFrame& frame) {
 void sound_draw(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
-  SprList& window = pen_at(state, kWindowLayer, 152, 96, kPlain, c.levels.window);
+  SprList& window = pen_at(state, kOptionWindowLayer, 152, 96, kPlain, c.levels.window);
   draw_window(window, 12, 10, list.title);
   c.layers.texts[kListLayer] = state.personal.option.sound_names;
   const auto& w = c.option_words.values;
   for (std::int32_t r = 0; r < 3; ++r) {
     list_row(state, std::size_t(r), 166, float(116 + 50 * r), kPlain, c.levels.window);
-    SprList& slider = pen_at(state, kWindowLayer, 178, float(132 + 50 * r), kPlain, c.levels.window);
+    SprList& slider = pen_at(state, kOptionWindowLayer, 178, float(132 + 50 * r), kPlain, c.levels.window);
     draw_slider(slider, 8, w[std::size_t(r)], 32);
     if (list.cursor_row == r) cursor_window(state, frame, 12, r, 152, float(116 + 50 * r));
   }
