@@ -27,7 +27,7 @@
 namespace tovel {
 namespace {
 
-const Volume kOne = Volume::from_index(0);
+const Volume kVolumeOne = Volume::from_index(0);
 
 // The groups a new game reads from the demonstration, each of which the kits fill.
 const std::vector<std::string> kKitGroups = {"desktop", "mail",      "title",     "dtmenu", "fieldui", "battle",
@@ -105,14 +105,14 @@ TEST(DemoTables, TheBuildReadsTheKitsTablesOutOfTheDemonstrationsPrograms) {
   RecordProperty("not_placed", report);
   const auto files = test::demo_group_files();
   std::thread([&] {
-    test::insert_manifest_programs(kOne, made);
+    test::insert_manifest_programs(kVolumeOne, made);
     auto groups = manifest::groups();
     ASSERT_TRUE(groups) << groups.error();
     std::string exact;
     for (const std::string& name : kKitGroups) {
       SCOPED_TRACE(name);
       const Group& g = *manifest::find_group(**groups, name);
-      auto written = layout::write_group(g, kOne);
+      auto written = layout::write_group(g, kVolumeOne);
       EXPECT_TRUE(written) << written.error();
       if (!written) continue;
       auto differ = test::differing_fields(g, files.at(name), *written);
@@ -144,7 +144,7 @@ struct BuiltArea {
 BuiltArea built_area(const test::ManifestPrograms& made) {
   BuiltArea out;
   std::thread([&] {
-    test::insert_manifest_programs(kOne, made);
+    test::insert_manifest_programs(kVolumeOne, made);
     auto blob = area::generate(0);
     ASSERT_TRUE(blob) << blob.error();
     ASSERT_TRUE(blob->has_value());
@@ -167,7 +167,7 @@ TEST(DemoTables, TheBuildMakesTheKitsAreasFromTheDemonstrationsAreaGlobals) {
   EXPECT_EQ(area_lines(built), area_lines(kit));
   // The kit leaves the dungeon sizes' entries empty (dungeons of no rooms): the
   // demonstration keeps the series' own.
-  EXPECT_EQ(built.dungeon_data, built_area(test::made_programs(kOne)).table.dungeon_data);
+  EXPECT_EQ(built.dungeon_data, built_area(test::made_programs(kVolumeOne)).table.dungeon_data);
   EXPECT_NE(built.dungeon_data, kit.dungeon_data);
   // With those entries the story's field area opens the same place from either table,
   // its dungeon one of rooms; the listed areas whose words are not all at their
@@ -229,7 +229,7 @@ TEST(DemoTables, TheBuildMakesTheWorldsTestFieldFromTheDemonstrationsFieldGlobal
   test::Bytes blob;
   const test::ManifestPrograms& made = test::demo_programs();
   std::thread([&] {
-    test::insert_manifest_programs(kOne, made);
+    test::insert_manifest_programs(kVolumeOne, made);
     auto built = field::generate(0);
     ASSERT_TRUE(built) << built.error();
     ASSERT_TRUE(built->has_value());

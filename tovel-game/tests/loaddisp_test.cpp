@@ -61,7 +61,7 @@ ArchiveRef volume_archive(bool with_font) {
   return archive ? *archive : nullptr;
 }
 
-Bytes bytes(std::string_view s) { return {s.begin(), s.end()}; }
+Bytes text_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(LoadingDisplay, ItsLinesNameThePlaceAndItsServer) {
   dt::StoreFiles files(groups());
@@ -75,11 +75,11 @@ TEST(LoadingDisplay, ItsLinesNameThePlaceAndItsServer) {
     std::uint64_t server_colour;
     bool title;
   } kCases[] = {
-      {"a town's card", 0, 1, 3, {{bytes("Town3"), 168}, {bytes("Sub3"), 196}, {bytes("T"), 40}, {bytes("Server"), 40}},
+      {"a town's card", 0, 1, 3, {{text_bytes("Town3"), 168}, {text_bytes("Sub3"), 196}, {text_bytes("T"), 40}, {text_bytes("Server"), 40}},
        1, true},
-      {"a town past the cards uses the last", 0, 9, 8, {{bytes("Town4"), 168}, {bytes("Sub4"), 196}, {bytes("O"), 40},
-       {bytes("Server"), 40}}, 7, true},
-      {"an area's three words", 1, -1, 0, {{bytes("Bright Tiny Gate"), 182}, {bytes("D"), 40}, {bytes("Server"), 40}},
+      {"a town past the cards uses the last", 0, 9, 8, {{text_bytes("Town4"), 168}, {text_bytes("Sub4"), 196}, {text_bytes("O"), 40},
+       {text_bytes("Server"), 40}}, 7, true},
+      {"an area's three words", 1, -1, 0, {{text_bytes("Bright Tiny Gate"), 182}, {text_bytes("D"), 40}, {text_bytes("Server"), 40}},
        7, true},
       {"the animation alone", 2, 0, 0, {}, 0, false},
   };

@@ -35,7 +35,7 @@ class FakeMovie final : public MovieFeed {
 };
 
 // The steps of a playback as text: "1" for a frame showing picture 1, "E", "S".
-std::string run(MoviePlayback& playback, int steps, std::uint32_t pressed = 0) {
+std::string run_playback(MoviePlayback& playback, int steps, std::uint32_t pressed = 0) {
   std::string out;
   for (int i = 0; i < steps; ++i) {
     PadFrame pad;
@@ -68,7 +68,7 @@ TEST(MoviePlayback, ShowsEachPictureForTwoStepsAndSkipsOnlyAfterEleven) {
     std::vector<ModeRequest> requests;
     auto playback = MoviePlayback::start(std::make_unique<FakeMovie>(c.pictures, c.ahead), "PSS/M.PSS", false, requests);
     ASSERT_TRUE(playback) << playback.error();
-    EXPECT_EQ(run(*playback, c.steps, c.pressed), c.want);
+    EXPECT_EQ(run_playback(*playback, c.steps, c.pressed), c.want);
   }
 }
 
@@ -92,7 +92,7 @@ TEST(MoviePlayback, ADecodingErrorWarnsAndEndsTheMovie) {
   std::vector<ModeRequest> requests;
   auto playback = MoviePlayback::start(std::make_unique<FakeMovie>(5, 0, 2), "PSS/M.PSS", true, requests);
   ASSERT_TRUE(playback);
-  EXPECT_EQ(run(*playback, 3), "11E");
+  EXPECT_EQ(run_playback(*playback, 3), "11E");
   const auto lines = log::ConsoleLog::take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("movie: mpeg: bad motion_code"), std::string::npos) << lines[0];

@@ -24,7 +24,7 @@ namespace {
 
 namespace sr = stream::request;
 
-std::vector<std::string> texts(const std::vector<ModeRequest>& requests) {
+std::vector<std::string> stream_request_texts(const std::vector<ModeRequest>& requests) {
   std::vector<std::string> out;
   for (const auto& r : requests) out.push_back(request_text(r));
   return out;
@@ -65,7 +65,7 @@ TEST(SceneStreamStep, ThePlayersRequestsBecomeTheFrameLoopsAsTheOpenerWants) {
     s.player.music_word = 0x33;
     std::vector<ModeRequest> got;
     convert_stream_requests(c.from, s, got);
-    EXPECT_EQ(texts(got), texts(c.want));
+    EXPECT_EQ(stream_request_texts(got), stream_request_texts(c.want));
   }
 }
 
@@ -76,7 +76,7 @@ TEST(SceneStreamStep, AnEndedStreamGivesNoFrameAndStopsTheMovieSoundOnEveryStep)
   s.player.requests.push_back(sr::Pcm{{1}});  // left over; an ended player is not asked again
   std::vector<ModeRequest> requests;
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(step_stream(s, PadFrame{}, requests));
-  EXPECT_EQ(texts(requests), std::vector<std::string>(3, "MovieAudioStop"));
+  EXPECT_EQ(stream_request_texts(requests), std::vector<std::string>(3, "MovieAudioStop"));
 }
 
 TEST(SceneStreamOpen, AnOpenThatCannotReachItsDiscFailsWithThePathAndAddsNothing) {
@@ -171,7 +171,7 @@ TEST(SceneStreamOpen, AnOpenedStreamStartsBySilencingAndPlaysToItsEnd) {
   auto opened = open_loose_stream(iso, "STREAM/STRT.BIN", group, requests);
   set_known_gcmn_for_tests({});
   ASSERT_TRUE(opened) << opened.error();
-  EXPECT_EQ(texts(requests), (std::vector<std::string>{"VoiceStop", "MovieAudioStop"}));
+  EXPECT_EQ(stream_request_texts(requests), (std::vector<std::string>{"VoiceStop", "MovieAudioStop"}));
   EXPECT_EQ(opened->number, 0u);
   EXPECT_FALSE(opened->music);
   requests.clear();
@@ -181,7 +181,7 @@ TEST(SceneStreamOpen, AnOpenedStreamStartsBySilencingAndPlaysToItsEnd) {
   EXPECT_LT(frames, 100);
   requests.clear();
   EXPECT_FALSE(step_stream(*opened, PadFrame{}, requests));
-  EXPECT_EQ(texts(requests), std::vector<std::string>{"MovieAudioStop"});
+  EXPECT_EQ(stream_request_texts(requests), std::vector<std::string>{"MovieAudioStop"});
   // A failed open adds nothing.
   std::vector<ModeRequest> none;
   set_known_gcmn_for_tests({&row, 1});
