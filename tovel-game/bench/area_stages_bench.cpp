@@ -32,7 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+double us_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
 
 // A stream that never ends.
 class EndlessStream final : public AreaStream {
@@ -89,7 +89,7 @@ void BM_AreaStagesAgainstAWorldStep(benchmark::State& state) {
     scene->requests.clear();
     scene->host.trace.clear();
     scene->pending_output.reset();
-    stages_total += us(t0, t1), world_total += us(t1, t2);
+    stages_total += us_between(t0, t1), world_total += us_between(t1, t2);
     ++n;
   }
   const double stages_us = stages_total / n, world_us = world_total / n;
@@ -153,7 +153,7 @@ void BM_NoticePasses(benchmark::State& state) {
     auto t1 = Clock::now();
     benchmark::DoNotOptimize(scene->requests.data());
     scene->requests.clear();
-    total += us(t0, t1);
+    total += us_between(t0, t1);
     ++n;
   }
   const double passes_us = total / n;

@@ -27,7 +27,7 @@ namespace {
 
 using desktop::testing::time_passes;
 
-constexpr double kFrameNs = 1e9 / 60.0;
+constexpr double kDesktopFrameNs = 1e9 / 60.0;
 const log::Target kDesktopLog{"tovel_game::desktop"};
 
 void BM_DesktopFrameOwnWork(benchmark::State& state) {
@@ -58,8 +58,8 @@ void BM_DesktopFrameOwnWork(benchmark::State& state) {
     }
   });
   state.counters["frame_us"] = ns / 1000.0;
-  state.counters["share_of_16_7ms"] = ns / kFrameNs;
-  state.counters["budget_share"] = 0.1e6 / kFrameNs;
+  state.counters["share_of_16_7ms"] = ns / kDesktopFrameNs;
+  state.counters["budget_share"] = 0.1e6 / kDesktopFrameNs;
 }
 BENCHMARK(BM_DesktopFrameOwnWork)->Unit(benchmark::kMicrosecond);
 
