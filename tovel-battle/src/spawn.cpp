@@ -17,7 +17,7 @@
 namespace tovel::battle {
 namespace {
 
-constexpr std::uint32_t kTwoPi = 0x40C90FDBu;
+constexpr std::uint32_t kRingTurn = 0x40C90FDBu;
 constexpr std::uint32_t kHalving = 0x40000000u;  // 2.0
 constexpr std::uint32_t kRing = 0x43960000u;      // 300.0
 constexpr std::int32_t kQuarter = 16384;
@@ -113,7 +113,7 @@ SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, En
   SpawnResult out;
   if (n <= 0) return out;
   const ps2f::Vec4 centre = p.position;
-  const std::uint32_t step = angle_radians(radians_to_angle(ps2f::div(kTwoPi, ps2f::from_i32(n))));
+  const std::uint32_t step = angle_radians(radians_to_angle(ps2f::div(kRingTurn, ps2f::from_i32(n))));
   const std::uint32_t base = angle_radians(turned(radians_to_angle(p.heading), -kQuarter));
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t a = normalize_angle(

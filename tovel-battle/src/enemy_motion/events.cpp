@@ -21,7 +21,7 @@ std::optional<Slot> named_slot(const Who& who, Slot acting) {
   return std::nullopt;
 }
 
-void send(FoeMotionCx& cx, Slot slot, const FoeEvent& event) {
+void hand_to_sink(FoeMotionCx& cx, Slot slot, const FoeEvent& event) {
   if (cx.sink) cx.sink(cx, slot, event);
 }
 
@@ -100,7 +100,7 @@ void flush_events(FoeMotionCx& cx, Slot slot) {
     } else if (e.kind == 1) {
       if ((e.flags & 1u) != 0) inflict(cx, slot, e.target, true, slot, kEventMark, 0);
     } else {
-      send(cx, slot, e);
+      hand_to_sink(cx, slot, e);
     }
   }
   keep_spare(cx.spare_queues, std::move(queue));
@@ -128,7 +128,7 @@ void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note) {
   }
   FoeEvent e;
   e.note = note;
-  send(cx, slot, e);
+  hand_to_sink(cx, slot, e);
 }
 
 void inflict(FoeMotionCx& cx, Slot slot, Slot target, bool act, std::optional<Slot> source, std::uint16_t kind,
