@@ -28,7 +28,7 @@ using testkit::pt;
 using testkit::SoloFight;
 
 constexpr std::uint32_t fb(float v) { return std::bit_cast<std::uint32_t>(v); }
-float fl(std::uint32_t v) { return std::bit_cast<float>(v); }
+float word_float(std::uint32_t v) { return std::bit_cast<float>(v); }
 
 Combat quillan_lists(std::vector<std::int32_t> pattern, std::vector<std::int32_t> epitaph = {4, 29}) {
   Combat c;
@@ -164,7 +164,7 @@ TEST(QuillanFight, TheSpinCuesOnlyAsItWrapsPastPi) {
     SCOPED_TRACE(c.name);
     f.ctx.commands.clear();
     const std::uint32_t a = quillan::spin(fb(c.angle), fb(c.step), 52, f.ctx);
-    EXPECT_LE(std::abs(fl(a)), 3.1415927f);
+    EXPECT_LE(std::abs(word_float(a)), 3.1415927f);
     EXPECT_EQ(commands_of<cmd::CueAtByte>(f.ctx).size(), c.cue ? 1u : 0u);
   }
 }
@@ -352,7 +352,7 @@ TEST(QuillanBarrage, ACurveStartsAndEndsAtItsOuterPoints) {
   m.eval(p);
   const double t = 0.25, s = 0.75;
   const double want = 10.0 * s * s * s + 500.0 * 3 * s * s * t + -300.0 * 3 * s * t * t + 1234.5 * t * t * t;
-  EXPECT_NEAR(fl(m.point.x), want, 1e-3);
+  EXPECT_NEAR(word_float(m.point.x), want, 1e-3);
   EXPECT_EQ(m.point.w, ps2f::kOne);
 }
 
@@ -366,9 +366,9 @@ TEST(QuillanBarrage, KindZeroSpeedsUpPast035AndFadesAfterArrival) {
   int after_arrival = 0;
   bool alive = true;
   for (int n = 0; n < 200 && alive; ++n) {
-    const float before = fl(shot.mover.t);
+    const float before = word_float(shot.mover.t);
     alive = quillan::step_projectile(shot, 0, 0, f.part(), s, f.ctx);
-    steps.push_back(fl(shot.mover.t) - before);
+    steps.push_back(word_float(shot.mover.t) - before);
     if (shot.mover.arrived != 0) ++after_arrival;
   }
   EXPECT_FALSE(alive);
@@ -446,7 +446,7 @@ TEST(QuillanImages, BurstBelow70AndSlowDownAt100) {
     quillan::step_images(images, 2, f.part(), f.body.systems, f.ctx);
     EXPECT_EQ(image.bursting, c.bursts);
     if (!c.bursts) {
-      const float x = fl(image.part.act_vector.x), y = fl(image.part.act_vector.y);
+      const float x = word_float(image.part.act_vector.x), y = word_float(image.part.act_vector.y);
       EXPECT_NEAR(std::sqrt(x * x + y * y), c.speed, 0.01f);
     } else {
       EXPECT_EQ(image.burst.state, 1);
@@ -534,7 +534,7 @@ TEST(QuillanWave, ReachesTheMembersWithinSkill4sRangeTruncated) {
   // 150.5 lies within the range itself but past its whole part.
   const std::array<float, 3> away{150.0f, 150.5f, 2000.0f};
   for (std::size_t i = 0; i < 3; ++i) {
-    f.member(i).pos = f.member(i).center = pt(fl(at.x) + away[i], fl(at.y));
+    f.member(i).pos = f.member(i).center = pt(word_float(at.x) + away[i], word_float(at.y));
   }
   Motion wave;
   const std::array<Chara, 3> before{f.member(0), f.member(1), f.member(2)};
