@@ -9,8 +9,8 @@ namespace {
 
 // The words' heads: a condition is its kind plus 1, a setting its id plus 2 after the
 // setting mark, an instruction its opcode; 0 ends a list, 0xFFFF the event.
-constexpr std::uint16_t kEnd = 0xFFFF, kSetting = 0xFFFE;
-constexpr std::uint16_t kEventDone = 1, kPhase = 3, kInTown = 7, kStatus = 10, kNoActive = 30;
+constexpr std::uint16_t kWordsEnd = 0xFFFF, kSetting = 0xFFFE;
+constexpr std::uint16_t kEventDone = 1, kPhase = 3, kInTown = 7, kStatusCondition = 10, kNoActive = 30;
 constexpr std::uint16_t kSetBlockDone = 2 + 0, kSetPhase = 2 + 1;
 constexpr std::uint16_t kEndEvent = 1, kSetBlock = 2, kWait = 5, kMessage = 6, kInfo = 8;
 // 99 is the noise, with its level from volume 2 on (volume 1's has no words); 168 the
@@ -45,7 +45,7 @@ std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help) {
   append(w, noise(v, 2));
   if (mail) append(w, {kMoggleMail});
   append(w, {kMessage, 0, kMessage, 1, 0});
-  append(w, {0, kEndEvent, 0, 0, kEnd});
+  append(w, {0, kEndEvent, 0, 0, kWordsEnd});
   opening.messages = {{1, "Moggle", {fmt::format("Welcome to volume {}.", n), "The second line."}},
                       {0, std::nullopt, {"A line without a name."}},
                       {3, "", {"Hm\x81\x40hm", "", "third"}}};
@@ -60,7 +60,7 @@ std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help) {
       LaidEvent e{.number = number, .label = fmt::format("help {}", number)};
       append(e.words, {kEventDone, number, 0});
       append(e.words, {0});
-      append(e.words, {kEndEvent, 1, 0, kEnd});
+      append(e.words, {kEndEvent, 1, 0, kWordsEnd});
       for (const std::string& line : (*help)[i]) {
         e.messages.push_back({0, std::nullopt, {line}});
         e.parody.push_back({0, std::nullopt, {line}});
@@ -73,12 +73,12 @@ std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help) {
   LaidEvent walk{.number = 7, .label = "walk"};
   append(walk.words, {kEventDone, 0, 0});
   append(walk.words, {0, kSetBlock, 1, 0});
-  append(walk.words, {kStatus, 4, 100, 3, kNoActive, 0, kInfo, 2});
+  append(walk.words, {kStatusCondition, 4, 100, 3, kNoActive, 0, kInfo, 2});
   append(walk.words, noise(v, 0));
   append(walk.words, {0});
   append(walk.words, {kSetting, kSetBlockDone, 2, 0});
   append(walk.words, noise(v, 7));
-  append(walk.words, {kEndEvent, 1, 0, kEnd});
+  append(walk.words, {kEndEvent, 1, 0, kWordsEnd});
   out.push_back(std::move(walk));
 
   // On the second and fifth pages, without a label; one with the parody's list alone.
@@ -86,7 +86,7 @@ std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help) {
   append(late.words, {0, 0});
   append(late.words, noise(v, 1));
   if (mail) append(late.words, {kMoggleMail});
-  append(late.words, {kMessage, 0, 0, kEnd});
+  append(late.words, {kMessage, 0, 0, kWordsEnd});
   late.messages = {{2, "Elder", {"Long ago...", fmt::format("...volume {} began.", n)}}};
   out.push_back(std::move(late));
 
@@ -94,7 +94,7 @@ std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help) {
   append(last.words, {kEventDone, 51, 0});
   append(last.words, {0});
   append(last.words, noise(v, 3));
-  append(last.words, {kEndEvent, 2, 0, kEnd});
+  append(last.words, {kEndEvent, 2, 0, kWordsEnd});
   last.parody = {{0, "Elder", {"Only in the parody."}}};
   out.push_back(std::move(last));
   return out;
