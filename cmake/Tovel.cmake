@@ -238,6 +238,7 @@ function(tovel_tests name)
   tovel_batches(${target} ${TOVEL_TEST_UNITY_BATCH})
   tovel_test_checks(${target})
   set(environment "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
+  tovel_costs_at_end()
   if(TOVEL_TEST_PER_SUITE)
     tovel_suite_tests(${target} "${environment}")
   else()
@@ -259,6 +260,29 @@ set(tovel_suite_script ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
 # How long the slow suites take (scripts/suite-seconds writes it from a run), so that ctest
 # starts them first.
 set(tovel_suite_seconds ${CMAKE_CURRENT_LIST_DIR}/suite-seconds.txt)
+# The file names whole ctest entries too (a benchmark program's run, a step program's
+# golden run), which are no suites: each directory gives those it added their seconds as
+# their cost once it has added them all, so a cold run, which has no times of its own yet,
+# starts them among the first as well.
+function(tovel_costs_of_directory)
+  file(STRINGS "${tovel_suite_seconds}" cost_lines REGEX "^[A-Za-z_0-9./+-]+ [0-9.]+$")
+  foreach(cost_line IN LISTS cost_lines)
+    string(REPLACE " " ";" cost_pair "${cost_line}")
+    list(GET cost_pair 0 cost_test)
+    list(GET cost_pair 1 cost_seconds)
+    if(TEST "${cost_test}")
+      set_tests_properties("${cost_test}" PROPERTIES COST ${cost_seconds})
+    endif()
+  endforeach()
+endfunction()
+function(tovel_costs_at_end)
+  get_directory_property(deferred tovel_costs_deferred)
+  if(NOT deferred)
+    set_directory_properties(PROPERTIES tovel_costs_deferred ON)
+    cmake_language(DEFER CALL tovel_costs_of_directory)
+  endif()
+endfunction()
+
 function(tovel_suite_tests target environment)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -319,6 +343,7 @@ function(tovel_bench name)
     add_test(NAME ${target} COMMAND ${target} --benchmark_min_time=0)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT TOVEL_BENCH_ONCE=1 LABELS bench
                                               TIMEOUT ${TOVEL_SUITE_TIMEOUT})
+    tovel_costs_at_end()
   endif()
 endfunction()
 
