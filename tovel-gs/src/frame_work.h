@@ -21,6 +21,9 @@ struct GsRenderer::FrameWork {
   std::vector<std::uint64_t> shadow_draws;  // where shadow sets break the passes
   std::vector<const GsShadow*> shadows;
   std::vector<std::uint64_t> bounds;
+  // The buffer the frame buffer is copied into to be read back, kept for the next read: a
+  // run that keeps each scene's last picture reads every frame back.
+  std::shared_ptr<gpu::Buffer> readback;
 
   // What the render pass being recorded has set already, so that a draw records only
   // the state that changes; a new pass starts with nothing set.

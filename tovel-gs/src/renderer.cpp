@@ -173,21 +173,32 @@ std::string stats_line(const GsStats& s) {
 
 std::vector<std::uint8_t> GsRenderer::read_frame() {
   const std::uint32_t w = targets_.width, h = targets_.height;
-  std::vector<std::uint8_t> black(std::size_t(w) * h * 4, 0);
-  for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
-  if (is_lost()) return black;
+  const std::size_t row = std::size_t(w) * 4;
+  const auto black = [&] {
+    std::vector<std::uint8_t> out(row * h, 0);
+    for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+  };
+  if (is_lost()) return black();
   const std::uint32_t pitch = (w + 63) / 64 * 256;
-  auto buffer = device_->create_buffer(
-      {"readback", std::uint64_t(pitch) * h, gpu::buffer_usage::kMapRead | gpu::buffer_usage::kCopyDst});
+  if (!work_) work_ = std::make_unique<FrameWork>();
+  std::shared_ptr<gpu::Buffer>& buffer = work_->readback;
+  if (!buffer || buffer->size() != std::uint64_t(pitch) * h)
+    buffer = device_->create_buffer(
+        {"readback", std::uint64_t(pitch) * h, gpu::buffer_usage::kMapRead | gpu::buffer_usage::kCopyDst});
   auto enc = device_->create_command_encoder();
   enc.copy_texture_to_buffer(targets_.frame_buffer, buffer, 0, pitch, h, w, h);
   queue_->submit(enc.finish());
-  if (!device_->wait_idle()) return black;
+  if (!device_->wait_idle()) return black();
   auto bytes = buffer->map_read();
-  if (!bytes) return black;
-  std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
-  for (std::uint32_t y = 0; y < h; ++y)
-    std::copy_n(bytes->data() + std::size_t(y) * pitch, std::size_t(w) * 4, out.data() + std::size_t(y) * w * 4);
+  if (!bytes) return black();
+  // Row by row onto the end, so the picture's bytes are written once.
+  std::vector<std::uint8_t> out;
+  out.reserve(row * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* from = bytes->data() + std::size_t(y) * pitch;
+    out.insert(out.end(), from, from + row);
+  }
   buffer->unmap();
   for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
   return out;
