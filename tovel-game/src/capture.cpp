@@ -89,14 +89,16 @@ class ScenePictures {
   std::string slug_;
 };
 
-// The animation and its clock, in vertical blanks since the first captured frame.
+// The animation and its clock, in vertical blanks since the first captured frame. A run
+// that asked for no animation reads no frame back for one: it would encode every frame for
+// nothing.
 class WebpCapture {
  public:
-  WebpCapture(std::uint32_t from, std::uint32_t every, float quality)
-      : from_(from), every_(every == 0 ? 1 : every), quality_(quality) {}
+  WebpCapture(bool wanted, std::uint32_t from, std::uint32_t every, float quality)
+      : wanted_(wanted), from_(from), every_(every == 0 ? 1 : every), quality_(quality) {}
 
   void step(gs::GsRenderer& renderer, std::uint32_t i, std::uint32_t divisor) {
-    if (i < from_) return;
+    if (!wanted_ || i < from_) return;
     blanks_ += divisor;
     if ((i - from_) % every_ != 0) return;
     if (!encoder_) {
@@ -139,6 +141,7 @@ class WebpCapture {
   }
 
  private:
+  bool wanted_;
   std::uint32_t from_, every_;
   float quality_;
   std::optional<WebpAnimation> encoder_;
@@ -247,7 +250,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
   for (const ScheduledPress& p : schedule) analog |= p.kind != ScheduledPress::Kind::Button;
 
   PadFrame pad;
-  WebpCapture webp(args.webp_from, args.webp_every, args.webp_quality);
+  WebpCapture webp(args.webp.has_value(), args.webp_from, args.webp_every, args.webp_quality);
   std::uint32_t frames_run = 0;
   SceneTally scenes;
   ScenePictures scene_pictures(args.scene_shots);
