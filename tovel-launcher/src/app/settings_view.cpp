@@ -16,6 +16,27 @@ namespace tovel {
 using namespace app;
 using Tag = LauncherAction::Tag;
 
+namespace app {
+
+Element stepper_arrow(Launcher& l, std::size_t index, const SettingDesc& d, SettingValue value, bool forward,
+                      bool locked) {
+  const SettingValue next = d.step(value, forward);
+  const bool live = !locked && !(next == value);
+  auto arrow = ui::div().id(fmt::format("step-{}-{}", setting_id_name(d.id), forward ? "next" : "previous"))
+                   .w(px(30)).h(pct(100)).row().items(Align::Center).justify(Justify::Center).text_size(14)
+                   .text_color(live ? pal::kText : pal::kTextDim)
+                   .child(ui::text(forward ? "\u203A" : "\u2039"));
+  if (live)
+    arrow.cursor(ui::Cursor::Pointer).hover(ui::widgets::hover_subtle())
+        .on_click([launcher = &l, index, next](ui::EventContext& ctx, const ui::MouseEvent&) {
+          launcher->pick_setting_value(index, next);
+          ctx.request_redraw();
+        });
+  return arrow;
+}
+
+}  // namespace app
+
 namespace {
 
 constexpr const char* kGroupTitles[] = {"Display", "Sound", "Controls", "Gameplay", "Saves", "Updates"};
@@ -116,23 +137,6 @@ Element value_bar(Launcher& l, std::size_t index, const SettingDesc& d, SettingV
       .child(std::move(track))
       .child(ui::div().w(px(52)).flex_none().row().justify(Justify::End)
                  .child(ui::text(d.display_text(value)).text_size(14).nowrap()));
-}
-
-Element stepper_arrow(Launcher& l, std::size_t index, const SettingDesc& d, SettingValue value, bool forward,
-                      bool locked) {
-  const SettingValue next = d.step(value, forward);
-  const bool live = !locked && !(next == value);
-  auto arrow = ui::div().id(fmt::format("step-{}-{}", setting_id_name(d.id), forward ? "next" : "previous"))
-                   .w(px(30)).h(pct(100)).row().items(Align::Center).justify(Justify::Center).text_size(14)
-                   .text_color(live ? pal::kText : pal::kTextDim)
-                   .child(ui::text(forward ? "\u203A" : "\u2039"));
-  if (live)
-    arrow.cursor(ui::Cursor::Pointer).hover(ui::widgets::hover_subtle())
-        .on_click([launcher = &l, index, next](ui::EventContext& ctx, const ui::MouseEvent&) {
-          launcher->pick_setting_value(index, next);
-          ctx.request_redraw();
-        });
-  return arrow;
 }
 
 Element stepper(Launcher& l, std::size_t index, const SettingDesc& d, SettingValue value, bool locked) {

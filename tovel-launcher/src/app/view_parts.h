@@ -1,6 +1,7 @@
 #pragma once
 // What the launcher window's builders share: the palette's names, the texts of the
 // element ids, and small pieces several builders draw.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,12 @@ bool is_ready(const VolumeState& state);
 // The disc slot holds an image the check accepted.
 bool usable_image(const Launcher& launcher, std::uint8_t volume);
 int ready_count(const Launcher& launcher);
+
+// A choice setting's back or forward arrow on the Settings page ("step-{id}-previous" or
+// "-next"): bright, with a pointing hand, the subtle hover and a click that steps the
+// value, while stepping it that way gives another value; else muted with no click.
+Element stepper_arrow(Launcher& l, std::size_t index, const SettingDesc& d, SettingValue value, bool forward,
+                      bool locked);
 
 // The shape every launcher button shares: padding, corners, 15-px semibold text on one
 // line; the caller sets the border, fill and click.
