@@ -21,7 +21,7 @@ constexpr std::uint32_t kStepPi = 0x40490FDBu, kSixTenths = 0x3F19999Au,
                         kSixteenthPi = 0x3E490FDBu, kRaise220 = 0x435C0000u, kRaise20 = 0x41A00000u,
                         kSpeed25 = 0x41C80000u, kScaleFifth = 0x3E4CCCCDu, kFlashWidth = 0x44000000u,
                         kFlashHeight = 0x43C00000u, kThirds = 0x3F2AAAABu, kGrowFade = 0x3D4CCCCDu;
-constexpr std::uint32_t kFlashColour = 0x80E0FFFFu;
+constexpr std::uint32_t kScreenFlashColour = 0x80E0FFFFu;
 
 
 bool below_zero(std::uint32_t f) { return (f & ps2f::detail::kSign) != 0 && (f & ps2f::detail::kMagnitude) != 0; }
@@ -36,7 +36,7 @@ ps2f::Vec4 raised(ps2f::Vec4 p, std::uint32_t by) {
 }
 
 void screen_flash(EffectCx& cx, std::uint32_t frames) {
-  push_request(cx, HostRequest{{tag::kScreenFlash, 0, 0, kFlashWidth, kFlashHeight, frames, kFlashColour}});
+  push_request(cx, HostRequest{{tag::kScreenFlash, 0, 0, kFlashWidth, kFlashHeight, frames, kScreenFlashColour}});
 }
 
 void end_generator(EffectCx& cx, std::int32_t id) {
