@@ -24,6 +24,8 @@
 namespace tovel {
 namespace {
 
+CaptureWatch g_watch;
+
 void say(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -207,6 +209,8 @@ void run_console_line(Mode& mode, const std::string& text) {
 
 }  // namespace
 
+void set_capture_watch(CaptureWatch watch) { g_watch = watch; }
+
 std::string picture_stem(const std::optional<std::filesystem::path>& shot,
                          const std::optional<std::filesystem::path>& webp) {
   std::string stem = shot ? shot->string() : webp ? webp->string() : std::string("shot");
@@ -297,6 +301,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
 
     std::vector<ModeRequest> requests = mode.take_requests();
     const auto work = SceneTally::Clock::now() - work_began;
+    if (g_watch.seen) g_watch.seen(g_watch.context, i, mode, frame, requests);
     const auto boot = first_boot_path(requests);
     drain_mode_requests(std::move(requests));
     renderer.set_file_source(mode.file_source());

@@ -191,6 +191,39 @@ TEST(PadLog, OpeningAReplayCopiesItsCardAndReportsBadFiles) {
   EXPECT_FALSE(read_pad_log(dir / "bin.log").has_value());
 }
 
+// A log is read line by line whatever ends its lines: a carriage return before a line
+// feed goes with it, the last line needs no line feed, and a line feed at the very end opens
+// no further line. A bad line is quoted without its line end.
+TEST(PadLog, LinesReadTheSameWhateverEndsThem) {
+  const fs::path dir = test::scratch_dir("padlog_line_ends");
+  const std::string a = "1 | bytes 1 2 3 4 buttons 0010 |", b = "console help", c = "2 | bytes 5 6 7 8 buttons 4000 |";
+  const ReplayQueue want{pad(0x10, 1, 2, 3, 4), ConsoleEntry{"help"}, pad(0x4000, 5, 6, 7, 8)};
+  struct Case {
+    const char* name;
+    std::string text;
+    ReplayQueue queue;
+  } kCases[] = {
+      {"line feeds", "head\n" + a + "\n" + b + "\n" + c + "\n", want},
+      {"carriage returns and line feeds", "head\r\n" + a + "\r\n" + b + "\r\n" + c + "\r\n", want},
+      {"no line end after the last line", "head\n" + a + "\r\n" + b + "\n" + c, want},
+      {"blank lines between", "\n\r\n" + a + "\n\n" + b + "\r\n\r\n" + c + "\n", want},
+      {"a console line ending in a carriage return loses it", "console x\r\n", {ConsoleEntry{"x"}}},
+      {"nothing", "", {}},
+      {"a lone line feed", "\n", {}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(dir / "log", std::ios::binary | std::ios::trunc) << k.text;
+    auto read = read_pad_log(dir / "log");
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(*read, k.queue);
+  }
+  std::ofstream(dir / "bad", std::ios::binary) << a << "\r\n5 | bytes 1 2 3 buttons 10\r\n" << c << "\r\n";
+  auto bad = read_pad_log(dir / "bad");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error(), (dir / "bad").string() + ": a pad line I cannot read: 5 | bytes 1 2 3 buttons 10");
+}
+
 TEST(FolderCopy, ReplacesTheTargetWithoutFollowingLinks) {
   const fs::path dir = test::scratch_dir("folder_copy");
   const fs::path src = dir / "src", dst = dir / "dst", outside = dir / "outside";

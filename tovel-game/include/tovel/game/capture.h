@@ -31,6 +31,17 @@ struct GameRun {
 // The run's exit code.
 int run_capture(GameRun& game, const GameArgs& args);
 
+// A look at every stepped frame of the capture, after the step and before its drawing and
+// its requests go on: the frame's number, the mode, what it drew and what it asked. An
+// in-process test sets one to follow a run frame by frame; the program never does.
+struct CaptureWatch {
+  void (*seen)(void* context, std::uint32_t frame, const Mode& mode, const gs::GsFrame& drawn,
+               const std::vector<ModeRequest>& requests) = nullptr;
+  void* context = nullptr;
+};
+// The watch of the runs that follow, for the whole process; a default one ends it.
+void set_capture_watch(CaptureWatch watch);
+
 // The stem of the --every pictures: the shot file, else the WebP file, else "shot",
 // without a final ".png", else a final ".webp".
 std::string picture_stem(const std::optional<std::filesystem::path>& shot,

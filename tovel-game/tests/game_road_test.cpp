@@ -1,0 +1,226 @@
+// The road of a game played in this process on the demonstration volume and followed frame
+// by frame: the title's new game, the desktop's data screen saving into slot 1 of an empty
+// card, its leave icon, Log In on the top page and the town's fall back to the desktop; then
+// the title's load dialog taking slot 1 back. Two runs give the same frames, the same
+// pictures and the same card, and the frames that began a scene are the golden file's.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "demo_disc.h"
+#include "game_run.h"
+#include "folder_snapshot.h"
+#include "frame_hash.h"
+#include "iso_builder.h"
+#include "picture.h"
+#include "tovel/data/datadir.h"
+
+namespace tovel {
+// Named, as the batch it compiles in has files with names of their own like these.
+namespace game_road {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/golden/game_road.txt";
+
+// The demonstration's save and load runs, press for press (scripts/demo-run).
+constexpr const char* kSavePresses =
+    "85-86:up,95-96:cross,270-271:down,300-301:down,330-331:down,360-361:down,390-391:cross,420-421:cross,"
+    "480-481:cross,500-501:up,520-521:cross,560-561:cross,600-601:cross,630-631:up,660-661:cross,700-701:cross,"
+    "740-741:circle,770-771:circle,800-801:up,830-831:up,860-861:up,890-891:up,920-921:up,950-951:cross,"
+    "980-981:circle,1020-1021:cross";
+constexpr const char* kLoadPresses = "95-96:cross,130-131:cross,160-161:cross,190-191:up,220-221:cross,250-251:cross";
+
+std::map<std::string, test::Bytes> files_below(const fs::path& folder) {
+  std::map<std::string, test::Bytes> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file()) out[fs::relative(it->path(), folder).string()] = test::read_file(it->path());
+  return out;
+}
+
+// The scene pictures of a run, by file name.
+std::map<std::string, test::Picture> pictures_below(const fs::path& folder) {
+  std::map<std::string, test::Picture> out;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".png") out[entry.path().filename().string()] = test::read_png(entry.path());
+  return out;
+}
+
+class GameRoad : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = test::scratch_dir("game_road");
+    // The root is set once per process; a suite that ran before keeps its own otherwise.
+    DataDir::clear_root_for_tests();
+    DataDir::set_root(dir_ / "data");
+    if (!test::tool_available("xorriso")) return;
+    ok_ = test::write_demo_volume(dir_ / "volume1.iso").has_value();
+  }
+
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    ASSERT_TRUE(ok_) << "the demonstration volume could not be written";
+  }
+
+  // One run of the game mode with a card folder, its scene pictures in `name`/.
+  static test::HashedRun run(const std::string& name, const fs::path& card, const char* presses, std::uint32_t frames) {
+    fs::create_directories(dir_ / name);
+    return test::play_hashed({"--iso", (dir_ / "volume1.iso").string(), "--mode", "game", "--no-events", "--card",
+                              card.string(), "--frames", std::to_string(frames), "--press", presses, "--scene-shots",
+                              (dir_ / name / "road").string(), "--shot", (dir_ / (name + "-end.png")).string()});
+  }
+
+  static inline fs::path dir_;
+  static inline bool ok_ = false;
+};
+
+TEST_F(GameRoad, TwoRunsGiveTheSameFramesPicturesAndCardAndALoadReachesTheSavedDesktop) {
+  const fs::path card_a = dir_ / "card-a", card_b = dir_ / "card-b";
+  fs::remove_all(card_a), fs::remove_all(card_b);
+  fs::create_directories(card_a), fs::create_directories(card_b);
+
+  const test::HashedRun a = run("a", card_a, kSavePresses, 1160);
+  ASSERT_EQ(a.output.code, 0) << a.output.out << a.output.err;
+  ASSERT_EQ(a.frames.size(), 1160u) << a.output.out;
+  const test::HashedRun b = run("b", card_b, kSavePresses, 1160);
+  ASSERT_EQ(b.output.code, 0) << b.output.out << b.output.err;
+  EXPECT_EQ(a.frames, b.frames);
+
+  // Pixel for pixel, each scene's first and last picture.
+  const auto pa = pictures_below(dir_ / "a"), pb = pictures_below(dir_ / "b");
+  EXPECT_EQ(pa.size(), 2 * a.scene_changes().size());
+  for (const auto& [name, picture] : pa) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(pb.contains(name));
+    EXPECT_EQ(picture.width, 512u);
+    EXPECT_EQ(picture.rgba, pb.at(name).rgba);
+  }
+  // Slot 1 was written, the same in both cards.
+  const auto files_a = files_below(card_a);
+  EXPECT_EQ(files_a, files_below(card_b));
+  EXPECT_TRUE(files_a.contains("p/dmdata01")) << fmt::format("{}", files_a.size());
+
+  // The load dialog takes slot 1 back into the desktop, whose save image is the one the
+  // first run's desktop held after it saved.
+  const test::HashedRun load = run("load", card_a, kLoadPresses, 400);
+  ASSERT_EQ(load.output.code, 0) << load.output.out << load.output.err;
+  const auto load_scenes = load.scene_changes();
+  ASSERT_GE(load_scenes.size(), 2u) << load.output.out;
+  const std::string& desktop = load_scenes[1];
+  ASSERT_NE(desktop.find(" desktop: "), std::string::npos) << desktop;
+  const std::string save = desktop.substr(desktop.rfind(" save ") + 6);
+  std::string saved_at;
+  for (const std::string& line : a.frames)
+    if (line.ends_with(" save " + save) && line.find(" desktop: ") != std::string::npos) {
+      saved_at = line;
+      break;
+    }
+  EXPECT_FALSE(saved_at.empty()) << "the loaded desktop's save image " << save
+                                 << " is none the first run's desktop held";
+
+  // The frames that began a scene: the title, the desktop after the new game, the top
+  // page, the desktop the town's entry fell back to; then the load run's title and desktop.
+  std::string lines;
+  for (const std::string& line : a.scene_changes()) lines += "save: " + line + "\n";
+  for (const std::string& line : load_scenes) lines += "load: " + line + "\n";
+  std::ofstream(dir_ / "game_road.txt", std::ios::binary) << lines;
+  EXPECT_EQ(lines, test::read_text(kGolden)) << "the road's scene changes changed; the new lines are in "
+                                             << (dir_ / "game_road.txt").string() << ":\n"
+                                             << lines << a.output.out;
+}
+
+// The save road's presses as keys of a window: the frame each is pressed at, and its key.
+struct KeyPress {
+  std::uint32_t frame;
+  const char* key;
+};
+std::vector<KeyPress> window_presses() {
+  std::vector<KeyPress> out;
+  std::string_view rest = kSavePresses;
+  while (!rest.empty()) {
+    const auto comma = rest.find(',');
+    const std::string_view piece = rest.substr(0, comma);
+    const std::string_view name = piece.substr(piece.find(':') + 1);
+    const char* key = name == "up" ? "Up" : name == "down" ? "Down" : name == "cross" ? "z" : "x";
+    out.push_back({std::uint32_t(std::stoul(std::string(piece.substr(0, piece.find('-'))))), key});
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return out;
+}
+
+// The same road played in a window under Xvfb with its pad log kept, then the log replayed
+// headless twice: both replays give the card the window left and the same pictures.
+TEST_F(GameRoad, APadLogOfAWindowedRunReplaysToItsCardAndTheSamePictures) {
+  for (const char* tool : {"xvfb-run", "xdotool"}) TOVEL_NEED_TOOL(tool);
+  auto program = test::built_program(TOVEL_PROGRAM);
+  ASSERT_TRUE(program) << program.error();
+  const fs::path home = test::scratch_dir("game_road_window");
+  fs::copy_file(*program, home / "tovel-quodle", fs::copy_options::overwrite_existing);
+  fs::create_directories(home / "card");
+  // Each press held a few frames at half the road's pace, so a slow frame does not lose it.
+  std::string keys;
+  double at = 0;
+  for (const KeyPress& p : window_presses()) {
+    const double when = 1.0 + p.frame * 1.5 / 59.94;
+    keys += fmt::format("sleep {:.2f}\nxdotool keydown {}\nsleep 0.08\nxdotool keyup {}\n", when - at - 0.08, p.key,
+                        p.key);
+    at = when;
+  }
+  std::ofstream(home / "run.sh") << fmt::format(R"(
+cd "{home}"
+timeout 150 ./tovel-quodle --play --iso "{iso}" --mode game --no-events --card "{home}/card" --pad-log "{home}/run.log" >out.txt 2>err.txt &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
+xdotool windowfocus --sync $wid
+{keys}sleep 4
+xdotool key Escape
+sleep 1
+xdotool keydown Return
+for i in $(seq 1 150); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+xdotool keyup Return
+wait $pid
+echo $? > code.txt
+)",
+                                                fmt::arg("home", home.string()), fmt::arg("iso", (dir_ / "volume1.iso").string()),
+                                                fmt::arg("keys", keys));
+  const int status = test::run_script_under_xvfb(home);
+  ASSERT_EQ(status, 0) << test::read_text(home / "xvfb.txt") << test::read_text(home / "err.txt");
+  ASSERT_EQ(test::read_text(home / "code.txt"), "0\n") << test::read_text(home / "err.txt") << test::read_text(home / "out.txt");
+  const auto window_card = files_below(home / "card");
+  EXPECT_TRUE(window_card.contains("p/dmdata01")) << "the window's road saved nothing: " << test::read_text(home / "out.txt");
+
+  std::map<std::string, test::Picture> first;
+  for (const char* name : {"replay-a", "replay-b"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(home / name);
+    fs::create_directories(home / name);
+    const test::GameOutput r = test::play({"--iso", (dir_ / "volume1.iso").string(), "--mode", "game", "--no-events",
+                                           "--replay", (home / "run.log").string(), "--scene-shots",
+                                           (home / name / "road").string(), "--shot",
+                                           (home / (std::string(name) + "-end.png")).string()});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("scene top page: "), std::string::npos) << r.out;
+    EXPECT_EQ(files_below(home / "run.log.card-replay"), window_card);
+    const auto pictures = pictures_below(home / name);
+    EXPECT_GE(pictures.size(), 6u);
+    if (first.empty()) {
+      first = pictures;
+      continue;
+    }
+    ASSERT_EQ(pictures.size(), first.size());
+    for (const auto& [file, picture] : pictures) {
+      SCOPED_TRACE(file);
+      ASSERT_TRUE(first.contains(file));
+      EXPECT_EQ(picture.rgba, first.at(file).rgba);
+    }
+  }
+}
+
+}  // namespace game_road
+}  // namespace tovel
