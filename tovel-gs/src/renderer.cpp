@@ -4,6 +4,7 @@
 
 #include "frame_work.h"
 
+#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -192,15 +193,28 @@ std::vector<std::uint8_t> GsRenderer::read_frame() {
   if (!device_->wait_idle()) return black();
   auto bytes = buffer->map_read();
   if (!bytes) return black();
-  // Row by row onto the end, so the picture's bytes are written once.
-  std::vector<std::uint8_t> out;
-  out.reserve(row * h);
+  // Two pixels a word, their alpha set on the way: a sanitized build checks each access,
+  // and a byte at a time a frame was over a million of them.
+  std::uint64_t opaque = 0;
+  const std::uint8_t alpha[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+  std::memcpy(&opaque, alpha, sizeof opaque);
+  std::vector<std::uint8_t> out(row * h);
   for (std::uint32_t y = 0; y < h; ++y) {
     const std::uint8_t* from = bytes->data() + std::size_t(y) * pitch;
-    out.insert(out.end(), from, from + row);
+    std::uint8_t* to = out.data() + std::size_t(y) * row;
+    std::size_t x = 0;
+    for (; x + 8 <= row; x += 8) {
+      std::uint64_t two;
+      std::memcpy(&two, from + x, sizeof two);
+      two |= opaque;
+      std::memcpy(to + x, &two, sizeof two);
+    }
+    for (; x < row; x += 4) {
+      std::memcpy(to + x, from + x, 3);
+      to[x + 3] = 255;
+    }
   }
   buffer->unmap();
-  for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
   return out;
 }
 
