@@ -220,14 +220,24 @@ struct Visit {
     return r ? r->price : 0;
   }
 
+  // What the checks read of the save before a frame: taken in place, since a copy of the
+  // whole save every frame was a tenth of the soak under the sanitizers.
+  struct Held {
+    std::uint32_t money;
+    Totals bag, stored;
+  };
+  static Held held(const SaveData& save) {
+    return {save.u32_at(kMoneyAt), totals(save, kBag, kInventorySlots), totals(save, kStorage, kStorageSlots)};
+  }
+
   // The frame's checks; true when one of the visit's moves happened.
-  bool check(int f, const SaveData& before, const TradeOffer& offer) {
+  bool check(int f, const Held& before, const TradeOffer& offer) {
     const SaveData& after = rig->save();
-    const std::uint32_t m0 = before.u32_at(kMoneyAt), m1 = after.u32_at(kMoneyAt);
+    const std::uint32_t m0 = before.money, m1 = after.u32_at(kMoneyAt);
     if (m1 != m0 && m1 > kMoneyCap) fault(f, "money " + std::to_string(m1) + " past the cap");
     if (over_99(after, kBag, kInventorySlots) || over_99(after, kStorage, kStorageSlots)) fault(f, "a stack past 99");
-    const Totals bag = change(totals(before, kBag, kInventorySlots), totals(after, kBag, kInventorySlots));
-    const Totals stored = change(totals(before, kStorage, kStorageSlots), totals(after, kStorage, kStorageSlots));
+    const Totals bag = change(before.bag, totals(after, kBag, kInventorySlots));
+    const Totals stored = change(before.stored, totals(after, kStorage, kStorageSlots));
     const auto only = [&](const Totals& d) { return d.size() == 1 ? std::optional(*d.begin()) : std::nullopt; };
     switch (move) {
       case kBuy:
@@ -288,7 +298,7 @@ struct Visit {
     int away = 0;
     for (int f = 0; f < kFramesOf[move]; ++f) {
       if (f % kVisit == 0 || away > 20) reopen(), away = 0;
-      const SaveData before = rig->save();
+      const Held before = held(rig->save());
       const TradeOffer offer = rig->ctrl().trade;
       rig->pad.pressed = pad(), rig->pad.repeat = repeat();
       rig->state->run(rig->pad, rig->input, rig->context, value, ++rig->counter);
