@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "libm_ops.h"
+#include "ps2f_lanes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 
@@ -215,10 +216,74 @@ std::uint32_t sinf(std::uint32_t x) {
   }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// kernel_sinf and kernel_cosf of one argument side by side, the sine's series in the low
+// lane and the cosine's in the high one. Their Horner steps line up: four products by z
+// and sums of a coefficient each, then the cosine's last two against the sine's z r and
+// S1 (and, with a tail, the sine takes its r from the middle). The lanes take an argument
+// from 2^-20 to below 1 in magnitude: every value of the two series then lies within the
+// console's exponents, each coefficient well above the product added to it. The
+// finishing steps, a few, and every step with the tail go through add and mul as the
+// kernels write them.
+bool kernels_lanes(std::uint32_t x, std::uint32_t y, std::int32_t iy, std::uint32_t& sine, std::uint32_t& cosine) {
+  namespace lanes = ps2f::lanes;
+  const std::uint32_t ix = x & kMag;
+  if (ix < 0x35800000 || ix >= 0x3F800000) return false;
+  if (!lanes::rounds_to_nearest()) return false;
+  const std::uint32_t z = mul(x, x);
+  const lanes::Pair zz = lanes::pair_of(z, z);
+  auto coefficients = [](std::uint32_t s, std::uint32_t c) { return lanes::pair_of(s, c); };
+  // S6..S2 in the low lane, C6..C2 in the high one.
+  lanes::Pair t = lanes::mul(zz, coefficients(0x2F2EC9D3, 0xAD47D74E));
+  t = lanes::sum(coefficients(0xB2D72F34, 0x310F74F6), t);
+  t = lanes::mul(zz, t);
+  t = lanes::sum(coefficients(0x3638EF1B, 0xB493F27C), t);
+  t = lanes::mul(zz, t);
+  t = lanes::sum(coefficients(0xB9500D01, 0x37D00D01), t);
+  t = lanes::mul(zz, t);
+  t = lanes::sum(coefficients(0x3C088889, 0xBAB60B61), t);
+  std::uint32_t sin_r = 0, unused = 0;
+  lanes::patterns_of(t, sin_r, unused);
+  const std::uint32_t v = mul(z, x);
+  // Then z r and S1 + z r, v times that, against z t, C1 + z t and z times that.
+  t = lanes::mul(zz, t);
+  t = lanes::sum(coefficients(0xBE2AAAAB, 0x3D2AAAAB), t);
+  t = lanes::mul(lanes::pair_of(v, z), t);
+  std::uint32_t sin_tail = 0, cos_r = 0;
+  lanes::patterns_of(t, sin_tail, cos_r);
+  sine = iy == 0 ? add(x, sin_tail)
+                 : sub(x, sub(sub(mul(z, sub(mul(kHalf, y), mul(v, sin_r))), y), mul(v, 0xBE2AAAAB)));
+  if (ix < 0x3E99999A) {
+    cosine = sub(kOne, sub(mul(kHalf, z), sub(mul(z, cos_r), mul(x, y))));
+  } else {
+    const std::uint32_t qx = ix > 0x3F480000 ? 0x3E900000 : ix - 0x01000000;
+    cosine = sub(sub(kOne, qx), sub(sub(mul(kHalf, z), qx), sub(mul(z, cos_r), mul(x, y))));
+  }
+  return true;
+}
+#endif
+
+// kernel_sinf(x, y, iy) and kernel_cosf(x, y).
+void kernels(std::uint32_t x, std::uint32_t y, std::int32_t iy, std::uint32_t& sine, std::uint32_t& cosine) {
+#if defined(__SSE2__)
+  if (kernels_lanes(x, y, iy, sine, cosine)) return;
+#endif
+  sine = kernel_sinf(x, y, iy);
+  cosine = kernel_cosf(x, y);
+}
+
+}  // namespace
+
 SineCosine sincosf(std::uint32_t x) {
-  if ((x & kMag) < 0x3F490FD9) return {kernel_sinf(x, 0, 0), kernel_cosf(x, 0)};
+  std::uint32_t s = 0, c = 0;
+  if ((x & kMag) < 0x3F490FD9) {
+    kernels(x, 0, 0, s, c);
+    return {s, c};
+  }
   const RemPio2 r = rem_pio2f(x);
-  const std::uint32_t s = kernel_sinf(r.y0, r.y1, 1), c = kernel_cosf(r.y0, r.y1);
+  kernels(r.y0, r.y1, 1, s, c);
   switch (r.n & 3) {
     case 0: return {s, c};
     case 1: return {c, ps2f::neg(s)};

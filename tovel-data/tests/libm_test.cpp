@@ -87,9 +87,11 @@ TEST(Libm, ReductionSwitchPoints) {
 
 TEST(Libm, SineAndCosineTogetherAreTheTwoCallsBits) {
   // Every quadrant of both reductions, the edge of the unreduced range, the switch to
-  // doubles, exponent 255 and zero-exponent patterns, both signs.
+  // doubles, exponent 255 and zero-exponent patterns, the edges of the arguments the
+  // vector lanes take and of the cosine's three forms, both signs.
   std::vector<std::uint32_t> xs = {0, 0x80000000u, 0x00000001u, 0x3F490FD8u, 0x3F490FD9u, 0x43490F80u,
-                                   0x43490F81u, 0x7F800000u, 0xFFFFFFFFu};
+                                   0x43490F81u, 0x7F800000u, 0xFFFFFFFFu, 0x357FFFFFu, 0x35800000u,
+                                   0x3F7FFFFFu, 0x3F800000u, 0x3E999999u, 0x3E99999Au, 0x3F480000u, 0x3F480001u};
   for (std::uint32_t x = 0; x < 0x7F800000u; x += 40009) xs.push_back(x);
   for (std::uint32_t x = 0x3E000000u; x < 0x44000000u; x += 997) xs.push_back(x);
   for (std::uint32_t x : xs) {
