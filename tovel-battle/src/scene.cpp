@@ -55,14 +55,8 @@ bool SlotList::holds(Slot slot) const {
   return far_ != 0 && slot >= kCounted && std::ranges::find(items_, slot) != items_.end();
 }
 
-Chara& Scene::at(Slot slot) {
-  check_slot(*this, slot);
-  return slots[slot];
-}
-
-const Chara& Scene::at(Slot slot) const {
-  check_slot(*this, slot);
-  return slots[slot];
+void Scene::past_the_slots(Slot slot) const {
+  tovel::fatal(fmt::format("scene slot {} past the scene's {} slots", slot, slots.size()));
 }
 
 Slot Scene::push(Chara chara, std::uint8_t list) {

@@ -1,10 +1,15 @@
 #include "tovel/battle/enemy_ai/target.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle::enemy_ai {
@@ -15,6 +20,34 @@ constexpr std::uint32_t kSmallStep = 0x3EA0D97Cu;   // 0.31415927
 constexpr std::uint32_t kMiddleStep = 0x3F490FDBu;  // 0.78539819
 constexpr std::uint32_t kLargeStep = 0x3FC90FDBu;   // 1.5707964
 constexpr std::size_t kRanked = 6;
+
+constexpr std::uint32_t kQuarterTurn = 0x3FC90FDBu;  // 1.5707964
+
+// The one the foe follows at step 6 of track_target below, or none where an earlier step
+// returns first; nothing is changed here.
+const Chara* followed(const Scene& scene, Slot slot, const EnemyState& s) {
+  if (s.has_target != 1) return nullptr;
+  std::optional<Slot> tracked = s.target;
+  if (s.state == 6 && s.action_target && *s.action_target != slot) tracked = s.action_target;
+  if (!tracked || !scene.contains(*tracked) || *tracked == slot) return nullptr;
+  const Chara& t = scene.at(*tracked);
+  if (s.action_value != 180 && t.state != 0) return nullptr;
+  return &t;
+}
+
+// The headings from `from` to `home` and, when there is one, to `target`, as heading
+// takes each: both arc tangents go through the lanes together.
+std::pair<std::uint32_t, std::uint32_t> headings(const ps2f::Vec4& from, const ps2f::Vec4& home,
+                                                 const ps2f::Vec4* target) {
+  const std::size_t n = target ? 2 : 1;
+  std::array<std::uint32_t, 2> ys{ps2f::sub(home.y, from.y), 0}, xs{ps2f::sub(home.x, from.x), 0}, out{};
+  if (target) {
+    ys[1] = ps2f::sub(target->y, from.y);
+    xs[1] = ps2f::sub(target->x, from.x);
+  }
+  libm::atan2f_each(std::span(ys.data(), n), std::span(xs.data(), n), std::span(out.data(), n));
+  return {normalize_angle(ps2f::add(out[0], kQuarterTurn)), normalize_angle(ps2f::add(out[1], kQuarterTurn))};
+}
 
 bool held_target(EnemyCx& cx, Slot slot, EnemyState& s, Slot found) {
   s.has_target = 1;
@@ -112,7 +145,9 @@ void track_target(EnemyCx& cx, Slot slot, EnemyState& s) {
   me.pos = cx.field->wrap_into(me.center);
   // 2. Home.
   const ps2f::Vec4 home = cx.field->wrap_offset(s.home);
-  s.home_heading = heading(me.center, home);
+  const Chara* const aimed = followed(scene, slot, s);
+  const auto [home_heading, aim_heading] = headings(me.center, home, aimed ? &aimed->center : nullptr);
+  s.home_heading = home_heading;
   s.home_gap = ps2f::sub(distance_2d(tables.volume, home, me.center), me.head().body_radius);
   // 3. Whom to follow: the action's target while attacking somebody else.
   if (s.has_target != 1) return;
@@ -136,7 +171,8 @@ void track_target(EnemyCx& cx, Slot slot, EnemyState& s) {
     return;
   }
   // 6. Heading and gap to the target.
-  s.aim_heading = heading(me.center, t.center);
+  if (&t != aimed) tovel::fatal("a foe's target changed while it was tracked");
+  s.aim_heading = aim_heading;
   s.gap = ps2f::sub(distance_2d(tables.volume, me.center, t.center),
                     ps2f::add(me.head().body_radius, t.head().body_radius));
   approach_factor(cx.hold != 0, tables, s);

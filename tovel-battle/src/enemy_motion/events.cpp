@@ -27,16 +27,7 @@ void hand_to_sink(FoeMotionCx& cx, Slot slot, const FoeEvent& event) {
 
 }  // namespace
 
-const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot) {
-  if (cx.states == nullptr || slot >= cx.states->size() || !(*cx.states)[slot].present()) {
-    tovel::fatal(kNoEnemyState);
-  }
-  return (*cx.states)[slot];
-}
-
-EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot) {
-  return const_cast<EnemyState&>(enemy_state(std::as_const(cx), slot));
-}
+void no_enemy_state() { tovel::fatal(kNoEnemyState); }
 
 RaceOf race_of(const Tables& tables, std::int32_t row) {
   const std::int32_t index = races::race_of(tables, row);
@@ -92,6 +83,9 @@ void take_back_spares(FoeSpares& spares, FoeMotionCx& cx) {
 }
 
 void flush_events(FoeMotionCx& cx, Slot slot) {
+  // Most of a foe's frames queue nothing: an empty queue is left in place rather than
+  // swapped through the spares.
+  if (cx.events.empty()) return;
   std::vector<FoeEvent> queue = std::exchange(cx.events, take_spare(cx.spare_queues));
   for (const FoeEvent& e : queue) {
     if (e.kind == FoeEvent::kEnd) break;

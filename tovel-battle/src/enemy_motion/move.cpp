@@ -1,5 +1,6 @@
 // A foe's move through the world, its clips and the events its clips carry.
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "tovel/battle/battle_world.h"
@@ -181,6 +182,22 @@ const SkillRow& attack_of(const FoeMotionCx& cx, const EnemyState& s, std::uint6
   return tables.enemies[static_cast<std::size_t>(s.row)].skills[static_cast<std::size_t>(kOwnSlots[entry])];
 }
 
+// The sine and cosine of a foe's course, kept from its last move: a foe that walks
+// straight asks for the same course frame after frame. The answer depends on the bits
+// asked alone, so a kept one is the same bits whichever foe left it.
+struct KeptCourseTurn {
+  std::uint32_t course;
+  bool kept;
+  libm::SineCosine turn;
+};
+
+libm::SineCosine course_turn(Slot slot, std::uint32_t course) {
+  thread_local constinit std::array<KeptCourseTurn, 64> kept{};
+  KeptCourseTurn& k = kept[slot % kept.size()];
+  if (!k.kept || k.course != course) k = {course, true, libm::sincosf(course)};
+  return k.turn;
+}
+
 }  // namespace
 
 std::uint32_t angle_step(std::uint32_t from, std::uint32_t target, std::int32_t divisor) {
@@ -211,7 +228,7 @@ void move(FoeMotionCx& cx, Slot slot) {
   int hits = 0;
   std::uint32_t last_contacts = 0;
   for (int pass = 0; pass < kPasses; ++pass) {
-    const libm::SineCosine turn = libm::sincosf(h);
+    const libm::SineCosine turn = pass == 0 ? course_turn(slot, h) : libm::sincosf(h);
     ps2f::Vec4 v{ps2f::mul(speed, turn.sin), ps2f::neg(ps2f::mul(speed, turn.cos)), 0, 0};
     const ps2f::Vec4 framed = world ? world->near_point(pos) : pos;
     target = world ? world->wrap_point(plus(framed, v)) : plus(framed, v);

@@ -78,9 +78,17 @@ struct Scene {
   SlotList others;
 
   std::size_t slot_count() const { return slots.size(); }
-  // The slot's character; a slot past the count is a broken invariant of the lists.
-  Chara& at(Slot slot);
-  const Chara& at(Slot slot) const;
+  // The slot's character; a slot past the count is a broken invariant of the lists. Read
+  // many times in every character's frame, so only the failure is out of line.
+  Chara& at(Slot slot) {
+    if (slot >= slots.size()) [[unlikely]] past_the_slots(slot);
+    return slots[slot];
+  }
+  const Chara& at(Slot slot) const {
+    if (slot >= slots.size()) [[unlikely]] past_the_slots(slot);
+    return slots[slot];
+  }
+  [[noreturn]] void past_the_slots(Slot slot) const;
   // Appends the slot; list 0 party, 1 foes, 2 others, anything else none. Its index.
   Slot push(Chara chara, std::uint8_t list);
   // Whether a list holds the index; false past the slots too.

@@ -161,9 +161,18 @@ namespace enemy_motion {
 void lend_spares(FoeSpares& spares, FoeMotionCx& cx);
 void take_back_spares(FoeSpares& spares, FoeMotionCx& cx);
 
-// The slot's state; "an enemy's state" when absent (or the slot is past the list).
-const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot);
-EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot);
+// The slot's state; "an enemy's state" when absent (or the slot is past the list). Asked
+// for many times in each foe's frame, so the check sits here and only the failure is out
+// of line.
+[[noreturn]] void no_enemy_state();
+inline const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot) {
+  if (cx.states == nullptr || slot >= cx.states->size() || !(*cx.states)[slot].present()) [[unlikely]]
+    no_enemy_state();
+  return (*cx.states)[slot];
+}
+inline EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot) {
+  return const_cast<EnemyState&>(enemy_state(std::as_const(cx), slot));
+}
 
 // The foe's race for its row: (race, raw index), the race 22 and index -1 past every
 // group; the race-dependent steps skip race 22.
