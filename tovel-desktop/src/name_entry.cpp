@@ -19,7 +19,7 @@ constexpr std::uint32_t kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0
 constexpr std::uint32_t kSoundPick = 4, kSoundMove = 6, kSoundDelete = 7, kSoundYesNo = 17, kSoundPage = 18,
                         kSoundNo = 19;
 constexpr std::uint8_t kPlaceholder = '_';
-constexpr std::size_t kGridRows = 18, kRowBytes = 14, kPages = 5;
+constexpr std::size_t kGridRows = 18, kNameRowBytes = 14, kPages = 5;
 
 DataError shortage(std::string_view field, std::size_t has, std::size_t needs) {
   return DataError::format(fmt::format("NameEntry.{} has {} entries, the name entry needs {}", field, has, needs));
@@ -72,7 +72,7 @@ DataResult<NameEntryTexts> NameEntryTexts::make(const NameEntry& t, const NameEn
   for (std::size_t p = 0; p < kPages && p < t.info.size(); ++p) out.info[p] = {line_of(t.info[p], 0), line_of(t.info[p], 1)};
   for (std::size_t r = 0; r < kGridRows; ++r) {
     out.grid[r] = line_of(t.eigo_block, r);
-    if (out.grid[r].size() < kRowBytes) out.grid[r].resize(kRowBytes, 0);
+    if (out.grid[r].size() < kNameRowBytes) out.grid[r].resize(kNameRowBytes, 0);
   }
   for (std::string_view f : own.forbidden) out.forbidden.push_back(sjis::encode(f));
   return out;
