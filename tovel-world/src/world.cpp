@@ -62,6 +62,11 @@ WorldState WorldState::make(TownParts parts) {
   return world;
 }
 
+WorldState::WorldState() = default;
+WorldState::~WorldState() = default;
+WorldState::WorldState(WorldState&&) = default;
+WorldState& WorldState::operator=(WorldState&&) = default;
+
 std::string_view WorldState::text(std::size_t n) const { return n < texts.size() ? std::string_view(texts[n]) : ""; }
 
 void WorldState::apply_town_change(const TownRecord& record) {

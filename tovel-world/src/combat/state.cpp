@@ -2,6 +2,14 @@
 
 namespace tovel::world {
 
+BossFight::BossFight(BossFight&&) noexcept = default;
+BossFight& BossFight::operator=(BossFight&&) noexcept = default;
+BossFight::~BossFight() = default;
+
+CombatState::CombatState(CombatState&&) = default;
+CombatState& CombatState::operator=(CombatState&&) = default;
+CombatState::~CombatState() = default;
+
 CombatState CombatState::make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t seed) {
   CombatState state;
   state.shared = std::move(shared);

@@ -187,6 +187,10 @@ std::optional<Moggle> Moggle::make(const MoggleInputs& in) {
   return m;
 }
 
+Moggle::Moggle(Moggle&&) noexcept = default;
+Moggle& Moggle::operator=(Moggle&&) noexcept = default;
+Moggle::~Moggle() = default;
+
 SavedMoggle Moggle::saved() const {
   SavedMoggle r;
   r.stage = stage;

@@ -477,6 +477,16 @@ struct CombatState {
   // state (world core hands over the generator state its save record keeps).
   static CombatState make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t seed);
 
+  // Moved and destroyed in combat/state.cpp, where the code for its many groups is
+  // generated once; its start and its copies stay here, so a state made with {} still
+  // starts at zero and only a unit that copies one pays for the copy.
+  CombatState() = default;
+  CombatState(const CombatState&) = default;
+  CombatState(CombatState&&);
+  CombatState& operator=(const CombatState&) = default;
+  CombatState& operator=(CombatState&&);
+  ~CombatState();
+
  private:
   static std::array<ps2f::Vec4, 5> unit_vectors() {
     std::array<ps2f::Vec4, 5> v{};

@@ -311,6 +311,15 @@ struct BossFight {
   std::uint8_t ended = 0;
   std::uint8_t layer_played = 0;
   std::uint8_t flag_24 = 0;
+
+  // Moved and destroyed in combat/state.cpp beside the combat state that holds the fight,
+  // so its many lists' code is generated once; its start and its copies stay here.
+  BossFight() = default;
+  BossFight(const BossFight&) = default;
+  BossFight(BossFight&&) noexcept;
+  BossFight& operator=(const BossFight&) = default;
+  BossFight& operator=(BossFight&&) noexcept;
+  ~BossFight();
 };
 
 // The entry camera's preset: its name and the shared file when it loaded.

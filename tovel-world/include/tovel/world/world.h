@@ -217,9 +217,12 @@ class WorldState {
   NpcNumberLookup npc_number;
   TalkScratch talk_scratch;
 
-  WorldState() = default;
-  WorldState(WorldState&&) = default;
-  WorldState& operator=(WorldState&&) = default;
+  // Made, moved and destroyed in world.cpp: the record holds every part of the world, and
+  // their code is generated once there instead of in every unit that holds a world.
+  WorldState();
+  ~WorldState();
+  WorldState(WorldState&&);
+  WorldState& operator=(WorldState&&);
 
   // The town constructor: the battle generator warmed from the record's counter with no
   // steps, the given cast, and every list and flag at its start.

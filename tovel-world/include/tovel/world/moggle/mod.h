@@ -278,6 +278,16 @@ struct Moggle {
   void splash(const ps2f::Vec4& at, const ps2f::Vec4& direction);
   void crumbs(std::uint32_t scale, const ps2f::Vec4& at, const ps2f::Vec4& direction);
 
+  // Moved and destroyed in moggle/mod.cpp, where the code for its bodies, clips and lists
+  // is generated once; its start and its copies stay here, so a creature made with {}
+  // still starts at zero and only a unit that copies one pays for the copy.
+  Moggle() = default;
+  Moggle(const Moggle&) = default;
+  Moggle(Moggle&&) noexcept;
+  Moggle& operator=(const Moggle&) = default;
+  Moggle& operator=(Moggle&&) noexcept;
+  ~Moggle();
+
  private:
   void set_state(std::int32_t s);
   void request(std::int32_t tag);
