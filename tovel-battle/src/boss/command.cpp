@@ -141,3 +141,5 @@ cmd::EffectStart effect_start(std::uint32_t kind, std::span<const std::uint8_t> 
 }
 
 }  // namespace tovel::battle
+
+template class std::vector<tovel::battle::BattleCommand>;

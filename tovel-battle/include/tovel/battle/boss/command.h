@@ -388,3 +388,7 @@ cmd::EffectStart effect_start(std::uint32_t kind, std::span<const std::uint8_t> 
                               std::span<const std::uint8_t> extra, std::size_t alignment);
 
 }  // namespace tovel::battle
+
+// The command vector (its copies, moves and growth) is compiled once, in command.cpp:
+// its variant's visit tables are the heaviest part of every unit that includes this.
+extern template class std::vector<tovel::battle::BattleCommand>;
