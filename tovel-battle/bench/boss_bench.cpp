@@ -19,6 +19,7 @@
 #include "alloc_count.h"
 #include "battle_kit.h"
 #include "boss_kit.h"
+#include "damage_kit.h"
 #include "first_fight.h"
 #include "wall_timer.h"
 #include "zenthra_battle.h"

@@ -34,6 +34,8 @@
 namespace tovel::battle {
 namespace {
 
+using tovel::bench::time_ns;
+
 // A frame's figures beside its peer's, from the nanoseconds both took over the frames
 // timed: each per frame in microseconds, and their ratio.
 void put_against_peer(benchmark::State& state, double ours, double theirs, std::int64_t frames) {

@@ -23,6 +23,7 @@ namespace {
 
 namespace eyes_ns = ulvareth::eye;
 namespace laser_ns = ulvareth::laser;
+using tovel::bench::time_ns;
 
 struct EyesFrame {
   std::vector<boss::LentPart> eyes, killers;

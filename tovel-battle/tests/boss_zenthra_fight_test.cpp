@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/battle_kit.h"
+#include "support/damage_kit.h"
 #include "support/zenthra_battle.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/systems.h"

@@ -11,6 +11,7 @@
 namespace tovel::battle {
 namespace {
 
+using testkit::kBossSlot;
 using testkit::ZenthraBattle;
 
 // Fights 1 to 3 on several draws, with their Mobble lists and without: no act but the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tovel/codex/codex.h"
 #include "tovel/codex/lists.h"
 

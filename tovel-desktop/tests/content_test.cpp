@@ -12,6 +12,7 @@
 namespace tovel::desktop {
 namespace {
 
+using testing::Bytes;
 using testing::text;
 
 // Three mails and their replies in each mode, laid out as the groups' rows: the Parody

@@ -10,12 +10,14 @@
 #include "alloc_count.h"
 #include "run_once.h"
 #include "tovel/data/item_list.h"
+#include "tovel/data/savedata.h"
 #include "vm_driver.h"
 #include "wall_timer.h"
 
 namespace {
 
 using namespace tovel::event;
+using tovel::SaveData;
 using tovel::bench::time_ns;
 
 constexpr int kSteps = 10000;

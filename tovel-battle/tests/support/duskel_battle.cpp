@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "battle_kit.h"
 #include "damage_kit.h"
 #include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/systems.h"

@@ -4,6 +4,7 @@
 
 #include "damage_kit.h"
 #include "battle_kit.h"
+#include "tovel/battle/affect.h"
 
 namespace tovel::battle::testkit {
 

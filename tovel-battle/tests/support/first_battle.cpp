@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "battle_kit.h"
 #include "damage_kit.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/first.h"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "battle_fnv.h"
+#include "battle_kit.h"
 #include "boss_parts_kit.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/data/mt19937.h"

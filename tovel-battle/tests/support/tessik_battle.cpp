@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "battle_kit.h"
 #include "boss_parts_kit.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/data/fatal.h"

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "battle_kit.h"
 #include "boss_parts_kit.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/zenthra/core.h"
