@@ -308,7 +308,7 @@ TEST_F(TitleSceneTest, ATitleThatCannotBeSetUpSaysWhy) {
     SCOPED_TRACE(c.name);
     test::IsoTree tree = test::manifest_series_disc(volume);
     if (c.without_program || c.other_program) tree.remove("DATA/DEMO.PRG");
-    if (c.other_program) tree.file("DATA/DEMO.PRG", test::overlay_bytes("other.prg", 0x00480000, Bytes(16, 0), {}, 0x40));
+    if (c.other_program) tree.file("DATA/DEMO.PRG", test::overlay_bytes("other.prg", 0x00480000, std::vector<std::uint8_t>(16, 0), {}, 0x40));
     const fs::path disc = dir_ / fmt::format("broken-{}.iso", &c - kCases);
     ASSERT_TRUE(tree.write(disc));
     state_.source_path = disc;

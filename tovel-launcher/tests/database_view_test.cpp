@@ -11,6 +11,7 @@
 
 #include "case_codex.h"
 #include "iso_builder.h"
+#include "tovel/codex/lists.h"
 #include "tovel/data/datadir.h"
 #include "tovel/launcher/page_items.h"
 #include "tovel/launcher/root_view.h"

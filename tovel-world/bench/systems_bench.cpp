@@ -15,6 +15,7 @@
 #include "alloc_count.h"
 #include "archive_builder.h"
 #include "bench_timing.h"
+#include "body_fixture.h"
 #include "story_map_fixture.h"
 #include "story_walk.h"
 #include "systems_fixtures.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_builder.h"
 #include "body_fixture.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/world/chara/body.h"

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "systems_fixtures.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::systems {

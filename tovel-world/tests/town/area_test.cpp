@@ -1,5 +1,6 @@
 // A town as an area: its fog ramp, the builder's refusal without a descriptor, and a town
 // built from an injected descriptor entered, stepped and saved.
+#include "tovel/world/systems/tables.h"
 #include "tovel/world/town/area.h"
 
 #include <gtest/gtest.h>
