@@ -245,7 +245,7 @@ std::expected<Replay, std::string> open_replay(const fs::path& file, const std::
   auto queue = read_pad_log(file);
   if (!queue) return std::unexpected(queue.error());
   out.queue = std::move(*queue);
-  kLog.error("replay: {} frames from {}", pad_entries(out.queue), file.string());
+  kLog.info("replay: {} frames from {}", pad_entries(out.queue), file.string());
   return out;
 }
 
