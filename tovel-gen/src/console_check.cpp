@@ -73,6 +73,7 @@ std::optional<std::string> differs(const std::string& type, std::string_view mem
 
 std::optional<std::string> check_row(const RowStructDef& def, const store::ConsoleRow& row) {
   std::vector<const RowMember*> read;
+  read.reserve(def.members.size());
   for (const RowMember& m : def.members)
     if (!m.layout.is<form::Omit>()) read.push_back(&m);
   std::size_t at = 0;  // the next member read
@@ -80,18 +81,23 @@ std::optional<std::string> check_row(const RowStructDef& def, const store::Conso
     const store::ConsoleMember& want = row.members[i];
     const std::string want_shape = store::console_shape(want);
     if (want_shape.empty()) continue;
-    const std::string label = want.name.empty() ? fmt::format("member {}", i) : std::string(want.name);
     const RowMember* got = at < read.size() ? read[at] : nullptr;
     ++at;
-    const std::string store_side = side(want.name, want_shape, want.offset);
-    if (got == nullptr) return differs(def.type_name, label, "nothing", store_side);
+    // Every group's build checks every row it writes, and nearly all agree: the sentence
+    // is made only for the one that does not.
+    const auto label = [&] { return want.name.empty() ? fmt::format("member {}", i) : std::string(want.name); };
+    const auto store_side = [&] { return side(want.name, want_shape, want.offset); };
+    if (got == nullptr) return differs(def.type_name, label(), "nothing", store_side());
+    const bool placed = (want.name.empty() || got->name == want.name) && (!want.offset || got->offset == *want.offset);
+    if (placed && got->layout.is<form::Int>() && want_shape.size() >= 2 && want_shape.size() <= 3 &&
+        (want_shape[0] == 'i' || want_shape[0] == 'u') &&
+        want_shape.substr(1) == std::to_string(8 * width(std::get<form::Int>(got->layout.form()).kind)))
+      continue;  // a plain integer of the same width, the most common member by far
     const std::string got_shape = shape(got->layout);
-    const bool same = (want.name.empty() || got->name == want.name) && (!want.offset || got->offset == *want.offset) &&
-                      widths(got_shape) == widths(want_shape);
-    if (!same)
-      return differs(def.type_name, label, side(want.name.empty() ? "" : got->name, got_shape,
-                                                want.offset ? std::optional(got->offset) : std::nullopt),
-                     store_side);
+    if (!placed || widths(got_shape) != widths(want_shape))
+      return differs(def.type_name, label(), side(want.name.empty() ? "" : got->name, got_shape,
+                                                  want.offset ? std::optional(got->offset) : std::nullopt),
+                     store_side());
   }
   if (read.size() > at) {
     const RowMember* extra = read[at];

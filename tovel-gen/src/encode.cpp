@@ -34,6 +34,13 @@ void put_count(Out& out, std::size_t n) {
 Result put_text(Out& out, const Value& v) {
   if (!v.is_bytes()) fatal(fmt::format("not text: {}", v.debug()));
   const Value::Bytes& sjis = v.as_bytes();
+  // ASCII is the same bytes in both and always comes back: most of a group's texts are
+  // names and keys that need no conversion.
+  if (std::all_of(sjis.begin(), sjis.end(), [](std::uint8_t b) { return b < 0x80; })) {
+    put_count(out, sjis.size());
+    out.insert(out.end(), sjis.begin(), sjis.end());
+    return {};
+  }
   std::string utf8 = text::sjis_to_utf8(sjis);
   if (sjis::encode(utf8) != sjis) {
     std::size_t shown = std::min<std::size_t>(sjis.size(), 24);
