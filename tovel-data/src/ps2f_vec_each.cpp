@@ -12,6 +12,7 @@
 
 #include "ps2f_lanes.h"
 #include "ps2f_moves_wide.h"
+#include "ps2f_placed_wide.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/quotients_each.h"
@@ -621,11 +622,16 @@ PlacedFrame placed_frame(const Mat4& m, const Vec4& base, std::span<const Vec4> 
   return f;
 }
 
-Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> out) {
+Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> out, bool wider) {
   check_lengths(f.count, out.size(), out.size(), "placed_projections was given spans of different lengths");
   Vec4 last;
 #if defined(__SSE2__)
-  if (f.lanes && lanes::rounds_to_nearest() && placed_lanes(f, at, last, out)) return last;
+  static const bool has_wide = wide::available();
+  if (f.lanes && lanes::rounds_to_nearest() &&
+      (wider && has_wide ? wide::placed4(f, at, last, out) : placed_lanes(f, at, last, out)))
+    return last;
+#else
+  (void)wider;
 #endif
   last = Mat4::apply(f.m, {add(f.base.x, at.x), add(f.base.y, at.y), add(f.base.z, at.z), f.base.w});
   const auto clean = [](std::uint32_t v) { return mul(v, kOne); };

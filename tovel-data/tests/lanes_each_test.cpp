@@ -191,12 +191,15 @@ void expect_placed_projections(const ps2f::Mat4& m, const ps2f::Vec4& base, cons
   const ps2f::Vec4 last = ps2f::placed_projections(m, base, at, lead, got);
   expect_placed(at, last, got);
   // One frame made for m, base and the leads places many points: the point, then it with
-  // x and y swapped and z negated.
+  // x and y swapped and z negated; in the wider lanes where the host has them, and in the
+  // pairs.
   const ps2f::PlacedFrame frame = ps2f::placed_frame(m, base, lead);
-  for (const ps2f::Vec4& point : {at, ps2f::Vec4{at.y, at.x, ps2f::neg(at.z), at.w}}) {
-    std::vector<ps2f::Vec4> placed(lead.size());
-    const ps2f::Vec4 placed_last = ps2f::placed_projections(frame, point, placed);
-    expect_placed(point, placed_last, placed);
+  for (const bool wider : {true, false}) {
+    for (const ps2f::Vec4& point : {at, ps2f::Vec4{at.y, at.x, ps2f::neg(at.z), at.w}}) {
+      std::vector<ps2f::Vec4> placed(lead.size());
+      const ps2f::Vec4 placed_last = ps2f::placed_projections(frame, point, placed, wider);
+      expect_placed(point, placed_last, placed);
+    }
   }
 }
 

@@ -68,7 +68,8 @@ struct PlacedFrame {
 PlacedFrame placed_frame(const Mat4& m, const Vec4& base, std::span<const Vec4> lead);
 
 /// placed_projections(f.m, f.base, at, f.lead (its first f.count), out), to the same bits.
-Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> out);
+/// The wider lanes run where the host has them unless `wider` is false.
+Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> out, bool wider = true);
 
 /// sqrt(a[i] × a[i] + b[i] × b[i]) for every i, the length of a two-lane vector.
 void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out);
