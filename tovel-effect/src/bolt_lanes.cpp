@@ -9,8 +9,7 @@
 #include "tovel/data/toward_zero.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tovel::effect::bolt_lanes {
@@ -89,7 +88,9 @@ bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* o
   const auto heights = [](const std::array<std::uint32_t, kInner>& z, std::size_t g) {
     return g + 4 <= kInner ? load(z.data() + g) : _mm_castsi128_ps(_mm_setr_epi32(std::int32_t(z[g]), std::int32_t(z[g + 1]), 0, 0));
   };
-  for (std::size_t g = 0; g < 20; g += 4) {
+  // The first sixteen points eight at a time where the host has the wider lanes.
+  const std::size_t placed = wide_available() ? place_points8_lanes(s, wrap, offsets, turns, steps, last_x, last_y, out) : 0;
+  for (std::size_t g = placed; g < 20; g += 4) {
     const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
     const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
     const Quad sin = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
@@ -156,7 +157,7 @@ void headings_lanes(std::span<std::uint32_t> turns) {
   using namespace quads;
   constexpr std::uint32_t kHalfTurn = 0x40490FDBu, kTurn = 0x40C90FDBu;
   const Quad even = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1));
-  for (std::size_t i = 0; i < turns.size(); i += 4) {
+  for (std::size_t i = wide_available() ? headings8_lanes(turns) : 0; i < turns.size(); i += 4) {
     const Quad t = load(turns.data() + i);
     const Quad a = _mm_add_ps(t, bits(kQuarterTurn));
     const Quad b = select(_mm_cmplt_ps(bits(kHalfTurn), a), _mm_sub_ps(a, bits(kTurn)), a);
@@ -249,6 +250,178 @@ bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, c
   return true;
 }
 
+// The same eight segments to a register where the host has the wider lanes: segments 0
+// to 3 in the low halves and 4 to 7 in the high halves, each half worked as the four
+// above, in the same ps2f::TowardZero, which governs the wider lanes too.
+namespace octs {
+
+#define TOVEL_BOLT_WIDE __attribute__((target("avx2")))
+
+using Oct = __m256;
+
+TOVEL_BOLT_WIDE inline Oct bits(std::uint32_t pattern) { return _mm256_castsi256_ps(_mm256_set1_epi32(std::int32_t(pattern))); }
+// Segment k's four words in the low half and segment k + 4's in the high half.
+TOVEL_BOLT_WIDE inline Oct halves(const ps2f::SinCos* turns, int k) {
+  return _mm256_set_m128(_mm_loadu_ps(reinterpret_cast<const float*>(turns + 2 * (k + 4))),
+                         _mm_loadu_ps(reinterpret_cast<const float*>(turns + 2 * k)));
+}
+TOVEL_BOLT_WIDE inline Oct select(Oct flags, Oct yes, Oct no) {
+  return _mm256_or_ps(_mm256_and_ps(flags, yes), _mm256_andnot_ps(flags, no));
+}
+// v through a sum with +0, and negated first.
+TOVEL_BOLT_WIDE inline Oct clean(Oct v) { return _mm256_add_ps(v, _mm256_setzero_ps()); }
+TOVEL_BOLT_WIDE inline Oct minus(Oct v) { return clean(_mm256_xor_ps(v, _mm256_set1_ps(-0.0f))); }
+// Lanes whose magnitude lies at or above 2^62.
+TOVEL_BOLT_WIDE inline __m256i past(Oct v) {
+  return _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_castps_si256(v), _mm256_set1_epi32(0x7FFFFFFF)),
+                            _mm256_set1_epi32(std::int32_t(189u << 23) - 1));
+}
+// WrapAxis::toward of eight points' sums `sums`, their offsets `at`, for one origin.
+TOVEL_BOLT_WIDE inline Oct toward(const WrapAxis& axis, Oct sums, Oct at, std::uint32_t origin) {
+  const bool low = ps2f::lt(origin, axis.mid);
+  const Oct flags =
+      low ? _mm256_cmp_ps(bits(axis.high_edge), at, _CMP_LT_OS) : _mm256_cmp_ps(at, bits(axis.low_edge), _CMP_LT_OS);
+  return select(flags, _mm256_add_ps(sums, bits(low ? axis.back : axis.width)), sums);
+}
+// Sine-cosine pairs k to k + 1 in the low half and k + 4 to k + 5 in the high half.
+TOVEL_BOLT_WIDE inline Oct pairs(const ps2f::SinCos* turns, std::size_t k) {
+  return _mm256_set_m128(_mm_loadu_ps(reinterpret_cast<const float*>(turns + k + 4)),
+                         _mm_loadu_ps(reinterpret_cast<const float*>(turns + k)));
+}
+TOVEL_BOLT_WIDE inline __m128 half(Oct v, std::size_t k) {
+  return k < 4 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1);
+}
+
+// _MM_TRANSPOSE4_PS in each half.
+TOVEL_BOLT_WIDE inline void transpose(Oct& a, Oct& b, Oct& c, Oct& d) {
+  const Oct t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d), t2 = _mm256_unpackhi_ps(a, b),
+            t3 = _mm256_unpackhi_ps(c, d);
+  a = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+  b = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+  c = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  d = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+}  // namespace octs
+
+bool wide_available() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+TOVEL_BOLT_WIDE bool segment_matrices8_lanes(const Placement* to, const std::uint32_t* lengths, const ps2f::SinCos* turns) {
+  using namespace octs;
+  const __m256i length = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lengths));
+  const __m256i exponents = _mm256_set1_epi32(0x7F800000);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(length, exponents), exponents)) != 0) return false;
+  Oct hs = halves(turns, 0), hc = halves(turns, 1), ps = halves(turns, 2), pc = halves(turns, 3);
+  transpose(hs, hc, ps, pc);
+  const Oct none = _mm256_setzero_ps(), three = bits(kSegmentWidth);
+  Oct r0x, r0y, r0z = none, r0w = none, r1x, r1y, r1z, r1w = none, r2x, r2y, r2z, r2w = none;
+  {
+    const Oct stretch = _mm256_mul_ps(bits(segments::kPerUnit), _mm256_castsi256_ps(length));
+    const Oct along = _mm256_mul_ps(pc, stretch), across = _mm256_mul_ps(ps, three);
+    r0x = minus(_mm256_mul_ps(hc, three));
+    r0y = minus(_mm256_mul_ps(hs, three));
+    r1x = clean(_mm256_mul_ps(hs, along));
+    r1y = minus(_mm256_mul_ps(hc, along));
+    r1z = minus(_mm256_mul_ps(ps, stretch));
+    r2x = clean(_mm256_mul_ps(hs, across));
+    r2y = minus(_mm256_mul_ps(hc, across));
+    r2z = clean(_mm256_mul_ps(pc, three));
+  }
+  transpose(r0x, r0y, r0z, r0w);
+  transpose(r1x, r1y, r1z, r1w);
+  transpose(r2x, r2y, r2z, r2w);
+  const Oct rows[3][4] = {{r0x, r0y, r0z, r0w}, {r1x, r1y, r1z, r1w}, {r2x, r2y, r2z, r2w}};
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  const __m128i one_w = _mm_set_epi32(std::int32_t(ps2f::kOne), 0, 0, 0);
+  const __m128i xyz = _mm_set_epi32(0, -1, -1, -1);
+  for (int k = 0; k < 8; ++k) {
+    float* m = reinterpret_cast<float*>(to[k].m);
+    for (int r = 0; r < 3; ++r) {
+      _mm_storeu_ps(m + 4 * r, half(rows[r][k % 4], std::size_t(k)));
+    }
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to[k].from));
+    const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(at, exponent), _mm_setzero_si128()), xyz);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 12), _mm_or_si128(_mm_and_si128(at, number), one_w));
+  }
+  return true;
+}
+
+// headings_lanes eight turns to a register, for as many whole eights as the list holds.
+TOVEL_BOLT_WIDE std::size_t headings8_lanes(std::span<std::uint32_t> turns) {
+  using namespace octs;
+  constexpr std::uint32_t kHalfTurn = 0x40490FDBu, kTurn = 0x40C90FDBu;
+  const Oct even = _mm256_castsi256_ps(_mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1));
+  std::size_t i = 0;
+  for (; i + 8 <= turns.size(); i += 8) {
+    float* at = reinterpret_cast<float*>(turns.data() + i);
+    const Oct t = _mm256_loadu_ps(at);
+    const Oct a = _mm256_add_ps(t, bits(kQuarterTurn));
+    const Oct b = select(_mm256_cmp_ps(bits(kHalfTurn), a, _CMP_LT_OS), _mm256_sub_ps(a, bits(kTurn)), a);
+    const Oct c = select(_mm256_cmp_ps(b, bits(kHalfTurn ^ 0x80000000u), _CMP_LT_OS), _mm256_add_ps(b, bits(kTurn)), b);
+    _mm256_storeu_ps(at, select(even, c, t));
+  }
+  return i;
+}
+
+// place_points_lanes for the first sixteen inner points, eight to a register: the same
+// operations lane for lane. The point before each eight comes from the lane past the
+// last of the eight before; the last eight's x and y go back in `last_x` and `last_y`,
+// lane 3, and the steps' far flags into `out`, for the fours that follow.
+TOVEL_BOLT_WIDE std::size_t place_points8_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets,
+                                                const ps2f::SinCos* turns, Steps& steps, __m128& last_x, __m128& last_y,
+                                                __m128i& out) {
+  using namespace octs;
+  const ps2f::Vec4 start = s.points[0].local;
+  const Oct none = _mm256_setzero_ps(), one = bits(ps2f::kOne);
+  // The lane past the last of the eight before, then the eight's first seven.
+  const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  Oct before_x = _mm256_castps128_ps256(last_x), before_y = _mm256_castps128_ps256(last_y);
+  const __m256i lane3 = _mm256_setr_epi32(3, 0, 1, 2, 3, 4, 5, 6);
+  before_x = _mm256_permutevar8x32_ps(before_x, lane3);
+  before_y = _mm256_permutevar8x32_ps(before_y, lane3);
+  __m256i far_steps = _mm256_setzero_si256();
+  Oct x, y;
+  for (std::size_t g = 0; g < 16; g += 8) {
+    const Oct lo = pairs(turns, g), hi = pairs(turns, g + 2);
+    const Oct sin = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const Oct cos = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    const Oct o = _mm256_loadu_ps(reinterpret_cast<const float*>(offsets + g));
+    // Each product through a sum with +0, and then onto the start.
+    x = _mm256_add_ps(bits(start.x), _mm256_add_ps(_mm256_mul_ps(o, cos), none));
+    y = _mm256_add_ps(bits(start.y), _mm256_add_ps(_mm256_mul_ps(o, sin), none));
+    Oct wx = toward(wrap.x, _mm256_add_ps(x, bits(wrap.origin.x)), x, wrap.origin.x);
+    Oct wy = toward(wrap.y, _mm256_add_ps(y, bits(wrap.origin.y)), y, wrap.origin.y);
+    // The steps onto these eight points.
+    const Oct from_x = _mm256_blend_ps(_mm256_permutevar8x32_ps(x, rotate), before_x, 0x01);
+    const Oct from_y = _mm256_blend_ps(_mm256_permutevar8x32_ps(y, rotate), before_y, 0x01);
+    _mm256_storeu_ps(reinterpret_cast<float*>(steps.dx.data() + g), _mm256_sub_ps(x, from_x));
+    _mm256_storeu_ps(reinterpret_cast<float*>(steps.dy.data() + g), _mm256_sub_ps(y, from_y));
+    far_steps = _mm256_or_si256(far_steps, _mm256_or_si256(past(x), past(y)));
+    before_x = _mm256_permutevar8x32_ps(x, rotate);
+    before_y = _mm256_permutevar8x32_ps(y, rotate);
+    // Turned to one point a half, each point's world then local lanes.
+    Oct lx = x, ly = y;
+    Oct lz = _mm256_loadu_ps(reinterpret_cast<const float*>(s.heights.local.data() + g)), lw = one;
+    Oct wz = _mm256_loadu_ps(reinterpret_cast<const float*>(s.heights.world.data() + g)), ww = one;
+    transpose(lx, ly, lz, lw);
+    transpose(wx, wy, wz, ww);
+    const Oct world[4] = {wx, wy, wz, ww}, local[4] = {lx, ly, lz, lw};
+    for (std::size_t k = 0; k < 8; ++k) {
+      _mm_storeu_ps(reinterpret_cast<float*>(&s.points[g + k + 1].world), half(world[k % 4], k));
+      _mm_storeu_ps(reinterpret_cast<float*>(&s.points[g + k + 1].local), half(local[k % 4], k));
+    }
+  }
+  last_x = _mm256_extractf128_ps(x, 1);
+  last_y = _mm256_extractf128_ps(y, 1);
+  out = _mm_or_si128(out, _mm_or_si128(_mm256_castsi256_si128(far_steps), _mm256_extracti128_si256(far_steps, 1)));
+  return 16;
+}
+
+#undef TOVEL_BOLT_WIDE
+
 // gather_steps four segments to a register in the ps2f::TowardZero the caller holds,
 // twenty steps whatever the bolt draws; false, with nothing written, where a square could
 // reach the top binade: every coordinate below 2^62 and every drop's square below 2^126
@@ -294,6 +467,9 @@ void pair_runs(SegmentLists& l, std::size_t total) {
   }
 }
 #else
+bool wide_available() { return false; }
+bool segment_matrices8_lanes(const Placement*, const std::uint32_t*, const ps2f::SinCos*) { return false; }
+std::size_t headings8_lanes(std::span<std::uint32_t>) { return 0; }
 bool segment_matrices_lanes(const Placement*, const std::uint32_t*, const ps2f::SinCos*) { return false; }
 bool gather_steps_lanes(const shape::Bolt&, const Steps&, std::size_t, SegmentLists&) { return false; }
 void pair_runs(SegmentLists& l, std::size_t total) {

@@ -14,6 +14,10 @@
 #include "tovel/effect/draw_steps.h"
 #include "tovel/effect/elemdraw.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovel::effect::bolt_lanes {
 
 inline constexpr std::uint32_t kQuarterTurn = 0x3FC90FDBu;
@@ -57,5 +61,17 @@ void offsets_and_angles(const std::uint32_t* randoms, std::uint32_t* offsets, st
 bool gather_steps_lanes(const shape::Bolt& s, const Steps& steps, std::size_t at, SegmentLists& l);
 void pair_runs(SegmentLists& l, std::size_t total);
 bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, const ps2f::SinCos* turns);
+
+// Whether the host has the wider lanes, which take eight segments or turns at once: the
+// same operations lane for lane, so the same bits.
+bool wide_available();
+bool segment_matrices8_lanes(const Placement* to, const std::uint32_t* lengths, const ps2f::SinCos* turns);
+// headings_lanes of the list's whole eights; returns how many turns it took.
+std::size_t headings8_lanes(std::span<std::uint32_t> turns);
+#if defined(__SSE2__)
+std::size_t place_points8_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets,
+                                const ps2f::SinCos* turns, Steps& steps, __m128& last_x, __m128& last_y,
+                                __m128i& out);
+#endif
 
 }  // namespace tovel::effect::bolt_lanes

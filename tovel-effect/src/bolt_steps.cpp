@@ -274,6 +274,9 @@ void DrawSteps::finish() {
       placements[at + i] = {&taken_matrix(cx_.draws[waiting[b].first + i]), &waiting[b].bolt->points[i].world};
   const ps2f::TowardZero mode;
   std::size_t j = 0;
+  if (bolt_lanes::wide_available())
+    for (; j + 8 <= total; j += 8)
+      if (!bolt_lanes::segment_matrices8_lanes(&placements[j], &l.lengths[j], &l.sc.at[2 * j])) break;
   for (; j + 4 <= total; j += 4)
     if (!segment_matrices_lanes(&placements[j], &l.lengths[j], &l.sc.at[2 * j])) break;
   for (; j < total; ++j) {
