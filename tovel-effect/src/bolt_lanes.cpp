@@ -71,7 +71,7 @@ inline Quad toward(const WrapAxis& axis, Quad sums, Quad offsets, std::uint32_t 
 // turns are read two past the last, and those lanes are never kept. The steps between
 // the points go to `steps`, taken from the registers rather than read back.
 bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns,
-                        Steps& steps) {
+                        Steps& steps, bool wider) {
   using namespace quads;
   const ps2f::Vec4 start = s.points[0].local, end = s.points[19].local;
   for (const std::uint32_t v : {start.x, start.y, wrap.origin.x, wrap.origin.y, wrap.x.back, wrap.x.width,
@@ -89,7 +89,7 @@ bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* o
     return g + 4 <= kInner ? load(z.data() + g) : _mm_castsi128_ps(_mm_setr_epi32(std::int32_t(z[g]), std::int32_t(z[g + 1]), 0, 0));
   };
   // The first sixteen points eight at a time where the host has the wider lanes.
-  const std::size_t placed = wide_available() ? place_points8_lanes(s, wrap, offsets, turns, steps, last_x, last_y, out) : 0;
+  const std::size_t placed = wider && wide_available() ? place_points8_lanes(s, wrap, offsets, turns, steps, last_x, last_y, out) : 0;
   for (std::size_t g = placed; g < 20; g += 4) {
     const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
     const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
@@ -185,7 +185,7 @@ void offsets_and_angles(const std::uint32_t* randoms, std::uint32_t* offsets, st
   }
 }
 #else
-bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*, Steps&) {
+bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*, Steps&, bool) {
   return false;
 }
 Steps steps_of(const shape::Bolt&) { return {}; }

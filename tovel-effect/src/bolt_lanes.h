@@ -53,8 +53,10 @@ struct Placement {
 
 bool segment_matrix_lanes(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
                           const ps2f::Vec4& at);
+// The first sixteen points go eight at a time where the host has the wider lanes,
+// unless `wider` is false.
 bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns,
-                        Steps& steps);
+                        Steps& steps, bool wider = true);
 Steps steps_of(const shape::Bolt& s);
 void headings_lanes(std::span<std::uint32_t> turns);
 void offsets_and_angles(const std::uint32_t* randoms, std::uint32_t* offsets, std::uint32_t* angles);
