@@ -36,11 +36,15 @@ int ScreenFade::pulse(std::int16_t in, std::int16_t back, std::int16_t hold, std
   return take(*this, {without_alpha(colour), colour, L::kActive | L::kHold, 0, in, back, hold});
 }
 
-std::vector<FadeDraw> ScreenFade::step() {
-  std::vector<FadeDraw> out;
+namespace {
+
+// Hands each active layer's draw to `draw`, then advances the layer. The draw of a frame
+// goes straight to the picture this way, with no list made a frame.
+template <class Draw>
+void advance(std::array<FadeLayer, 4>& layers, Draw&& draw) {
   for (FadeLayer& l : layers) {
     if (!(l.flags & L::kActive)) continue;
-    out.push_back({l.from, l.to, l.counter, l.length});
+    draw(FadeDraw{l.from, l.to, l.counter, l.length});
     l.counter = std::int16_t(std::uint16_t(l.counter) + 1u);  // the console's 16-bit counter wraps
     if (l.counter <= l.length) continue;
     if (l.flags & L::kEnd) {
@@ -62,13 +66,21 @@ std::vector<FadeDraw> ScreenFade::step() {
       l.counter = l.length;
     }
   }
+}
+
+}  // namespace
+
+std::vector<FadeDraw> ScreenFade::step() {
+  std::vector<FadeDraw> out;
+  advance(layers, [&](const FadeDraw& d) { out.push_back(d); });
   return out;
 }
 
 void ScreenFade::draw(desktop::Layers& frame) {
-  for (const FadeDraw& d : step())
+  advance(layers, [&](const FadeDraw& d) {
     frame.fade_screen(kLayer, d.from, d.to, std::uint32_t(std::max<std::int16_t>(d.counter, 0)),
                       std::uint32_t(std::max<std::int16_t>(d.length, 0)));
+  });
 }
 
 void ScreenFade::clear(int layer) {
