@@ -269,11 +269,11 @@ void move(CircleParticle& p, Rand& random) {
 // The ring's frame. The world's wraps come first for every live particle in ring order,
 // all in one call, and the particles whose frame draws or turns step one at a time in
 // that order, so the draws are the ones one particle after another would make; the steady
-// kind-1 particles, which read and write only their own fields, move sixteen at a time,
+// kind-1 particles, which read and write only their own fields, move thirty-two at a time,
 // their x steps in the vector lanes, which give the same bits. They move where they lie,
-// their turns read in place, and sixteen at a time keeps the side lists small and the
+// their turns read in place, and thirty-two at a time keeps the side lists small and the
 // particles still at hand when the moves come.
-constexpr std::size_t kSteadyBatch = 16;
+constexpr std::size_t kSteadyBatch = 32;
 struct SteadyRing {
   std::array<const ps2f::Mat4*, kSteadyBatch> turns;
   std::array<ps2f::Vec4*, kSteadyBatch> at;

@@ -84,8 +84,10 @@ TOVEL_WIDE inline bool turned_identities(const Mat4* const* m, std::uint32_t w) 
 }
 
 // x_moves4 for four turned identities and a w of 1.0: only row 0 and the starts are read.
-TOVEL_WIDE bool turned_x_moves4(const Mat4* const* m, const std::uint32_t* x, const std::uint32_t* lift,
-                                const Vec4* const* from, Vec4* const* out) {
+// Inline, so that a run of groups makes its constants once.
+TOVEL_WIDE __attribute__((always_inline)) inline bool turned_x_moves4(const Mat4* const* m, const std::uint32_t* x,
+                                                                       const std::uint32_t* lift,
+                                                                       const Vec4* const* from, Vec4* const* out) {
   __m256i good = _mm256_set1_epi32(-1);
   const Columns r0 = columns((*m[0])[0], (*m[1])[0], (*m[2])[0], (*m[3])[0], good, true);
   const Columns f = columns(*from[0], *from[1], *from[2], *from[3], good, true);
@@ -109,11 +111,10 @@ TOVEL_WIDE bool turned_x_moves4(const Mat4* const* m, const std::uint32_t* x, co
   return true;
 }
 
-}  // namespace
-
-TOVEL_WIDE bool x_moves4(const Mat4* const* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
-                         const Vec4* const* from, Vec4* const* out) {
-  if (!lanes::rounds_to_nearest()) return false;
+// x_moves4 once the rounding is known to be to nearest.
+TOVEL_WIDE __attribute__((always_inline)) inline bool nearest_x_moves4(const Mat4* const* m, const std::uint32_t* x,
+                                                                        std::uint32_t w, const std::uint32_t* lift,
+                                                                        const Vec4* const* from, Vec4* const* out) {
   if (turned_identities(m, w)) return turned_x_moves4(m, x, lift, from, out);
   __m256i good = _mm256_set1_epi32(-1);
   const Columns r0 = columns((*m[0])[0], (*m[1])[0], (*m[2])[0], (*m[3])[0], good, true);
@@ -145,6 +146,23 @@ TOVEL_WIDE bool x_moves4(const Mat4* const* m, const std::uint32_t* x, std::uint
   return true;
 }
 
+}  // namespace
+
+TOVEL_WIDE bool x_moves4(const Mat4* const* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
+                         const Vec4* const* from, Vec4* const* out) {
+  if (!lanes::rounds_to_nearest()) return false;
+  return nearest_x_moves4(m, x, w, lift, from, out);
+}
+
+TOVEL_WIDE std::size_t x_moves_run(std::size_t i, std::size_t n, const Mat4* const* m, const std::uint32_t* x,
+                                   std::uint32_t w, const std::uint32_t* lift, Vec4* const* points) {
+  if (!lanes::rounds_to_nearest()) return i;
+  for (; i + 4 <= n; i += 4) {
+    if (!nearest_x_moves4(m + i, x + i, w, lift ? lift + i : nullptr, points + i, points + i)) return i;
+  }
+  return i;
+}
+
 }  // namespace tovel::ps2f::wide
 
 #else
@@ -154,6 +172,11 @@ namespace tovel::ps2f::wide {
 bool x_moves4(const Mat4* const*, const std::uint32_t*, std::uint32_t, const std::uint32_t*, const Vec4* const*,
               Vec4* const*) {
   return false;
+}
+
+std::size_t x_moves_run(std::size_t i, std::size_t, const Mat4* const*, const std::uint32_t*, std::uint32_t,
+                        const std::uint32_t*, Vec4* const*) {
+  return i;
 }
 
 }  // namespace tovel::ps2f::wide

@@ -3,6 +3,7 @@
 // 256-bit register, on hosts whose vector unit has the wide integer and double lanes. The
 // values are held as host doubles exactly and summed as ps2f_lanes.h's chains do, so the
 // bits are the single operations'.
+#include <cstddef>
 #include <cstdint>
 
 #include "tovel/data/ps2f_vec.h"
@@ -17,5 +18,12 @@ namespace tovel::ps2f::wide {
 // Only for hosts where `wide::available` holds.
 bool x_moves4(const Mat4* const* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
               const Vec4* const* from, Vec4* const* out);
+
+// x_moves4 over the groups of four of points[i..n), each point moved in place, group after
+// group while every group takes the lanes: the index of the first group that did not
+// (nothing of it written), or of the end of the whole groups. One call for a ring's batch
+// rather than one a group; with `lift`, lift[k] goes with point k.
+std::size_t x_moves_run(std::size_t i, std::size_t n, const Mat4* const* m, const std::uint32_t* x, std::uint32_t w,
+                        const std::uint32_t* lift, Vec4* const* points);
 
 }  // namespace tovel::ps2f::wide

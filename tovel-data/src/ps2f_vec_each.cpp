@@ -497,9 +497,12 @@ namespace {
 
 // The x moves of n points, the i-th turned by *mat(i), from *from(i) to *to(i) (which
 // may be the same point); every input of a point is read before its output is written.
+// Points moved in place whose turns and places come as lists of pointers also give the
+// lists, so whole runs of groups go through the wide lanes in one call.
 template <typename MatAt, typename FromAt, typename ToAt>
 void x_moves_by(std::size_t n, MatAt mat, std::span<const std::uint32_t> x, std::uint32_t w,
-                std::span<const std::uint32_t> lift, FromAt from, ToAt to) {
+                std::span<const std::uint32_t> lift, FromAt from, ToAt to, const Mat4* const* listed_turns = nullptr,
+                Vec4* const* listed_points = nullptr) {
   const bool lifted = !lift.empty();
   const auto lift_of = [&](std::size_t i) { return lifted ? lift[i] : 0u; };
 #if defined(__SSE2__)
@@ -522,7 +525,14 @@ void x_moves_by(std::size_t n, MatAt mat, std::span<const std::uint32_t> x, std:
     std::size_t i = 0;
     // Four at a time where the host has the wide lanes; four of which one cannot take
     // the lanes go one by one.
-    if (wide::available()) {
+    if (wide::available() && listed_turns != nullptr) {
+      while (i + 4 <= n) {
+        i = wide::x_moves_run(i, n, listed_turns, x.data(), w, lifted ? lift.data() : nullptr, listed_points);
+        if (i + 4 > n) break;
+        for (std::size_t k = i; k < i + 4; ++k) one(k);
+        i += 4;
+      }
+    } else if (wide::available()) {
       for (; i + 4 <= n; i += 4) {
         const Mat4* const m4[] = {mat(i), mat(i + 1), mat(i + 2), mat(i + 3)};
         const Vec4* const from4[] = {from(i), from(i + 1), from(i + 2), from(i + 3)};
@@ -561,7 +571,7 @@ void x_moves_at(std::span<const Mat4* const> m, std::span<const std::uint32_t> x
   }
   const auto turn = [&](std::size_t i) { return m[i]; };
   const auto point = [&](std::size_t i) { return points[i]; };
-  x_moves_by(m.size(), turn, x, w, lift, point, point);
+  x_moves_by(m.size(), turn, x, w, lift, point, point, m.data(), points.data());
 }
 
 namespace {
