@@ -110,17 +110,20 @@ std::string text(const PgBgmEvent& e) {
   return std::visit(V{}, e);
 }
 std::string text(const SoundScene& s) {
-  using namespace sound_scene;
   struct V {
-    std::string operator()(const Toppage&) const { return "Toppage"; }
-    std::string operator()(const Desktop&) const { return "Desktop"; }
-    std::string operator()(const Title&) const { return "Title"; }
-    std::string operator()(const Town& x) const { return Rec("Town").f("town", x.town).f("crisis", x.crisis).done(); }
-    std::string operator()(const Field& x) const {
+    std::string operator()(const sound_scene::Toppage&) const { return "Toppage"; }
+    std::string operator()(const sound_scene::Desktop&) const { return "Desktop"; }
+    std::string operator()(const sound_scene::Title&) const { return "Title"; }
+    std::string operator()(const sound_scene::Town& x) const {
+      return Rec("Town").f("town", x.town).f("crisis", x.crisis).done();
+    }
+    std::string operator()(const sound_scene::Field& x) const {
       return Rec("Field").f("field_type", x.field_type).f("bg", x.bg).f("hodrin", x.hodrin).done();
     }
-    std::string operator()(const Dungeon& x) const { return Rec("Dungeon").f("dungeon_type", x.dungeon_type).done(); }
-    std::string operator()(const Event& x) const {
+    std::string operator()(const sound_scene::Dungeon& x) const {
+      return Rec("Dungeon").f("dungeon_type", x.dungeon_type).done();
+    }
+    std::string operator()(const sound_scene::Event& x) const {
       return Rec("Event").f("field", x.field).f("area_prev", x.area_prev).done();
     }
   };

@@ -15,8 +15,6 @@
 namespace tovel {
 namespace {
 
-using namespace mode_choice;
-
 // The story events a session can start at.
 std::string story_events() { return fmt::format("[{}]", fmt::join(all_story_start_points(), ", ")); }
 
@@ -25,7 +23,7 @@ std::expected<ModeChoice, std::string> area_choice(std::string_view name, std::s
   const std::string_view area_text = arg.substr(0, slash);
   auto area = parse_i32(area_text);
   if (!area) return std::unexpected(fmt::format("{}:{}: want a story area number", name, area_text));
-  Area out{name == "dungeon", *area, std::nullopt};
+  mode_choice::Area out{name == "dungeon", *area, std::nullopt};
   if (slash == std::string_view::npos) return out;
 
   const std::string_view layout_text = arg.substr(slash + 1);
@@ -41,15 +39,15 @@ std::expected<ModeChoice, std::string> area_choice(std::string_view name, std::s
   }
   if (numbers.size() < 2)
     return std::unexpected(fmt::format("{}:{}/{}: want TYPE,ROW", name, area_text, layout_text));
-  Layout layout{numbers[0], numbers[1], std::nullopt, std::nullopt};
+  mode_choice::Layout layout{numbers[0], numbers[1], std::nullopt, std::nullopt};
   if (numbers.size() > 2) layout.third = numbers[2];
   if (numbers.size() > 3) layout.fourth = numbers[3];
   out.layout = layout;
   return out;
 }
 
-Loose loose_choice(std::string_view arg) {
-  Loose out{std::string(arg), 0};
+mode_choice::Loose loose_choice(std::string_view arg) {
+  mode_choice::Loose out{std::string(arg), 0};
   if (const auto colon = arg.rfind(':'); colon != std::string_view::npos) {
     if (auto n = parse_u64(arg.substr(colon + 1))) out = {std::string(arg.substr(0, colon)), *n};
   } else if (auto n = parse_u64(arg)) {
@@ -68,23 +66,24 @@ std::expected<ModeChoice, std::string> select_mode(std::string_view text) {
   const std::string_view arg = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
 
   if (name == "game") return mode_choice::Game{};
-  if (name == "desktop") return Desktop{};
+  if (name == "desktop") return mode_choice::Desktop{};
   if (name == "world") {
-    if (arg.empty()) return World{};
+    if (arg.empty()) return mode_choice::World{};
     auto town = parse_i32(arg);
     if (!town) return std::unexpected(fmt::format("world:{}: want a town number", arg));
     if (*town < 0 || *town >= 6)
       return std::unexpected(
           fmt::format("world:{}: only Sel Varin (0), Brae Tolland (1) and Orla Tenmi (2) are ported", *town));
-    return World{*town};
+    return mode_choice::World{*town};
   }
   if (name == "field" || name == "dungeon") return area_choice(name, arg);
   if (name == "story") {
     auto event = parse_i32(arg);
     if (!event) return std::unexpected(fmt::format("story:{}: want an event, one of {}", arg, story_events()));
-    return Story{*event};
+    return mode_choice::Story{*event};
   }
-  if (name == "test-card") return mode_choice::TestCard{arg.empty() ? std::string(tovel::TestCard::kDefaultFile) : std::string(arg)};
+  if (name == "test-card")
+    return mode_choice::TestCard{arg.empty() ? std::string(tovel::TestCard::kDefaultFile) : std::string(arg)};
   if (name == "loose") return loose_choice(arg);
   return std::unexpected(fmt::format("unknown mode {}", text));
 }
@@ -104,10 +103,11 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     if (!session) return std::unexpected(fmt::format("--mode game: {}", session.error()));
     return std::move(*session);
   }
-  if (const auto* world = std::get_if<World>(&*choice))
+  if (const auto* world = std::get_if<mode_choice::World>(&*choice))
     return start_in_area_mode(world, nullptr, options, assets.base());
-  if (const auto* area = std::get_if<Area>(&*choice)) return start_in_area_mode(nullptr, area, options, assets.base());
-  if (const auto* story = std::get_if<Story>(&*choice)) {
+  if (const auto* area = std::get_if<mode_choice::Area>(&*choice))
+    return start_in_area_mode(nullptr, area, options, assets.base());
+  if (const auto* story = std::get_if<mode_choice::Story>(&*choice)) {
     // The start's own one line ("story:1: Sal's start points are ...") is the whole answer.
     return start_story(options.disc, assets.base(), options.card, story->event);
   }
@@ -116,21 +116,21 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     if (!mode) return std::unexpected(fmt::format("{}: not in DATA.BIN", card->file));
     return std::unique_ptr<Mode>(std::move(mode));
   }
-  if (const auto* loose = std::get_if<Loose>(&*choice)) {
+  if (const auto* loose = std::get_if<mode_choice::Loose>(&*choice)) {
     auto mode = LooseMode::make(options.disc, loose->path, loose->n);
     if (!mode) return std::unexpected(mode.error());
     return std::unique_ptr<Mode>(std::move(*mode));
   }
   struct What {
     std::string_view operator()(const mode_choice::Game&) const { return "the game"; }
-    std::string_view operator()(const Desktop&) const { return "the desktop"; }
-    std::string_view operator()(const World&) const { return "the session in a town"; }
-    std::string_view operator()(const Area& a) const {
+    std::string_view operator()(const mode_choice::Desktop&) const { return "the desktop"; }
+    std::string_view operator()(const mode_choice::World&) const { return "the session in a town"; }
+    std::string_view operator()(const mode_choice::Area& a) const {
       return a.dungeon ? "the session in a dungeon" : "the session in a field";
     }
-    std::string_view operator()(const Story&) const { return "the story start"; }
+    std::string_view operator()(const mode_choice::Story&) const { return "the story start"; }
     std::string_view operator()(const mode_choice::TestCard&) const { return "the test card"; }
-    std::string_view operator()(const Loose&) const { return "the loose-stream mode"; }
+    std::string_view operator()(const mode_choice::Loose&) const { return "the loose-stream mode"; }
   };
   return std::unexpected(
       fmt::format("--mode {}: {} is not built yet (the others are)", text, std::visit(What{}, *choice)));

@@ -29,7 +29,7 @@ using Bytes = AnnouncementTexts::Bytes;
 inline constexpr std::uint32_t kNameRow = 24;
 inline constexpr std::size_t kNameBytes = 20;
 inline constexpr std::uint32_t kSaveBlock = 0x01810000;
-inline constexpr std::uint16_t kMember = 0, kStoryArea = 1;
+inline constexpr std::uint16_t kAnnouncementMember = 0, kAnnouncementStoryArea = 1;
 
 Bytes encoded(std::span<const std::string_view> texts, std::size_t i) {
   return i < texts.size() ? sjis::encode(texts[i]) : Bytes{};
@@ -162,7 +162,7 @@ std::vector<Bytes> AnnouncementTexts::lines(std::uint64_t announcement, const Sa
   const auto kind = static_cast<std::uint16_t>(announcement & 0xFFFF);
   const auto first = static_cast<std::int16_t>((announcement >> 16) & 0xFFFF);
   const auto second = static_cast<std::int16_t>((announcement >> 32) & 0xFFFF);
-  if (kind == kMember) {
+  if (kind == kAnnouncementMember) {
     Bytes title;
     append(title, at(item_texts_, 0));
     Bytes name_line;
@@ -171,7 +171,7 @@ std::vector<Bytes> AnnouncementTexts::lines(std::uint64_t announcement, const Sa
     append(name_line, at(item_texts_, 6));
     return {std::move(title), std::move(name_line)};
   }
-  if (kind == kStoryArea) {
+  if (kind == kAnnouncementStoryArea) {
     const AreaWords* words = area_words(first);
     if (!words) return {};
     Bytes line;
