@@ -51,25 +51,42 @@ void keep_picture(const gs::GsRenderer& renderer, const std::vector<std::uint8_t
     kLog.warn("{}: {}", file, ok.error());
 }
 
-// Each scene's first and last frame as pictures: the last is known only once the next
-// frame shows another scene, so every frame's picture is kept until then.
+// Each scene's first and last frame as pictures. The last is known only once the next
+// frame shows another scene; the renderer still holds it until something draws over it,
+// so it is read back then (before the next scene's frame or the quit prompt is drawn, or
+// at the end), not every frame: a read-back of every frame was most of a headless run.
 class ScenePictures {
  public:
   explicit ScenePictures(std::optional<std::filesystem::path> stem) : stem_(std::move(stem)) {}
 
+  // Before a frame of SCENE is drawn over the last one.
+  void before_draw(gs::GsRenderer& renderer, const std::string& scene) {
+    if (scene != scene_) keep_shown(renderer);
+  }
+  // Before anything else (the quit prompt) is drawn over the last frame.
+  void keep_shown(gs::GsRenderer& renderer) {
+    if (!shown_) return;
+    last_ = renderer.read_frame();
+    shown_ = false;
+  }
   void frame(gs::GsRenderer& renderer, const std::string& scene, bool began) {
     if (!stem_) return;
-    std::vector<std::uint8_t> rgba = renderer.read_frame();
     if (began) {
       if (!last_.empty()) write(renderer, last_, "last");
       ++number_;
+      scene_ = scene;
       slug_ = slug(scene);
-      write(renderer, rgba, "first");
+      last_ = renderer.read_frame();
+      write(renderer, last_, "first");
+      shown_ = false;
+      return;
     }
-    last_ = std::move(rgba);
+    shown_ = true;
   }
   void finish(gs::GsRenderer& renderer) {
-    if (stem_ && !last_.empty()) write(renderer, last_, "last");
+    if (!stem_) return;
+    keep_shown(renderer);
+    if (!last_.empty()) write(renderer, last_, "last");
   }
 
  private:
@@ -86,9 +103,11 @@ class ScenePictures {
   }
 
   std::optional<std::filesystem::path> stem_;
+  // The last frame's picture, or, while shown_, an earlier one: the renderer holds the last.
   std::vector<std::uint8_t> last_;
+  bool shown_ = false;
   std::uint32_t number_ = 0;
-  std::string slug_;
+  std::string scene_, slug_;
 };
 
 // The animation and its clock, in vertical blanks since the first captured frame. A run
@@ -288,6 +307,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
     }
     if (args.quit && i == *args.quit && !prompt) prompt = open_quit_prompt(game, disc);
     if (prompt && prompt->frozen()) {
+      scene_pictures.keep_shown(renderer);
       prompt_frame(prompt, renderer, webp, sample, i, mode.frame_divisor());
       frames_run = i + 1;
       every_picture(renderer, args.every, stem, i);
@@ -305,6 +325,9 @@ int run_capture(GameRun& game, const GameArgs& in) {
     const auto boot = first_boot_path(requests);
     drain_mode_requests(std::move(requests));
     renderer.set_file_source(mode.file_source());
+    // The scene is the status's (drawing and recycling the frame do not change it).
+    const std::string status = mode.status_text(), scene = scene_of_status(status);
+    scene_pictures.before_draw(renderer, scene);
     renderer.draw(frame);
     mode.recycle(std::move(frame));
     // The prompt opened this frame freezes over the picture just drawn.
@@ -312,7 +335,6 @@ int run_capture(GameRun& game, const GameArgs& in) {
     webp.step(renderer, i, mode.frame_divisor());
     frames_run = i + 1;
     {
-      const std::string status = mode.status_text(), scene = scene_of_status(status);
       const std::uint32_t before = scenes.scenes();
       const auto took = SceneTally::Clock::now() - frame_began;
       if (auto ended = scenes.frame(scene, mode_state_hash(mode, status), work, took)) say(*ended);
