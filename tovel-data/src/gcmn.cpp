@@ -1,5 +1,7 @@
 #include "tovel/data/gcmn.h"
 
+#include <bit>
+#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -30,12 +32,20 @@ std::uint64_t g_generation = 0;
 
 }  // namespace
 
-std::uint64_t fnv1a64(ByteView bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ULL;
+std::uint64_t fnv1a64(ByteView bytes, std::uint64_t from) {
+  constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+  std::uint64_t h = from;
+  std::size_t i = 0;
+  // Eight bytes read at once, folded in their order: a sanitized build checks each read,
+  // and a disc's program is megabytes.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= bytes.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      for (int k = 0; k < 8; ++k, word >>= 8) h = (h ^ (word & 0xFF)) * kPrime;
+    }
   }
+  for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kPrime;
   return h;
 }
 

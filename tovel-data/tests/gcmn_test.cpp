@@ -13,6 +13,26 @@ TEST(Gcmn, Fnv1a64MatchesKnownValues) {
   EXPECT_EQ(fnv1a64(bytes("foobar")), 0x85944171f73967e8ULL);
 }
 
+// The digest reads eight bytes at a time: every length and start around the words, and a
+// digest carried on from a first part, give the byte-at-a-time digest.
+TEST(Gcmn, Fnv1a64ReadByWordsAndCarriedOnMatchesByteByByte) {
+  std::vector<std::uint8_t> data(64);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 37 + 11);
+  const auto by_bytes = [](std::span<const std::uint8_t> b) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::uint8_t x : b) h = (h ^ x) * 0x100000001b3ULL;
+    return h;
+  };
+  for (std::size_t start = 0; start < 9; ++start)
+    for (std::size_t length = 0; start + length <= 40; ++length) {
+      SCOPED_TRACE(fmt::format("start {} length {}", start, length));
+      const std::span<const std::uint8_t> piece(data.data() + start, length);
+      ASSERT_EQ(fnv1a64(piece), by_bytes(piece));
+      for (std::size_t cut : {std::size_t(0), length / 3, length})
+        ASSERT_EQ(fnv1a64(piece.subspan(cut), fnv1a64(piece.first(cut))), by_bytes(piece));
+    }
+}
+
 TEST(Gcmn, LengthPicksTheVolumeAndTheDigestMustMatch) {
   const auto one = bytes("volume one's program");
   const auto two = bytes("volume two");

@@ -18,14 +18,9 @@ std::string scene_of_status(std::string_view status) {
 }
 
 std::uint64_t mode_state_hash(const Mode& mode, std::string_view status) {
-  std::uint64_t h = fnv1a64(ByteView(reinterpret_cast<const std::uint8_t*>(status.data()), status.size()));
-  if (const auto save = mode.snapshot()) {
-    // Folded in after the line, so a mode without a save block keeps the line's digest.
-    for (std::uint8_t b : save->bytes()) {
-      h ^= b;
-      h *= 0x100000001b3ULL;
-    }
-  }
+  const std::uint64_t h = fnv1a64(ByteView(reinterpret_cast<const std::uint8_t*>(status.data()), status.size()));
+  // Folded in after the line, so a mode without a save block keeps the line's digest.
+  if (const SaveData* save = mode.save_in_place()) return fnv1a64(save->bytes(), h);
   return h;
 }
 

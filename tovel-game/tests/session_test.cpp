@@ -1,5 +1,7 @@
 #include "tovel/game/session.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kanji_fixture.h"
@@ -456,6 +458,11 @@ TEST_F(SessionTest, ModeOperationsAskTheScene) {
   EXPECT_EQ(area.last_frame, 1u);
   EXPECT_EQ(area.last_hud, 1.5f);
   EXPECT_TRUE(r.session->snapshot());
+  // The save read in place is the scene's own block, the bytes snapshot copies.
+  const SaveData* in_place = r.session->save_in_place();
+  ASSERT_NE(in_place, nullptr);
+  EXPECT_EQ(in_place, area.scene_save());
+  EXPECT_TRUE(std::ranges::equal(in_place->bytes(), r.session->snapshot()->bytes()));
 }
 
 TEST_F(SessionTest, AHeldAndAFrozenPictureKeepEveryItem) {

@@ -213,10 +213,12 @@ std::optional<bool> Session::vibration() const {
 }
 
 std::optional<SaveData> Session::snapshot() const {
-  const SaveData* save = s_.scene ? s_.scene->scene_save() : nullptr;
+  const SaveData* save = save_in_place();
   if (!save) return std::nullopt;
   return *save;
 }
+
+const SaveData* Session::save_in_place() const { return s_.scene ? s_.scene->scene_save() : nullptr; }
 
 void Session::count_play_time() {
   const SceneKind kind = scene_kind();

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "scene_tally.h"
+#include "tovel/data/gcmn.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/game/session.h"
@@ -17,10 +18,7 @@ namespace {
 // 64-bit FNV-1a, fed a word or a run of bytes at a time.
 struct Fold {
   std::uint64_t h = 0xcbf29ce484222325u;
-  void bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3u;
-  }
+  void bytes(const void* data, std::size_t size) { h = fnv1a64(ByteView(static_cast<const std::uint8_t*>(data), size), h); }
   void word(std::uint64_t v) { bytes(&v, sizeof v); }
   void real(float f) { word(std::bit_cast<std::uint32_t>(f)); }
   void text(std::string_view s) {
@@ -112,7 +110,7 @@ std::uint64_t frame_state_hash(const Mode& mode, std::string_view status, const 
 }
 
 std::uint64_t save_image_hash(const Mode& mode) {
-  const auto save = mode.snapshot();
+  const SaveData* save = mode.save_in_place();
   if (!save) return 0;
   Fold f;
   const auto bytes = save->bytes();

@@ -22,8 +22,10 @@ struct GcmnRow {
 
 using GcmnTable = std::span<const GcmnRow>;
 
-// 64-bit FNV-1a (offset basis 0xcbf29ce484222325, prime 0x100000001b3).
-std::uint64_t fnv1a64(ByteView bytes);
+// 64-bit FNV-1a (offset basis 0xcbf29ce484222325, prime 0x100000001b3); `from` carries
+// on the digest of bytes before these.
+inline constexpr std::uint64_t kFnv1a64Basis = 0xcbf29ce484222325ULL;
+std::uint64_t fnv1a64(ByteView bytes, std::uint64_t from = kFnv1a64Basis);
 
 // The volume by the process's table of known discs.
 DataResult<Volume> gcmn_volume(ByteView bytes);

@@ -53,6 +53,9 @@ class Mode {
   virtual bool plays_once() const { return false; }
   virtual bool finished() const { return false; }
   virtual std::optional<SaveData> snapshot() const { return std::nullopt; }
+  // The save snapshot() copies, read where it is (a capture hashes it every frame); only
+  // until the mode is next stepped.
+  virtual const SaveData* save_in_place() const { return nullptr; }
 };
 
 // What a mode is built from; kept for every later disc switch.

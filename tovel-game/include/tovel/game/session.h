@@ -321,6 +321,7 @@ class Session final : public Mode {
   events::JournalSinks* journal_sinks() override { return &s_.journal.sinks; }
   std::optional<bool> vibration() const override;
   std::optional<SaveData> snapshot() const override;
+  const SaveData* save_in_place() const override;
 
   // Replaces the scene by one of the kind the target names (1, 2 title; 3 desktop; 4 top
   // page; 5, 6 area).
