@@ -3,6 +3,7 @@
 #include "tovel/demo/title_desktop.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "title_sets.h"
 #include "tovel/data/log.h"
@@ -34,18 +35,20 @@ Vec4 object_point(const AnimPlayer& path, std::string_view name) {
   if (!path.file || name.empty()) return origin;
   const auto id = path.file->object_index(name);
   if (!id) return origin;
-  const auto sampled = path.bound().sample(path.reached);
-  const auto find = [&](std::int32_t object) -> const anim::ObjectPose* {
-    const anim::ObjectPose* last = nullptr;  // a later sample of an object wins
-    for (const auto& [o, pose] : sampled)
-      if (o == object) last = &pose;
-    return last;
+  // Only the object's and its parent's controllers are evaluated, not the whole clip's.
+  const anim::Anim& clip = path.bound();
+  const std::uint32_t t = std::min(path.reached, clip.end_time());
+  const auto find = [&](std::int32_t object) -> std::optional<anim::ObjectPose> {
+    // A later controller of an object wins.
+    for (auto c = clip.controllers.rbegin(); c != clip.controllers.rend(); ++c)
+      if (c->object == object) return c->eval(t);
+    return std::nullopt;
   };
-  const anim::ObjectPose* pose = find(*id);
+  const std::optional<anim::ObjectPose> pose = find(*id);
   if (!pose) return origin;
   const auto p = path.file->objects.parents.find(*id);
   const std::int32_t parent = p == path.file->objects.parents.end() ? 0 : p->second;
-  const anim::ObjectPose* up = parent == *id ? nullptr : find(parent);
+  const std::optional<anim::ObjectPose> up = parent == *id ? std::nullopt : find(parent);
   const Mat4 above = up ? Mat4::mul(path.base, up->matrix()) : path.base;
   const Mat4 m = Mat4::mul(above, pose->matrix());
   return {m[3].x, m[3].y, m[3].z, ps2f::kOne};
