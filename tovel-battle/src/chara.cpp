@@ -88,6 +88,14 @@ Chara foe_of(FoeRecord record) {
 
 }  // namespace
 
+Chara::Chara() noexcept = default;
+Chara::Chara(const Chara&) = default;
+Chara::Chara(Chara&&) noexcept = default;
+Chara& Chara::operator=(const Chara&) = default;
+Chara& Chara::operator=(Chara&&) noexcept = default;
+Chara::~Chara() = default;
+bool Chara::operator==(const Chara&) const = default;
+
 Chara Chara::new_member(Param param) {
   Chara c;
   c.hp = c.max_hp = param.max_hp;

@@ -3,6 +3,14 @@
 
 namespace tovel::battle {
 
+EnemyState::EnemyState() noexcept = default;
+EnemyState::EnemyState(const EnemyState&) = default;
+EnemyState::EnemyState(EnemyState&&) noexcept = default;
+EnemyState& EnemyState::operator=(const EnemyState&) = default;
+EnemyState& EnemyState::operator=(EnemyState&&) noexcept = default;
+EnemyState::~EnemyState() = default;
+bool EnemyState::operator==(const EnemyState&) const = default;
+
 EnemyState EnemyState::at_spawn(const FoeSpawn& spawn) {
   EnemyState s;
   s.tag = 0;

@@ -100,7 +100,16 @@ struct Chara {
   std::int16_t action_word = 0;
   std::uint32_t action_rate = ps2f::kOne;
   std::int32_t action_target = -1;
-  bool operator==(const Chara&) const = default;
+
+  // Made, copied, moved and compared in chara.cpp only, like the foe's state: the slot
+  // with its three parameter sources is too large to generate again in every unit.
+  Chara() noexcept;
+  Chara(const Chara&);
+  Chara(Chara&&) noexcept;
+  Chara& operator=(const Chara&);
+  Chara& operator=(Chara&&) noexcept;
+  ~Chara();
+  bool operator==(const Chara&) const;
 
   static Chara new_member(Param param);
   static Chara new_foe(FoeRow row);

@@ -244,7 +244,16 @@ struct EnemyState {
   // A present state as the spawn leaves it before the row's own values: the spawn record
   // copied, home and poses from it, both headings the rest heading, the row and tag word.
   static EnemyState at_spawn(const FoeSpawn& spawn);
-  bool operator==(const EnemyState&) const = default;
+
+  // Made, copied, moved and compared in state.cpp only: the record is large enough that
+  // every unit generating its own copies costs the build more than the calls cost a frame.
+  EnemyState() noexcept;
+  EnemyState(const EnemyState&);
+  EnemyState(EnemyState&&) noexcept;
+  EnemyState& operator=(const EnemyState&);
+  EnemyState& operator=(EnemyState&&) noexcept;
+  ~EnemyState();
+  bool operator==(const EnemyState&) const;
 };
 
 }  // namespace tovel::battle
