@@ -205,6 +205,11 @@ bool aabb_disjoint(const ps2f::Vec4& min1, const ps2f::Vec4& max1, const ps2f::V
   return box_disjoint(min1, max1, min2, max2);
 }
 
+HitSet::HitSet() = default;
+HitSet::HitSet(HitSet&&) noexcept = default;
+HitSet& HitSet::operator=(HitSet&&) noexcept = default;
+HitSet::~HitSet() = default;
+
 HitSet HitSet::make(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes) {
   HitSet set;
   set.precision_ = sqrt_sel;

@@ -2,10 +2,12 @@
 
 namespace tovel::world {
 
+BossFight::BossFight() = default;
 BossFight::BossFight(BossFight&&) noexcept = default;
 BossFight& BossFight::operator=(BossFight&&) noexcept = default;
 BossFight::~BossFight() = default;
 
+CombatState::CombatState() = default;
 CombatState::CombatState(CombatState&&) = default;
 CombatState& CombatState::operator=(CombatState&&) = default;
 CombatState::~CombatState() = default;

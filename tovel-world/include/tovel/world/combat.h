@@ -477,10 +477,10 @@ struct CombatState {
   // state (world core hands over the generator state its save record keeps).
   static CombatState make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t seed);
 
-  // Moved and destroyed in combat/state.cpp, where the code for its many groups is
-  // generated once; its start and its copies stay here, so a state made with {} still
-  // starts at zero and only a unit that copies one pays for the copy.
-  CombatState() = default;
+  // Made, moved and destroyed in combat/state.cpp, where the code for its many groups is
+  // generated once (every field carries its start value, so a state made with {} still
+  // starts as it did); its copies stay here, so only a unit that copies one pays for them.
+  CombatState();
   CombatState(const CombatState&) = default;
   CombatState(CombatState&&);
   CombatState& operator=(const CombatState&) = default;

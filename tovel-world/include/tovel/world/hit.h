@@ -137,6 +137,15 @@ class HitSet final : public chara::HitSet {
   using GroundFunction = std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>;
 
   static HitSet make(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes);
+  // Made, moved and destroyed in hit.cpp, where the code for its lists and its ground
+  // function is generated once instead of in every unit that holds a set; its copies stay
+  // here, so only a unit that copies one pays for them.
+  HitSet();
+  HitSet(const HitSet&) = default;
+  HitSet(HitSet&&) noexcept;
+  HitSet& operator=(const HitSet&) = default;
+  HitSet& operator=(HitSet&&) noexcept;
+  ~HitSet() override;
   // Every mesh turned and every triangle walked, without the quick miss test or the
   // meshes' indexes: what the quick paths must answer exactly alike.
   static HitSet make_plain(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes);

@@ -312,9 +312,10 @@ struct BossFight {
   std::uint8_t layer_played = 0;
   std::uint8_t flag_24 = 0;
 
-  // Moved and destroyed in combat/state.cpp beside the combat state that holds the fight,
-  // so its many lists' code is generated once; its start and its copies stay here.
-  BossFight() = default;
+  // Made, moved and destroyed in combat/state.cpp beside the combat state that holds the
+  // fight, so its many lists' code is generated once (every field carries its start
+  // value); its copies stay here.
+  BossFight();
   BossFight(const BossFight&) = default;
   BossFight(BossFight&&) noexcept;
   BossFight& operator=(const BossFight&) = default;
