@@ -55,7 +55,7 @@ TEST(ReadersCombat, VorrakhsTablesEndOneWordPastTheirMinusOne) {
   EXPECT_EQ(unread.error(), "0x00100000 is not mapped");
 }
 
-constexpr std::uint32_t kMobbleBase = 0x004e0000, kMobbleCode = 0x004e3570, kGp = 0x004e8000;
+constexpr std::uint32_t kMobbleBase = 0x004e0000, kMobbleCode = 0x004e3570, kMobbleGp = 0x004e8000;
 constexpr std::uint32_t kReadersCombatLists = 0x004e9000, kUnmapped = 0x00100000;
 
 // Up to 17 pointers at P: `lists` to five halfwords each, then the word `after`.
@@ -86,12 +86,12 @@ TEST(ReadersCombat, MobbleListsFollowTheGlobalOfZenthrasCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::MemoryImage m(kMobbleBase, 0xc000);
-    if (c.gp) m.gp(kGp);
+    if (c.gp) m.gp(kMobbleGp);
     Words code(40, test::mips::nop());
     code[30] = c.loads ? test::mips::lw(test::mips::kV0, -0x30, test::mips::kGp) : test::mips::lw(test::mips::kV0, -0x30, test::mips::kSp);
     code[31] = test::mips::jr(test::mips::kRa);
     put_words(m, kMobbleCode, code);
-    m.put32(kGp - 0x30, 0x004ea000);
+    m.put32(kMobbleGp - 0x30, 0x004ea000);
     mobble_pointers(m, 0x004ea000, c.lists, c.after);
     auto v = manifest::read_mobble_lists()(m.handle());
     if (c.error) {
@@ -144,7 +144,7 @@ TEST(ReadersCombat, TheThirdLevelNeedsExactlyFourAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::MemoryImage m(kMobbleBase, 0xc000);
-    m.gp(kGp);
+    m.gp(kMobbleGp);
     mobble_pointers(m, 0x004ea000, 2, 0);
     put_words(m, kSets, {0x004ea000, 0x004ea000, 0x004ea000, 0});
     Words code{test::mips::addiu(test::mips::kA0, test::mips::kGp, -0x28)};
