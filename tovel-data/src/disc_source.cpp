@@ -57,11 +57,12 @@ DataResult<std::vector<std::uint8_t>> read_port_file(const std::filesystem::path
   return out;
 }
 
-// Which volume an image file is, worked out once per process: a story start or a session
-// opens the same image many times, and each answer otherwise reads and hashes all of its
-// DATA/GCMN.PRG. An answer is kept while the file, the place and size of that file in it,
-// the first bytes of that file and the table of known discs are unchanged; file times are
-// coarse, so the head and place tell an image written anew within one tick apart.
+// Which volume an image or a container is, worked out once per process: a story start or
+// a session opens the same disc at every scene switch, and each answer otherwise reads and
+// hashes all of its DATA/GCMN.PRG (megabytes, and through the chunks for a container). An
+// answer is kept while the file, the place and size of that file in it, its first bytes
+// (and a container's digest of it) and the table of known discs are unchanged; file times
+// are coarse, so the head and place tell a disc written anew within one tick apart.
 struct VolumeKey {
   std::string path;
   dev_t device = 0;
@@ -70,6 +71,7 @@ struct VolumeKey {
   std::int64_t modified_ns = 0;
   std::uint32_t gcmn_sector = 0, gcmn_size = 0;
   std::uint64_t head_hash = 0;
+  Digest digest{};  // a container's BLAKE3 of the file; zero for an image
   std::uint64_t generation = 0;
 
   bool operator==(const VolumeKey&) const = default;
@@ -94,8 +96,7 @@ void remember_volume(const VolumeKey& key, Volume volume) {
   g_volume_memo.emplace_back(key, volume);
 }
 
-std::optional<VolumeKey> image_volume_key(const DiscSource& source) {
-  if (source.is_container()) return std::nullopt;
+std::optional<VolumeKey> volume_key(const DiscSource& source, const Pack* pack) {
   struct stat st {};
   if (::stat(source.path().c_str(), &st) != 0) return std::nullopt;
   auto gcmn = source.find("DATA/GCMN.PRG");
@@ -111,6 +112,11 @@ std::optional<VolumeKey> image_volume_key(const DiscSource& source) {
   key.gcmn_sector = gcmn->sector;
   key.gcmn_size = gcmn->size;
   key.head_hash = fnv1a64(*head);
+  if (pack) {
+    const PackEntry* entry = pack->find("DATA/GCMN.PRG");
+    if (!entry) return std::nullopt;
+    key.digest = entry->digest;
+  }
   key.generation = known_gcmn_generation();
   return key;
 }
@@ -314,7 +320,7 @@ DataResult<Volume> DiscSource::volume() const {
     std::lock_guard lock(impl_->mutex);
     if (impl_->volume) return *impl_->volume;
   }
-  std::optional<VolumeKey> key = image_volume_key(*this);
+  std::optional<VolumeKey> key = volume_key(*this, impl_->pack ? &*impl_->pack : nullptr);
   if (key) {
     if (auto v = remembered_volume(*key)) {
       std::lock_guard lock(impl_->mutex);

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 
+#include "container_builder.h"
 #include "iso_builder.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/gcmn.h"
@@ -132,6 +134,41 @@ TEST_F(DiscSourceTest, AnImageWrittenAnewIsToldAfresh) {
     EXPECT_EQ(DiscSource::open(path).value().volume().value(), Volume::from_index(2));
   }
   // A table replaced since the answer was worked out tells the image anew.
+  set_known_gcmn_for_tests({rows, 1});
+  EXPECT_FALSE(DiscSource::open(path).value().volume());
+}
+
+// A converted container is opened at every scene switch too; written anew at the same
+// path, it must be told afresh like an image.
+TEST_F(DiscSourceTest, AContainerWrittenAnewIsToldAfresh) {
+  Bytes first = *gcmn_, second = *gcmn_;
+  second[0] ^= 0xFF;
+  const GcmnRow rows[] = {test::gcmn_row_for(Volume::from_index(1), first),
+                          test::gcmn_row_for(Volume::from_index(2), second)};
+  set_known_gcmn_for_tests(rows);
+  struct Case {
+    const char* name;
+    bool keep_file_time;
+  } kCases[] = {{"a later file time", false}, {"the same file time", true}};
+  std::filesystem::path path;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = *dir_ / (std::string("rewritten-container-") + (c.keep_file_time ? "same" : "later"));
+    path = test::write_container(folder, Volume::from_index(1), {{"DATA/GCMN.PRG", first}});
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (int i = 0; i < 2; ++i) {
+      DiscSource s = DiscSource::open(path).value();
+      ASSERT_TRUE(s.is_container());
+      EXPECT_EQ(s.volume().value(), Volume::from_index(1));
+    }
+    ASSERT_EQ(test::write_container(folder, Volume::from_index(1), {{"DATA/GCMN.PRG", second}}), path);
+    if (c.keep_file_time) {
+      const std::array times{before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times.data(), 0), 0);
+    }
+    EXPECT_EQ(DiscSource::open(path).value().volume().value(), Volume::from_index(2));
+  }
   set_known_gcmn_for_tests({rows, 1});
   EXPECT_FALSE(DiscSource::open(path).value().volume());
 }
