@@ -12,19 +12,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ps2f_quads.h"
+
 #define TOVEL_PLACED_WIDE __attribute__((target("avx2")))
 
 namespace tovel::ps2f::wide {
 // Named apart from the moves' lanes, which may share a unit with these.
 namespace placed_quads {
 
-using Quad = __m256d;
-
-TOVEL_PLACED_WIDE inline Quad truncated(Quad x) {
-  return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(~((std::uint64_t{1} << 29) - 1)))));
-}
-
-TOVEL_PLACED_WIDE inline Quad mul(Quad x, Quad y) { return truncated(_mm256_mul_pd(x, y)); }
+using quads::Quad;
+using quads::mul;
+using quads::sum;
+using quads::truncated;
 
 // lanes::add: `inexact` rises unless taking either operand back out of the sum gives the
 // other one.
@@ -35,17 +34,6 @@ TOVEL_PLACED_WIDE inline Quad add(Quad x, Quad y, Quad& inexact) {
   return truncated(s);
 }
 
-// lanes::sum: add for any two operands of a chain, zeros included.
-TOVEL_PLACED_WIDE inline Quad sum(Quad x, Quad y) {
-  const Quad s = _mm256_add_pd(x, y);
-  const Quad zero = _mm256_setzero_pd();
-  const Quad absorbed = _mm256_and_pd(_mm256_or_pd(_mm256_cmp_pd(s, x, _CMP_EQ_OQ), _mm256_cmp_pd(s, y, _CMP_EQ_OQ)),
-                                      _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(y, zero, _CMP_NEQ_UQ)));
-  const __m256i signs = _mm256_shuffle_epi32(_mm256_srai_epi32(_mm256_castpd_si256(_mm256_xor_pd(x, y)), 31), 0xF5);
-  const __m256i unit =
-      _mm256_and_si256(_mm256_and_si256(_mm256_castpd_si256(absorbed), signs), _mm256_set1_epi64x(std::int64_t{1} << 29));
-  return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(truncated(s)), unit));
-}
 
 TOVEL_PLACED_WIDE inline Quad magnitude(Quad x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
 
