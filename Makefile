@@ -44,12 +44,16 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
+# The tests draw their pictures with the software renderer, which by default starts a
+# drawing thread per core and hands each frame across to them: with two test jobs on two
+# cores that costs about three times the CPU of drawing in the test's own thread (GameRoad:
+# 154 to 46 CPU-seconds), for the same pictures.
 test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=ON
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0:use_tls=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	  UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # Every library is built with the fuzzer's coverage and the sanitizers, so the targets see
 # the parsers' branches; the targets run from their seeds in fuzz/corpus/ (scripts/fuzz).
