@@ -1,8 +1,10 @@
 #include "frame_hash.h"
 
 #include <bit>
+#include <cstring>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -112,9 +114,18 @@ std::uint64_t frame_state_hash(const Mode& mode, std::string_view status, const 
 std::uint64_t save_image_hash(const Mode& mode) {
   const SaveData* save = mode.save_in_place();
   if (!save) return 0;
-  Fold f;
+  // A run's save image stays the same over most frames, and each frame asks for its digest
+  // twice: the last image and its digest are kept, and a comparison of the bytes, much
+  // cheaper than the digest's byte-by-byte fold, tells when it may be given again.
+  thread_local std::vector<std::uint8_t> last;
+  thread_local std::uint64_t last_hash = 0;
   const auto bytes = save->bytes();
+  if (!last.empty() && last.size() == bytes.size() && std::memcmp(last.data(), bytes.data(), bytes.size()) == 0)
+    return last_hash;
+  Fold f;
   f.bytes(bytes.data(), bytes.size());
+  last.assign(bytes.begin(), bytes.end());
+  last_hash = f.h;
   return f.h;
 }
 
