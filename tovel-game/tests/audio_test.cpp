@@ -54,7 +54,7 @@ TEST(AudioDrain, CallsOneDriverOperationPerSoundRequest) {
   EXPECT_EQ(s.driver.game_area, 9);
 }
 
-class AudioStart : public testing::Test {
+class AudioStart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("audio_start");

@@ -131,7 +131,7 @@ TEST(WebpAnimation, FrameTimesSizesAndTheEnd) {
   EXPECT_EQ(count, 3u);
 }
 
-class GameRunTest : public testing::Test {
+class GameRunTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("game_run");

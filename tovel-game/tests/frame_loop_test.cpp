@@ -97,7 +97,7 @@ class FakeSurface final : public GpuSurface {
   std::shared_ptr<SurfaceLog> log_;
 };
 
-class FrameLoop : public testing::Test {
+class FrameLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     record = std::make_shared<Record>();

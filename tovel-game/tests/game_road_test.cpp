@@ -52,7 +52,7 @@ std::map<std::string, test::Picture> pictures_below(const fs::path& folder) {
   return out;
 }
 
-class GameRoad : public testing::Test {
+class GameRoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("game_road");

@@ -10,34 +10,34 @@ namespace tovel {
 namespace {
 
 TEST(ModeSelect, ReadsEveryModeText) {
-  // Inside the test only: the choices' names (TestCard) would clash with the modes' in
-  // the files compiled beside this one.
-  using namespace mode_choice;
+  // Each choice in full: their names (Game, World, TestCard) are also the modes', the
+  // table store's and the world's in the files compiled beside this one.
+  namespace mc = mode_choice;
   struct Case {
     const char* text;
     ModeChoice choice;
   } kCases[] = {
-      {"game", Game{}},
-      {"game:anything", Game{}},
-      {"desktop:1", Desktop{}},
-      {"world", World{}},
-      {"world:3", World{3}},
-      {"world:+5", World{5}},
-      {"field:12", Area{false, 12, std::nullopt}},
-      {"dungeon:-3/1,2", Area{true, -3, Layout{1, 2, std::nullopt, std::nullopt}}},
-      {"field:4/1,2,3,4,5", Area{false, 4, Layout{1, 2, 3, 4}}},
-      {"field:4/1,2,x,4", Area{false, 4, Layout{1, 2, std::nullopt, std::nullopt}}},
-      {"story:12", Story{12}},
-      {"test-card", mode_choice::TestCard{"xddesk01"}},
-      {"test-card:", mode_choice::TestCard{"xddesk01"}},
-      {"test-card:xtitle", mode_choice::TestCard{"xtitle"}},
-      {"loose:STREAM/STR1.BIN:12", Loose{"STREAM/STR1.BIN", 12}},
-      {"loose:7", Loose{"STREAM/STRT.BIN", 7}},
-      {"loose:a:b", Loose{"a:b", 0}},
-      {"loose:PATH:", Loose{"PATH:", 0}},
-      {"loose:PATH:+3", Loose{"PATH", 3}},
-      {"loose:PATH:-3", Loose{"PATH:-3", 0}},
-      {"loose", Loose{"STREAM/STRT.BIN", 0}},
+      {"game", mc::Game{}},
+      {"game:anything", mc::Game{}},
+      {"desktop:1", mc::Desktop{}},
+      {"world", mc::World{}},
+      {"world:3", mc::World{3}},
+      {"world:+5", mc::World{5}},
+      {"field:12", mc::Area{false, 12, std::nullopt}},
+      {"dungeon:-3/1,2", mc::Area{true, -3, mc::Layout{1, 2, std::nullopt, std::nullopt}}},
+      {"field:4/1,2,3,4,5", mc::Area{false, 4, mc::Layout{1, 2, 3, 4}}},
+      {"field:4/1,2,x,4", mc::Area{false, 4, mc::Layout{1, 2, std::nullopt, std::nullopt}}},
+      {"story:12", mc::Story{12}},
+      {"test-card", mc::TestCard{"xddesk01"}},
+      {"test-card:", mc::TestCard{"xddesk01"}},
+      {"test-card:xtitle", mc::TestCard{"xtitle"}},
+      {"loose:STREAM/STR1.BIN:12", mc::Loose{"STREAM/STR1.BIN", 12}},
+      {"loose:7", mc::Loose{"STREAM/STRT.BIN", 7}},
+      {"loose:a:b", mc::Loose{"a:b", 0}},
+      {"loose:PATH:", mc::Loose{"PATH:", 0}},
+      {"loose:PATH:+3", mc::Loose{"PATH", 3}},
+      {"loose:PATH:-3", mc::Loose{"PATH:-3", 0}},
+      {"loose", mc::Loose{"STREAM/STRT.BIN", 0}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -47,7 +47,7 @@ std::map<std::string, Bytes> file_bytes_below(const fs::path& folder) {
   return out;
 }
 
-class WindowRun : public testing::Test {
+class WindowRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("window_run");
