@@ -12,6 +12,11 @@
 
 namespace tovel::fieldui {
 
+MenuController::MenuController() { drain_results.fill(-1); }
+MenuController::MenuController(MenuController&&) = default;
+MenuController& MenuController::operator=(MenuController&&) = default;
+MenuController::~MenuController() = default;
+
 std::uint32_t field_rand(RandomSource& source) {
   if (auto* boxed = std::get_if<std::unique_ptr<Rand>>(&source)) return (*boxed)->next_u32() & 0x7FFFFFFFu;
   return lcg64_next(std::get<std::uint64_t>(source));

@@ -289,7 +289,13 @@ struct MenuController {
   HudState hud;
   CursorGlow glow;
 
-  MenuController() { drain_results.fill(-1); }
+  // Made, moved and ended in ctrl.cpp: the queue's item steps (39 kinds) and the rest
+  // of its members would otherwise have their moves and destructors generated in every
+  // unit that holds a field UI state.
+  MenuController();
+  MenuController(MenuController&&);
+  MenuController& operator=(MenuController&&);
+  ~MenuController();
 
   // The open menu id the world is told: the current id when no switch is pending, else
   // the record count minus one; -1 when idle.
