@@ -8,6 +8,8 @@
 // 100 times. TOVEL_TOWN_SOAK_SEEDS="first:count" runs other seeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -56,10 +58,12 @@ Seeds soak_seeds() {
 using Item = std::pair<std::int32_t, std::int32_t>;  // kind, id
 using Totals = std::map<Item, std::int32_t>;
 
-Totals totals(const SaveData& save, std::size_t base, std::size_t slots) {
+// The totals of a list's entries, four bytes each (id, kind, count).
+Totals totals(ByteView entries) {
   Totals t;
-  for (std::size_t j = 0; j < slots; ++j) {
-    const InventoryEntry e{save.i16_at(base + 4 * j), save.u8_at(base + 4 * j + 2), save.u8_at(base + 4 * j + 3)};
+  for (std::size_t at = 0; at + 4 <= entries.size(); at += 4) {
+    const std::int16_t id = std::int16_t(entries[at] | entries[at + 1] << 8);
+    const InventoryEntry e{id, entries[at + 2], entries[at + 3]};
     if (e.id >= 0 && e.kind < 0x80 && e.count > 0) t[{e.kind, e.id}] += e.count;
   }
   return t;
@@ -220,14 +224,26 @@ struct Visit {
     return r ? r->price : 0;
   }
 
-  // What the checks read of the save before a frame: taken in place, since a copy of the
-  // whole save every frame was a tenth of the soak under the sanitizers.
+  // What the checks read of the save before a frame: the money and the bag's and the
+  // storage's bytes, in place, since a copy of the whole save every frame was a tenth of
+  // the soak under the sanitizers. Their totals are counted only when the bytes changed:
+  // most frames move nothing, and two maps a list a frame were a fifth of the soak.
   struct Held {
     std::uint32_t money;
-    Totals bag, stored;
+    std::array<std::uint8_t, 4 * kInventorySlots> bag;
+    std::array<std::uint8_t, 4 * kStorageSlots> stored;
   };
   static Held held(const SaveData& save) {
-    return {save.u32_at(kMoneyAt), totals(save, kBag, kInventorySlots), totals(save, kStorage, kStorageSlots)};
+    Held h{save.u32_at(kMoneyAt), {}, {}};
+    std::ranges::copy(save.bytes_at(kBag, h.bag.size()), h.bag.begin());
+    std::ranges::copy(save.bytes_at(kStorage, h.stored.size()), h.stored.begin());
+    return h;
+  }
+  // after - before over one list, empty when its bytes are the same.
+  static Totals list_change(ByteView before, const SaveData& after, std::size_t base) {
+    const ByteView now = after.bytes_at(base, before.size());
+    if (std::ranges::equal(before, now)) return {};
+    return change(totals(before), totals(now));
   }
 
   // The frame's checks; true when one of the visit's moves happened.
@@ -236,8 +252,8 @@ struct Visit {
     const std::uint32_t m0 = before.money, m1 = after.u32_at(kMoneyAt);
     if (m1 != m0 && m1 > kMoneyCap) fault(f, "money " + std::to_string(m1) + " past the cap");
     if (over_99(after, kBag, kInventorySlots) || over_99(after, kStorage, kStorageSlots)) fault(f, "a stack past 99");
-    const Totals bag = change(before.bag, totals(after, kBag, kInventorySlots));
-    const Totals stored = change(before.stored, totals(after, kStorage, kStorageSlots));
+    const Totals bag = list_change(before.bag, after, kBag);
+    const Totals stored = list_change(before.stored, after, kStorage);
     const auto only = [&](const Totals& d) { return d.size() == 1 ? std::optional(*d.begin()) : std::nullopt; };
     switch (move) {
       case kBuy:
