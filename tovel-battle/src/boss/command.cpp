@@ -89,7 +89,13 @@ void put(std::string& out, const T& v) {
       out += "none";
     }
   } else if constexpr (IsByteArray<T>::value) {
-    for (const std::uint8_t b : v) out += fmt::format("{:02x}", b);
+    // Two lowercase hex digits a byte, appended in place: an effect request is 104 bytes,
+    // and a format call and a string a byte were most of a boss soak's frame.
+    constexpr std::string_view kHex = "0123456789abcdef";
+    for (const std::uint8_t b : v) {
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
   } else if constexpr (IsArray<T>::value || IsVector<T>::value) {
     put_seq(out, v);
   } else if constexpr (std::is_same_v<T, cmd::EffectStart>) {
