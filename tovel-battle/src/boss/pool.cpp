@@ -132,6 +132,8 @@ void ObjectPool::free_entry(PoolObject& o) {
 
 std::int32_t ObjectPool::alloc(const PoolBlueprint& blueprint) {
   Entries& entries = own_entries();
+  // A full pool has no free entry to look for (a boss's own soak asks one every frame).
+  if (used_ >= entries.size()) return -1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     PoolObject& o = entries[i];
     if (o.kind != kPoolFree) continue;
