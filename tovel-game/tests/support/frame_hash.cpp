@@ -1,10 +1,8 @@
 #include "frame_hash.h"
 
 #include <bit>
-#include <cstring>
 #include <type_traits>
 #include <variant>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -73,6 +71,9 @@ void fold_model(Fold& f, const gs::ModelDraw& m) {
 // A request as its structural text gives it, every field in.
 void fold_request(Fold& f, const ModeRequest& request) { f.text(request_text(request)); }
 
+std::uint64_t frame_state_hash_with(const Mode& mode, std::string_view status, const gs::GsFrame& frame,
+                                    const std::vector<ModeRequest>& requests, std::uint64_t save);
+
 struct Watched {
   std::vector<std::string> lines;
 };
@@ -81,21 +82,30 @@ void watch_frame(void* context, std::uint32_t frame, const Mode& mode, const gs:
                  const std::vector<ModeRequest>& requests) {
   auto& watched = *static_cast<Watched*>(context);
   const std::string status = mode.status_text();
+  // The save image's digest is part of the frame's too: fold the image once a frame.
+  const std::uint64_t save = save_image_hash(mode);
   watched.lines.push_back(fmt::format("frame {} {}: {:016x} save {:016x}", frame, scene_of_status(status),
-                                      frame_state_hash(mode, status, drawn, requests), save_image_hash(mode)));
+                                      frame_state_hash_with(mode, status, drawn, requests, save), save));
 }
 
 }  // namespace
 
 std::uint64_t frame_state_hash(const Mode& mode, std::string_view status, const gs::GsFrame& frame,
                                const std::vector<ModeRequest>& requests) {
+  return frame_state_hash_with(mode, status, frame, requests, save_image_hash(mode));
+}
+
+namespace {
+
+std::uint64_t frame_state_hash_with(const Mode& mode, std::string_view status, const gs::GsFrame& frame,
+                                    const std::vector<ModeRequest>& requests, std::uint64_t save) {
   Fold f;
   const auto* session = dynamic_cast<const Session*>(&mode);
   f.word(session ? std::uint64_t(session->scene_kind()) : 255);
   f.text(status);
   f.word(requests.size());
   for (const ModeRequest& r : requests) fold_request(f, r);
-  f.word(save_image_hash(mode));
+  f.word(save);
   f.word(frame.width), f.word(frame.height), f.word(frame.clear_colour), f.word(frame.no_merge);
   for (const gs::GsFileTexture& t : frame.file_textures) {
     f.word(std::uint32_t(t.id)), f.word(t.width), f.word(t.height), f.word(std::uint8_t(t.format));
@@ -111,21 +121,14 @@ std::uint64_t frame_state_hash(const Mode& mode, std::string_view status, const 
   return f.h;
 }
 
+}  // namespace
+
 std::uint64_t save_image_hash(const Mode& mode) {
   const SaveData* save = mode.save_in_place();
   if (!save) return 0;
-  // A run's save image stays the same over most frames, and each frame asks for its digest
-  // twice: the last image and its digest are kept, and a comparison of the bytes, much
-  // cheaper than the digest's byte-by-byte fold, tells when it may be given again.
-  thread_local std::vector<std::uint8_t> last;
-  thread_local std::uint64_t last_hash = 0;
-  const auto bytes = save->bytes();
-  if (!last.empty() && last.size() == bytes.size() && std::memcmp(last.data(), bytes.data(), bytes.size()) == 0)
-    return last_hash;
   Fold f;
+  const auto bytes = save->bytes();
   f.bytes(bytes.data(), bytes.size());
-  last.assign(bytes.begin(), bytes.end());
-  last_hash = f.h;
   return f.h;
 }
 
