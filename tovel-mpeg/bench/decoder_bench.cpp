@@ -23,7 +23,9 @@ namespace {
 
 using namespace tovel;
 
-constexpr int kPictures = 600;
+// A tenth of the pictures when the tests run the benchmark once, to see it run cleanly:
+// the stream's encoding and two decodings of it were that run's whole cost.
+int picture_count() { return bench::run_once() ? 60 : 600; }
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "mpeg_bench");
@@ -34,7 +36,7 @@ const test::Bytes& stream() {
   static const test::Bytes bytes = [] {
     auto made = test::encode_stream(folder(), "big",
                                     {.args = "-b:v 6M -maxrate 6M -bufsize 2M -bf 2 -g 15", .size = "640x448",
-                                     .pictures = kPictures});
+                                     .pictures = picture_count()});
     if (!made) {
       std::fprintf(stderr, "%s\n", made.error().c_str());
       return test::Bytes{};
@@ -60,7 +62,7 @@ double ffmpeg_seconds() {
 void BM_FfmpegDecode(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(ffmpeg_seconds());
   if (ffmpeg_seconds() <= 0) state.SkipWithError("no ffmpeg timing");
-  state.counters["pictures_per_s"] = kPictures / ffmpeg_seconds();
+  state.counters["pictures_per_s"] = picture_count() / ffmpeg_seconds();
 }
 BENCHMARK(BM_FfmpegDecode)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -86,9 +88,9 @@ void BM_DecoderNextPicture(benchmark::State& state) {
   }
   state.counters["pictures_per_s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(pictures);
-  if (ffmpeg_seconds() > 0) state.counters["ffmpeg_pictures_per_s"] = kPictures / ffmpeg_seconds();
+  if (ffmpeg_seconds() > 0) state.counters["ffmpeg_pictures_per_s"] = picture_count() / ffmpeg_seconds();
   // Processor time on both sides, as ffmpeg's user time is.
-  if (cpu_seconds > 0) state.counters["vs_ffmpeg"] = double(pictures) / cpu_seconds * ffmpeg_seconds() / kPictures;
+  if (cpu_seconds > 0) state.counters["vs_ffmpeg"] = double(pictures) / cpu_seconds * ffmpeg_seconds() / picture_count();
 }
 BENCHMARK(BM_DecoderNextPicture)->Unit(benchmark::kMillisecond)->MinTime(tovel::bench::min_time(3.0));
 
