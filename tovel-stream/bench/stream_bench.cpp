@@ -27,6 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMembers = 40, kResident = 3;
 
+// A tenth of each member's bytes when the tests run the benchmark once: compressing the
+// members was nearly all of that run.
+std::size_t member_raw_bytes() { return bench::run_once() ? 110 * 1024 : 1100 * 1024; }
+
 struct OpenFixture {
   std::filesystem::path dir;
   std::optional<DiscSource> source;
@@ -46,7 +50,7 @@ const OpenFixture& open_fixture() {
       const std::string name = "str" + std::to_string(2000 + i);
       test::StreamFileBuilder file(name);
       file.object("box");
-      file.raw(test::pattern_bytes(1100 * 1024, std::uint32_t(i + 1), true));
+      file.raw(test::pattern_bytes(member_raw_bytes(), std::uint32_t(i + 1), true));
       o.members.push_back(test::stream_member(name + ".tmp", file.build()));
       const std::uint32_t at = archive.add(o.members.back());
       stream::StreamTableEntry e;
