@@ -2,7 +2,7 @@
 // same run: compression dominates a build, so chunking, hashing and writing must overlap
 // with it (the target is at most 1.3 times zstd's wall time).
 //
-// TOVEL_BENCH_DRIVER_MIB sets the corpus size (default 256, 16 when the tests run it once;
+// TOVEL_BENCH_DRIVER_MIB sets the corpus size (default 256, 4 when the tests run it once;
 // half compressible).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 std::size_t corpus_mib() {
   const char* v = std::getenv("TOVEL_BENCH_DRIVER_MIB");
-  return v ? std::strtoul(v, nullptr, 10) : bench::run_once() ? 16 : 256;
+  return v ? std::strtoul(v, nullptr, 10) : bench::run_once() ? 4 : 256;
 }
 
 // Half random bytes, half text-like words.

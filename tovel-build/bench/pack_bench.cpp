@@ -2,7 +2,7 @@
 // text-like): FastCDC alone, BLAKE3 against b3sum on one thread, and reading a file
 // back through a container against reading the image plus decompressing its chunks.
 //
-// TOVEL_BENCH_MIB sets the corpus size (default 128; 16 when the tests run it once).
+// TOVEL_BENCH_MIB sets the corpus size (default 128; 4 when the tests run it once).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 std::size_t pack_corpus_mib() {
   const char* v = std::getenv("TOVEL_BENCH_MIB");
-  return v ? std::strtoul(v, nullptr, 10) : bench::run_once() ? 16 : 128;
+  return v ? std::strtoul(v, nullptr, 10) : bench::run_once() ? 4 : 128;
 }
 
 // The corpus, its image and its pack: a few hundred MiB, removed when the run ends.
