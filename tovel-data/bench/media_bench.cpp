@@ -64,7 +64,10 @@ void BM_PssParse(benchmark::State& state) {
 BENCHMARK(BM_PssParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(tovel::bench::min_time(2.0));
 
 void BM_AdpcmDecodeBlock(benchmark::State& state) {
-  std::vector<std::int16_t> samples((1u << 20) / adpcm::kBlockBytes * adpcm::kBlockSamples);
+  // A sixteenth of the mebibyte when the tests run the benchmark once: encoding the blocks
+  // was nearly all of that run.
+  const std::size_t bytes = bench::run_once() ? 64u << 10 : 1u << 20;
+  std::vector<std::int16_t> samples(bytes / adpcm::kBlockBytes * adpcm::kBlockSamples);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     samples[i] = std::int16_t(12000 * std::sin(double(i) * 0.05) + 3000 * std::sin(double(i) * 0.71));
   }
