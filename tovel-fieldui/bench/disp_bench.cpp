@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fieldui_fixture.h"
+#include "run_once.h"
 #include "tovel/desktop/layers.h"
 #include "wall_timer.h"
 
@@ -113,13 +114,15 @@ void BM_DisplayPassAgainstPrebuiltBatches(benchmark::State& state) {
 BENCHMARK(BM_DisplayPassAgainstPrebuiltBatches)->UseManualTime();
 
 void BM_SoakWithAMenuOpen(benchmark::State& state) {
+  // A tenth of the frames when the tests run the benchmark once, to see it run cleanly.
+  const std::int32_t frames = bench::run_once() ? 1000 : 10000;
   for (auto _ : state) {
     Open o;
     std::vector<double> frame_ns, drain_ns;
-    frame_ns.reserve(10000);
-    drain_ns.reserve(10000);
+    frame_ns.reserve(frames);
+    drain_ns.reserve(frames);
     std::vector<FieldUiEvent> drained;
-    for (std::int32_t f = 0; f < 10000; ++f) {
+    for (std::int32_t f = 0; f < frames; ++f) {
       frame_ns.push_back(time_ns([&] {
         desktop::Layers layers;
         o.ui->run_and_render(o.pad, o.input, o.context, o.value, f, &layers);
