@@ -37,13 +37,15 @@ ArchiveRef card_archive() {
   return archive ? *archive : nullptr;
 }
 
-// 600 frames at render scale 1, one picture at the end.
+// 600 frames at render scale 1, one picture at the end; a tenth of them when the tests run
+// the benchmark once, to see it run cleanly.
 void BM_CaptureTestCard600(benchmark::State& state) {
+  const std::uint32_t frames = bench::run_once() ? 60 : 600;
   GameArgs args;
-  args.frames = 600;
+  args.frames = frames;
   args.frames_given = true;
   args.shot_without_file = true;
-  args.press = "0-599:right";
+  args.press = "0-" + std::to_string(frames - 1) + ":right";
   const ArchiveRef archive = card_archive();
   for (auto _ : state) {
     GameRun game;
@@ -65,7 +67,7 @@ void BM_CaptureTestCard600(benchmark::State& state) {
     ::close(null);
     if (code != 0) state.SkipWithError("the capture failed (no GPU?)");
   }
-  state.counters["fps"] = benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] = benchmark::Counter(double(frames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CaptureTestCard600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(3));
 

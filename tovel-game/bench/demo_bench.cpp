@@ -86,7 +86,8 @@ void BM_DemonstrationScenesAgainstTheTestCard(benchmark::State& state) {
   const GcmnTable before = known_gcmn();
   set_known_gcmn_for_tests({});
   DataDir::set_root(images().folder / "data");
-  const std::string frames = "300";
+  // Half of each when the tests run the benchmark once, to see it run cleanly.
+  const std::string frames = bench::run_once() ? "150" : "300";
   const std::vector<std::string> card{"--iso", (images().folder / "demo.iso").string(), "--mode", "test-card",
                                       "--shot", "--frames", frames};
   const std::vector<std::string> game{"--iso", (images().folder / "volume1.iso").string(), "--mode", "game",
