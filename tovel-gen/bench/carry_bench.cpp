@@ -20,7 +20,10 @@ using namespace tovel;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kImage = 4u << 20, kCandidates = 5000;
+// A quarter of the image and a fifth of the candidates when the tests run the benchmark
+// once: the memmem side scans the whole image for every candidate it lacks.
+std::size_t image_bytes() { return bench::run_once() ? 1u << 20 : 4u << 20; }
+std::size_t candidate_count() { return bench::run_once() ? 1000 : 5000; }
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -35,8 +38,9 @@ const Corpus& corpus() {
   static const Corpus c = [] {
     Corpus c;
     std::mt19937 rng(158);
-    c.image.reserve(kImage);
-    while (c.image.size() < kImage) {
+    const std::size_t size = image_bytes();
+    c.image.reserve(size);
+    while (c.image.size() < size) {
       const unsigned r = rng() % 10;
       if (r == 0) {
         c.image.resize(c.image.size() + 4 * (1 + rng() % 16), 0);
@@ -49,8 +53,8 @@ const Corpus& corpus() {
         for (int b = 0; b < 4; ++b) c.image.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
       }
     }
-    c.image.resize(kImage);
-    for (std::size_t k = 0; k < kCandidates; ++k) {
+    c.image.resize(size);
+    for (std::size_t k = 0; k < candidate_count(); ++k) {
       const std::size_t n = 8 + rng() % 248;
       Bytes b(n);
       if (k % 2 == 0) {
@@ -113,7 +117,7 @@ void BM_ContentIndexVsMemmem(benchmark::State& state) {
   state.counters["times_faster"] = peer / ours;
   fmt::print(stderr, "content step on {} MiB and {} candidates ({} found, {} once): index {:.1f} ms, memmem {:.1f} ms, "
                      "{:.1f} times faster (target at least 20)\n",
-             kImage >> 20, kCandidates, a.found, a.once, ours / n * 1e3, peer / n * 1e3, peer / ours);
+             image_bytes() >> 20, candidate_count(), a.found, a.once, ours / n * 1e3, peer / n * 1e3, peer / ours);
 }
 BENCHMARK(BM_ContentIndexVsMemmem)->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(3));
 

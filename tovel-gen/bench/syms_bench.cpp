@@ -150,9 +150,21 @@ void BM_MatchingBlocksVsDifflib(benchmark::State& state) {
 BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(20));
 
 // The carried list of a pair of about 10,000 functions (the main executable's and a third
-// as many per overlay), and then its carried labels, each under its target; a tenth of
-// that when the tests run the benchmark once, to see it run cleanly.
-unsigned main_functions() { return tovel::bench::run_once() ? 429 : 4286; }
+// as many per overlay), and then its carried labels, each under its target. When the tests
+// run the benchmark once, to see it run cleanly, it takes the small pair every test of the
+// generators shares, from the folder where their processes keep it: the cross compiler
+// was most of that run.
+test::PairOptions pair_options() {
+  if (tovel::bench::run_once()) return {};
+  return {.seed = 10, .main_functions = 4286};
+}
+
+fs::path pair_cache() {
+#ifdef TOVEL_PAIR_CACHE
+  if (tovel::bench::run_once()) return TOVEL_PAIR_CACHE;
+#endif
+  return {};
+}
 
 void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
   if (!test::have_cross_compiler()) {
@@ -160,7 +172,7 @@ void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
     return;
   }
   const fs::path dir = scratch("pair");
-  auto pair = test::compile_pair(dir / "build", {.seed = 10, .main_functions = main_functions()});
+  auto pair = test::compile_pair(dir / "build", pair_options(), pair_cache());
   if (!pair) {
     state.SkipWithError(pair.error().c_str());
     return;
