@@ -175,6 +175,8 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     desktop_ = std::make_shared<WindowDesktop>();
   }
   void TearDown() override {
+    write_shots_of_a_failure();
+    shots_.clear();
     lw_.reset();
     if (kept_home_) {
       if (kept_home_->empty()) unsetenv("HOME"); else setenv("HOME", kept_home_->c_str(), 1);
@@ -230,9 +232,16 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     auto image = w().capture();
     EXPECT_TRUE(image) << image.error();
     if (!image) return {};
-    fs::create_directories(TOVEL_TEST_TMP);
-    EXPECT_TRUE(ui::testing::write_png(fmt::format("{}/{}-{}.png", TOVEL_TEST_TMP, name, driver_), *image));
+    shots_.emplace_back(name, *image);
     return *image;
+  }
+  // The shots of a failed test, as PNG files beside the test log: a passing run spends
+  // no time compressing pictures nobody looks at.
+  void write_shots_of_a_failure() {
+    if (!HasFailure() || shots_.empty()) return;
+    fs::create_directories(TOVEL_TEST_TMP);
+    for (const auto& [name, image] : shots_)
+      EXPECT_TRUE(ui::testing::write_png(fmt::format("{}/{}-{}.png", TOVEL_TEST_TMP, name, driver_), image));
   }
   void steps(int n = 4) {
     for (int i = 0; i < n; ++i) w().step(5ms);
@@ -285,6 +294,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   fs::path home_, data_;
   std::shared_ptr<WindowDesktop> desktop_;
   std::unique_ptr<LauncherWindow> lw_;
+  std::vector<std::pair<std::string, ui::Image>> shots_;  // this test's, in order
 };
 
 #define OPEN_OR_SKIP(...)                                                          \
