@@ -125,11 +125,16 @@ class LauncherState : public ::testing::Test {
     const char* env = std::getenv("TOVEL_PROGRAM");
     program_ = env && *env ? env : TOVEL_PROGRAM;
     setenv("TOVEL_TEST_KNOWN_DISCS", (dir_ / "known.txt").c_str(), 1);
+    // The build jobs these tests start are held by their lines, notices and cards, not by
+    // the frames' level: a fast one (the build job's children inherit it) more than halves
+    // a build of both discs (the writer's tests and the Program suite build at the real level).
+    setenv("TOVEL_TEST_ZSTD_LEVEL", "3", 1);
     set_known_gcmn_for_tests({rows_, 2});
     desktop_ = std::make_shared<FakeDesktop>();
   }
   void TearDown() override {
     unsetenv("TOVEL_TEST_KNOWN_DISCS");
+    unsetenv("TOVEL_TEST_ZSTD_LEVEL");
     set_known_gcmn_for_tests({});
   }
 
