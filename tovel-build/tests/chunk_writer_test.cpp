@@ -140,6 +140,9 @@ TEST(ChunkWriter, AnOverlappedBatchsWriteFailureStillNamesTheFile) {
   const auto dir = test::scratch_dir("chunk_writer_late_failure");
   const std::string want = (dir / "chunks.pak.part").string() + ": File too large";
   const auto fill_past_the_limit = [&] {
+    // What is held is the failure's way back, not the frames: the child compresses its
+    // 40 MiB at the fast test level, which was nearly all of this test's time.
+    ::setenv("TOVEL_TEST_ZSTD_LEVEL", "1", 1);
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{65536, 65536};
     ::setrlimit(RLIMIT_FSIZE, &limit);
