@@ -5,7 +5,7 @@
 namespace tovel::battle {
 namespace {
 
-constexpr std::uint32_t kMinusOne = 0xBF800000u;
+constexpr std::uint32_t kFloatMinusOne = 0xBF800000u;
 
 TEST(EnemyStateSpawn, StartsFromTheSpawnValues) {
   const FoeSpawn spawn{.position = {0x44FA0000u, 0, 0x45000000u, ps2f::kOne},
@@ -38,7 +38,7 @@ TEST(EnemyStateSpawn, StartsFromTheSpawnValues) {
   EXPECT_EQ(s.presence, 1);
   EXPECT_EQ(s.presence_frames, 30);
   EXPECT_EQ(s.spawn_tag, 0x1234);
-  EXPECT_EQ(s.spawn_group, (ps2f::Vec4{kMinusOne, kMinusOne, 0, ps2f::kOne}));
+  EXPECT_EQ(s.spawn_group, (ps2f::Vec4{kFloatMinusOne, kFloatMinusOne, 0, ps2f::kOne}));
   EXPECT_EQ(s.spawn_word, 0u);
   EXPECT_EQ(s.spawn_unit, (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
   EXPECT_EQ(s.pre_alarm, ps2f::kOne);

@@ -18,7 +18,7 @@ namespace {
 
 using testkit::f32;
 
-float fl(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 // A 16-bit angle as it comes back from radians: the console truncates, so some lose one.
 std::int16_t kept(std::int32_t angle) { return static_cast<std::int16_t>(radians_to_angle(angle_to_radians(angle))); }
 
@@ -30,10 +30,10 @@ class PlayerWorld final : public BattleWorld {
   std::vector<std::pair<Slot, bool>> volumes;
 
   ps2f::Vec4 near_point(const ps2f::Vec4& p) const override {
-    return {f32(fl(p.x) - fl(player.x)), f32(fl(p.y) - fl(player.y)), p.z, p.w};
+    return {f32(from_bits(p.x) - from_bits(player.x)), f32(from_bits(p.y) - from_bits(player.y)), p.z, p.w};
   }
   ps2f::Vec4 wrap_point(const ps2f::Vec4& o) const override {
-    return {f32(fl(o.x) + fl(player.x)), f32(fl(o.y) + fl(player.y)), o.z, o.w};
+    return {f32(from_bits(o.x) + from_bits(player.x)), f32(from_bits(o.y) + from_bits(player.y)), o.z, o.w};
   }
   void set_volume(Slot slot, HitVolume& volume, bool on) override {
     volumes.emplace_back(slot, on);
@@ -114,17 +114,17 @@ struct EventParty {
     };
   }
   MemberAi& ai(Slot s) { return party_ai.member_ais.at(s); }
-  float facing(Slot s) { return fl(party_ai.follow_ais.at(s).rot.z); }
+  float facing(Slot s) { return from_bits(party_ai.follow_ais.at(s).rot.z); }
 };
 
 // One order of the script, as the tables of cases call it.
 using Order = std::function<bool(evparty::PartyEventCx&)>;
 
 void expect_point(const ps2f::Vec4& p, float x, float y, float z, float w = 1.0f) {
-  EXPECT_NEAR(fl(p.x), x, 1e-3f);
-  EXPECT_NEAR(fl(p.y), y, 1e-3f);
-  EXPECT_NEAR(fl(p.z), z, 1e-3f);
-  EXPECT_NEAR(fl(p.w), w, 1e-6f);
+  EXPECT_NEAR(from_bits(p.x), x, 1e-3f);
+  EXPECT_NEAR(from_bits(p.y), y, 1e-3f);
+  EXPECT_NEAR(from_bits(p.z), z, 1e-3f);
+  EXPECT_NEAR(from_bits(p.w), w, 1e-6f);
 }
 
 TEST(EventParty, WalksAimTheMembersAiAtTheirPointAndMarkTheMovePending) {
@@ -462,8 +462,8 @@ TEST(EventParty, AMemberPlacedAfterAnEventTakesItsMarkerOrStays) {
     p.scene.delist(1);
     auto cx = p.cx();
     EXPECT_TRUE(evparty::place_member(cx, 2, c.marker, c.mode, {f32(10.0f), f32(20.0f), 0, ps2f::kOne}));
-    EXPECT_NEAR(fl(p.scene.at(1).pos.x), c.x, 1e-3f);
-    EXPECT_NEAR(fl(p.scene.at(1).pos.y), c.y, 1e-3f);
+    EXPECT_NEAR(from_bits(p.scene.at(1).pos.x), c.x, 1e-3f);
+    EXPECT_NEAR(from_bits(p.scene.at(1).pos.y), c.y, 1e-3f);
     EXPECT_EQ(p.ai(1).event_heading, c.heading);
     EXPECT_EQ(p.scene.contains(1), c.mode == 5);
   }

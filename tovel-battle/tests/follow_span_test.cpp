@@ -16,7 +16,7 @@ using testkit::f32;
 
 float host(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
-ps2f::Vec4 at(float x, float y, float z) { return {f32(x), f32(y), f32(z), ps2f::kOne}; }
+ps2f::Vec4 span_point(float x, float y, float z) { return {f32(x), f32(y), f32(z), ps2f::kOne}; }
 
 // A field that does not wrap, and one 2000.0 around along x whose near image of a point
 // past 1000.0 lies a lap back.
@@ -34,10 +34,10 @@ TEST(FollowSpan, TheTurnedLengthPointsFromTheStartToTheEnd) {
     const char* name;
     ps2f::Vec4 start, end;
   } kCases[] = {
-      {"level along x", at(0, 0, 0), at(300, 0, 0)},
-      {"level along -y", at(10, 20, 5), at(10, -380, 5)},
-      {"diagonal and falling", at(0, 0, 400), at(300, 300, 0)},
-      {"rising", at(-50, 0, 0), at(250, -200, 600)},
+      {"level along x", span_point(0, 0, 0), span_point(300, 0, 0)},
+      {"level along -y", span_point(10, 20, 5), span_point(10, -380, 5)},
+      {"diagonal and falling", span_point(0, 0, 400), span_point(300, 300, 0)},
+      {"rising", span_point(-50, 0, 0), span_point(250, -200, 600)},
   };
   const Plain world;
   for (const auto& c : kCases) {
@@ -59,9 +59,9 @@ TEST(FollowSpan, TheTurnedLengthPointsFromTheStartToTheEnd) {
 
 TEST(FollowSpan, TheTurnIsTakenBetweenTheImagesButThePointsAreKeptAsGiven) {
   // The end lies 100.0 behind the start across the wrap, not 1900.0 ahead.
-  const ps2f::Vec4 start = at(0, 0, 0), end = at(1900, 0, 0);
+  const ps2f::Vec4 start = span_point(0, 0, 0), end = span_point(1900, 0, 0);
   const follow::SpanPose across = follow::span_pose(Folded{}, 0, start, end, f32(50.0f));
-  const follow::SpanPose image = follow::span_pose(Plain{}, 0, start, at(-100, 0, 0), f32(50.0f));
+  const follow::SpanPose image = follow::span_pose(Plain{}, 0, start, span_point(-100, 0, 0), f32(50.0f));
   EXPECT_EQ(across.turned, image.turned);
   EXPECT_NEAR(host(across.turned.x), -50.0f, 0.01f);
   EXPECT_EQ(across.start, start);
