@@ -29,7 +29,7 @@ bool listed_active(const Scene& scene, std::optional<Slot> slot) {
   return slot && scene.contains(*slot) && scene.at(*slot).state == 0;
 }
 
-bool stands(const Scene& scene, Slot slot) { return scene.contains(slot) && scene.at(slot).state < 2; }
+bool still_standing(const Scene& scene, Slot slot) { return scene.contains(slot) && scene.at(slot).state < 2; }
 
 bool own_mode(const Action& a) { return a.mode == kOwnStart || a.mode == kItemStart; }
 
@@ -300,7 +300,7 @@ std::uint8_t run_action(Action& a, const Tables& tables, Scene& scene, const Mot
   if (a.done != 0) return a.done;
   const SkillRow* row = action_row(tables, a.skill);
   // 2. The actor.
-  if (a.actor && !stands(scene, *a.actor)) {
+  if (a.actor && !still_standing(scene, *a.actor)) {
     if (a.skill == kBasicAttack) clear_skill(scene.at(*a.actor));
     a.actor.reset();
   } else if (a.actor) {

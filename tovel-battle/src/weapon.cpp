@@ -12,7 +12,7 @@
 namespace tovel::battle {
 namespace {
 
-constexpr std::uint32_t kFullTurn = 0x40C90FDBu;
+constexpr std::uint32_t kSweepTurn = 0x40C90FDBu;
 constexpr std::uint32_t kHalfF = 0x3F000000u;
 constexpr std::uint32_t kThreeF = 0x40400000u;
 constexpr std::uint32_t kTwoF = 0x40000000u;
@@ -236,7 +236,7 @@ void run_glow(WeaponTrail& t, TrailCallbacks& cb, std::vector<PrimCommand>& out)
     g.rgb = inner & 0xFFFFFFu;
     g.limits = {g.limits[0], 0, 0x447A0000u, 0x49742400u};
     g.length = g.spread = 0;
-    g.width = g.base.segments > 0 ? ps2f::div(kFullTurn, ps2f::from_i32(g.base.segments)) : 0;
+    g.width = g.base.segments > 0 ? ps2f::div(kSweepTurn, ps2f::from_i32(g.base.segments)) : 0;
     g.phase = g.phase2 = 0;
     g.state = 1;
   }
