@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <bit>
+#include <ostream>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -206,7 +207,17 @@ struct RequestText {
 
 }  // namespace
 
+ModeRequest::ModeRequest(const ModeRequest&) = default;
+ModeRequest::ModeRequest(ModeRequest&&) noexcept = default;
+ModeRequest& ModeRequest::operator=(const ModeRequest&) = default;
+ModeRequest& ModeRequest::operator=(ModeRequest&&) noexcept = default;
+ModeRequest::~ModeRequest() = default;
+bool operator==(const ModeRequest& a, const ModeRequest& b) {
+  return static_cast<const ModeRequestKinds&>(a) == static_cast<const ModeRequestKinds&>(b);
+}
+
 std::string request_text(const ModeRequest& r) { return std::visit(RequestText{}, r); }
+void PrintTo(const ModeRequest& r, std::ostream* os) { *os << request_text(r); }
 
 std::optional<std::filesystem::path> first_boot_path(const std::vector<ModeRequest>& requests) {
   for (const ModeRequest& r : requests)

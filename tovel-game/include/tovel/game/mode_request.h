@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <variant>
@@ -81,8 +82,10 @@ struct GoToArea { std::array<std::int32_t, 3> values{}; TOVEL_EQ(GoToArea); };
 #undef TOVEL_EQ
 }  // namespace request
 
-// In tag order, 0 to 46.
-using ModeRequest = std::variant<
+// In tag order, 0 to 46. Its copies, moves, destruction and comparison visit all 47
+// kinds; they are compiled once in mode_request.cpp rather than in every unit that
+// keeps or passes a list of requests.
+using ModeRequestKinds = std::variant<
     request::Se, request::Boot, request::SeNote, request::Se3d, request::SeLoopOn, request::SeLoopOff,
     request::SoundGameOver, request::TobjSeLoopStart, request::TobjSeLoop, request::DesktopBgm, request::Bgm,
     request::SoundFadeOut, request::BgmStream, request::BgmStreamStop, request::GateMurkSound, request::PgBgm,
@@ -92,6 +95,19 @@ using ModeRequest = std::variant<
     request::MainVolume, request::PortVolume, request::HoldBgm, request::AllSoundOff, request::GameInterrupt,
     request::MovieAudio, request::MovieAudioStop, request::StreamPcm, request::StreamMusic, request::StreamBgm,
     request::ChangeArea, request::ChangeMode, request::ChangeScene, request::GoToArea>;
+struct ModeRequest : ModeRequestKinds {
+  using ModeRequestKinds::ModeRequestKinds;
+  using ModeRequestKinds::operator=;
+  ModeRequest() = default;
+  ModeRequest(const ModeRequest&);
+  ModeRequest(ModeRequest&&) noexcept;
+  ModeRequest& operator=(const ModeRequest&);
+  ModeRequest& operator=(ModeRequest&&) noexcept;
+  ~ModeRequest();
+  friend bool operator==(const ModeRequest&, const ModeRequest&);
+};
+// The test framework's failure lines show a request as the debug log does.
+void PrintTo(const ModeRequest& r, std::ostream* os);
 
 inline std::uint8_t request_tag(const ModeRequest& r) { return std::uint8_t(r.index()); }
 
@@ -117,3 +133,9 @@ std::optional<std::filesystem::path> first_boot_path(const std::vector<ModeReque
 void drain_mode_requests(std::vector<ModeRequest> requests, audio::SoundDriver* driver = nullptr);
 
 }  // namespace tovel
+
+// The number of kinds and each kind by tag, as of the plain variant.
+template <>
+struct std::variant_size<tovel::ModeRequest> : std::variant_size<tovel::ModeRequestKinds> {};
+template <std::size_t N>
+struct std::variant_alternative<N, tovel::ModeRequest> : std::variant_alternative<N, tovel::ModeRequestKinds> {};
