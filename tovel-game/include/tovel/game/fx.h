@@ -23,7 +23,7 @@
 #include "tovel/world/fx.h"
 
 namespace tovel::world {
-struct WorldState;
+class WorldState;
 }
 
 namespace tovel::fx {
