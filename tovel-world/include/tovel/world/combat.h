@@ -147,6 +147,27 @@ struct AlertState {
   friend bool operator==(const AlertState&, const AlertState&) = default;
 };
 
+// An optional variant of a combat event whose copies, moves, destruction and comparison
+// are compiled once, in combat/event.cpp: the visit tables of the battle's note and boss
+// command variants were the heaviest part of every unit that copied or kept an event.
+// Everything else is std::optional's own.
+template <class T>
+struct HeldOptional : std::optional<T> {
+  using std::optional<T>::optional;
+  using std::optional<T>::operator=;
+  HeldOptional() = default;
+  HeldOptional(const std::optional<T>& o);
+  HeldOptional(std::optional<T>&& o) noexcept;
+  HeldOptional(const HeldOptional& o);
+  HeldOptional(HeldOptional&& o) noexcept;
+  HeldOptional& operator=(const HeldOptional& o);
+  HeldOptional& operator=(HeldOptional&& o) noexcept;
+  ~HeldOptional();
+  bool operator==(const HeldOptional& o) const;
+};
+extern template struct HeldOptional<battle::BattleNote>;
+extern template struct HeldOptional<battle::BattleCommand>;
+
 // One record of the combat event list handed to the game's effect host: a tag, then the
 // tag's fields (tag 10: the slot's condition look with its state byte).
 struct CombatEvent {
@@ -165,12 +186,12 @@ struct CombatEvent {
   // Tag 0: the camera preset's eye and target.
   std::array<ps2f::Vec4, 2> points{};
   // Tag 1: the player's note; tag 4: the posted command.
-  std::optional<battle::BattleNote> note;
+  HeldOptional<battle::BattleNote> note;
   std::optional<battle::PostedCommand> command;
   // Tag 3: what an entry routine reported, whole.
   std::optional<battle::EntryEvent> entry;
   // Tag 20: a boss body's command, whole, with the body's slot in `slot`.
-  std::optional<battle::BattleCommand> boss_command;
+  HeldOptional<battle::BattleCommand> boss_command;
   friend bool operator==(const CombatEvent&, const CombatEvent&) = default;
 };
 
