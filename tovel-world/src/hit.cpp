@@ -3,6 +3,7 @@
 // box test per mesh and per triangle comes before any plane arithmetic, and the contacts
 // go into a fixed list of 32 so that no query allocates.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "tovel/world/hit.h"
 
 #include "hit_grid.h"
+#include "hit_sure.h"
 
 namespace tovel::hit {
 namespace {
@@ -20,6 +22,7 @@ namespace {
 constexpr std::uint32_t kRaise = 0x42D20000u;       // 105.0
 constexpr std::uint32_t kDrop = 0x447A0000u;        // 1000.0
 constexpr std::uint32_t kEdgeSlack = 0xBA83126Fu;   // -0.001
+const double kEdgeSlackValue = exact(kEdgeSlack);
 constexpr std::uint32_t kSameNormal = 0x358637BDu;  // 0.000001
 constexpr std::uint32_t kFar = 0x461C4000u;         // 10000.0
 constexpr std::uint64_t kNoTriangle = ~std::uint64_t{0};
@@ -134,6 +137,22 @@ void each_candidate(const HitMesh& mesh, const ps2f::Vec4& lo, const ps2f::Vec4&
   };
   if (mesh.grid)
     if (const auto listed = mesh.grid->candidates(lo, hi, scratch)) {
+      // One cell's list comes with its boxes: the same tests, read from the cell.
+      if (const std::span<const CellBox> boxes = mesh.grid->boxes_of(*listed); !boxes.empty()) {
+        const std::array<std::int32_t, 3> low{ps2f::order_key(lo.x), ps2f::order_key(lo.y), ps2f::order_key(lo.z)};
+        const std::array<std::int32_t, 3> high{ps2f::order_key(hi.x), ps2f::order_key(hi.y), ps2f::order_key(hi.z)};
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+          const CellBox& c = boxes[k];
+          if (!attribute_matches(c.attribute, mask, all_bits)) continue;
+          // box_disjoint on the keys.
+          if (high[0] < c.min[0] || c.max[0] < low[0] || high[1] < c.min[1] || c.max[1] < low[1] ||
+              high[2] < c.min[2] || c.max[2] < low[2])
+            continue;
+          const std::uint32_t i = (*listed)[k];
+          visit(i, tris[i]);
+        }
+        return;
+      }
       for (const std::uint32_t i : *listed) test(i);
       return;
     }
@@ -343,16 +362,32 @@ chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std:
     const ps2f::Vec4 a = to_mesh(mesh, from), b = to_mesh(mesh, to);
     const ps2f::Vec4 lo = lane_min(a, b), hi = lane_max(a, b);
     std::optional<ps2f::Vec4> direction;
+    // The query's points and direction as doubles, for the tests they settle.
+    struct Sides {
+      Host3 a, b, dir;
+    };
+    std::optional<Sides> sides;
     each_candidate(mesh, lo, hi, mask, all_bits, scratch_, [&](std::size_t i, const HitTri& t) {
-      const std::uint32_t s0 = ps2f::add(t.d, dot3(t.normal, a));
-      const std::uint32_t s1 = ps2f::add(t.d, dot3(t.normal, b));
-      // Only a segment from the front side to the back side (or onto the plane) hits.
-      if (negative(s0) || ps2f::lt(0, s1)) return;
+      // Every test below only decides whether the triangle is hit, so their order is free:
+      // the edges come first, since most triangles a segment is tried against lie beside
+      // it, and doubles settle most of them.
       if (!direction) direction = unit_direction(sub3(b, a));
       const ps2f::Vec4& dir = *direction;
+      if (!sides) sides.emplace(Host3(a), Host3(b), Host3(dir));
+      std::array<Sure, 3> edges;
+      for (std::size_t k = 0; k < 3; ++k) {
+        edges[k] = sure_edge_side(Host3(t.edge[k]), sides->dir, sides->a, Host3(t.p[k]), kEdgeSlackValue);
+        if (edges[k] == Sure::Below) return;
+      }
+      const std::uint32_t s0 = ps2f::add(t.d, dot3(t.normal, a));
+      // Only a segment from the front side to the back side (or onto the plane) hits.
+      if (negative(s0)) return;
+      const Sure s1 = sure_plane_side(Host3(t.normal), widened(t.d), sides->b);
+      if (s1 == Sure::Above || (s1 == Sure::Unsure && ps2f::lt(0, ps2f::add(t.d, dot3(t.normal, b))))) return;
       const std::uint32_t den = dot3(t.normal, dir);
       if (is_zero(den)) return;
       for (std::size_t k = 0; k < 3; ++k) {
+        if (edges[k] != Sure::Unsure) continue;
         const std::uint32_t side = dot3(cross3(t.edge[k], dir), sub3(a, t.p[k]));
         if (ps2f::lt(side, kEdgeSlack)) return;
       }

@@ -3,12 +3,12 @@
 // triangle's bounds and for a query's box: when the console's comparison says two ranges
 // meet, their cells meet too, so no triangle the full walk would test is left out.
 #include "hit_grid.h"
+#include "hit_sure.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "tovel/data/ps2f.h"
-#include "tovel/data/shadow.h"
 #include "tovel/world/hit.h"
 
 namespace tovel::hit {
@@ -25,7 +25,7 @@ constexpr std::uint32_t kMaxQueryCells = 64;
 
 // Console floats as doubles, ordered exactly as the console compares them (a zero
 // exponent is a zero, the largest exponent an ordinary power).
-double host_value(std::uint32_t bits) { return shadow::to_double(bits); }
+double host_value(std::uint32_t bits) { return exact(bits); }
 
 std::uint32_t cell_of(double value, double origin, double inverse_cell, std::uint32_t count) {
   const double t = (value - origin) * inverse_cell;
@@ -87,6 +87,14 @@ std::shared_ptr<const TriGrid> TriGrid::make(const std::vector<HitTri>& tris, co
     if (s.c1 < s.c0) continue;
     for (std::uint32_t r = s.r0; r <= s.r1; ++r)
       for (std::uint32_t c = s.c0; c <= s.c1; ++c) grid->items[filled[r * grid->columns + c]++] = static_cast<std::uint32_t>(i);
+  }
+  grid->boxes.reserve(grid->items.size());
+  for (const std::uint32_t i : grid->items) {
+    const HitTri& t = tris[i];
+    using ps2f::order_key;
+    grid->boxes.push_back({t.attribute,
+                           {order_key(t.min_x), order_key(t.min_y), order_key(t.min_z)},
+                           {order_key(t.max_x), order_key(t.max_y), order_key(t.max_z)}});
   }
   return grid;
 }

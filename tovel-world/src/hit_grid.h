@@ -19,11 +19,21 @@ struct Bounds;
 struct HitMesh;
 struct HitTri;
 
+// What a query reads of a triangle before it turns to the plane: its attribute and its
+// bounds, kept beside each cell's triangle numbers so that the triangles a query throws
+// away are never fetched whole. The bounds are kept as the console's order keys
+// (ps2f::order_key), which compare as the values do.
+struct CellBox {
+  std::uint32_t attribute = 0;
+  std::array<std::int32_t, 3> min{}, max{};
+};
+
 struct TriGrid {
   double origin_x = 0, origin_y = 0, inverse_cell = 0;
   std::uint32_t columns = 0, rows = 0;
   std::vector<std::uint32_t> start;  // columns * rows + 1 offsets into `items`
   std::vector<std::uint32_t> items;  // triangle numbers, rising within each cell
+  std::vector<CellBox> boxes;        // the boxes of `items`' triangles, in its order
   std::vector<std::uint32_t> wide;   // triangles too wide for the cells: always candidates
 
   // None for a mesh too small to gain from an index or without finite bounds.
@@ -34,6 +44,12 @@ struct TriGrid {
   // every triangle is as cheap.
   std::optional<std::span<const std::uint32_t>> candidates(const ps2f::Vec4& lo, const ps2f::Vec4& hi,
                                                            std::vector<std::uint32_t>& scratch) const;
+  // The boxes of a list `candidates` gave, when it is one cell's own list; else none.
+  std::span<const CellBox> boxes_of(std::span<const std::uint32_t> listed) const {
+    if (listed.empty() || listed.data() < items.data() || listed.data() >= items.data() + items.size()) return {};
+    return std::span<const CellBox>(boxes).subspan(static_cast<std::size_t>(listed.data() - items.data()),
+                                                   listed.size());
+  }
 };
 
 // A mesh's bounds and its turn into its own space in doubles, to tell that a query's box

@@ -3,6 +3,7 @@
 // the same contacts in the same order, the same nearest hit, the same push.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "float_bits.h"
@@ -114,6 +115,70 @@ TEST(HitQuickPaths, SweepsAnswerAsTheFullWalkDoes) {
   }
   // The fixture is only worth something when most rays find ground.
   EXPECT_GT(hits, 1500);
+}
+
+// The console's own steps for one triangle and one segment, in the order the query first
+// took them: whether the triangle is hit.
+bool console_says_hit(const HitTri& t, const ps2f::Vec4& from, const ps2f::Vec4& to) {
+  using ps2f::add, ps2f::sub, ps2f::mul, ps2f::lt;
+  auto dot = [](const ps2f::Vec4& u, const ps2f::Vec4& v) { return add(add(mul(u.x, v.x), mul(u.y, v.y)), mul(u.z, v.z)); };
+  auto less = [](const ps2f::Vec4& u, const ps2f::Vec4& v) {
+    return ps2f::Vec4{sub(u.x, v.x), sub(u.y, v.y), sub(u.z, v.z), 0};
+  };
+  const ps2f::Vec4 origin{0, 0, 0, 0};
+  const ps2f::Vec4 a = less(from, origin), b = less(to, origin);
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t lo = lt(b[i], a[i]) ? b[i] : a[i], hi = lt(a[i], b[i]) ? b[i] : a[i];
+    const std::uint32_t tmin = i == 0 ? t.min_x : i == 1 ? t.min_y : t.min_z;
+    const std::uint32_t tmax = i == 0 ? t.max_x : i == 1 ? t.max_y : t.max_z;
+    if (lt(hi, tmin) || lt(tmax, lo)) return false;
+  }
+  const std::uint32_t s0 = add(t.d, dot(t.normal, a)), s1 = add(t.d, dot(t.normal, b));
+  if (lt(s0, 0) || lt(0, s1)) return false;
+  const ps2f::Vec4 v = less(b, a);
+  const std::uint32_t k = ps2f::div(ps2f::kOne, ps2f::sqrt(dot(v, v)));
+  const ps2f::Vec4 dir{mul(v.x, k), mul(v.y, k), mul(v.z, k), 0};
+  if (ps2f::detail::exponent(dot(t.normal, dir)) == 0) return false;
+  for (std::size_t e = 0; e < 3; ++e) {
+    const ps2f::Vec4& g = t.edge[e];
+    const ps2f::Vec4 c{sub(mul(g.y, dir.z), mul(g.z, dir.y)), sub(mul(g.z, dir.x), mul(g.x, dir.z)),
+                       sub(mul(g.x, dir.y), mul(g.y, dir.x)), 0};
+    if (lt(dot(c, less(a, t.p[e])), bits(-0.001f))) return false;
+  }
+  return true;
+}
+
+TEST(HitQuickPaths, SegmentsMeetATriangleExactlyWhenTheConsoleSaysSo) {
+  // Points on and just off the edges and corners, straight down and slanted, at every
+  // scale from a flush-to-zero crumb to values past the console's reach.
+  std::mt19937 rng(0xED6E);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), along(0.0f, 1.0f);
+  std::uniform_int_distribution<int> scale_exp(-40, 64), off_exp(-30, 2), pick(0, 5);
+  int hits = 0, misses = 0;
+  for (int n = 0; n < 30000; ++n) {
+    const float scale = std::ldexp(1.0f, n % 7 == 0 ? scale_exp(rng) : 8);
+    std::array<float, 9> v{};
+    for (float& c : v) c = unit(rng) * scale;
+    if (n % 3 == 0) v[2] = v[5] = v[8] = unit(rng) * scale;  // a flat one
+    const HitTri t = tri(Tri{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}, 0x10000);
+    // A point on an edge (or a corner), nudged off it by a little.
+    const int e = pick(rng) % 3;
+    const float w = pick(rng) == 0 ? 0.0f : along(rng);
+    const std::size_t i = static_cast<std::size_t>(e) * 3, j = static_cast<std::size_t>((e + 1) % 3) * 3;
+    const float nudge = std::ldexp(unit(rng), off_exp(rng)) * scale * 0.01f;
+    const float x = v[i] + w * (v[j] - v[i]) + nudge, y = v[i + 1] + w * (v[j + 1] - v[i + 1]) - nudge;
+    const float zc = (v[2] + v[5] + v[8]) / 3.0f, h = scale * (pick(rng) == 0 ? 0.25f : 4.0f);
+    const float tilt = pick(rng) < 2 ? unit(rng) * scale * 0.1f : 0.0f;
+    const ps2f::Vec4 from = pt(x - tilt, y + tilt, zc + h), to = pt(x + tilt, y - tilt, zc - h);
+    HitSet set = HitSet::make_plain(0, {HitMesh::make({t}, 1, 0)});
+    set.sweep(from, to, 0xFFFFFFFFu, false);
+    const bool expected = console_says_hit(t, from, to);
+    ASSERT_EQ(set.hit_total() != 0, expected) << "case " << n;
+    (expected ? hits : misses) += 1;
+  }
+  // Both answers must be common for the table to mean anything.
+  EXPECT_GT(hits, 5000);
+  EXPECT_GT(misses, 5000);
 }
 
 TEST(HitQuickPaths, SpherePushesAnswerAsTheFullWalkDoes) {
