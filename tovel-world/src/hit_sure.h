@@ -53,12 +53,12 @@ inline constexpr double kSureLimit = 0x1p30;   // every factor below it: no step
   return Sure::Unsure;
 }
 
-[[gnu::always_inline]] inline double abs(double x) { return x < 0 ? -x : x; }
+[[gnu::always_inline]] inline double size_of(double x) { return x < 0 ? -x : x; }
 
 // The largest magnitude of the three lanes.
 [[gnu::always_inline]] inline double widest(const Host3& u) {
-  const double m = abs(u[0]) > abs(u[1]) ? abs(u[0]) : abs(u[1]);
-  return abs(u[2]) > m ? abs(u[2]) : m;
+  const double m = size_of(u[0]) > size_of(u[1]) ? size_of(u[0]) : size_of(u[1]);
+  return size_of(u[2]) > m ? size_of(u[2]) : m;
 }
 
 // dot3(cross3(edge, dir), sub3(a, p)) against the threshold, its steps as the console takes
@@ -71,20 +71,20 @@ inline constexpr double kSureLimit = 0x1p30;   // every factor below it: no step
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3, k = (i + 2) % 3;
     const double c = edge[j] * dir[k] - edge[k] * dir[j];
-    const double cm = abs(edge[j] * dir[k]) + abs(edge[k] * dir[j]);
+    const double cm = size_of(edge[j] * dir[k]) + size_of(edge[k] * dir[j]);
     value += c * (a[i] - p[i]);
-    magnitude += cm * (abs(a[i]) + abs(p[i]));
+    magnitude += cm * (size_of(a[i]) + size_of(p[i]));
   }
   return sure_against(value, magnitude, threshold);
 }
 
 // add(d, dot3(normal, b)) against zero.
 [[gnu::always_inline]] inline Sure sure_plane_side(const Host3& normal, double d, const Host3& b) {
-  if (!(widest(normal) < kSureLimit && widest(b) < kSureLimit && abs(d) < kSureLimit)) return Sure::Unsure;
-  double value = d, magnitude = abs(d);
+  if (!(widest(normal) < kSureLimit && widest(b) < kSureLimit && size_of(d) < kSureLimit)) return Sure::Unsure;
+  double value = d, magnitude = size_of(d);
   for (int i = 0; i < 3; ++i) {
     value += normal[i] * b[i];
-    magnitude += abs(normal[i] * b[i]);
+    magnitude += size_of(normal[i] * b[i]);
   }
   return sure_against(value, magnitude, 0.0);
 }
