@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include "container_builder.h"
@@ -36,8 +35,16 @@ Bytes note_bytes(std::uint32_t number, std::string_view text) { return TableByte
 
 Volume vol(unsigned i) { return Volume::from_index(i); }
 
+// The text as a death test's pattern that matches it literally: each of the pattern's
+// operators gets a backslash.
 std::string escaped(std::string_view text) {
-  return std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  constexpr std::string_view kOperators = ".^$|()[]{}*+?\\";
+  std::string out;
+  for (const char c : text) {
+    if (kOperators.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 // A store over its own scratch source tree, so cells never leak between cases.

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -197,16 +196,29 @@ std::vector<std::uint8_t> with_moved_symbols(std::vector<std::uint8_t> elf, cons
   return elf;
 }
 
+// The first name in "x += MainVarN" followed by `after`, or nothing. A plain scan: a
+// regular expression's machinery costs this batch seconds of compile time.
+std::string added_name(const std::string& source, std::string_view after) {
+  constexpr std::string_view kLead = "x += ";
+  constexpr std::string_view kName = "MainVar";
+  for (std::size_t at = source.find(kLead); at != std::string::npos; at = source.find(kLead, at + 1)) {
+    const std::size_t name = at + kLead.size();
+    if (source.compare(name, kName.size(), kName) != 0) continue;
+    std::size_t end = name + kName.size();
+    while (end < source.size() && source[end] >= '0' && source[end] <= '9') ++end;
+    if (end == name + kName.size() || source.compare(end, after.size(), after) != 0) continue;
+    return source.substr(name, end - name);
+  }
+  return {};
+}
+
 // Names the code uses: a word added in whole, and a text read at an index.
 std::pair<std::string, std::string> used_globals() {
   std::ifstream in(test::pair_dir() / "build" / "main.c");
   std::stringstream text;
   text << in.rdbuf();
   const std::string source = text.str();
-  std::smatch word, string;
-  std::regex_search(source, word, std::regex(R"(x \+= (MainVar\d+);)"));
-  std::regex_search(source, string, std::regex(R"(x \+= (MainVar\d+)\[b % )"));
-  return {word[1], string[1]};
+  return {added_name(source, ";"), added_name(source, "[b % ")};
 }
 
 TEST(CarryPair, TheCodeWinsOverANameWhereTheCodeBuildsItElsewhere) {
