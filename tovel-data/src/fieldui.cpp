@@ -4,6 +4,12 @@
 
 #include "group_record.h"
 
+namespace tovel::fieldui {
+
+TOVEL_RECORD_APART_DEFINE(FieldUi)
+
+}  // namespace tovel::fieldui
+
 namespace tovel::store {
 
 const FieldUi& fieldui(Volume volume) { return instance().group<FieldUi>(volume, Group::FieldUi, &FieldUi::read); }

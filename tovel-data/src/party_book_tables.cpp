@@ -4,6 +4,12 @@
 
 #include "group_record.h"
 
+namespace tovel {
+
+TOVEL_RECORD_APART_DEFINE(Book)
+
+}  // namespace tovel
+
 namespace tovel::store {
 
 const PartyChat& party_chat(Volume volume) {

@@ -77,7 +77,7 @@ TOVEL_STORE_RECORD(BookMsg, TOVEL_BOOK_MSG_MEMBERS);
   X(std::vector<std::int32_t>, limits_1) X(std::vector<std::int32_t>, limits_2) X(std::vector<std::int32_t>, limits_3)        \
   X(std::vector<std::int32_t>, limits_4) X(std::vector<std::int32_t>, limits_5) X(std::vector<std::int32_t>, limits_6)        \
   X(std::vector<std::int32_t>, limits_7) X(std::vector<std::int32_t>, limits_8)                                              
-TOVEL_STORE_RECORD(Book, TOVEL_BOOK_MEMBERS);
+TOVEL_STORE_RECORD_WITH(Book, TOVEL_BOOK_MEMBERS, TOVEL_RECORD_APART(Book));
 
 namespace store {
 

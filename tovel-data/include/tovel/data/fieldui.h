@@ -237,7 +237,7 @@ using MsgRecords = std::vector<std::optional<qrEvMsgData>>;
   X(std::string_view, murk_bar)                                \
   X(Texts, drain_warn)                                         \
   X(Pages, drain_evolution)
-TOVEL_STORE_RECORD(FieldUi, TOVEL_FIELDUI_MEMBERS);
+TOVEL_STORE_RECORD_WITH(FieldUi, TOVEL_FIELDUI_MEMBERS, TOVEL_RECORD_APART(FieldUi));
 
 }  // namespace fieldui
 

@@ -191,3 +191,21 @@ std::vector<std::pair<std::string, std::string>> record_members() {
   }
 
 }  // namespace tovel::store
+
+// A large record's constructors, copies, moves and destructor, declared in its struct and
+// made once in its group's source: inline, every unit that makes or copies one compiled
+// them again, a hundred members at a time.
+#define TOVEL_RECORD_APART(Type)                \
+  Type();                                       \
+  Type(const Type&);                            \
+  Type(Type&&) noexcept;                        \
+  Type& operator=(const Type&);                 \
+  Type& operator=(Type&&) noexcept;             \
+  ~Type();
+#define TOVEL_RECORD_APART_DEFINE(Type)                   \
+  Type::Type() = default;                                 \
+  Type::Type(const Type&) = default;                      \
+  Type::Type(Type&&) noexcept = default;                  \
+  Type& Type::operator=(const Type&) = default;           \
+  Type& Type::operator=(Type&&) noexcept = default;       \
+  Type::~Type() = default;
