@@ -15,6 +15,13 @@
 
 namespace tovel::fieldui {
 
+PersonalData::PersonalData() = default;
+PersonalData::PersonalData(const PersonalData&) = default;
+PersonalData::PersonalData(PersonalData&&) noexcept = default;
+PersonalData& PersonalData::operator=(const PersonalData&) = default;
+PersonalData& PersonalData::operator=(PersonalData&&) noexcept = default;
+PersonalData::~PersonalData() = default;
+
 namespace {
 
 constexpr log::Target kPersonalLog{"tovel_fieldui::personal"};

@@ -234,6 +234,15 @@ struct PersonalData {
   std::array<std::uint32_t, 5> panel_flash{};
   std::array<std::int32_t, 3> gate_colours{};
   std::int32_t volume = 0;  // 0 for the first volume; the menus test "a later volume" on it
+
+  // Made once in personal.cpp: inline, every unit that builds or copies the record compiled
+  // its hundred members again.
+  PersonalData();
+  PersonalData(const PersonalData&);
+  PersonalData(PersonalData&&) noexcept;
+  PersonalData& operator=(const PersonalData&);
+  PersonalData& operator=(PersonalData&&) noexcept;
+  ~PersonalData();
 };
 
 // The table groups the set-up reads, for one volume.
