@@ -4,6 +4,13 @@
 
 namespace tovel::battle::item {
 
+ItemStep::ItemStep(const ItemStep&) = default;
+ItemStep::ItemStep(ItemStep&&) noexcept = default;
+ItemStep& ItemStep::operator=(const ItemStep&) = default;
+ItemStep& ItemStep::operator=(ItemStep&&) noexcept = default;
+ItemStep::~ItemStep() = default;
+bool operator==(const ItemStep& a, const ItemStep& b) { return a.kind == b.kind; }
+
 namespace {
 
 // The effect kinds item use asks for.

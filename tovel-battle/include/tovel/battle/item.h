@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -131,8 +133,20 @@ struct ItemStep {
                             step::WaitBook, step::Pause>;
   Kind kind;
 
+  // Made from any one step, as `ItemStep{step::Se{92}}`; the copies, moves and the
+  // comparison walk all 39 kinds, so item.cpp builds them once.
+  ItemStep() = default;
+  template <typename T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, ItemStep> && std::is_constructible_v<Kind, T &&>)
+  ItemStep(T&& step) : kind(std::forward<T>(step)) {}  // NOLINT(google-explicit-constructor)
+  ItemStep(const ItemStep&);
+  ItemStep(ItemStep&&) noexcept;
+  ItemStep& operator=(const ItemStep&);
+  ItemStep& operator=(ItemStep&&) noexcept;
+  ~ItemStep();
+
   std::size_t tag() const { return kind.index(); }
-  bool operator==(const ItemStep&) const = default;
+  friend bool operator==(const ItemStep&, const ItemStep&);
 };
 static_assert(std::variant_size_v<ItemStep::Kind> == 39);
 
