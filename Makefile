@@ -48,11 +48,17 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 # drawing thread per core and hands each frame across to them: with two test jobs on two
 # cores that costs about three times the CPU of drawing in the test's own thread (GameRoad:
 # 154 to 46 CPU-seconds), for the same pictures.
+# LeakSanitizer does not follow the calls that hand out the GPU driver's thread-local blocks:
+# its record of them could hold a bogus range that crashed its scan after a passing test. It
+# still scans each thread's own thread-local storage, and takes what the dynamic loader
+# allocated (those blocks among them) as reachable. Leaving thread-local storage out of its
+# roots instead made it report the loader's records at every exit, and look each up in the
+# program's debug information to find it suppressed: a fifth of a short drawing process.
 test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=ON
 	cmake --build $(TEST) -j $(JOBS)
-	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0:use_tls=0 \
+	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # Every library is built with the fuzzer's coverage and the sanitizers, so the targets see
