@@ -30,15 +30,18 @@ run: deps
 # Line tables are enough for the sanitizers' stack traces and compile much faster than
 # full debug information; -Og keeps the code quick enough for the tests while the
 # sanitized build compiles about a quarter faster than at -O1. The compiler cache is
-# shared between clones of the tree. LeakSanitizer leaves thread-local storage out of its
-# roots: the sanitizer's record of the dynamic TLS that the GPU driver's libraries take can
-# hold a bogus range, depending on how the process is laid out, and its scan then crashes
-# after a passing test. Thread-local objects of the main thread are destroyed before the
-# check runs anyway. A failed test runs once more; one that fails twice fails the run, and
-# a retried one is still shown with its output. The compiler cache keeps the libraries'
-# objects made with their precompiled header (standard library and fmt, included first)
-# only when it may overlook a #define or __TIME__ the header hides from its hash; no
-# source reads the build's time.
+# shared between clones of the tree. LeakSanitizer does not follow the calls that hand out
+# the dynamic thread-local blocks of the GPU driver's libraries: its record of them can
+# hold a bogus range, depending on how the process is laid out, and its scan then crashed
+# after a passing test. It still scans each thread's own thread-local storage, and takes
+# what the dynamic loader allocated (those blocks among them) as reachable. Leaving
+# thread-local storage out of its roots instead made it report the loader's records at
+# every exit and look each up in the program's debug information to find it suppressed: a
+# fifth of a short drawing process. A failed test runs once more; one that fails twice
+# fails the run, and a retried one is still shown with its output. The compiler cache
+# keeps the libraries' objects made with their precompiled header (standard library and
+# fmt, included first) only when it may overlook a #define or __TIME__ the header hides
+# from its hash; no source reads the build's time.
 TEST_FLAGS := -Og -g1
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -48,12 +51,6 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 # drawing thread per core and hands each frame across to them: with two test jobs on two
 # cores that costs about three times the CPU of drawing in the test's own thread (GameRoad:
 # 154 to 46 CPU-seconds), for the same pictures.
-# LeakSanitizer does not follow the calls that hand out the GPU driver's thread-local blocks:
-# its record of them could hold a bogus range that crashed its scan after a passing test. It
-# still scans each thread's own thread-local storage, and takes what the dynamic loader
-# allocated (those blocks among them) as reachable. Leaving thread-local storage out of its
-# roots instead made it report the loader's records at every exit, and look each up in the
-# program's debug information to find it suppressed: a fifth of a short drawing process.
 test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=ON
