@@ -337,7 +337,9 @@ int run_capture(GameRun& game, const GameArgs& in) {
     {
       const std::uint32_t before = scenes.scenes();
       const auto took = SceneTally::Clock::now() - frame_began;
-      if (auto ended = scenes.frame(scene, mode_state_hash(mode, status), work, took)) say(*ended);
+      const SaveData* save = mode.save_in_place();
+      const ByteView save_bytes = save ? save->bytes() : ByteView{};
+      if (auto ended = scenes.frame(scene, status, save ? &save_bytes : nullptr, work, took)) say(*ended);
       scene_pictures.frame(renderer, scene, scenes.scenes() != before);
     }
 

@@ -17,15 +17,38 @@ std::string scene_of_status(std::string_view status) {
   return std::string(status.substr(0, cut));
 }
 
-std::uint64_t mode_state_hash(const Mode& mode, std::string_view status) {
+std::uint64_t state_hash(std::string_view status, const ByteView* save) {
   const std::uint64_t h = fnv1a64(ByteView(reinterpret_cast<const std::uint8_t*>(status.data()), status.size()));
   // Folded in after the line, so a mode without a save block keeps the line's digest.
-  if (const SaveData* save = mode.save_in_place()) return fnv1a64(save->bytes(), h);
-  return h;
+  return save ? fnv1a64(*save, h) : h;
+}
+
+std::uint64_t mode_state_hash(const Mode& mode, std::string_view status) {
+  const SaveData* save = mode.save_in_place();
+  const ByteView bytes = save ? save->bytes() : ByteView{};
+  return state_hash(status, save ? &bytes : nullptr);
 }
 
 std::optional<std::string> SceneTally::frame(const std::string& scene, std::uint64_t state, Clock::duration work,
                                              Clock::duration frame) {
+  std::optional<std::string> ended = count(scene, work, frame);
+  kept_ = false;
+  state_ = state;
+  return ended;
+}
+
+std::optional<std::string> SceneTally::frame(const std::string& scene, std::string_view status, const ByteView* save,
+                                             Clock::duration work, Clock::duration frame) {
+  std::optional<std::string> ended = count(scene, work, frame);
+  // assign() keeps the storage of the frame before: no allocation once the first is made.
+  kept_ = true;
+  kept_status_.assign(status);
+  kept_save_ = save != nullptr;
+  if (save) kept_bytes_.assign(save->begin(), save->end());
+  return ended;
+}
+
+std::optional<std::string> SceneTally::count(const std::string& scene, Clock::duration work, Clock::duration frame) {
   std::optional<std::string> ended;
   if (frames_ == 0 || scene != scene_) {
     if (frames_ > 0) ended = line();
@@ -37,7 +60,6 @@ std::optional<std::string> SceneTally::frame(const std::string& scene, std::uint
   ++frames_;
   work_ += work;
   total_ += frame;
-  state_ = state;
   return ended;
 }
 
@@ -52,8 +74,10 @@ std::string SceneTally::line() const {
   using Seconds = std::chrono::duration<double>;
   const double total = Seconds(total_).count(), work = Seconds(work_).count();
   const double fps = total > 0 ? frames_ / total : 0.0;
+  const ByteView save(kept_bytes_.data(), kept_bytes_.size());
+  const std::uint64_t state = kept_ ? state_hash(kept_status_, kept_save_ ? &save : nullptr) : state_;
   return fmt::format("scene {}: {} frames, {:.0f} frames a second, {:.0f} us of game work a frame, state {:016x}\n",
-                     scene_, frames_, fps, work * 1e6 / frames_, state_);
+                     scene_, frames_, fps, work * 1e6 / frames_, state);
 }
 
 }  // namespace tovel

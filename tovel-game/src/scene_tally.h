@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tovel/data/error.h"
 #include "tovel/game/mode.h"
 
 namespace tovel {
@@ -20,6 +22,8 @@ std::string scene_of_status(std::string_view status);
 // 64-bit FNV-1a of the mode's status line (`status`, as the caller just read it) and,
 // when the mode holds one, its save block.
 std::uint64_t mode_state_hash(const Mode& mode, std::string_view status);
+// The same digest of a status line and, when there is one, a save block.
+std::uint64_t state_hash(std::string_view status, const ByteView* save);
 
 class SceneTally {
  public:
@@ -30,6 +34,11 @@ class SceneTally {
   // the scene that ended before this frame, when this frame began another.
   std::optional<std::string> frame(const std::string& scene, std::uint64_t state, Clock::duration work,
                                    Clock::duration frame);
+  // The same, the state given as the frame's status line and save block (none when the
+  // mode holds none): they are copied into storage kept from frame to frame and digested
+  // only when the scene's line is written, as only a scene's last frame shows in it.
+  std::optional<std::string> frame(const std::string& scene, std::string_view status, const ByteView* save,
+                                   Clock::duration work, Clock::duration frame);
   // The line of the scene still running at the end of the run, if any frame ran.
   std::optional<std::string> finish();
   // How many scenes began so far (the one running counted).
@@ -37,10 +46,15 @@ class SceneTally {
 
  private:
   std::string line() const;
+  std::optional<std::string> count(const std::string& scene, Clock::duration work, Clock::duration frame);
 
   std::string scene_;
   std::uint32_t frames_ = 0, scenes_ = 0;
   std::uint64_t state_ = 0;
+  // The last frame's status and save block while `kept_`, in place of `state_`.
+  bool kept_ = false, kept_save_ = false;
+  std::string kept_status_;
+  std::vector<std::uint8_t> kept_bytes_;
   Clock::duration work_{}, total_{};
 };
 

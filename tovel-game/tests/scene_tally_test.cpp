@@ -1,8 +1,11 @@
 // The capture loop's scene lines: which scene a status line names, and one line per
 // scene with its frames and the digest of its last frame.
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "scene_tally.h"
@@ -48,6 +51,35 @@ TEST(SceneTally, EachSceneEndsInOneLineWithItsFramesAndLastState) {
   // A scene met again after another counts anew.
   EXPECT_FALSE(t.frame("title", 9, 1us, 1us));
   EXPECT_EQ(t.scenes(), 3u);
+}
+
+// A frame's state given as its status line and save block shows in the line as the digest
+// of the scene's last frame, as the block stood when that frame was counted.
+TEST(SceneTally, AKeptStatusAndSaveBlockGiveTheLastFramesDigest) {
+  SceneTally t;
+  std::vector<std::uint8_t> block(64, 1);
+  const ByteView view(block);
+  EXPECT_FALSE(t.frame("title", "title - frame 1", &view, 1us, 2us));
+  block[3] = 9;
+  const std::uint64_t second = state_hash("title - frame 2", &view);
+  EXPECT_FALSE(t.frame("title", "title - frame 2", &view, 1us, 2us));
+  block[5] = 7;  // after the scene's last frame was counted
+  EXPECT_NE(state_hash("title - frame 2", &view), second);
+  const auto ended = t.frame("desktop", "desktop - frame 1", nullptr, 1us, 2us);
+  ASSERT_TRUE(ended);
+  EXPECT_NE(ended->find(fmt::format("state {:016x}\n", second)), std::string::npos) << *ended;
+  // Without a block the digest is the status line's alone.
+  EXPECT_NE(state_hash("desktop - frame 1", nullptr), state_hash("desktop - frame 1", &view));
+  const auto last = t.finish();
+  ASSERT_TRUE(last);
+  EXPECT_NE(last->find(fmt::format("state {:016x}\n", state_hash("desktop - frame 1", nullptr))), std::string::npos)
+      << *last;
+  // A digest given as a number stands for the frame it is given with.
+  EXPECT_FALSE(t.frame("title", "title - frame 1", &view, 1us, 1us));
+  EXPECT_FALSE(t.frame("title", 5, 1us, 1us));
+  const auto numbered = t.finish();
+  ASSERT_TRUE(numbered);
+  EXPECT_NE(numbered->find("state 0000000000000005\n"), std::string::npos) << *numbered;
 }
 
 }  // namespace
