@@ -196,10 +196,22 @@ endfunction()
 # libraries', which keep their checks. A test reading past what a library handed it still
 # stops on ASan's heap, stack and global red zones. An inline library function that a
 # test unit instantiates may be the unchecked copy the linker keeps.
+#
+# Nor do they carry line tables there: those were a tenth of what a test batch cost to
+# compile, and a sanitizer's report still names every function of a test, while the
+# libraries' frames, where the faults are looked for, keep their files and lines (a failed
+# assertion gives its own). TOVEL_TEST_LINES=ON keeps them, to step through a test.
+option(TOVEL_TEST_LINES "Line tables for the tests' and benchmarks' own code in a sanitized build" OFF)
 function(tovel_test_checks target)
   if(TOVEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined
                                              -fno-sanitize-address-use-after-scope)
+    tovel_test_lines(${target})
+  endif()
+endfunction()
+function(tovel_test_lines target)
+  if(NOT TOVEL_TEST_LINES)
+    target_compile_options(${target} PRIVATE -g0)
   endif()
 endfunction()
 
@@ -313,6 +325,7 @@ endfunction()
 function(tovel_bench_checks target)
   if(TOVEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    tovel_test_lines(${target})
   endif()
 endfunction()
 
