@@ -122,6 +122,15 @@ void put(std::string& out, const T& v) {
 
 }  // namespace
 
+BattleCommand::BattleCommand(const BattleCommand&) = default;
+BattleCommand::BattleCommand(BattleCommand&&) noexcept = default;
+BattleCommand& BattleCommand::operator=(const BattleCommand&) = default;
+BattleCommand& BattleCommand::operator=(BattleCommand&&) noexcept = default;
+BattleCommand::~BattleCommand() = default;
+bool operator==(const BattleCommand& a, const BattleCommand& b) {
+  return static_cast<const BattleCommandKinds&>(a) == static_cast<const BattleCommandKinds&>(b);
+}
+
 std::string_view command_name(std::size_t kind) { return kind < kNames.size() ? kNames[kind] : "?"; }
 
 std::string describe(const BattleCommand& c) {

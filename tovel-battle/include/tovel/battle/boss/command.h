@@ -361,7 +361,10 @@ struct Kind52 {
 
 }  // namespace cmd
 
-using BattleCommand =
+// In kind order, 0 to 52. Its copies, moves, destruction and comparison visit all 53
+// kinds; command.cpp compiles them once rather than every unit that queues, keeps or
+// compares a command.
+using BattleCommandKinds =
     std::variant<cmd::Kind0, cmd::Kind1, cmd::CameraSnapshot, cmd::CueAt, cmd::Cue, cmd::CueAtByte, cmd::Kind6,
                  cmd::ObjectSpawned, cmd::Kind8, cmd::DefeatState, cmd::Kind10, cmd::Kind11, cmd::Kind12,
                  cmd::TintStart, cmd::TintEnd, cmd::Kind15, cmd::SkillStarted, cmd::Kind17, cmd::HitSpark,
@@ -371,9 +374,20 @@ using BattleCommand =
                  cmd::AnimLayer, cmd::Kind39, cmd::Kind40, cmd::Kind41, cmd::Kind42, cmd::Kind43, cmd::Kind44,
                  cmd::Kind45, cmd::Kind46, cmd::Kind47, cmd::Kind48, cmd::Kind49, cmd::Kind50, cmd::Kind51,
                  cmd::Kind52>;
+struct BattleCommand : BattleCommandKinds {
+  using BattleCommandKinds::BattleCommandKinds;
+  using BattleCommandKinds::operator=;
+  BattleCommand() = default;
+  BattleCommand(const BattleCommand&);
+  BattleCommand(BattleCommand&&) noexcept;
+  BattleCommand& operator=(const BattleCommand&);
+  BattleCommand& operator=(BattleCommand&&) noexcept;
+  ~BattleCommand();
+  friend bool operator==(const BattleCommand&, const BattleCommand&);
+};
 using Commands = std::vector<BattleCommand>;
 
-inline constexpr std::size_t kCommandKinds = std::variant_size_v<BattleCommand>;
+inline constexpr std::size_t kCommandKinds = std::variant_size_v<BattleCommandKinds>;
 static_assert(kCommandKinds == 53);
 
 constexpr std::uint8_t command_kind(const BattleCommand& c) { return static_cast<std::uint8_t>(c.index()); }
@@ -388,6 +402,13 @@ cmd::EffectStart effect_start(std::uint32_t kind, std::span<const std::uint8_t> 
                               std::span<const std::uint8_t> extra, std::size_t alignment);
 
 }  // namespace tovel::battle
+
+// The number of kinds and each kind by number, as of the plain variant.
+template <>
+struct std::variant_size<tovel::battle::BattleCommand> : std::variant_size<tovel::battle::BattleCommandKinds> {};
+template <std::size_t N>
+struct std::variant_alternative<N, tovel::battle::BattleCommand>
+    : std::variant_alternative<N, tovel::battle::BattleCommandKinds> {};
 
 // The command vector (its copies, moves and growth) is compiled once, in command.cpp:
 // its variant's visit tables are the heaviest part of every unit that includes this.
