@@ -23,12 +23,6 @@ std::uint64_t state_hash(std::string_view status, const ByteView* save) {
   return save ? fnv1a64(*save, h) : h;
 }
 
-std::uint64_t mode_state_hash(const Mode& mode, std::string_view status) {
-  const SaveData* save = mode.save_in_place();
-  const ByteView bytes = save ? save->bytes() : ByteView{};
-  return state_hash(status, save ? &bytes : nullptr);
-}
-
 std::optional<std::string> SceneTally::frame(const std::string& scene, std::uint64_t state, Clock::duration work,
                                              Clock::duration frame) {
   std::optional<std::string> ended = count(scene, work, frame);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tovel/data/error.h"
-#include "tovel/game/mode.h"
 
 namespace tovel {
 
@@ -19,10 +18,8 @@ namespace tovel {
 // set-up window folded into the desktop; anything else up to its first " - ".
 std::string scene_of_status(std::string_view status);
 
-// 64-bit FNV-1a of the mode's status line (`status`, as the caller just read it) and,
-// when the mode holds one, its save block.
-std::uint64_t mode_state_hash(const Mode& mode, std::string_view status);
-// The same digest of a status line and, when there is one, a save block.
+// 64-bit FNV-1a of a mode's status line and, when the mode holds one, its save block
+// folded in after it.
 std::uint64_t state_hash(std::string_view status, const ByteView* save);
 
 class SceneTally {
