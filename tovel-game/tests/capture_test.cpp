@@ -157,7 +157,10 @@ class GameRunTest : public ::testing::Test {
     stranger.file("DATA/DATA.BIN", archive);
     ok_ = ok_ && stranger.write(dir_ / "stranger.iso").has_value();
   }
-  static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
+  static void TearDownTestSuite() {
+    set_known_gcmn_for_tests({});
+    test::forget_manifest_finders();
+  }
 
   static bool make_disc(const std::string& name, const Bytes& data_bin, bool with_data) {
     test::IsoTree tree;

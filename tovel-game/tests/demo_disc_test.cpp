@@ -42,7 +42,7 @@ TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
   TOVEL_NEED_TOOL("pngcheck");
   TOVEL_NEED_TOOL("webpinfo");
   const fs::path dir = test::scratch_dir("demo_disc");
-  test::use_manifest_finders(dir);
+  const test::ManifestFindersIn finders(dir);
   const fs::path image = dir / "demo.iso";
   ASSERT_TRUE(test::write_demo_disc(image).has_value());
 

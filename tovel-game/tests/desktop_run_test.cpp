@@ -77,6 +77,7 @@ class DesktopRun : public ::testing::Test {
     }
     ready_ = true;
   }
+  static void TearDownTestSuite() { test::forget_manifest_finders(); }
 
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");

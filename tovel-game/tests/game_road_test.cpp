@@ -17,8 +17,11 @@
 #include "folder_snapshot.h"
 #include "frame_hash.h"
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "picture.h"
+#include "scoped_state.h"
 #include "tovel/data/datadir.h"
+#include "tovel/gen/source.h"
 
 namespace tovel {
 // Named, as the batch it compiles in has files with names of their own like these.
@@ -59,6 +62,11 @@ class GameRoad : public ::testing::Test {
     // The root is set once per process; a suite that ran before keeps its own otherwise.
     DataDir::clear_root_for_tests();
     DataDir::set_root(dir_ / "data");
+    // The game makes and reads its tables from the volume it starts, as its own process
+    // would, whatever discs and canned answers the suites before it played here.
+    test::fresh_store_for_tests();
+    test::forget_manifest_finders();
+    source::forget_thread_caches();
     if (!test::tool_available("xorriso")) return;
     ok_ = test::write_demo_volume(dir_ / "volume1.iso").has_value();
   }

@@ -51,6 +51,7 @@ class LooseModeRun : public ::testing::Test {
                        home_.string(), (home_ / "known.txt").string());
     ready_ = true;
   }
+  static void TearDownTestSuite() { test::forget_manifest_finders(); }
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");
     ASSERT_TRUE(ready_) << "the program or its disc is not ready: " << why_;

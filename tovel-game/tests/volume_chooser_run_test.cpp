@@ -106,6 +106,7 @@ class VolumeChooserRun : public ::testing::Test {
     build_ = home_ / "tovel-quodle-data" / "game";
     ready_ = true;
   }
+  static void TearDownTestSuite() { test::forget_manifest_finders(); }
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");
     TOVEL_NEED_TOOL("ffmpeg");

@@ -87,7 +87,10 @@ class WindowRun : public ::testing::Test {
                    .build(),
                "font.iso");
   }
-  static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
+  static void TearDownTestSuite() {
+    set_known_gcmn_for_tests({});
+    test::forget_manifest_finders();
+  }
 
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");

@@ -34,7 +34,7 @@ TEST(WindowSound, TheQuitPromptsCursorStepIsHeardAndNothingBeforeIt) {
 
   // The disc; its port data is made by the program's first, headless run, and then its
   // sound table is replaced by one that names the sine's bank.
-  test::use_manifest_finders(home);
+  const test::ManifestFindersIn finders(home);
   const Volume v = Volume::from_index(0);
   std::ofstream(home / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
   const test::AudioFixture sound = test::audio_fixture();

@@ -12,6 +12,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/volume.h"
 #include "tovel/gen/elf.h"
+#include "tovel/gen/source.h"
 #include "tovel/gen/syms.h"
 #include "tovel/gen/volume.h"
 #include "tovel/gen/xfer.h"
@@ -34,6 +35,7 @@ struct Font {
 constexpr Font kFonts[] = {{"ef12x20", 13440}, {"ef8x16", 7168}};
 
 thread_local std::map<std::string, std::shared_ptr<const RelocIndex>> reloc_indexes;
+[[maybe_unused]] const bool kForgettableRelocIndexes = source::keep_forgettable([] { reloc_indexes.clear(); });
 
 // The section index of the ELF symbol a relocation names; 0 for an index outside the
 // table (or a file without one).

@@ -11,6 +11,7 @@
 
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
+#include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::dtype {
@@ -380,6 +381,7 @@ struct ThreadTypes {
   std::map<std::string, std::shared_ptr<const RowStructDef>, std::less<>> defs;
 };
 thread_local ThreadTypes t_types;
+[[maybe_unused]] const bool kForgettableTypes = source::keep_forgettable([] { t_types = {}; });
 
 std::expected<std::shared_ptr<const RowStructDef>, std::string> Converter::struct_def(
     std::uint32_t index, std::optional<std::string> requested, const std::vector<const Override*>& overrides,

@@ -31,6 +31,7 @@ Producers& producers() {
 }
 
 thread_local std::unordered_map<std::uint8_t, AddressMap> kept_maps;
+[[maybe_unused]] const bool kForgettableKeptMaps = source::keep_forgettable([] { kept_maps.clear(); });
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "tovel/gen/locate.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/readers.h"
+#include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
 #include "tovel/gen/seams.h"
 #include "tovel/gen/talk_readers.h"
@@ -47,6 +48,8 @@ std::expected<Value, std::string> group_value(std::string_view group, std::strin
 
 std::expected<std::vector<Table>, std::string> table_map(const ProgramHandle& h) {
   thread_local std::map<std::uint8_t, std::vector<Table>> built;
+  static const bool forgettable = source::keep_forgettable([] { built.clear(); });
+  (void)forgettable;
   if (auto it = built.find(h.volume); it != built.end()) return it->second;
   auto words = seam::find_or_say(kTalkTableSeam, "the talk table map", h.volume);
   if (!words) return std::unexpected(words.error());

@@ -10,6 +10,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/volume.h"
 #include "tovel/gen/locate.h"
+#include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::locate {
@@ -39,6 +40,7 @@ struct KeyHash {
 };
 
 thread_local std::unordered_map<Key, layout::GroupValues, KeyHash> read_groups;
+[[maybe_unused]] const bool kForgettableReadGroups = source::keep_forgettable([] { read_groups.clear(); });
 
 using Result = std::expected<Value, std::string>;
 

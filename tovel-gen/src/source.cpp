@@ -35,6 +35,12 @@ struct CarriedState {
 };
 thread_local CarriedState carried_state;
 
+std::vector<void (*)()>& forgetters() {
+  static std::vector<void (*)()> all;
+  return all;
+}
+std::mutex forgetters_mutex;
+
 // A disc path that stays inside the developer folder: no root, no "..".
 bool stays_inside(const std::filesystem::path& p) {
   if (p.empty() || p.has_root_path()) return false;
@@ -84,6 +90,22 @@ std::expected<std::vector<std::uint8_t>, std::string> read_executable(Volume vol
   auto bytes = read_file(folder / inside);
   if (!bytes) return std::unexpected(fmt::format("no disc registered for {}, and {}", volume.short_title(), bytes.error()));
   return bytes;
+}
+
+bool keep_forgettable(void (*forget)()) {
+  std::lock_guard lock(forgetters_mutex);
+  forgetters().push_back(forget);
+  return true;
+}
+
+void forget_thread_caches() {
+  std::vector<void (*)()> all;
+  {
+    std::lock_guard lock(forgetters_mutex);
+    all = forgetters();
+  }
+  for (auto forget : all) forget();
+  carried_state.kept.clear();
 }
 
 void set_carried_list(CarriedListFn make) {

@@ -23,6 +23,7 @@ struct Entry {
 
 using Key = std::pair<std::uint8_t, std::string>;
 thread_local std::map<Key, Entry> programs;
+[[maybe_unused]] const bool kForgettablePrograms = source::keep_forgettable([] { programs.clear(); });
 
 std::string upper(std::string_view text) {
   std::string out(text);

@@ -12,6 +12,7 @@
 #include "tovel/data/volume.h"
 #include "tovel/gen/codescan.h"
 #include "tovel/gen/elf.h"
+#include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
 #include "tovel/gen/xfer.h"
 
@@ -20,6 +21,7 @@ namespace tovel::xfer {
 namespace {
 
 thread_local std::map<std::pair<std::uint8_t, std::string>, std::shared_ptr<const ProgramCode>> codes;
+[[maybe_unused]] const bool kForgettableCodes = source::keep_forgettable([] { codes.clear(); });
 
 constexpr std::uint32_t kUnconditionalB = 0x1000;  // beq zero, zero, upper half
 

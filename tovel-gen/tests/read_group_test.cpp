@@ -9,6 +9,7 @@
 #include "tovel/gen/desktop_readers.h"
 #include "tovel/gen/readers.h"
 #include "tovel/gen/locate.h"
+#include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
 #include "value_builders.h"
 
@@ -113,6 +114,31 @@ TEST(ReadGroup, LocatesEachFieldAsDeclared) {
       }
       EXPECT_EQ(asked, c.asks);
     }
+  }).join();
+}
+
+// A thread's read groups and programs stay what was read first until the thread forgets
+// them: then the programs in force at the next read are read.
+TEST(ReadGroup, ForgettingTheThreadsCachesReadsTheProgramsInForceNext) {
+  std::thread([] {
+    const Volume first = Volume::from_index(0);
+    const Group g{.name = "g", .fields = {pair_at(kReadGroupBase)}};
+    insert_tiny(0, {1, 9, 3, 4, 5, 6, 7, 8});
+    locate::forget_read_groups();
+    auto got = locate::read_group(g, first);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ((**got)[0], L({I(1), I(9)}));
+    insert_tiny(0, {2, 8, 3, 4, 5, 6, 7, 8});
+    got = locate::read_group(g, first);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ((**got)[0], L({I(1), I(9)})) << "kept";
+
+    source::forget_thread_caches();
+    EXPECT_FALSE(locate::read_group(g, first)) << "the inserted programs are forgotten too, and no disc is registered";
+    insert_tiny(0, {2, 8, 3, 4, 5, 6, 7, 8});
+    got = locate::read_group(g, first);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ((**got)[0], L({I(2), I(8)}));
   }).join();
 }
 

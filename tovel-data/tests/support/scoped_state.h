@@ -43,6 +43,15 @@ class ByteSourceScope {
   ByteSourceScope& operator=(const ByteSourceScope&) = delete;
 };
 
+// The store as a process that just started has it, for a suite that runs the game in
+// this process as its own program would: no disc registered, no group read yet and no
+// known-disc rows set by the suites before it.
+inline void fresh_store_for_tests() {
+  for (const Volume v : Volume::all()) store::set_disc(v, std::nullopt);
+  store::instance().forget_groups_for_tests();
+  set_known_gcmn_for_tests({});
+}
+
 // An environment variable as it is now, put back at the end whatever the scope set it to.
 class EnvScope {
  public:

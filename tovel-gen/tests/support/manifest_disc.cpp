@@ -1128,7 +1128,9 @@ void install_manifest_finders() {
 
 ManifestFinders::ManifestFinders() { install_manifest_finders(); }
 
-ManifestFinders::~ManifestFinders() {
+namespace {
+
+void uninstall_manifest_finders() {
   std::set<std::string> names = {std::string(sinit::kMailTablesSeam), std::string(sinit::kMailTablesParodySeam)};
   const std::string text = manifest_finders();
   std::string_view all = text;
@@ -1139,6 +1141,15 @@ ManifestFinders::~ManifestFinders() {
     if (!name.empty() && !name.starts_with('#')) names.emplace(name);
   }
   for (const std::string& name : names) seam::install(name, nullptr);
+}
+
+}  // namespace
+
+ManifestFinders::~ManifestFinders() { uninstall_manifest_finders(); }
+
+void forget_manifest_finders() {
+  uninstall_manifest_finders();
+  unsetenv("TOVEL_TEST_FINDERS");
 }
 
 void use_manifest_finders(const std::filesystem::path& folder) {

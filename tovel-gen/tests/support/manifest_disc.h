@@ -91,5 +91,17 @@ class ManifestFinders {
 // in the programs it starts: install_manifest_finders, and the canned answers in
 // `folder`/finders.txt named by TOVEL_TEST_FINDERS.
 void use_manifest_finders(const std::filesystem::path& folder);
+// Every seam install_manifest_finders answers back to its default, and TOVEL_TEST_FINDERS
+// unset: what a suite that plays a disc's own programs in this process starts from,
+// whichever suites used the synthetic discs' answers before it.
+void forget_manifest_finders();
+// use_manifest_finders for a scope, forget_manifest_finders at its end.
+class ManifestFindersIn {
+ public:
+  explicit ManifestFindersIn(const std::filesystem::path& folder) { use_manifest_finders(folder); }
+  ~ManifestFindersIn() { forget_manifest_finders(); }
+  ManifestFindersIn(const ManifestFindersIn&) = delete;
+  ManifestFindersIn& operator=(const ManifestFindersIn&) = delete;
+};
 
 }  // namespace tovel::test

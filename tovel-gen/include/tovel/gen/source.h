@@ -38,4 +38,13 @@ std::expected<std::optional<std::string>, std::string> carried_names(Volume volu
 // Whether this thread is making the volume's carried list right now.
 bool making_carried_names(Volume volume);
 
+// What the generators keep on a thread by volume (programs, read groups, seam answers,
+// carried lists) is made once for the discs and answers in force. A caller that plays
+// other discs or answers for the same volumes in one process (a test program run whole)
+// empties the calling thread's first.
+void forget_thread_caches();
+// Adds a cache to those: `forget` empties the calling thread's copy. Returns true, for a
+// static that registers it once.
+bool keep_forgettable(void (*forget)());
+
 }  // namespace tovel::source
