@@ -25,8 +25,7 @@ std::expected<std::array<std::uint32_t, N>, std::string> answer(const ProgramHan
   if (h.volume == 0) return std::unexpected(std::string(none));
   // The scan runs once per volume; later fields reuse its record.
   thread_local std::map<std::pair<std::string, std::uint8_t>, std::array<std::uint32_t, N>> cache;
-  static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
-  (void)forgettable;
+  [[maybe_unused]] static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
   const auto key = std::pair{std::string(seam), h.volume};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   auto words = seam::find_or_say(seam, what, h.volume);

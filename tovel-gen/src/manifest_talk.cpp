@@ -48,8 +48,7 @@ std::expected<Value, std::string> group_value(std::string_view group, std::strin
 
 std::expected<std::vector<Table>, std::string> table_map(const ProgramHandle& h) {
   thread_local std::map<std::uint8_t, std::vector<Table>> built;
-  static const bool forgettable = source::keep_forgettable([] { built.clear(); });
-  (void)forgettable;
+  [[maybe_unused]] static const bool forgettable = source::keep_forgettable([] { built.clear(); });
   if (auto it = built.find(h.volume); it != built.end()) return it->second;
   auto words = seam::find_or_say(kTalkTableSeam, "the talk table map", h.volume);
   if (!words) return std::unexpected(words.error());

@@ -75,8 +75,7 @@ std::expected<std::array<std::uint32_t, 64>, std::string> run_save_messages(cons
 
 std::expected<std::array<std::uint32_t, 64>, std::string> save_messages(std::uint8_t volume) {
   thread_local std::map<std::uint8_t, std::array<std::uint32_t, 64>> cache;
-  static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
-  (void)forgettable;
+  [[maybe_unused]] static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
   if (auto it = cache.find(volume); it != cache.end()) return it->second;
   auto program = volume::program(volume);
   if (!program) return std::unexpected(program.error());
@@ -87,8 +86,7 @@ std::expected<std::array<std::uint32_t, 64>, std::string> save_messages(std::uin
 
 std::expected<std::shared_ptr<const eemu::Machine>, std::string> mail_machine(std::uint8_t volume, bool parody) {
   thread_local std::map<std::pair<std::uint8_t, bool>, std::shared_ptr<const eemu::Machine>> cache;
-  static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
-  (void)forgettable;
+  [[maybe_unused]] static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
   const auto key = std::pair{volume, parody};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   auto program = volume::program(volume, "desktop");
@@ -104,8 +102,7 @@ std::expected<std::shared_ptr<const eemu::Machine>, std::string> mail_machine(st
 
 std::expected<std::shared_ptr<const MailTables>, std::string> mail_tables(std::uint8_t volume, bool parody) {
   thread_local std::map<std::pair<std::uint8_t, bool>, std::shared_ptr<const MailTables>> cache;
-  static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
-  (void)forgettable;
+  [[maybe_unused]] static const bool forgettable = source::keep_forgettable([] { cache.clear(); });
   const auto key = std::pair{volume, parody};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (auto ran = mail_machine(volume, parody); !ran) return std::unexpected(ran.error());
