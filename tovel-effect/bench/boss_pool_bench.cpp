@@ -1,6 +1,7 @@
 // The boss effect pool's frame with 200 live entries: eight volleys of twelve shots,
 // a thunder bolt, four magic balls and a hell pillar run by the boss code's updates,
-// sixteen of the battle's objects mirrored, and magic-square lights for the rest. The
+// sixteen of the battle's objects mirrored, eight boss parts drawn by their data each
+// frame, and magic-square lights for the rest. The
 // pool's own step and the mirroring must stay under 0.5 ms of one core. Measured in the
 // same run, the peer: one `Effects::update` over 200 live elements.
 #include <benchmark/benchmark.h>
@@ -71,8 +72,21 @@ void BM_BossPoolFrame(benchmark::State& state) {
     snapshot.objects.emplace_back(base + 3, zb::HellPillar{});
     snapshot.anchors.push_back({2, std::uint8_t(k), 0, point(float(k), 0, 0)});
   }
-  while (std::count_if(pool.entries.begin(), pool.entries.end(), [](const auto& e) { return e.payload; }) <
-         std::ptrdiff_t(kEntries))
+  // The parts take a fresh command each frame, so each is drawn every frame.
+  std::vector<effect::boss::BossMotion*> commands;
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    (void)effect::boss::request(pool, cx, tables, {10, {k % 3, 600 + k, 1}});
+    effect::boss::BossMotion c = effect::boss::BossMotion::make({});
+    c.state = effect::boss::command_type::kAnimate;
+    c.position = point(float(k), 0, 0);
+    snapshot.objects.emplace_back(600 + k, c);
+  }
+  for (auto& [id, o] : snapshot.objects)
+    if (auto* c = std::get_if<effect::boss::BossMotion>(&o)) commands.push_back(c);
+  const auto live = [&pool] {
+    return std::count_if(pool.entries.begin(), pool.entries.end(), [](const auto& e) { return e.payload.has_value(); });
+  };
+  while (live() < std::ptrdiff_t(kEntries))
     (void)effect::boss::start_light(pool, point(0, 0, 0), 0, 1 << 30, 1);
 
   double pool_ns = 0, peer_ns = 0;
@@ -84,6 +98,7 @@ void BM_BossPoolFrame(benchmark::State& state) {
       (void)effect::debris::start_boss(world.elements, cx, point(0, 0, 0), {0, 0, 0, ps2f::kOne}, bits(10.0f),
                                        ps2f::kOne, 10);
     elements = live_elements(world);
+    for (effect::boss::BossMotion* c : commands) ++c->progress;
     pool_ns += time_ns([&] {
       world.start_boss(host);
       effect::EffectCx c = world.context(host);
@@ -98,8 +113,7 @@ void BM_BossPoolFrame(benchmark::State& state) {
   state.counters["pool_us"] = pool_ns / double(frames) * 1e-3;
   state.counters["update_us"] = peer_ns / double(frames) * 1e-3;
   state.counters["ratio"] = pool_ns / peer_ns;
-  state.counters["entries"] = double(
-      std::count_if(pool.entries.begin(), pool.entries.end(), [](const auto& e) { return e.payload.has_value(); }));
+  state.counters["entries"] = double(live());
   state.counters["elements"] = double(elements);
 }
 BENCHMARK(BM_BossPoolFrame)->UseManualTime()->Iterations(600);

@@ -1,10 +1,14 @@
 // Mirroring the battle's boss objects: anchors by variant, the later of two keys, entries
-// freed when their objects go while request-made ones stay, and each final-boss object
-// drawn by its own kind's draw.
+// freed when their objects go while request-made ones stay, each final-boss object drawn
+// by its own kind's draw, parts moved by their data, and the snapshot's explosions.
 #include "tovel/effect/boss/mirror.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "particle_fixture.h"
+#include "qrs_builder.h"
 #include "task_fixture.h"
 #include "tovel/effect/boss/requests.h"
 #include "tovel/effect/context.h"
@@ -146,7 +150,7 @@ TEST(BossMirror, RandomRequestsAndSnapshotsKeepThePoolInBounds) {
       BossSnapshot s;
       for (std::uint32_t k = next() % 4; k > 0; --k) {
         const std::uint32_t id = next() % 12;
-        switch (next() % 6) {
+        switch (next() % 7) {
           case 0: s.objects.emplace_back(id, zb::Volley{{{point(1, 2, 3)}}}); break;
           case 1: s.objects.emplace_back(id, zb::Thunder{{}, std::int32_t(next() % 400), 3, 1, 1, 0, next() % 3, {}});
             break;
@@ -156,6 +160,14 @@ TEST(BossMirror, RandomRequestsAndSnapshotsKeepThePoolInBounds) {
             battle::BossSimulation sim{std::uint8_t(next() % 3), {}, {}, std::uint8_t(next() % 2)};
             for (std::uint32_t e = next() % 3; e > 0; --e) sim.elements.push_back({1, 2, 3, ps2f::kOne});
             s.objects.emplace_back(id, std::move(sim));
+            break;
+          }
+          case 5: {
+            BossMotion c = BossMotion::make({});
+            c.state = next() % 5;
+            c.progress = next() % 4;
+            c.position = point(1, 2, 3);
+            s.objects.emplace_back(id, c);
             break;
           }
           default: s.objects.emplace_back(id, PendingObject{std::uint8_t(next() % 7)}); break;
@@ -228,6 +240,112 @@ TEST(BossMirror, ASimulationWhoseElementsChangeGetsANewMirrorInTheSameFrame) {
   EXPECT_TRUE(lights(rig.pool).empty());  // no element, no light
   rig.mirror({});
   EXPECT_EQ(rig.pool.entries[0].kind(), fx_kind::kFree);  // no bosses: the mirror goes
+}
+
+}  // namespace
+}  // namespace tovel::effect::boss
+
+namespace tovel::effect::boss {
+namespace {
+
+BossMotion command(std::uint32_t type, std::uint32_t frame, const ps2f::Vec4& at) {
+  BossMotion c = BossMotion::make({});
+  c.state = type;
+  c.progress = frame;
+  c.position = at;
+  c.rotation = point(0, 0, 1);
+  return c;
+}
+
+std::size_t parts_of(const BossFxPool& pool, std::uint32_t id) {
+  return std::size_t(std::ranges::count_if(pool.entries, [&](const BossFx& e) {
+    return e.kind() == fx_kind::kPart && e.object_id() == id;
+  }));
+}
+
+// Request 10 makes a part the battle's part data drives: it replaces the part of its id,
+// each listed command draws it once and one that ends its generators bursts it; when its
+// data is no longer listed it goes with its node points, while a flying part stays.
+TEST(BossMirror, APartMovesByItsDataBurstsWhenItEndsAndGoesWithIt) {
+  MirrorRig rig;
+  for (const std::uint32_t r : {part_row(0), burst_row(0), burst_row(5)})
+    rig.world.files.boss_generators.rows[r] = rig.world.files.particle_tables.generators.at(0);
+  ASSERT_EQ(rig.ask(10, {0, 42, 1}), 0);
+  ASSERT_EQ(rig.ask(10, {0, 42, 1}), 0);  // the first of id 42 made way for it
+  EXPECT_EQ(parts_of(rig.pool, 42), 1u);
+  std::vector<std::uint32_t> flight{2, 1};
+  for (int k = 0; k < 4; ++k)
+    for (const std::uint32_t w : {bits(float(10 * k)), 0u, 0u, ps2f::kOne}) flight.push_back(w);
+  ASSERT_EQ(rig.ask(11, flight), 1);
+  const std::int32_t node = std::get<fx::Part>(*rig.pool.entries[0].payload).body.node;
+  EXPECT_EQ(node, std::int32_t(0x80000000u));
+  const std::size_t started = rig.world.particles.live.size();
+
+  struct Frame {
+    const char* name;
+    BossObject data;
+    std::size_t draws;      // clump and posed draws this frame
+    std::size_t generators;  // live generators after it
+  } kFrames[] = {
+      {"a draw command", command(command_type::kAnimate, 1, point(5, 6, 7)), 1, started},
+      {"the same frame again", command(command_type::kAnimate, 1, point(5, 6, 7)), 0, started},
+      {"the end of its generators", command(command_type::kDrawAndEnd, 2, point(5, 6, 7)), 0, started + 3},
+      {"no data this frame", PendingObject{0}, 0, started + 3},
+  };
+  for (const Frame& f : kFrames) {
+    SCOPED_TRACE(f.name);
+    rig.world.element_draws.clear();
+    BossSnapshot s;
+    s.objects = {{42, f.data}};
+    rig.mirror(s);
+    EXPECT_EQ(rig.world.element_draws.size(), f.draws);
+    EXPECT_EQ(rig.world.particles.live.size(), f.generators);
+    if (std::holds_alternative<BossMotion>(f.data)) {
+      ASSERT_NE(rig.anchor(std::uint32_t(node)), nullptr);
+      EXPECT_EQ(*rig.anchor(std::uint32_t(node)), point(5, 6, 7));
+      EXPECT_EQ(*rig.anchor(std::uint32_t(node + 1)), point(0, 0, 1));
+    }
+  }
+  // The part listed with no data went, its node points with it; the flight stays.
+  EXPECT_EQ(parts_of(rig.pool, 42), 0u);
+  EXPECT_EQ(rig.anchor(std::uint32_t(node)), nullptr);
+  EXPECT_EQ(rig.anchor(std::uint32_t(node + 1)), nullptr);
+  EXPECT_EQ(rig.pool.entries[1].kind(), fx_kind::kPart);
+  rig.mirror({});
+  EXPECT_EQ(rig.pool.entries[1].kind(), fx_kind::kPart);
+}
+
+// "xeffect" with the explosion's clump: a snapshot's explosions are drawn at their
+// matrices, each on the frame it is listed.
+TEST(BossMirror, ASnapshotsExplosionsAreDrawnWhereTheyStand) {
+  test::QrsBuilder q("xeffect");
+  q.object("_");
+  std::vector<test::QrsModelPart> square;
+  test::both_sides(square, {{{0, 0, 0}, {60, 0, 0}, {0, 0, 60}, {60, 0, 60}}});
+  (void)test::meshed(q, "OBJ_ex31exp1", std::move(square));
+  const test::EffectGroup g = test::effect_group({"PARTICLE.QRS", "XEFFECT.QRS"});
+  auto made = Effects::make(
+      g.tables(), *test::effect_archive({{"particle.qrs", test::particle_qrs()}, {"xeffect.qrs", q.build()}}), 0);
+  ASSERT_TRUE(made.has_value());
+  test::TaskHost host;
+  BossFxPool pool;
+  BossSnapshot s;
+  ExplosionPiece a, b;
+  a.matrix.rows[3] = point(1, 2, 3);
+  b.matrix.rows[3] = point(4, 5, 6);
+  b.scale = {bits(2.0f), bits(2.0f), bits(2.0f), ps2f::kOne};
+  s.explosions = {a, b};
+  EffectCx cx = made->context(host);
+  start_2(pool, made->elements, cx, made->files.boss_generators, s);
+  ASSERT_EQ(made->element_draws.size(), 2u);
+  const auto& first = std::get<ClumpDraw>(made->element_draws[0]);
+  const auto& second = std::get<ClumpDraw>(made->element_draws[1]);
+  EXPECT_EQ(first.matrix.rows[3], point(1, 2, 3));
+  EXPECT_EQ(second.matrix.rows[3], point(4, 5, 6));
+  EXPECT_EQ(second.matrix.rows[0].x, bits(2.0f));
+  made->element_draws.clear();
+  start_2(pool, made->elements, cx, made->files.boss_generators, {});
+  EXPECT_TRUE(made->element_draws.empty());
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(BossPool, RequestsThatNameNothingStartNothing) {
   } kCases[] = {
       {"a magic square of type 3", {1, {3, 0, 0, 0, ps2f::kOne}}},
       {"a boss simulation, whose records are not in", {6, {}}},
-      {"a boss part, whose records are not in", {10, {0, 7, 4}}},
+      {"a body object, whose build is described nowhere", {22, {0, 7, 4}}},
       {"a kind past the table", {40, {}}},
   };
   for (const Case& c : kCases) {

@@ -1,15 +1,18 @@
 // One frame of the boss pool's own entries: a model without its object, the lights'
 // refresh, a ring that starts at once and gives its anchors back, the ice block's
-// flashes and break, the death's rising smoke and the flash's growing remains.
+// flashes and break, the death's rising smoke, the flash's growing remains and a flying
+// part.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "task_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/boss/pool.h"
 #include "tovel/effect/boss/requests.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/elemdraw.h"
 #include "tovel/effect/files.h"
 
 namespace tovel::effect::boss {
@@ -206,6 +209,64 @@ TEST(BossSteps, TheWorldsStartsReachItsPool) {
   EXPECT_TRUE(rig.world.extra_draws.empty());  // the second list starts each frame empty
   EXPECT_EQ(std::get<fx::Death>(*rig.world.boss_fx.entries[0].payload).state, 2);
   EXPECT_EQ(std::get<fx::Death>(*rig.world.boss_fx.entries[1].payload).state, 2);
+}
+
+}  // namespace
+}  // namespace tovel::effect::boss
+
+namespace tovel::effect::boss {
+namespace {
+
+std::vector<std::uint32_t> flight_request(std::uint8_t kind) {
+  std::vector<std::uint32_t> words{kind, 1};
+  for (const float x : {0.0f, 10.0f, 20.0f, 30.0f})
+    for (const std::uint32_t w : {bits(x), 0u, 0u, ps2f::kOne}) words.push_back(w);
+  return words;
+}
+
+// Request 11 makes a part that flies its own path (id -1): the pool steps it until the
+// flight ends, sounding its launch and arrival, and frees it the frame after.
+TEST(BossSteps, AFlyingPartRequestFliesItsPathAndGoesTheFrameAfterItsEnd) {
+  StepRig rig;
+  EffectCx cx = rig.cx();
+  ASSERT_EQ(request(rig.pool, cx, rig.world.files.boss_generators, {11, flight_request(2)}), 0);
+  const BossFx& e = rig.pool.entries[0];
+  ASSERT_EQ(e.kind(), fx_kind::kPart);
+  EXPECT_EQ(e.object_id(), std::uint32_t(-1));
+  EXPECT_EQ(std::get<fx::Part>(*e.payload).body.node, std::int32_t(0x80000000u));
+  int ended = 0;
+  for (int f = 1; f <= 120 && ended == 0; ++f) {
+    rig.frame();
+    if (e.alive == 0) ended = f;
+  }
+  EXPECT_EQ(ended, 77 + 20);  // as long as the part's own flight
+  std::set<std::uint32_t> sounds;
+  for (const HostRequest& r : rig.host.requests)
+    if (r.tag() == tag::kSoundAtWith) sounds.insert(r.words[5]);
+  EXPECT_EQ(sounds, (std::set<std::uint32_t>{57, 35}));
+  rig.frame();
+  EXPECT_EQ(e.kind(), fx_kind::kFree);
+  // The fixture's burst clip ended as it showed, so nothing was handed on.
+  EXPECT_EQ(std::ranges::count_if(rig.pool.entries, [](const BossFx& x) { return x.payload.has_value(); }), 0);
+}
+
+// A part whose flight ends while its clip still plays hands the clip to a model entry at
+// the flight's end, drawn at the size the part drew it.
+TEST(BossSteps, APartEndingMidClipHandsTheClipOn) {
+  StepRig rig;
+  EffectCx cx = rig.cx();
+  ASSERT_EQ(request(rig.pool, cx, rig.world.files.boss_generators, {11, flight_request(2)}), 0);
+  for (int f = 1; f < 77 + 20; ++f) rig.frame();
+  ASSERT_EQ(rig.pool.entries[0].alive, 1);
+  auto& part = std::get<fx::Part>(*rig.pool.entries[0].payload).body;
+  part.shape = part_shape::Anim{posed_object(rig.world.files, "particle", "ANM_x603")};  // a looping clip
+  rig.frame();
+  EXPECT_EQ(rig.pool.entries[0].alive, 0);
+  ASSERT_EQ(rig.pool.entries[1].kind(), fx_kind::kModel);
+  const auto& m = std::get<fx::Model>(*rig.pool.entries[1].payload);
+  EXPECT_TRUE(m.pose.has_value());
+  EXPECT_EQ(m.position, part.motion->position);
+  EXPECT_EQ(ps2f::mul(bits(5.0f), m.scale), bits(4.0f));
 }
 
 }  // namespace

@@ -21,13 +21,14 @@ bool in(std::span<const std::uint8_t> kinds, std::uint8_t k) { return std::range
 }  // namespace
 
 std::optional<std::uint8_t> mirrored_object_kind(std::uint8_t entry_kind) {
-  if (entry_kind >= fx_kind::kVolley && entry_kind <= fx_kind::kHell) return std::uint8_t(entry_kind - 8);
+  if (entry_kind >= fx_kind::kPart && entry_kind <= fx_kind::kHell) return std::uint8_t(entry_kind - 8);
   return std::nullopt;
 }
 
 std::uint8_t object_kind(const BossObject& o) {
   if (const auto* p = std::get_if<PendingObject>(&o)) return p->kind;
   if (std::holds_alternative<battle::BossSimulation>(o)) return 6;
+  if (std::holds_alternative<BossMotion>(o)) return 0;
   return std::uint8_t(o.index());  // the final boss's four are kinds 1 to 4
 }
 
@@ -38,9 +39,13 @@ void reap_mirrors(BossFxPool& pool, Elements& elements, std::span<const std::pai
     if (!in(kinds, k) || e.own()) continue;
     const auto object = mirrored_object_kind(k);
     if (object && listed(objects, *object, *e.object_id())) continue;
-    // A volley's shots take their keys with them.
+    // A volley's shots and a part's node points take their keys with them.
     if (const auto* v = std::get_if<zenthra::VolleyFx>(&*e.payload))
       for (std::size_t i = 0; i < v->trails.size(); ++i) elements.anchors.erase(std::int32_t(v->shot_key(i)));
+    if (const auto* p = std::get_if<fx::Part>(&*e.payload)) {
+      elements.anchors.erase(p->body.node);
+      elements.anchors.erase(p->body.node + 1);
+    }
     e.payload.reset();
   }
 }
@@ -99,15 +104,35 @@ void mirror_simulations(BossFxPool& pool, std::span<const std::pair<std::uint32_
   }
 }
 
+void step_parts(BossFxPool& pool, Elements& elements, EffectCx& cx,
+                std::span<const std::pair<std::uint32_t, BossObject>> objects) {
+  for (const auto& [id, o] : objects) {
+    const auto* data = std::get_if<BossMotion>(&o);
+    if (!data) continue;
+    const auto it = std::ranges::find_if(pool.entries, [&](const BossFx& e) {
+      const auto* p = e.payload ? std::get_if<fx::Part>(&*e.payload) : nullptr;
+      return p && !p->own && p->id == id;
+    });
+    if (it == pool.entries.end()) continue;
+    BossEffectPart& part = std::get<fx::Part>(*it->payload).body;
+    if (step_part(part, elements, cx, *data)) start_part(part, elements, cx, data->position);
+  }
+}
+
 void start_2(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerators& tables,
              const BossSnapshot& snapshot) {
   mirror_simulations(pool, snapshot.objects);
+  // A part whose data is no longer listed goes; the others take this frame's command.
+  static constexpr std::uint8_t kParts[] = {fx_kind::kPart};
+  reap_mirrors(pool, elements, snapshot.objects, kParts);
+  step_parts(pool, elements, cx, snapshot.objects);
   // The anchors, in order: of two with one key the later stands.
   for (const BossAnchor& a : snapshot.anchors)
     if (const auto key = zenthra::anchor_key(a.variant, a.index, a.value))
       elements.anchors[std::int32_t(*key)] = a.position;
   static constexpr std::uint8_t kFinalBoss[] = {fx_kind::kVolley, fx_kind::kThunder, fx_kind::kBall, fx_kind::kHell};
   step_mirrors(pool, elements, cx, tables, snapshot.objects, kFinalBoss);
+  for (const ExplosionPiece& piece : snapshot.explosions) explosion_sprite_and_clump(cx, piece);
 }
 
 }  // namespace tovel::effect::boss

@@ -211,4 +211,13 @@ void start_part(BossEffectPart& part, Elements& pool, EffectCx& cx, const ps2f::
   }
 }
 
+OwnPartStep step_own_part(BossEffectPart& part, Elements& pool, EffectCx& cx) {
+  if (!part.motion) return {};
+  const FrameResult r = step_frame(part, pool, cx);
+  OwnPartStep out{r.go_on != 0, std::nullopt, part.motion->position};
+  if (!out.alive)
+    if (auto* a = std::get_if<part_shape::Anim>(&part.shape); a && a->pose) out.model = std::move(a->pose);
+  return out;
+}
+
 }  // namespace tovel::effect::boss

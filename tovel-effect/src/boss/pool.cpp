@@ -16,7 +16,7 @@ std::uint8_t BossFx::kind() const {
                                             fx_kind::kEnergyRing,   fx_kind::kGrowingModel, fx_kind::kIceBlock,
                                             fx_kind::kDeath,        fx_kind::kFlashBurst, fx_kind::kVolley,
                                             fx_kind::kThunder,      fx_kind::kBall,     fx_kind::kHell,
-                                            fx_kind::kSimulation};
+                                            fx_kind::kSimulation,   fx_kind::kPart};
   return kKinds[payload->index()];
 }
 

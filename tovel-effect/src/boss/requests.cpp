@@ -1,5 +1,5 @@
 // Boss effect requests: the eruption's hit, the magic squares and their lights, the
-// energy rings, growing models, ice blocks, deaths and the collapsing flash.
+// energy rings, growing models, ice blocks, deaths, boss parts and the collapsing flash.
 #include "tovel/effect/boss/requests.h"
 
 #include <array>
@@ -70,6 +70,18 @@ void remove_objects(BossFxPool& pool, std::uint32_t id) {
     const std::uint8_t k = e.kind();
     if (k >= fx_kind::kVolley && k <= 13 && e.object_id() == id) e.payload.reset();
   }
+}
+
+// A part request takes the place of every part of its id.
+void remove_parts(BossFxPool& pool, std::uint32_t id) {
+  for (BossFx& e : pool.entries)
+    if (e.kind() == fx_kind::kPart && e.object_id() == id) e.payload.reset();
+}
+
+// The slot the next entry takes: a part's node points are kept apart by it.
+std::optional<std::size_t> next_slot(BossFxPool& pool) {
+  if (pool.entries.empty()) pool.entries.resize(BossFxPool::kEntries);
+  return pool.first_free();
 }
 
 // The odd requests of the final boss's objects start a look for an object the battle
@@ -319,12 +331,25 @@ std::int32_t request(BossFxPool& pool, EffectCx& cx, const BossGenerators& table
       m.alpha = ps2f::kOne;
       return pool.insert(1, std::move(m));
     }
+    case 10: {
+      remove_parts(pool, w.at(1));
+      const auto slot = next_slot(pool);
+      if (!slot) return -1;
+      return pool.insert(1, fx::Part{w.at(1), false,
+                                     new_part(cx, std::int32_t(*slot), w.at(1), std::uint8_t(w.at(0)), w.at(2))});
+    }
+    case 11: {
+      const auto slot = next_slot(pool);
+      if (!slot) return -1;
+      BossEffectPart part = new_part_boxed(cx, std::int32_t(*slot), std::uint8_t(w.at(0)), w.at(1),
+                                           Path{w.vec(2), w.vec(6), w.vec(10), w.vec(14)});
+      return pool.insert(1, fx::Part{part.id, true, std::move(part)});
+    }
     case 12:
     case 13: {
       // The volley's shots take their keys from the slot it is about to fill.
       if (r.kind == 12) remove_objects(pool, w.at(0));
-      if (pool.entries.empty()) pool.entries.resize(BossFxPool::kEntries);
-      const auto slot = pool.first_free();
+      const auto slot = next_slot(pool);
       if (!slot) return -1;
       return pool.insert(1, mirror_of(r.kind, zenthra::start_volley(cx, tables, std::uint32_t(*slot), w.at(0),
                                                                    std::int32_t(w.at(1)))));
@@ -343,7 +368,8 @@ std::int32_t request(BossFxPool& pool, EffectCx& cx, const BossGenerators& table
       return pool.insert(1, mirror_of(r.kind, zenthra::start_hell(cx, w.at(0))));
     case 21: return pool.insert(1, fx::FlashBurst::make(cx, w.vec(0)));
     default:
-      // Kinds 6 to 8, 10, 11, 20 and 22 start the boss code's own records.
+      // Kinds 6 to 8 (simulations), 20 and 22 (the body object) start records whose steps
+      // are the boss code's own, not in yet.
       say_request_not_built(r.kind);
       return -1;
   }

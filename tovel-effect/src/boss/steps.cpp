@@ -20,7 +20,8 @@ using namespace floats;
 constexpr std::uint32_t kStepPi = 0x40490FDBu, kSixTenths = 0x3F19999Au,
                         kSixteenthPi = 0x3E490FDBu, kRaise220 = 0x435C0000u, kRaise20 = 0x41A00000u,
                         kSpeed25 = 0x41C80000u, kScaleFifth = 0x3E4CCCCDu, kFlashWidth = 0x44000000u,
-                        kFlashHeight = 0x43C00000u, kThirds = 0x3F2AAAABu, kGrowFade = 0x3D4CCCCDu;
+                        kFlashHeight = 0x43C00000u, kThirds = 0x3F2AAAABu, kGrowFade = 0x3D4CCCCDu,
+                        kFourFifths = 0x3F4CCCCDu;
 constexpr std::uint32_t kScreenFlashColour = 0x80E0FFFFu;
 
 
@@ -292,6 +293,13 @@ void start(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerat
             return !p.own || zenthra::step_hell(p, elements, cx, pool.updates);
           else if constexpr (std::is_same_v<T, fx::Simulation>)
             return true;  // its own step is the simulation code's, not in yet
+          else if constexpr (std::is_same_v<T, fx::Part>) {
+            if (!p.own) return true;  // moved by the mirroring's part data
+            OwnPartStep s = step_own_part(p.body, elements, cx);
+            // Five times four fifths: the clip plays on at the size the part drew it.
+            if (s.model) made = fx::Model{std::move(s.model), s.point, {0, 0, 0, ps2f::kOne}, kFourFifths};
+            return s.alive;
+          }
           else {
             const fx::FlashBurst::Step s = p.step(cx, tables);
             if (s.burst_at) made = burst_model(cx.files, *s.burst_at);

@@ -9,17 +9,21 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/effect/boss/marks.h"
+#include "tovel/effect/boss/motion.h"
 #include "tovel/effect/boss/pool.h"
 
 namespace tovel::effect::boss {
 
-// Kinds 0 (a part's data) and 5 (a body) hold no payload here yet: the boss records they
-// copy have not arrived, so such objects keep nothing alive.
+// An object listed without its payload: a part with no data this frame, or a body (kind
+// 5), whose record has not arrived. Such an object keeps no mirror alive.
 struct PendingObject {
   std::uint8_t kind = 0;
 };
+// A part's data (kind 0) is the frame command the part is drawn by this frame.
 using BossObject = std::variant<PendingObject, battle::zenthra::Volley, battle::zenthra::Thunder,
-                                battle::zenthra::MagicBall, battle::zenthra::HellPillar, battle::BossSimulation>;
+                                battle::zenthra::MagicBall, battle::zenthra::HellPillar, battle::BossSimulation,
+                                BossMotion>;
 
 struct BossAnchor {
   std::uint8_t variant = 0, index = 0;
@@ -30,9 +34,11 @@ struct BossAnchor {
 struct BossSnapshot {
   std::vector<std::pair<std::uint32_t, BossObject>> objects;
   std::vector<BossAnchor> anchors;
+  std::vector<ExplosionPiece> explosions;
 };
 
-// The object kind a pool entry kind mirrors (entry 9 ↔ object 1 … 12 ↔ 4); none past them.
+// The object kind a pool entry kind mirrors (entry 8 ↔ object 0, 9 ↔ 1 … 12 ↔ 4); none
+// past them.
 std::optional<std::uint8_t> mirrored_object_kind(std::uint8_t entry_kind);
 std::uint8_t object_kind(const BossObject& o);
 
@@ -42,7 +48,12 @@ void step_mirrors(BossFxPool& pool, Elements& elements, EffectCx& cx, const Boss
                   std::span<const std::pair<std::uint32_t, BossObject>> objects, std::span<const std::uint8_t> kinds);
 // The simulations' mirrors: kept while kind and element count hold, else built again.
 void mirror_simulations(BossFxPool& pool, std::span<const std::pair<std::uint32_t, BossObject>> objects);
-// One frame of mirroring: the simulations, the anchors, then the final boss's objects.
+// The parts the battle's part data drives: each listed part data steps the part of its id,
+// which bursts again when the data ends its generators.
+void step_parts(BossFxPool& pool, Elements& elements, EffectCx& cx,
+                std::span<const std::pair<std::uint32_t, BossObject>> objects);
+// One frame of mirroring: the simulations, the parts, the anchors, the final boss's
+// objects, then the explosions.
 void start_2(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerators& tables,
              const BossSnapshot& snapshot);
 

@@ -84,4 +84,14 @@ bool step_part(BossEffectPart& part, Elements& pool, EffectCx& cx, const BossMot
 void draw_part(BossEffectPart& part, EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& orientation);
 void start_part(BossEffectPart& part, Elements& pool, EffectCx& cx, const ps2f::Vec4& point);
 
+// One frame of a part the boss pool steps itself: its flight (`step_frame`); a part
+// without a flight has nothing to step and ends. A part that ends while its burst's clip
+// still plays hands the clip on, to be played out where the flight ended.
+struct OwnPartStep {
+  bool alive = false;
+  std::optional<PosedObject> model;
+  ps2f::Vec4 point;
+};
+OwnPartStep step_own_part(BossEffectPart& part, Elements& pool, EffectCx& cx);
+
 }  // namespace tovel::effect::boss

@@ -10,6 +10,7 @@
 
 #include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/effect/boss/parts.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/battle/boss/simulation.h"
@@ -104,24 +105,33 @@ struct Simulation {
   bool own = true;
   battle::BossSimulation copy;
 };
+// A boss part. One made by request 10 carries the id of the battle's part data and moves
+// only when the mirroring hands it that data; one made by request 11 flies a path of its
+// own (id -1), and the pool steps it until the flight ends.
+struct Part {
+  std::uint32_t id = 0;
+  bool own = false;
+  BossEffectPart body;
+};
 }  // namespace fx
 
 using BossFxPayload = std::variant<fx::Empty, fx::Model, fx::RingLight, fx::EnergyRing, fx::GrowingModel,
                                    fx::IceBlock, fx::Death, fx::FlashBurst, zenthra::VolleyFx, zenthra::ThunderFx,
-                                   zenthra::BallFx, zenthra::HellFx, fx::Simulation>;
+                                   zenthra::BallFx, zenthra::HellFx, fx::Simulation, fx::Part>;
 
 // The pool entry kinds as the boss code numbers them (the model kind between 0 and 2).
 namespace fx_kind {
 inline constexpr std::uint8_t kEmpty = 0, kModel = 1, kRingLight = 2, kEnergyRing = 3, kGrowingModel = 4,
-                              kIceBlock = 5, kDeath = 6, kSimulation = 7, kVolley = 9, kThunder = 10, kBall = 11, kHell = 12,
-                              kFlashBurst = 14, kFree = 0xFF;
+                              kIceBlock = 5, kDeath = 6, kSimulation = 7, kPart = 8, kVolley = 9, kThunder = 10,
+                              kBall = 11, kHell = 12, kFlashBurst = 14, kFree = 0xFF;
 }
 
 struct BossFx {
   std::optional<BossFxPayload> payload;  // none: a free entry
   std::uint8_t alive = 0;
   std::uint8_t kind() const;
-  // The final boss's objects (kinds 9 to 12) carry an id and whether a request made them.
+  // The parts and the final boss's objects (kinds 8 to 12) carry an id and whether the
+  // pool steps them itself.
   std::optional<std::uint32_t> object_id() const;
   bool own() const;
 };
