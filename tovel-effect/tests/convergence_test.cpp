@@ -1,11 +1,14 @@
 // The convergence spells traced frame by frame on a scripted host: the level from the
 // row, the core's schedule of shards, the shards' homing and landing, the hit and the
 // end of the cast.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "convergence_rig.h"
+#include "golden_file.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/tasks.h"
@@ -128,6 +131,75 @@ TEST(Convergence, AShardLandsWhenItsTargetIsGoneOrOnItsLastFrame) {
     EXPECT_EQ(pool.at(core.slot).words[2], c.lands ? 1u : 0u);
     EXPECT_EQ(pool.at(shard.slot).dead, c.lands ? 1 : 0);
   }
+}
+
+// A level 2 ice cast (row 214: the core and its shards) and a level 3 thunder cast (row
+// 235: the body) on the first volume and a later one, frame by frame, the battle raising
+// the cast's in-progress flag each frame: the cast's level, in-progress and finished flags, every request of the spell's
+// step and of the world's update, the live elements by slot and id, the task slots by
+// kind and the random draws, each line written on the frame its value changed.
+std::vector<std::string> cast_trace() {
+  std::vector<std::string> lines;
+  for (const auto& [row, volume] : {std::pair{214, 0}, {235, 0}, {214, 2}, {235, 2}}) {
+    ConvergenceRig s;
+    s.world.files.volume = std::uint8_t(volume);
+    s.cast_at(row);
+    lines.push_back(fmt::format("row {} volume index {}", row, volume));
+    std::string cast, elements, tasks;
+    std::uint64_t generator = s.host.random_state();
+    std::size_t draws = s.host.battle_draws;
+    const auto requests = [&](int f, const char* from) {
+      for (const HostRequest& r : s.world.requests) {
+        std::string line = fmt::format("{} {}", f, from);
+        for (const std::uint32_t w : r.words) line += fmt::format(" {:x}", w);
+        lines.push_back(line);
+      }
+    };
+    const auto changed = [&](int f, std::string& last, std::string now) {
+      if (now != last) lines.push_back(fmt::format("{} {}", f, now));
+      last = std::move(now);
+    };
+    for (int f = 0; f <= 400; ++f) {
+      s.cast().in_progress = 1;
+      const bool ended = s.cast_frame(f);
+      requests(f, "request");
+      changed(f, cast,
+              fmt::format("cast level {} in_progress {} finished {}", s.cast().level, s.cast().in_progress,
+                          s.cast().finished));
+      if (ended) break;
+      s.update();
+      requests(f, "update");
+      std::string live = "elements";
+      for (std::size_t k = 0; k < s.world.elements.slots.size(); ++k)
+        if (const Element& e = s.world.elements.slots[k]; e.live != 0) live += fmt::format(" {}:{}", k, e.effect_id);
+      changed(f, elements, std::move(live));
+      std::string held = "tasks";
+      for (std::size_t k = 0; k < s.world.tasks.slots.size(); ++k)
+        if (const TaskSlot& t = s.world.tasks.slots[k]; t.kind != task_kind::kFree)
+          held += fmt::format(" {}:{}", k, t.kind);
+      changed(f, tasks, std::move(held));
+      if (s.host.battle_draws != draws || s.host.random_state() != generator) {
+        draws = s.host.battle_draws;
+        generator = s.host.random_state();
+        lines.push_back(fmt::format("{} r{}:{:016x}", f, draws, generator));
+      }
+    }
+  }
+  return lines;
+}
+
+TEST(Convergence, TheLevelTwoAndThreeCastsMatchTheGoldenTrace) {
+  const std::vector<std::string> lines = cast_trace();
+  ASSERT_GT(lines.size(), 50u);
+  // Every cast ends, and each sends its release notice once.
+  std::size_t finished = 0, releases = 0;
+  for (const std::string& l : lines) {
+    finished += l.ends_with("finished 1") ? 1 : 0;
+    releases += l.ends_with(" b 1 0 0 0 0 0 0 0 0 0") ? 1 : 0;
+  }
+  EXPECT_EQ(finished, 4u);
+  EXPECT_EQ(releases, 4u);
+  test::expect_golden(lines, "convergence_casts.txt");
 }
 
 }  // namespace
