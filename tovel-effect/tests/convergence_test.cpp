@@ -138,11 +138,12 @@ TEST(Convergence, AShardLandsWhenItsTargetIsGoneOrOnItsLastFrame) {
 // the cast's in-progress flag each frame: the cast's level, in-progress and finished flags, every request of the spell's
 // step and of the world's update, the live elements by slot and id, the task slots by
 // kind and the random draws, each line written on the frame its value changed.
-std::vector<std::string> cast_trace() {
+std::vector<std::string> cast_trace(bool with_files = true, std::size_t* drawn = nullptr) {
   std::vector<std::string> lines;
   for (const auto& [row, volume] : {std::pair{214, 0}, {235, 0}, {214, 2}, {235, 2}}) {
     ConvergenceRig s;
     s.world.files.volume = std::uint8_t(volume);
+    if (!with_files) test::drop_effect_files(s.world);
     s.cast_at(row);
     lines.push_back(fmt::format("row {} volume index {}", row, volume));
     std::string cast, elements, tasks;
@@ -169,6 +170,7 @@ std::vector<std::string> cast_trace() {
       if (ended) break;
       s.update();
       requests(f, "update");
+      if (drawn != nullptr) *drawn += s.world.element_draws.size();
       std::string live = "elements";
       for (std::size_t k = 0; k < s.world.elements.slots.size(); ++k)
         if (const Element& e = s.world.elements.slots[k]; e.live != 0) live += fmt::format(" {}:{}", k, e.effect_id);
@@ -200,6 +202,15 @@ TEST(Convergence, TheLevelTwoAndThreeCastsMatchTheGoldenTrace) {
   EXPECT_EQ(finished, 4u);
   EXPECT_EQ(releases, 4u);
   test::expect_golden(lines, "convergence_casts.txt");
+}
+
+// With no effect file at all nothing is drawn, yet every piece moves, lands and ends as
+// before: the same requests, elements, tasks and random draws on every frame.
+TEST(Convergence, WithoutItsFilesACastKeepsItsWholeSchedule) {
+  std::size_t drawn = 0, undrawn = 0;
+  EXPECT_EQ(cast_trace(false, &undrawn), cast_trace(true, &drawn));
+  EXPECT_GT(drawn, 0u);
+  EXPECT_EQ(undrawn, 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "golden_file.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/elemdraw.h"
 #include "tovel/effect/upheaval_object.h"
 #include "upheaval_rig.h"
 
@@ -385,6 +386,20 @@ TEST(UpheavalCast, EveryRowMatchesTheGoldenTranscript) {
         for (std::string& line : trace(rig, first + n).lines) lines.push_back(fmt::format("v{} {}", volume, line));
       }
   test::expect_golden(lines, "upheaval_casts.txt");
+}
+
+// With no effect file at all the pillars, rocks, trees, hands and ice draw nothing, yet
+// every cast keeps its frames: the same elements, tasks, random draws and requests.
+TEST(UpheavalCast, WithoutItsFilesEveryCastKeepsItsWholeSchedule) {
+  for (const auto& [first, word] : test::kUpheavalRows)
+    for (std::int32_t n = 0; n < 4; ++n) {
+      SCOPED_TRACE(first + n);
+      test::UpheavalRig with, without;
+      test::drop_effect_files(without.world);
+      ASSERT_TRUE(object_ref(with.world.files, "particle", "CMP_rock0").found);
+      ASSERT_FALSE(object_ref(without.world.files, "particle", "CMP_rock0").found);
+      EXPECT_EQ(trace(without, first + n).lines, trace(with, first + n).lines);
+    }
 }
 
 }  // namespace

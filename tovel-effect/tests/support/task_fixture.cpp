@@ -122,4 +122,13 @@ effect::Effects particle_world() {
   return std::move(*w);
 }
 
+void drop_effect_files(effect::Effects& world) {
+  const EffectGroup g = effect_group({});
+  // An archive opens only with a member: one no list names.
+  auto bare = effect::Effects::make(g.tables(), *effect_archive({{"unnamed.bin", {0}}}), world.files.volume);
+  if (!bare) fatal("the task fixture's file-less world does not load: " + bare.error().display());
+  bare->tasks = std::move(world.tasks);
+  world = std::move(*bare);
+}
+
 }  // namespace tovel::test

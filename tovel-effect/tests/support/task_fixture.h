@@ -24,6 +24,9 @@ namespace tovel::test {
 std::vector<std::uint8_t> particle_qrs();
 ArchiveRef particle_archive();
 effect::Effects particle_world();
+// Takes every effect file out of a world, keeping its tasks block and its volume: every
+// model, sprite and clip is then unfound.
+void drop_effect_files(effect::Effects& world);
 
 // Both windings of one quad, so it shows from either side.
 void both_sides(std::vector<QrsModelPart>& parts, std::array<std::array<std::int16_t, 3>, 4> corners);
