@@ -133,6 +133,35 @@ TEST(Convergence, AShardLandsWhenItsTargetIsGoneOrOnItsLastFrame) {
   }
 }
 
+// A shard draws one random word, and a bit-5 shard one more that it drops once it has a
+// slot; a shard of no single element from 3 up still draws its first.
+TEST(Convergence, AShardDrawsItsRandomWordsAsItsElementSays) {
+  struct Case {
+    const char* name;
+    std::uint32_t element;
+    bool full;
+    int draws;
+    bool started;
+  } kCases[] = {
+      {"bit 3", 0x08, false, 1, true},       {"bit 5 drops a second", 0x20, false, 2, true},
+      {"bit 7", 0x80, false, 1, true},       {"bit 2 spawns nothing", 0x04, false, 1, false},
+      {"bit 5 without a slot", 0x20, true, 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConvergenceRig s;
+    EffectCx cx = s.cx();
+    Elements& pool = s.world.elements;
+    if (c.full)
+      for (Element& e : pool.slots) e.live = 1;
+    ps2f::Vec4 centre = kTarget;
+    Lcg31 expected{s.host.random_state()};
+    for (int k = 0; k < c.draws; ++k) (void)expected.next();
+    EXPECT_EQ(convergence::spawn_shard(pool, cx, 2, centre, bits(100.0f), c.element, 0, 0).started, c.started);
+    EXPECT_EQ(s.host.random_state(), expected.state);
+  }
+}
+
 // A level 2 ice cast (row 214: the core and its shards) and a level 3 thunder cast (row
 // 235: the body) on the first volume and a later one, frame by frame, the battle raising
 // the cast's in-progress flag each frame: the cast's level, in-progress and finished flags, every request of the spell's
