@@ -1,8 +1,9 @@
 #pragma once
 // The boss effect pool: 1024 entries, each one running effect object of a boss (an
 // eruption's hit, a magic square's light, a ring of lights, a growing model, an ice
-// block, a boss's death, a collapsing flash). Slots stay put for an entry's life, so a
-// slot number names an entry until it is freed. Floats are console bits.
+// block, a boss's death, a boss part, the final boss's weapons, a collapsing flash).
+// Slots stay put for an entry's life, so a slot number names an entry until it is
+// freed. Floats are console bits.
 #include <cstdint>
 #include <optional>
 #include <variant>
