@@ -4,6 +4,7 @@
 #include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/field_water.h"
+#include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/lake_sky.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
@@ -144,6 +145,9 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
         return request_copy(c, (*snow)->requests);
       }
       if (const auto* r = std::get_if<EffectRequests>(&s)) return request_copy(c, r->requests);
+      if (const auto* a = std::get_if<std::shared_ptr<AreaFireflies>>(&s); a && *a && (*a)->elements) {
+        if (const auto* requests = (*a)->elements->requests()) return request_copy(c, *requests);
+      }
       return std::nullopt;
     case 12:
       if (const auto* f = std::get_if<std::shared_ptr<FieldSmoke>>(&s); f && *f) return field_smoke_item(c, **f, &s);

@@ -13,6 +13,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
+#include "tovel/world/field/firefly.h"
 #include "tovel/world/neighbours.h"
 #include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/bird.h"
@@ -436,7 +437,10 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       }
       return stand_in(k);
     case 10: {
-      auto built = area_fireflies_new(desc, c, c.swarm_elements);
+      // Unless the caller brings its own, the swarms are the field's own.
+      const std::string effect = c.field_type ? std::string(c.field_type->effect) : "EFF_sfpfir_1";
+      const auto own = [&effect] { return std::make_shared<field::SwarmList>(effect); };
+      auto built = c.swarm_elements ? area_fireflies_new(desc, c, c.swarm_elements) : area_fireflies_new(desc, c, own);
       if (!built) return std::unexpected(std::move(built.error()));
       return SystemEntry{k, std::make_shared<AreaFireflies>(std::move(*built))};
     }

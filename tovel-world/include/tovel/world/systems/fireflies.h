@@ -108,6 +108,8 @@ class SwarmElements {
   virtual std::size_t collect(const AmbientContext& c, Rng& rng) = 0;
   // The swarms anew from a room's data.
   virtual void rebuild(std::span<const std::uint8_t> data, Rng& rng) = 0;
+  // The requests the last collect made, which the draw items copy; none by default.
+  virtual const std::vector<EffectDraw>* requests() const { return nullptr; }
 };
 
 struct AreaFireflies {
