@@ -21,6 +21,7 @@
 #include "systems_fixtures.h"
 #include "tovel/data/qrs_objects.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/field/firefly.h"
 #include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/emit.h"
 #include "tovel/desktop/posed_draw.h"
@@ -218,8 +219,8 @@ void BM_TownSceneryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TownSceneryFrame)->UseManualTime();
 
-// The field's weather built: a storm's 50 drops beside 300 heavy-snow flakes and the
-// smoke, stepped in a field area and their requests made into items every frame. The
+// The field's weather built: a storm's 50 drops beside 300 heavy-snow flakes, the
+// smoke and five firefly swarms, stepped in a field area and their requests made into items every frame. The
 // peer is BM_FieldSystemsFrame's frame over the stand-ins, in the same run.
 const SnowParams kBenchSnow = [] {
   SnowParams p;
@@ -241,13 +242,21 @@ Systems weather_systems() {
   // The smoke is smoking, four puffs across the view.
   auto& smoke = *std::get<std::shared_ptr<FieldSmoke>>(s.entries[1].state);
   smoke.wait = 1;
+  // Five ordinary swarms, with their trails and sparks.
+  BuildContext room;
+  room.dungeon = std::make_shared<DungeonModelSet>();
+  auto swarms = std::make_shared<field::SwarmList>("EFF_sfpfir_1");
+  Rng placed{3, 0};
+  for (int i = 0; i < 5; ++i) swarms->spawn(false, 0x44FA0000u, 0x44FA0000u, GroundSource{}, placed);  // 2000.0
+  auto fireflies = area_fireflies_new({10, nullptr}, room, [&] { return swarms; });
+  s.entries.push_back({10, std::make_shared<AreaFireflies>(std::move(*fireflies))});
   return s;
 }
 
 void BM_FieldWeatherFrame(benchmark::State& state) {
   Systems weather = weather_systems();
   Systems stand_ins = field_systems();
-  constexpr ScheduleStep kWeather[] = {run(16), run(11), run(12)};
+  constexpr ScheduleStep kWeather[] = {run(16), run(11), run(12), run(10)};
   const AreaSchedules weather_schedules{kWeather, kWeather, true};
   const FieldTypeInfo* info = field_type_info(0);
   const AreaSchedules schedules{info->full, info->draw_only, true};
