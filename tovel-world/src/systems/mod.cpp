@@ -22,6 +22,7 @@
 #include "tovel/world/systems/field_smoke.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/fireflies.h"
+#include "tovel/world/systems/flare.h"
 #include "tovel/world/systems/lake_sky.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/moving.h"
@@ -145,6 +146,10 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   // The zone filter reads its own passes.
   if (entry.kind == 27) {
     if (auto* zones = std::get_if<ZoneSwitch>(&entry.state)) zone_filter_update(*zones, m, frame, others);
+    return;
+  }
+  if (entry.kind == 6) {
+    if (auto* s = std::get_if<LensFlare>(&entry.state)) flare_update(*s, m.operation(), frame);
     return;
   }
   if (entry.kind == 9) {
@@ -425,6 +430,13 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 8:
       if (const auto* p = params_of<ClipParams>(desc.params)) {
         auto built = animated_object_build(*p, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::move(*built)};
+      }
+      return stand_in(k);
+    case 6:
+      if (const auto* p = params_of<const FlareParams*>(desc.params); p && *p) {
+        auto built = flare_build(**p, c);
         if (!built) return std::unexpected(std::move(built.error()));
         return SystemEntry{k, std::move(*built)};
       }

@@ -134,6 +134,15 @@ std::optional<std::uint32_t> field_time_of_day(std::uint32_t t, std::uint32_t s)
   return stormy(t) ? at(kStormyTimes, s) : at(kPlainTimes, s);
 }
 
+bool field_flare_visible(const FieldValues& field) {
+  if (field.ground == 3) return false;
+  const std::uint32_t t = field.field_type, s = field.weather;
+  const std::optional<std::uint32_t> weather = snowy(t) ? at(kSnowy, s) : stormy(t) ? at(kStormy, s) : at(kPlain, s);
+  const std::optional<std::uint32_t> time = field_time_of_day(t, s);
+  if (!weather || !time) return false;
+  return (*weather == 0 || *weather == 1 || *weather == 4) && *time <= 1;
+}
+
 Thunder thunder_build(const FieldValues& field) {
   Thunder s;
   for (std::size_t k = 0; k < s.bolts.size(); ++k) s.bolts[k].object = kBolts[k];

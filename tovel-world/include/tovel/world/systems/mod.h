@@ -72,6 +72,7 @@ struct EmitCollector;
 struct FireflyParams;
 struct Fireflies;
 struct AreaFireflyParams;
+struct FlareParams;
 struct AreaFireflies;
 class SwarmElements;
 struct DungeonLeaves;
@@ -202,7 +203,7 @@ using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, StaticsParams, CountParams, ClipParams, DiscSwarmParams,
                  const FireflyParams*, const RoomWaterParams*, const MovingParams*,
                  const AreaFireflyParams*, AirLayerParams, const SnowParams*, LiftParams, const SkyParams*, const LakeSkyParams*,
-                 const PiecesDesc*, const SparksDesc*, const RoomLightsDesc*>;
+                 const PiecesDesc*, const SparksDesc*, const RoomLightsDesc*, const FlareParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -369,9 +370,18 @@ struct StaticsObjects {
   std::vector<std::int16_t> layers;
   bool unlit = false;
 };
-// Kind 6: what the flare's elements are drawn from.
+// Kind 6: what the flare's elements are drawn from, its light source and what the last
+// step showed (systems/flare.h).
 struct LensFlare {
   std::string effect_file;
+  const FlareParams* params = nullptr;
+  ps2f::Vec4 source;
+  std::uint8_t shown = 0;
+  struct Frame {
+    bool shown = false;
+    ps2f::Vec4 anchor;
+    std::array<ps2f::Vec4, 6> points{};
+  } frame;
 };
 // Kind 21: its one saved value.
 struct RoomWater {

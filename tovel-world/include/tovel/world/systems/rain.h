@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kStorm = 3;
 std::uint32_t field_weather(std::uint32_t field_type, std::uint32_t selector);
 // 0 day, 1 evening, 2 night; none past the type's row.
 std::optional<std::uint32_t> field_time_of_day(std::uint32_t field_type, std::uint32_t selector);
+// Whether a field may show the lens flare: not on ground 3, and only when its weather is
+// fine, cloudy or light snow and its time day or evening (never past either row).
+bool field_flare_visible(const FieldValues& field);
 
 // The rain (kind 16): in rain and storm, 50 drops scattered around the camera each frame,
 // each with a streak on the ground and a short splash when its streak's loop ends.
