@@ -15,17 +15,25 @@ namespace {
 
 constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-// An archive whose "sflenz" holds the flare's elements but the ones left out.
-std::shared_ptr<const Archive> flare_files(std::initializer_list<std::string_view> missing = {}) {
+// The bytes of an "sflenz" that holds the flare's elements but the ones left out.
+std::vector<std::uint8_t> flare_bytes(std::initializer_list<std::string_view> missing = {}) {
   test::QrsBuilder q("sflenz");
   q.object("_");
   for (int n = 1; n <= 6; ++n) {
     const std::string name = "EFF_sflenz_" + std::to_string(n);
     if (std::find(missing.begin(), missing.end(), name) == missing.end()) q.object(name);
   }
+  return q.build();
+}
+
+std::shared_ptr<const Archive> archive_of(std::vector<std::uint8_t> bytes) {
   test::ArchiveBuilder archive;
-  archive.add("sflenz.qrs", q.build());
+  archive.add("sflenz.qrs", std::move(bytes));
   return Archive::open(archive.build()).value();
+}
+
+std::shared_ptr<const Archive> flare_files(std::initializer_list<std::string_view> missing = {}) {
+  return archive_of(flare_bytes(missing));
 }
 
 BuildContext flare_context(std::initializer_list<std::string_view> missing = {}) {
@@ -80,6 +88,29 @@ TEST(LensFlare, BuildsFromItsFileAndItsMarker) {
   // A named marker the scene lacks is an error carrying its name.
   FlareParams p{0, 0, "DMY_nowhere", "sflenz", 0};
   EXPECT_EQ(flare_build(p, flare_context()).error(), "DMY_nowhere");
+}
+
+TEST(LensFlare, AMutatedEffectFileBuildsOrGivesItsErrorNeverACrash) {
+  const std::vector<std::uint8_t> clean = flare_bytes();
+  const FlareParams p{0, 0, "DMY_light", "sflenz", 0};
+  Rng pick{99, 0};
+  int built = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> bytes = clean;
+    for (int k = 0; k < 4; ++k) bytes[pick.next() % bytes.size()] = static_cast<std::uint8_t>(pick.next());
+    BuildContext c = flare_context();
+    c.assets = archive_of(std::move(bytes));
+    const auto made = flare_build(p, c);
+    if (made) {
+      ++built;
+      EXPECT_EQ(made->shown, 1);
+    } else {
+      ++refused;
+      EXPECT_FALSE(made.error().empty());
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(LensFlare, HidesInBadWeatherAtNightAndOnTheDigitalGround) {
