@@ -270,6 +270,8 @@ void swarm_requests(Swarm& s, const AmbientContext& c, std::string_view effect, 
 void SwarmList::spawn(bool digital, std::uint32_t width, std::uint32_t depth, const systems::GroundSource& ground,
                       Rng& rng) {
   swarms_.push_back(spawn_swarm(digital, width, depth, ground, rng));
+  // Room for every swarm's head, whole trail and sparks, so no frame grows the list.
+  requests_.reserve(swarms_.size() * (1 + kTrailSlots + kSparkSlots));
 }
 
 void SwarmList::step(const AmbientContext& c, Rng& rng) {
