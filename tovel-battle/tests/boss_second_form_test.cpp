@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <variant>
@@ -204,16 +205,18 @@ std::vector<std::pair<std::int32_t, Slot>> skills_started(const Commands& comman
 }
 
 TEST(UlvarethSecond, SkillsStartAtFrameFifteenAndAMemberDownByThenGetsNone) {
+  enum class Second { standing, down, withdrawn };
   struct Case {
     const char* name;
     std::int32_t code;
-    bool second_down;
+    Second second;
     std::vector<std::pair<std::int32_t, Slot>> started;
   };
   const std::vector<Case> cases{
-      {"skill 157 on every member", 17, false, {{157, 0}, {157, 1}, {157, 2}}},
-      {"a member down at frame 15", 17, true, {{157, 0}, {157, 2}}},
-      {"skill 244 on the target", 14, false, {{244, 0}}},
+      {"skill 157 on every member", 17, Second::standing, {{157, 0}, {157, 1}, {157, 2}}},
+      {"a member down at frame 15", 17, Second::down, {{157, 0}, {157, 2}}},
+      {"a member withdrawn at frame 15", 17, Second::withdrawn, {{157, 0}, {157, 2}}},
+      {"skill 244 on the target", 14, Second::standing, {{244, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +224,8 @@ TEST(UlvarethSecond, SkillsStartAtFrameFifteenAndAMemberDownByThenGetsNone) {
     if (f.tables.skills.size() < 245) f.tables.skills.resize(245);
     f.ctx.commands.clear();
     for (int i = 0; i < 10; ++i) f.frame();
-    if (c.second_down) f.member(1).state = 2;
+    if (c.second == Second::down) f.member(1).state = 2;
+    if (c.second == Second::withdrawn) f.scene.delist(1);
     Commands seen;
     for (int i = 0; i < 400 && f.body.part.act != 0; ++i) {
       f.frame();
@@ -237,12 +241,22 @@ TEST(UlvarethSecond, SkillsStartAtFrameFifteenAndAMemberDownByThenGetsNone) {
 TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
   SecondFight f({1, 2, 30, -1});
   f.ctx.anim_lookup = [](std::string_view) { return AnimInfo{150, 0}; };
+  // The wave's blow reaches the whole party.
+  if (f.tables.skills.size() < 29) f.tables.skills.resize(29);
+  const std::uint32_t everyone = 0xBF800000u;
+  std::memcpy(f.tables.skills[28].block.data() + 4, &everyone, 4);
   ASSERT_EQ(f.body.part.act, 3);
-  std::uint32_t tints = 0, frames = 0, tint_frame = 0, first_wave_draw = 0;
+  std::uint32_t tints = 0, frames = 0, tint_frame = 0, first_wave_draw = 0, first_shake = 0;
+  std::vector<std::uint32_t> strikes;
   std::optional<std::string> clip;
+  f.ctx.notes.clear();
   for (; frames < 600 && f.body.part.act == 3; ++frames) {
+    f.body.part.view.shake_active = 0;
     f.frame();
     const std::uint32_t n = boss::whole_frame(f.body.part);
+    if (f.body.part.view.shake_active != 0 && first_shake == 0) first_shake = n;
+    if (!f.ctx.notes.empty()) strikes.push_back(n);
+    f.ctx.notes.clear();
     for (const BattleCommand& c : f.ctx.commands) {
       if (std::holds_alternative<cmd::Kind32>(c) && first_wave_draw == 0) first_wave_draw = n;
       if (std::holds_alternative<cmd::Kind6>(c)) {
@@ -258,6 +272,8 @@ TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
   // The clip's frame is read before the motion steps in the same frame.
   EXPECT_EQ(tint_frame, 106u);
   EXPECT_EQ(first_wave_draw, 106u);
+  EXPECT_EQ(first_shake, 106u) << "the shake starts with the wave at clip frame 105";
+  EXPECT_EQ(strikes, std::vector<std::uint32_t>{111u}) << "one strike, at clip frame 110";
   EXPECT_NE(f.body.part.act, 3) << "both clips ended and the resume rule ran";
 }
 
@@ -288,6 +304,88 @@ TEST(UlvarethSecond, KindThirteenCutsValueAndMaximumToATenthAndMarksTheBlock) {
   EXPECT_EQ(stats->protect, -1) << "the marker word 0xFFFF";
   f.frame();
   EXPECT_EQ(f.body.part.act, 0) << "act 11 has no step of its own";
+}
+
+TEST(UlvarethSecond, KindThirteenMarksTheBlockOfTheSlotHoldingTheValuesAndNoneWithoutAFoeRecord) {
+  struct Case {
+    const char* name;
+    bool held_by_root, no_record;
+  } kCases[] = {
+      {"the values held by a root: the root's block is marked", true, false},
+      {"no foe record: cut to a tenth, nothing written", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SecondFight f({2, 30, -1}, {2, 40, -1}, 12345);
+    const Slot root = f.form().root_slots[0];
+    if (c.held_by_root) {
+      f.boss().foe()->shared.state = SharedState::Elsewhere;
+      f.boss().foe()->shared.slot = root;
+    }
+    if (c.no_record) f.boss().source = Param{};
+    const std::int16_t before = f.scene.shared_param(root)->protect;
+    f.hit(13, 0);
+    EXPECT_EQ(f.boss().hp, 1234);
+    EXPECT_EQ(f.boss().max_hp, 1234);
+    EXPECT_EQ(f.body.part.act, 11);
+    const FoeStats* held = f.scene.shared_param(root);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->protect, c.held_by_root ? -1 : before);
+  }
+}
+
+TEST(UlvarethSecondDeathTest, KindThirteenOnValuesHeldByASlotThatLentThemOnStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SecondFight f({2, 30, -1}, {2, 40, -1}, 12345);
+        const Slot root = f.form().root_slots[0];
+        f.boss().foe()->shared.state = SharedState::Elsewhere;
+        f.boss().foe()->shared.slot = root;
+        f.scene.at(root).foe()->shared.state = SharedState::Elsewhere;
+        f.scene.at(root).foe()->shared.slot = f.form().root_slots[1];
+        f.hit(13, 0);
+      },
+      "a shared param written without Scene::lend");
+}
+
+// The skill attack's closing hands over to the act the resume rule picks, and that act
+// starts from its first step: the barrier's staging and the defeat's report and saved view.
+TEST(UlvarethSecond, AfterTheSkillAttackTheBarrierAndTheDefeatStartFromTheirFirstStep) {
+  struct Case {
+    const char* name;
+    bool barrier_wanted, timer_out;
+    std::int16_t next;
+    cmd::DefeatState report;
+  } kCases[] = {
+      {"a barrier wanted: act 23 stages it", true, false, 23, {1, 1}},
+      {"the timer ran out: act 14 reports and saves the view", false, true, 14, {1, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SecondFight f({14, 2, 30, -1});
+    if (f.tables.skills.size() < 245) f.tables.skills.resize(245);
+    ASSERT_EQ(f.body.part.act, 6);
+    ASSERT_NE(f.body.part.view.camera_state, kNoCamera);
+    for (int n = 0; n < 400 && f.body.part.act_step() != 3; ++n) f.frame();
+    ASSERT_EQ(f.body.part.act_step(), 3);
+    f.form().barrier_wanted = c.barrier_wanted ? 1 : 0;
+    f.form().barrier_points = 5000;
+    if (c.timer_out) f.form().barrier_up = f.form().timer_on = f.form().timer_out = 1;
+    for (int n = 0; n < 30 && f.body.part.act == 6; ++n) f.frame();
+    ASSERT_EQ(f.body.part.act, c.next);
+    EXPECT_EQ(f.body.part.act_step(), 0) << "the closing does not advance the next act";
+    EXPECT_EQ(f.body.part.view.saved, 0) << "the closing restored the skill's view";
+    f.ctx.commands.clear();
+    f.frame();
+    std::vector<cmd::DefeatState> reports;
+    for (const BattleCommand& cmd : f.ctx.commands)
+      if (const auto* r = std::get_if<cmd::DefeatState>(&cmd)) reports.push_back(*r);
+    EXPECT_EQ(reports, std::vector<cmd::DefeatState>{c.report});
+    EXPECT_EQ(f.body.part.view.saved, 1) << "the act saved the view it will restore";
+    EXPECT_EQ(f.body.part.view.mode, 5);
+    EXPECT_EQ(f.body.part.busy, 1);
+  }
 }
 
 TEST(UlvarethSecond, TheDanceStepsRoundItsPointWithATrailAndADrawPicksWhatFollows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <variant>
@@ -182,6 +183,43 @@ TEST(UlvarethStardust, TheWholeShowGathersFlashesFallsBurstsAndEnds) {
     left += o.kind == 9 && o.alive == 1 ? 1 : 0;
   }
   EXPECT_EQ(left, 0u) << "every bolt faded before the rain ended";
+}
+
+// The falling star turns the fight's camera, so it needs the boss's context and must be
+// the only one holding it.
+TEST(UlvarethStardustDeathTest, TheFallStopsWithoutTheBossContextOrWhileItIsHeld) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum class Hold { none, reading, writing };
+  struct Case {
+    const char* name;
+    Hold hold;
+    const char* message;
+  } kCases[] = {
+      {"no context", Hold::none, "a boss's context"},
+      {"the context read elsewhere", Hold::reading, "already borrowed"},
+      {"the context written elsewhere", Hold::writing, "already borrowed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          DustFight f;
+          const std::int32_t at = f.spawn_dust();
+          for (int n = 0; n < 2000 && f.dust_at(at) != nullptr && f.dust_at(at)->stage != stardust::kFall; ++n) f.pass();
+          if (f.dust_at(at) == nullptr) std::abort();
+          if (c.hold == Hold::reading) {
+            const auto read = f.camera.borrow();
+            f.pass();
+          } else if (c.hold == Hold::writing) {
+            const auto written = f.camera.borrow_mut();
+            f.pass();
+          } else {
+            f.ctx.settings.context = nullptr;
+            f.pass();
+          }
+        },
+        c.message);
+  }
 }
 
 }  // namespace
