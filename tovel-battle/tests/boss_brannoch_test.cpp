@@ -296,6 +296,33 @@ TEST(Brannoch, ThePredictionsLastStepLastsEightFramesWithItsTextOrWithout) {
   }
 }
 
+// A 16-bit angle in radians as the idle turn writes it back.
+std::uint32_t turned(std::int32_t angle) {
+  return ps2f::div(ps2f::mul(0x40490FDBu, ps2f::from_i32(static_cast<std::int16_t>(angle))), 0x47000000u);
+}
+
+TEST(Brannoch, HisIdleTurnGoesASixteenthTheWayWithHalfATurnForwardAndNeverLessThanOne) {
+  struct Case {
+    const char* name;
+    std::int32_t from, to, after;
+  } kCases[] = {
+      {"a sixteenth of the way", 0, 1608, 100},
+      {"half a turn goes the positive way", 0, 32768, 2048},
+      {"fifteen units still turn by one", 0, 15, 1},
+      {"sixteen units turn by one", 0, 16, 1},
+      {"back by one", 0, -15, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(3, brannoch_lists(kBrannochQuiet));
+    f.part().rotation.z = turned(c.from);
+    f.part().target_heading = turned(c.to);
+    f.part().wait = -1;
+    brannoch::idle_turn(f.part(), state_of(f), f.ctx);
+    EXPECT_EQ(f.part().rotation.z, turned(c.after));
+  }
+}
+
 // The harness's fight from the set-up through the super list, the drain and the epitaph
 // list to his defeat.
 TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
@@ -307,9 +334,22 @@ TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
     took_super = took_super || b.body().part.pattern_set == 2;
     if (stopped == 0 && b.body().part.hold != 0) stopped = n;
   }
-  // Every act a code of his lists starts, with the drain's and the defeat's; no code of his
-  // starts the leap (21) or the restart (20).
-  EXPECT_EQ(b.acts(), (std::set<std::int16_t>{0, 3, 4, 5, 6, 7, 11, 12, 13, 14, 16, 18, 22, 24, 25}));
+  // Every act of his machine, each reached in the run: the codes of his lists start most,
+  // the drain and the defeat theirs, and the party script the leap and the restart, which
+  // no code of his starts.
+  struct Covered {
+    std::int16_t act;
+    const char* what;
+  } kActs[] = {{0, "idle"},       {3, "prediction"},    {4, "slow wave"}, {5, "great attack"}, {6, "curse"},
+               {7, "charge"},     {11, "drained"},      {12, "second idle"}, {13, "fast wave"}, {14, "defeat"},
+               {16, "walk"},      {18, "rush"},         {20, "restart"},  {21, "leap"},        {22, "spin shots"},
+               {24, "random skill"}, {25, "spell"}};
+  std::set<std::int16_t> all;
+  for (const Covered& c : kActs) {
+    EXPECT_TRUE(b.acts().contains(c.act)) << "act " << c.act << ", the " << c.what << ", was not reached";
+    all.insert(c.act);
+  }
+  EXPECT_EQ(b.acts(), all) << "no act outside his machine";
   EXPECT_TRUE(took_super);
   EXPECT_EQ(b.body().part.pattern_set, 3);
   EXPECT_NE(stopped, 0u);

@@ -183,10 +183,12 @@ void SoloBattle::script() {
     land(21, 0);
     return;
   }
-  // Veyla's vanish and then her zigzag, and Kormat's roam, each from the idle act.
-  const std::uint32_t scripted_acts = number_ == 5 ? 2 : number_ == 6 ? 1 : 0;
-  if (part.act == 0 && part.act_lock == 0 && frame_ >= kVanishFrame && specials_ < scripted_acts) {
-    part.set_act(fight.ctx, number_ == 5 && specials_ == 0 ? 21 : 20, 3, true);
+  // Veyla's vanish and then her zigzag, Kormat's roam, and Brannoch's leap and then his
+  // restart, each from the idle act (Brannoch's waits hold theirs with a lock).
+  const std::uint32_t scripted_acts = number_ == 5 || number_ == 3 ? 2 : number_ == 6 ? 1 : 0;
+  const bool idle = part.act == 0 && (part.act_lock == 0 || (number_ == 3 && part.defeated == 0));
+  if (idle && frame_ >= kVanishFrame && specials_ < scripted_acts) {
+    part.set_act(fight.ctx, (number_ == 5 || number_ == 3) && specials_ == 0 ? 21 : 20, 3, true);
     acts_.insert(part.act);
     ++specials_;
   }

@@ -3,8 +3,8 @@
 // combat's boss frame order, against a party script: Vorrakh ("vorrakh"), Veyla ("veyla")
 // and Kormat ("kormat") on combat lists written here, since the disc's are not at hand. The party
 // strikes now and then, fills the protect gauge once, drains the boss and finishes it;
-// every act the fight has is reached, acts 20 and 21 of Veyla's and act 20 of Kormat's by
-// the script itself, as nothing in their lists or hit reactions sets them.
+// every act the fight has is reached, acts 20 and 21 of Veyla's and Brannoch's and act 20
+// of Kormat's by the script itself, as nothing in their lists or hit reactions sets them.
 #include <cstdint>
 #include <optional>
 #include <set>
