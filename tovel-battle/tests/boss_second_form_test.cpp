@@ -114,6 +114,59 @@ TEST(UlvarethSecond, TheSetUpLeavesFiveDormantRootsAndTakesItsFirstCodeFromTheNo
   EXPECT_TRUE(f.form().roots.entries.empty()) << "given back after the frame";
 }
 
+// The framework's single-code entry: the form's own codes set their act held, any other
+// code runs as the list [code, argument, 0, 0, -1] through the shared codes.
+TEST(UlvarethSecond, TheSingleCodeEntrySetsItsOwnActsHeldAndHandsTheRestToTheSharedCodes) {
+  struct Case {
+    std::int32_t code, argument;
+    std::int16_t act;
+    std::uint8_t lock;
+    std::int32_t wait;
+  } kCases[] = {
+      {1, 0, 3, 3, 0},   {14, 0, 6, 3, 0},   {15, 0, 5, 3, 0},  {16, 0, 4, 3, 0}, {17, 0, 21, 3, 0},
+      {18, 0, 22, 3, 0}, {19, 0, 23, 3, 0},  {3, 0, 16, 3, 0},  {2, 40, 0, 3, 40},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    SecondFight f({2, -1, -1});
+    f.body.part.wait = 0;
+    (void)second::run_code(f.form(), f.body.part, f.ctx, c.code, c.argument);
+    EXPECT_EQ(f.body.part.act, c.act);
+    EXPECT_EQ(f.body.part.act_lock, c.lock);
+    EXPECT_EQ(f.body.part.act_step(), 0);
+    EXPECT_EQ(f.body.part.wait, c.wait) << "the argument reaches the shared code";
+  }
+}
+
+// A root whose timer runs shakes the form's camera every frame with three draws, the
+// third unused: the shake has no height.
+TEST(UlvarethSecond, EachRootWithItsTimerRunningDrawsThreeValuesAFrame) {
+  SecondFight f({2, -1, -1});
+  ASSERT_NE(f.body.part.view.camera_state, kNoCamera);
+  const auto draws_in_a_frame = [&] {
+    const std::size_t before = f.rand.draws;
+    f.body.part.view.shake_active = 0;
+    f.frame();
+    return f.rand.draws - before;
+  };
+  const std::size_t quiet = draws_in_a_frame();
+  EXPECT_EQ(draws_in_a_frame(), quiet);
+  for (const std::size_t i : {1u, 3u}) {
+    FoeRecord* foe = f.scene.at(f.form().root_slots[i]).foe();
+    ASSERT_TRUE(foe != nullptr && foe->boss);
+    const std::optional<systems::KindBorrow> own = systems::take_kind(foe->boss->systems, second::kRootKind);
+    auto* root = own ? dynamic_cast<second::Root*>(own->state) : nullptr;
+    ASSERT_NE(root, nullptr);
+    root->timer = 2;
+  }
+  EXPECT_EQ(draws_in_a_frame(), quiet + 6);
+  EXPECT_EQ(f.body.part.view.shake_active, 1);
+  EXPECT_EQ(f.body.part.view.shake_z, 0u);
+  EXPECT_EQ(draws_in_a_frame(), quiet + 6);
+  EXPECT_EQ(draws_in_a_frame(), quiet) << "both timers ran out";
+  EXPECT_EQ(f.body.part.view.shake_active, 0);
+}
+
 TEST(UlvarethSecond, HalfTheValueSwitchesToTheSuperListOnceAndAFifthWantsTheBarrierFromTheValueBefore) {
   SecondFight f;
   f.hit(1, 14000);
@@ -184,6 +237,29 @@ TEST(UlvarethSecond, TheBarrierFreezesTheValueWeakensOnceAt3999AndItsTimerLeadsT
   for (; n < 100 && f.body.part.hold == 0; ++n) f.frame();
   EXPECT_EQ(f.body.part.hold, 1);
   EXPECT_FALSE(f.scene.contains(testkit::kBossSlot)) << "delisted";
+}
+
+TEST(UlvarethSecond, RaisingTheBarrierTakesFoeRow48sValuesAndKeepsTheFormsValue) {
+  struct Case {
+    const char* name;
+    std::size_t rows;
+    bool taken;
+  } kCases[] = {{"49 rows", 49, true}, {"48 rows: the block stays", 48, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SecondFight f({19, 2, 30, -1});
+    f.tables.bosses.resize(c.rows);
+    if (c.rows > second::kBarrierFoeRow) f.tables.bosses[second::kBarrierFoeRow].base[0] = 777;
+    f.boss().hp = 4000;
+    const std::int16_t max = f.boss().max_hp;
+    const std::int16_t before = f.scene.shared_param(testkit::kBossSlot)->current[0];
+    ASSERT_EQ(f.body.part.act, 23);
+    for (int n = 0; n < 60 && f.body.part.act_step() == 0; ++n) f.frame();
+    ASSERT_EQ(f.body.part.act_step(), 1);
+    EXPECT_EQ(f.scene.shared_param(testkit::kBossSlot)->current[0], c.taken ? 777 : before);
+    EXPECT_EQ(f.boss().hp, 4000);
+    EXPECT_EQ(f.boss().max_hp, max);
+  }
 }
 
 TEST(UlvarethSecond, TheBarrierBreakingWithPointsToSpareLeadsStraightToTheDefeat) {
