@@ -290,10 +290,11 @@ TEST(UlvarethFirst, TheHarnessFightRunsEveryActToTheFormChangeWithOneBodyLeftInT
 TEST(UlvarethFirst, TheSecondFormsOwnRunReachesEveryActOfItsOwnAndFallsLeavingNothingInItsPool) {
   testkit::FirstBattle battle(0, testkit::FirstRun::second);
   std::uint32_t frames = 0;
-  for (; frames < 6500 && !battle.changed(); ++frames) battle.step();
+  // The scenario's 5000 frames hold the fall and the 300 frames its pool takes to empty.
+  for (; frames < 5000 && !battle.changed(); ++frames) battle.step();
   ASSERT_TRUE(battle.changed());
-  for (; frames < 6500 && battle.body().part.hold == 0; ++frames) battle.step();
-  EXPECT_LT(frames, 6500u) << "the second form fell; it stood in act " << battle.body().part.act << " at step "
+  for (; frames < 5000 && battle.body().part.hold == 0; ++frames) battle.step();
+  EXPECT_LT(frames, 4700u) << "the second form fell; it stood in act " << battle.body().part.act << " at step "
                            << battle.body().part.act_step() << " with " << battle.fight.boss().hp;
   for (const std::int16_t act : {0, 3, 4, 5, 6, 7, 14, 16, 20, 21, 22, 23, 24}) {
     EXPECT_TRUE(battle.acts().contains(act)) << act;

@@ -27,7 +27,7 @@ constexpr std::int16_t kSecondHealth = 3000;
 // then from half its value skill 157 on every member, the images, the roots and the wave.
 const std::vector<std::int32_t> kSecondRunNormal{1, 2, 20, 6, 300, 14, 2, 20, 15, 2, 20, 3, 2, 20, -1};
 const std::vector<std::int32_t> kSecondRunSuper{17, 2, 20, 16, 2, 20, 18, 2, 20, 1, 2, 20, -1};
-constexpr std::int16_t kSecondRunHealth = 3000, kSecondRunBlow = 100;
+constexpr std::int16_t kSecondRunHealth = 3000, kSecondRunBlow = 200;
 constexpr std::int16_t kDanceAct = 20;
 
 void first_reach(SkillRow& row, float reach) {
