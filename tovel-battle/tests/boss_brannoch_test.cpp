@@ -350,6 +350,7 @@ TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
     all.insert(c.act);
   }
   EXPECT_EQ(b.acts(), all) << "no act outside his machine";
+  EXPECT_EQ(b.body().part.pool.live_count(), 0u) << "every piece, wave and remains ended with the fight";
   EXPECT_TRUE(took_super);
   EXPECT_EQ(b.body().part.pattern_set, 3);
   EXPECT_NE(stopped, 0u);
@@ -408,6 +409,13 @@ TEST(BrannochDeath, HisDefAndHisWaveStopTheFight) {
         f.frame();
       },
       "Brannoch's def has a wave");
+  EXPECT_DEATH(
+      {
+        SoloFight f(3, brannoch_lists(kBrannochQuiet));
+        f.ctx.settings.context = nullptr;
+        brannoch::aim_camera(f.ctx, pt(0, 0), {0, 0, 0, ps2f::kOne}, pt(1000, 0));
+      },
+      "a boss's context");
 }
 
 }  // namespace
