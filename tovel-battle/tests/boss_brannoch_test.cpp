@@ -351,6 +351,7 @@ TEST(Brannoch, TheHarnessFightReachesHisDefeatThroughBothListsAndTheDrain) {
   }
   EXPECT_EQ(b.acts(), all) << "no act outside his machine";
   EXPECT_EQ(b.body().part.pool.live_count(), 0u) << "every piece, wave and remains ended with the fight";
+  EXPECT_TRUE(b.transcript().empty()) << "nothing is drawn or sent once he has gone";
   EXPECT_TRUE(took_super);
   EXPECT_EQ(b.body().part.pattern_set, 3);
   EXPECT_NE(stopped, 0u);

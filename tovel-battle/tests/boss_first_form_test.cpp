@@ -304,6 +304,7 @@ TEST(UlvarethFirst, TheSecondFormsOwnRunReachesEveryActOfItsOwnAndFallsLeavingNo
   const ObjectPool& pool = battle.body().part.pool;
   for (std::size_t i = 0; i < pool.size(); ++i) living += pool.at(i).kind != kPoolFree && pool.at(i).alive == 1 ? 1 : 0;
   EXPECT_EQ(living, 0u) << "every stardust, bolt, wave and column ended";
+  EXPECT_TRUE(battle.transcript().empty()) << "nothing is drawn or sent once the form has gone";
 }
 
 TEST(UlvarethFirst, ALongFightThrowingSeedsAsOftenAsTheListAllowsLeaksNoPoolObject) {
