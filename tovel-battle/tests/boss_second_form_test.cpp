@@ -324,6 +324,7 @@ TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
   ASSERT_EQ(f.body.part.act, 3);
   std::uint32_t tints = 0, frames = 0, tint_frame = 0, first_wave_draw = 0, first_shake = 0;
   std::vector<std::uint32_t> strikes;
+  bool shake_gap = false;
   std::optional<std::string> clip;
   f.ctx.notes.clear();
   for (; frames < 600 && f.body.part.act == 3; ++frames) {
@@ -331,6 +332,7 @@ TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
     f.frame();
     const std::uint32_t n = boss::whole_frame(f.body.part);
     if (f.body.part.view.shake_active != 0 && first_shake == 0) first_shake = n;
+    if (n >= 106 && f.body.part.act == 3 && f.body.part.view.shake_active == 0) shake_gap = true;
     if (!f.ctx.notes.empty()) strikes.push_back(n);
     f.ctx.notes.clear();
     for (const BattleCommand& c : f.ctx.commands) {
@@ -349,6 +351,7 @@ TEST(UlvarethSecond, TheWaveTintsAndShakesFrom105OnceAndEndsWithBothClips) {
   EXPECT_EQ(tint_frame, 106u);
   EXPECT_EQ(first_wave_draw, 106u);
   EXPECT_EQ(first_shake, 106u) << "the shake starts with the wave at clip frame 105";
+  EXPECT_FALSE(shake_gap) << "and runs on every frame to the clip's end";
   EXPECT_EQ(strikes, std::vector<std::uint32_t>{111u}) << "one strike, at clip frame 110";
   EXPECT_NE(f.body.part.act, 3) << "both clips ended and the resume rule ran";
 }
