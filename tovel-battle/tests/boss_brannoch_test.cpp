@@ -297,7 +297,7 @@ TEST(Brannoch, ThePredictionsLastStepLastsEightFramesWithItsTextOrWithout) {
 }
 
 // A 16-bit angle in radians as the idle turn writes it back.
-std::uint32_t turned(std::int32_t angle) {
+std::uint32_t idle_radians(std::int32_t angle) {
   return ps2f::div(ps2f::mul(0x40490FDBu, ps2f::from_i32(static_cast<std::int16_t>(angle))), 0x47000000u);
 }
 
@@ -315,11 +315,11 @@ TEST(Brannoch, HisIdleTurnGoesASixteenthTheWayWithHalfATurnForwardAndNeverLessTh
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     SoloFight f(3, brannoch_lists(kBrannochQuiet));
-    f.part().rotation.z = turned(c.from);
-    f.part().target_heading = turned(c.to);
+    f.part().rotation.z = idle_radians(c.from);
+    f.part().target_heading = idle_radians(c.to);
     f.part().wait = -1;
     brannoch::idle_turn(f.part(), state_of(f), f.ctx);
-    EXPECT_EQ(f.part().rotation.z, turned(c.after));
+    EXPECT_EQ(f.part().rotation.z, idle_radians(c.after));
   }
 }
 
