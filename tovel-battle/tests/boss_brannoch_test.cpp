@@ -276,20 +276,40 @@ TEST(Brannoch, TheCurseMarksItsTargetsPartyPositionOrBit31ForAnother) {
   }
 }
 
+// The prediction's number picks its text clip and its voice; a number past the lists gives
+// no clip and voice 0.
 TEST(Brannoch, ThePredictionsLastStepLastsEightFramesWithItsTextOrWithout) {
-  for (const bool text : {true, false}) {
-    SCOPED_TRACE(text);
+  struct Case {
+    const char* name;
+    bool text;
+    std::vector<std::int32_t> voices;
+    std::int32_t voice;
+  } kCases[] = {
+      {"text and voice of prediction 2", true, {5, 6, 7, 8}, 7},
+      {"no text clip", false, {5, 6, 7, 8}, 7},
+      {"past the voice list", false, {5, 6}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
     SoloFight f(3, brannoch_lists(kBrannochQuiet));
-    if (text) f.combat.brannoch_pred_texts = {"ANM_pred0", "ANM_pred1", "ANM_pred2", "ANM_pred3"};
-    f.combat.brannoch_pred_voices = {5, 6, 7, 8};
+    if (c.text) f.combat.brannoch_pred_texts = {"ANM_pred0", "ANM_pred1", "ANM_pred2", "ANM_pred3"};
+    f.combat.brannoch_pred_voices = c.voices;
+    f.situation.reaction_word = 6;
     f.part().set_act(f.ctx, 3, 3, true);
     int step6 = 0;
+    std::vector<std::string> voices;
+    bool clip_named = false;
     for (int n = 0; n < 600 && f.part().act == 3; ++n) {
       const bool was = f.part().act_step() == 6;
       f.frame();
-      f.take();
+      for (const std::string& line : f.take()) {
+        if (line.find("Kind39") != std::string::npos) voices.push_back(line);
+        if (line.find("ANM_pred2") != std::string::npos) clip_named = true;
+      }
       if (was) ++step6;
     }
+    EXPECT_EQ(voices, std::vector<std::string>{battle::describe(cmd::Kind39{-40, c.voice})});
+    EXPECT_EQ(clip_named, c.text);
     EXPECT_EQ(step6, 8);
     EXPECT_NE(f.part().act, 3);
     EXPECT_EQ(f.part().defeated, 0);
