@@ -187,10 +187,10 @@ void SoloBattle::script() {
   // restart, each from the idle act (Brannoch's waits hold theirs with a lock).
   const std::uint32_t scripted_acts = number_ == 5 || number_ == 3 ? 2 : number_ == 6 ? 1 : 0;
   const bool idle = part.act == 0 && (part.act_lock == 0 || (number_ == 3 && part.defeated == 0));
-  if (idle && frame_ >= kVanishFrame && specials_ < scripted_acts) {
-    part.set_act(fight.ctx, (number_ == 5 || number_ == 3) && specials_ == 0 ? 21 : 20, 3, true);
+  if (idle && frame_ >= kVanishFrame && scripted_done_ < scripted_acts) {
+    part.set_act(fight.ctx, (number_ == 5 || number_ == 3) && scripted_done_ == 0 ? 21 : 20, 3, true);
     acts_.insert(part.act);
-    ++specials_;
+    ++scripted_done_;
   }
   // Blows land while the boss is listed; each flinch makes the next the other one.
   if (frame_ % kStrikeEvery == 0 && fight.scene.contains(kBossSlot) && (!quillan || fight.boss().state == 0)) {

@@ -41,7 +41,7 @@ class SoloBattle {
   std::uint16_t number_;
   std::vector<std::string> transcript_;
   std::set<std::int16_t> acts_;
-  std::uint32_t frame_ = 0, drained_at_ = 0, skill_frames_ = 0, specials_ = 0;
+  std::uint32_t frame_ = 0, drained_at_ = 0, skill_frames_ = 0, scripted_done_ = 0;
   bool instruction_asked_ = false;
   // Quillan's cry, which no word of its own sets.
   bool cried_ = false;
