@@ -210,6 +210,22 @@ TEST(CorylStep, EveryFrameTellsWhereHeStandsAndHisChainStep) {
   EXPECT_EQ(fight.view.look.z, f32(140.0f));
 }
 
+// A slot the step cannot work on stops the program: one past the scene, or one whose
+// parameters are a foe's shared block held by another slot.
+TEST(CorylStepDeathTest, ASlotPastTheSceneOrAnUnlentSharedBlockStops) {
+  {
+    PadFight fight;
+    CorylCx cx{fight.tables, fight.data, fight.scene, fight.party, fight.party_ai, fight.rand, fight.host};
+    CorylFrame frame{fight.input, fight.status, fight.view};
+    EXPECT_DEATH((void)coryl::step(cx, frame, 9), "scene slot 9 past the scene");
+  }
+  PadFight fight;
+  Chara foe = Chara::new_foe(testkit::sample_foe(0x01));
+  foe.foe()->shared.state = SharedState::Elsewhere;
+  fight.scene.slots[PadFight::kPlayer] = foe;
+  EXPECT_DEATH((void)fight.step(), "a shared param written without Scene::lend");
+}
+
 // 100,000 frames of a random pad, with attacks, skills, downs and returns ordered at
 // random: the player's state, act and HP never leave their ranges.
 TEST(CorylSoak, ARandomPadKeepsHisStateActAndHpInTheirRanges) {

@@ -189,6 +189,17 @@ std::uint32_t CombatCx::ray_distance(const ps2f::Vec4& from, const ps2f::Vec4& t
   return hit.hit ? hit.distance : kMinusOne;
 }
 
+std::uint32_t CombatCx::move_volume(battle::Slot slot, battle::HitVolume& volume) {
+  if (!hits) return 0;
+  chara::HitEntry e = volume_entry(volume, volume_id(slot), volume.registered, 0);
+  const std::uint32_t result = hits->ground_at(e);
+  volume.b = e.push;
+  volume.ground = e.result_attributes;
+  return result;
+}
+
+std::uint32_t CombatCx::wall_word() { return hits ? hits->body_class_bits() : 0; }
+
 std::uint32_t CombatCx::volume_id(battle::Slot slot) const {
   return battle::volume_id(slot, player_slot && *player_slot == slot);
 }

@@ -229,6 +229,56 @@ TEST(CombatCx, VolumesRegisterOnceUnderTheirIdsAndUpdateInPlace) {
   EXPECT_EQ(v.registered, 0);
 }
 
+TEST(CombatCx, AMovedVolumeMeetsTheOtherBodiesUnderItsOwnIdAsTheMeshesSetWould) {
+  // Member 1's volume (radius 20, pushed by class 0x10) moved to `to`; member 2's body
+  // (class 0x10, radius 20) stands at (100, 100).
+  struct Case {
+    const char* name;
+    ps2f::Vec4 to;
+    std::uint32_t result;
+  } kCases[] = {
+      {"overlapping the other body", pt(110, 100, 0), 1},
+      {"clear of it", pt(300, 100, 0), 0},
+  };
+  const auto volume_of = [](std::uint32_t class_bits, ps2f::Vec4 at) {
+    battle::HitVolume v;
+    v.words = {0x10, 0, class_bits, f32(20), 0};
+    v.a = at;
+    return v;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    hit::HitSet hits = set_of({});
+    CombatState s = state_of(3, 0);
+    CombatCx cx = CombatCx::make(s, view_of(&hits), false);
+    battle::HitVolume other = volume_of(0x10, pt(100, 100, 0));
+    battle::HitVolume mover = volume_of(0x20, pt(500, 500, 0));
+    cx.set_volume(2, other, true);
+    cx.set_volume(1, mover, true);
+    hit::HitSet peer = hits;
+    chara::HitEntry probe = hits.bodies()[1];
+    probe.position = c.to;
+    const std::uint32_t expected = peer.ground_at(probe);
+    ASSERT_EQ(expected, c.result);
+
+    mover.a = c.to;
+    EXPECT_EQ(cx.move_volume(1, mover), c.result);
+    EXPECT_EQ(mover.b, probe.push);
+    EXPECT_EQ(mover.ground, probe.result_attributes);
+    EXPECT_EQ(cx.wall_word(), peer.body_class_bits());
+    EXPECT_EQ(cx.wall_word(), c.result == 1 ? 0x10u : 0u);
+    EXPECT_EQ(hits.bodies()[1].id, 4097);
+    EXPECT_EQ(hits.bodies()[1].position, c.to) << "the listed entry follows the volume";
+  }
+  CombatState s = state_of(2, 0);
+  CombatCx bare = CombatCx::make(s, view_of(), false);
+  battle::HitVolume v = volume_of(0x20, pt(1, 2, 3));
+  const battle::HitVolume before = v;
+  EXPECT_EQ(bare.move_volume(1, v), 0u);
+  EXPECT_EQ(v, before) << "without meshes nothing moves";
+  EXPECT_EQ(bare.wall_word(), 0u);
+}
+
 TEST(CombatCx, RoutePointsAndNodesAnswerTheirDefaultsOutsideTheList) {
   CombatState s = state_of(1, 0);
   CombatCx none = CombatCx::make(s, view_of(), false);

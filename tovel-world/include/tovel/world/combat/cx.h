@@ -124,6 +124,11 @@ class CombatCx final : public battle::EntryWorld,
   std::uint32_t ground_height(const ps2f::Vec4& point, std::uint32_t mask) override;
   std::uint32_t ground_kind() override;
   std::uint32_t ray_distance(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool flag) override;
+  // The volume moved through the meshes and the other bodies under its id: bit 0 another
+  // body met it, bit 1 the meshes pushed it; its push and ground word come back in it.
+  std::uint32_t move_volume(battle::Slot slot, battle::HitVolume& volume) override;
+  // The class bits of the bodies that pushed the last volume moved.
+  std::uint32_t wall_word() override;
   void set_volume(battle::Slot slot, battle::HitVolume& volume, bool on) override;
   void update_volume(battle::Slot slot, const battle::HitVolume& volume) override;
   bool in_camera_arc(const ps2f::Vec4& point, std::uint16_t angle) override;
