@@ -152,7 +152,7 @@ TEST(PartyDecideDeathTest, AKeyWithoutAnAiRecordStops) {
   EXPECT_DEATH((void)pa::decide(ctx, orders, 3), "no entry found for key");
   w.ai(1).mode = 1;
   w.ai(1).target = 40;
-  EXPECT_DEATH((void)pa::decide(ctx, orders, 1), "");
+  EXPECT_DEATH((void)pa::decide(ctx, orders, 1), "scene slot 40 past the scene");
 }
 
 // Member 1 casting `skill` on the foe in slot 3 with the given reach over the gap.
