@@ -35,7 +35,7 @@ Box<Boss> stub_form(BossSystem& s, BossPart&, BattleCtx&) {
   g_system_log.push_back("form " + std::to_string(s.kind));
   if (!g_form_gives || s.kind != 2) return {};
   Boss next;
-  next.frame_value = 77;
+  next.motion_frame = 77;
   return Box<Boss>(std::move(next));
 }
 const BossSystemOps kStubOps{stub_prepare, stub_step, stub_form};
@@ -180,13 +180,13 @@ TEST(BossFormChange, ARefusingSystemLeavesTheBodyAndTheFirstNewBodyReplacesIt) {
     def.form_steps = {{4, 0, 0, nullptr, 0}, sys(1, 10), sys(2, 10), sys(1, 10)};
     f.body.def = &def;
     give_stub_systems(f.body);
-    f.body.frame_value = 5;
+    f.body.motion_frame = 5;
     g_form_gives = c.gives;
     g_system_log.clear();
     systems::change_form(f.body, f.ctx);
     if (!c.gives) g_system_log.pop_back();
     EXPECT_EQ(g_system_log, c.log);
-    EXPECT_EQ(f.body.frame_value, c.value_after);
+    EXPECT_EQ(f.body.motion_frame, c.value_after);
     EXPECT_EQ(f.body.systems.size(), c.gives ? 0u : 2u);
   }
   g_form_gives = false;
@@ -211,7 +211,7 @@ TEST(BossBeginFrame, ClearsTheFrameAndBeginsTheListedSubBodiesInTheirOwnSlots) {
   const Slot sub = f.scene.push(extra, 1);
   Boss sub_body;
   give_stub_systems(sub_body);
-  sub_body.frame_value = 9;
+  sub_body.motion_frame = 9;
   f.scene.at(sub).foe()->boss.emplace(std::move(sub_body));
   g_sub_body = sub;
 
@@ -220,40 +220,40 @@ TEST(BossBeginFrame, ClearsTheFrameAndBeginsTheListedSubBodiesInTheirOwnSlots) {
   f.boss().pos = pt(1, 2, 3);
   body.part.rotation = pt(0, 0, 0.25f);
   body.part.shown = 1;
-  body.frame_value = 4;
+  body.motion_frame = 4;
   body.requests.push_back({"OBJ_x", {1}});
   body.frame_lists[2] = {5};
   body.output.record.emplace();
   body.output.byte = 3;
-  body.frame_word = 6;
-  body.frame_byte = 7;
+  body.motion_shown = 6;
+  body.act_eight = 7;
   g_system_log.clear();
   body.begin_frame(f.ctx);
   EXPECT_EQ(g_system_log, (std::vector<std::string>{"prepare 1 at 3", "prepare 2 at 3", "prepare 1 at " +
                                                         std::to_string(sub), "prepare 2 at " + std::to_string(sub)}));
-  EXPECT_EQ(body.frame_value, 0u);
+  EXPECT_EQ(body.motion_frame, 0u);
   EXPECT_TRUE(body.requests.empty());
   EXPECT_TRUE(body.frame_lists[2].empty());
   EXPECT_FALSE(body.output.record);
   EXPECT_EQ(body.output.byte, 0);
-  EXPECT_EQ(body.frame_word, 0u);
-  EXPECT_EQ(body.frame_byte, 0);
+  EXPECT_EQ(body.motion_shown, 0u);
+  EXPECT_EQ(body.act_eight, 0);
   EXPECT_EQ(body.output.position, pt(1, 2, 3));
   EXPECT_EQ(body.output.rotation, pt(0, 0, 0.25f));
   EXPECT_EQ(body.output.shown, 1);
   EXPECT_EQ(body.sub_bodies, std::vector<Slot>{sub});
   EXPECT_EQ(f.ctx.current, kBossSlot);
   const Boss& back = *f.scene.at(sub).foe()->boss;
-  EXPECT_EQ(back.frame_value, 0u);
+  EXPECT_EQ(back.motion_frame, 0u);
   EXPECT_EQ(back.output.position, pt(70, 80));
 
   // A sub-body whose slot left the lists is not begun.
   f.scene.delist(sub);
-  f.scene.at(sub).foe()->boss->frame_value = 9;
+  f.scene.at(sub).foe()->boss->motion_frame = 9;
   g_system_log.clear();
   body.begin_frame(f.ctx);
   EXPECT_EQ(g_system_log.size(), 2u);
-  EXPECT_EQ(f.scene.at(sub).foe()->boss->frame_value, 9u);
+  EXPECT_EQ(f.scene.at(sub).foe()->boss->motion_frame, 9u);
 }
 
 TEST(BossTween, SetsStepsAndEnds) {

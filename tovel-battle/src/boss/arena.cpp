@@ -188,7 +188,7 @@ bool WaveState::same(const SystemState& other) const {
 namespace {
 void wave_prepare(BossSystem& system, Boss& body, BattleCtx& /*ctx*/) {
   // World combat draws the wave at the frame it reached.
-  if (const auto* wave = dynamic_cast<const WaveState*>(system.owned.get())) body.frame_value = wave->motion.reached;
+  if (const auto* wave = dynamic_cast<const WaveState*>(system.owned.get())) body.motion_frame = wave->motion.reached;
 }
 }  // namespace
 

@@ -266,7 +266,7 @@ BossBattleHash hash_bodies(const BossFight& fight, std::span<const Slot> bodies,
     h.u32(p.speed), h.u32(p.move_heading), h.vec(p.rotation), h.vec(p.aim_point), h.vec(p.aim_image);
     h.u32(p.aim_distance), h.u32(p.aim_heading), h.u8(p.stun), h.u16(static_cast<std::uint16_t>(p.stun_counter));
     h.u16(static_cast<std::uint16_t>(p.act)), h.u8(p.motion_ended), h.u8(p.hold), h.u8(p.defeated);
-    h.u32(b.frame_value), h.vec(b.output.position), h.vec(b.output.rotation), h.u8(b.output.shown);
+    h.u32(b.motion_frame), h.vec(b.output.position), h.vec(b.output.rotation), h.u8(b.output.shown);
     h.u32(static_cast<std::uint32_t>(b.sub_bodies.size()));
     for (Slot sub : b.sub_bodies) h.u64(sub);
     for (const auto& [id, system] : b.systems) {

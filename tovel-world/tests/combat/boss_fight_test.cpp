@@ -265,7 +265,7 @@ TEST(BossFight, TheReactionsDrawFromTheSecondGeneratorWhichGoesBack) {
   Mt19937 expected;
   expected.genrand();
   EXPECT_EQ(run.state.mt, expected) << "one draw of the boss's reactions";
-  EXPECT_EQ(run.state.scene.at(kBoss).foe()->boss->frame_value, Mt19937{}.genrand());
+  EXPECT_EQ(run.state.scene.at(kBoss).foe()->boss->motion_frame, Mt19937{}.genrand());
 }
 
 TEST(BossFight, TheGamesFightHooksRunTheBossStep) {

@@ -111,7 +111,7 @@ void StubBossCode::run_reactions(battle::Scene& scene, const battle::BossSetting
   battle::Boss& body = *foe->boss;
   if (body.part.pattern_set != kPartMark) {
     // The boss draws from the generator it was lent every frame; a note now and then.
-    body.frame_value = rand.next_u32();
+    body.motion_frame = rand.next_u32();
     if (body.part.wait_counter % 40 == 39) notes.push_back(fly_note(40, slot));
     return;
   }
@@ -256,7 +256,7 @@ std::uint64_t BossFightRun::hash() const {
     if (const battle::FoeRecord* foe = c.foe(); foe && foe->boss) {
       const battle::Boss& b = *foe->boss;
       h.i32(b.part.wait_counter), h.u16(static_cast<std::uint16_t>(b.part.act)), h.u8(b.part.defeated);
-      h.vec(b.output.position), h.u32(b.frame_value), h.u64(b.part.kept_commands.size());
+      h.vec(b.output.position), h.u32(b.motion_frame), h.u64(b.part.kept_commands.size());
     }
   }
   for (const auto& [slot, r] : state.members) {

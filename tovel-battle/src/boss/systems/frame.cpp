@@ -72,24 +72,24 @@ ps2f::Mat4 placement_matrix(std::uint32_t kind, std::uint32_t scale, const ps2f:
 
 void Boss::begin_frame(BattleCtx& ctx) {
   // 1. The frame's outputs start empty; the slot's place and the part's turn are kept.
-  frame_value = 0;
+  motion_frame = 0;
   output.record.reset();
   requests.clear();
   for (auto& list : frame_lists) list.clear();
-  frame_word = 0;
-  frame_byte = 0;
+  motion_shown = 0;
+  act_eight = 0;
   sub_bodies.clear();
   leaf_objects.clear();
   image_entries.clear();
   image_points.clear();
+  markers.clear();
   output.position = ctx.scene->at(ctx.current).pos;
   output.rotation = part.rotation;
   output.shown = part.shown;
   output.byte = 0;
   // 2. Each system prepares; a preparation may list sub-bodies.
   for (std::size_t i = 0; i < systems.size(); ++i) {
-    BossSystem& s = systems[i].second;
-    if (s.ops != nullptr && s.ops->prepare != nullptr) s.ops->prepare(s, *this, ctx);
+    systems::prepare(systems[i].second, *this, ctx);
   }
   // 3. Each listed sub-body is begun in its own slot, out of its foe record meanwhile.
   for (std::size_t i = 0; i < sub_bodies.size(); ++i) {

@@ -205,9 +205,10 @@ void TessikState::enter_act_28(BossPart& part, BattleCtx& ctx) { tessik::enter_a
 const BossSystemOps kOwnOps{nullptr, boss::step_own<TessikState, step>, nullptr};
 
 namespace {
-// Kind 10 holds nothing: its phase 0 is the pool's pass over Tessik's objects.
-void cue_pass(BossSystem& /*system*/, std::uint8_t phase, BossPart& part, BossSystems& /*others*/, BattleCtx& /*ctx*/) {
-  if (phase == 0) part.pool.sweep();
+// Kind 10 holds nothing: its phase 0 is the pool's cue pass over Tessik's objects, each
+// cue timer living until its ramp is done.
+void cue_pass(BossSystem& /*system*/, std::uint8_t phase, BossPart& part, BossSystems& /*others*/, BattleCtx& ctx) {
+  if (phase == 0) part.pool.step_kind5(ctx, false);
 }
 }  // namespace
 const BossSystemOps kCuePassOps{nullptr, cue_pass, nullptr};

@@ -120,9 +120,10 @@ void react(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
 
 
 // His weapon, drawn in its second state while he grabs.
+// The sword's mode: 2 while the blow of act 3 runs, 1 otherwise (stopped in act 3 too).
 void prepare(BossSystem& /*system*/, Boss& body, BattleCtx& /*ctx*/) {
-  const std::uint32_t second = body.part.act == 3 && body.part.hold == 0 ? 1 : 0;
-  body.requests.push_back({"OBJ_ex11swd", {second}});
+  const std::uint32_t mode = body.part.act == 3 && body.part.hold == 0 ? 2 : 1;
+  body.requests.push_back({"OBJ_ex11swd", {mode}});
   body.requests.push_back({"DMY_xdummy_w01", {}});
   body.requests.push_back({"DMY_xdummy_w02", {}});
 }

@@ -247,20 +247,32 @@ struct ImagePoint {
   bool operator==(const ImagePoint&) const = default;
 };
 
+// A point a body publishes for world combat and the effects each frame: a leaf's (kind 8)
+// or a Mobble's (kind 4) place, by slot.
+struct BossMarker {
+  std::uint8_t kind = 0;
+  std::uint64_t slot = 0;
+  ps2f::Vec4 point;
+  bool operator==(const BossMarker&) const = default;
+};
+
 struct Boss {
   // Bodies begun together with this one this frame.
   std::vector<Slot> sub_bodies;
   // Cleared at the start of every frame, the names with them.
   std::vector<FrameRequest> requests;
   std::array<std::vector<std::uint64_t>, 4> frame_lists;
-  std::uint32_t frame_value = 0;
+  // The body's own clip (kind 0): the frame it reached, and whether it shows.
+  std::uint32_t motion_frame = 0;
   FrameOutput output;
-  std::uint32_t frame_word = 0;
-  std::uint8_t frame_byte = 0;
+  std::uint32_t motion_shown = 0;
+  // Tessik's act 8 (kind 7).
+  std::uint8_t act_eight = 0;
   // Model object names that a fight's preparation lists for world combat, in pairs.
   std::vector<std::string> leaf_objects;
   std::vector<ImageEntry> image_entries;
   std::vector<ImagePoint> image_points;
+  std::vector<BossMarker> markers;
   std::uint32_t flash = 0;
   BossPart part;
   std::vector<std::pair<std::uint8_t, BossSystem>> systems;
