@@ -11,6 +11,7 @@
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/ulvareth/third.h"
+#include "tovel/battle/boss/zenthra/fight.h"
 #include "tovel/battle/boss/zenthra/mobble.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/scene.h"
@@ -109,6 +110,8 @@ TEST(BossPrepare, EachKindWritesItsShareOfTheFrameOutputs) {
        [](const Boss& b, BossFight&) {
          EXPECT_EQ(b.markers, (std::vector<BossMarker>{{8, kBossSlot, pt(7, 8, 9)}}));
        }},
+      {"kind 15 lists the core's slot", 15, [](Boss& b) { owned<zenthra::CoreHolder>(b).slot = 2; },
+       [](const Boss& b, BossFight&) { EXPECT_EQ(b.sub_bodies, std::vector<Slot>{2}); }},
       {"kind 24 lists its small eyes, then its great ones", 24,
        [](Boss& b) {
          auto& form = owned<ulvareth::third::ThirdForm>(b);

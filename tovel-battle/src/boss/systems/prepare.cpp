@@ -9,6 +9,7 @@
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/ulvareth/third.h"
+#include "tovel/battle/boss/zenthra/fight.h"
 #include "tovel/battle/boss/zenthra/mobble.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/scene.h"
@@ -76,6 +77,9 @@ void prepare(BossSystem& system, Boss& body, BattleCtx& ctx) {
       if (const auto* s = state_of<tessik::LeafState>(system)) {
         body.markers.push_back({8, ctx.current, s->saved_position});
       }
+      break;
+    case 15:
+      if (const auto* s = state_of<zenthra::CoreHolder>(system)) body.sub_bodies.push_back(s->slot);
       break;
     case 24:
       if (const auto* s = state_of<ulvareth::third::ThirdForm>(system)) {
