@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "support/boss_kit.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/part_services.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/scene.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::battle {
 namespace {
@@ -105,6 +107,28 @@ TEST(BossPartServices, ASharedPartOfARowPastTheTableChangesNothing) {
   const Chara before = f.scene.at(slot);
   boss::spawn_shared_part(f.ctx, slot, 3, slot);
   EXPECT_EQ(f.scene.at(slot), before);
+}
+
+TEST(BossPartServices, AMemberSlotTakesOnlyTheRowsHitPointsAndFreshTimersFactorAndState) {
+  testkit::BossFight f;
+  (void)with_foes(f);
+  Chara& member = f.member(1);
+  member.hp = 3;
+  member.poison_timer = 9;
+  member.cond_b_timer = 8;
+  member.speed = 0;
+  member.state = 4;
+  Chara want = member;
+  want.hp = want.max_hp = 200;
+  want.poison_timer = want.cond_b_timer = 0;
+  want.speed = ps2f::kOne;
+  want.state = 0;
+  std::vector<Chara> before = f.scene.slots;
+  before[1] = want;
+  // The owner's block is not the member's to share, nor written for it.
+  boss::spawn_shared_part(f.ctx, 1, 1, 4);
+  EXPECT_EQ(member.foe(), nullptr);
+  EXPECT_EQ(f.scene.slots, before);
 }
 
 TEST(BossPartServices, TheEmptyBodyDiffersFromAResetPartInTheFieldsTheResetSets) {
