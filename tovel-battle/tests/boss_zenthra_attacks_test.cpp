@@ -113,7 +113,7 @@ TEST(ZenthraAttacks, EachFightReachesEveryAttackItHasIn3600Frames) {
   } kCases[] = {
       {0, {3, 4, 5}},
       {1, {3, 4, 5, 6}},
-      {2, {3, 4, 6}},
+      {2, {3, 4, 5, 6, 20}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(int{c.fight});

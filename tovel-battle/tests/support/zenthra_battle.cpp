@@ -37,12 +37,15 @@ T& zen_owned(Boss& body, std::uint8_t kind) {
   return *state;
 }
 
-constexpr std::uint32_t kCoreStrikeEvery = 20, kLastLevelStrikeEvery = 60, kBodyStrikeEvery = 97;
+constexpr std::uint32_t kCoreStrikeEvery = 20, kLastLevelStrikeEvery = 40, kBodyStrikeEvery = 97;
 // A Mobble out in the field lives this long at most.
 constexpr std::uint32_t kMobbleFallEvery = 320;
-// The third fight's core must die three times within the run; the first fight's lasts
-// long enough for its three attacks.
-constexpr std::array<std::int16_t, 4> kCoreBlows{90, 150, 250, 250};
+// The first fight's core lasts long enough for its three attacks. The third fight's turns
+// come one per exposure of its core, and its stars and ball only at the top level, four
+// turns in: below the top its core falls to the first blows of an exposure, and at the
+// top the party's smaller blows leave it those four turns before the defeat.
+constexpr std::array<std::int16_t, 4> kCoreBlows{90, 150, 5000, 250};
+constexpr std::int16_t kLastLevelBlow = 250;
 // The party walks this far a frame toward the place the disc waits at.
 constexpr float kPartyStride = 40.0f;
 constexpr std::int16_t kBodyBlow = 20;
@@ -111,11 +114,12 @@ void ZenthraBattle::script() {
   // The party strikes the core while it can be hit, and the body now and then.
   const Slot c = core_slot();
   // At the third fight's top level the core's death is the defeat: the party strikes it
-  // less often there, so that the script's last turns (the stars and the ball) come first.
+  // less often and less hard there, so that the script's last turns (the stars and the
+  // ball) come first.
   const bool last_level = state().fight == 2 && disc().level == disc().top;
   const std::uint32_t every = last_level ? kLastLevelStrikeEvery : kCoreStrikeEvery;
   if (frame_ % every == 0 && fight.scene.contains(c) && fight.scene.at(c).state == 0) {
-    land(c, 1, kCoreBlows[state().fight]);
+    land(c, 1, last_level ? kLastLevelBlow : kCoreBlows[state().fight]);
   }
   // In the fourth fight the party chases the core and leaves the body alone.
   if (frame_ % kBodyStrikeEvery == 0 && state().fight != 3 && fight.scene.contains(kBossSlot)) {
