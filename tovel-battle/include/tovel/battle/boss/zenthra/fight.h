@@ -51,9 +51,6 @@ struct ZenthraWords {
   std::int32_t bolt_stage = 1, cycle = 0, cycle_max = 2;
   std::uint32_t tint_back = 0x30808080u, tint_attack = 0x60808080u;
   std::uint8_t defeat_effect = 0, fight = 0, running = 1, form_change = 0, message = 0;
-  // The stand-in attacks' frames, until the attacks arrive.
-  std::int32_t stand_in_frames = 0;
-  std::uint8_t stand_in_withdrawn = 0;
   // The attacks' own words and the storm's record.
   AttackWords attacks;
   StormConfig storm;
