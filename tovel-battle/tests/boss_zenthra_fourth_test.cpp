@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "support/battle_kit.h"
 #include "support/zenthra_battle.h"
@@ -184,6 +185,42 @@ TEST(ZenthraFourth, TheLastFallWaitsForTheStageThenClimbsTheCoresHealth) {
   fourth::act_14(part, r.own(), r.systems, r.ctx());
   EXPECT_EQ(part.hold, 1);
   EXPECT_EQ(part.busy, 0);
+}
+
+// The spells' act casts five times, each an entry of the list drawn by |r mod 7|: a list
+// shorter than the draw's index casts spell 1, and an entry of -1 casts nothing.
+TEST(ZenthraFourth, TheSpellsCastTheirEntrySpellOnePastTheListAndNothingForMinusOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> list;
+    std::vector<std::int32_t> cast;
+  } kCases[] = {
+      {"every entry 2", std::vector<std::int16_t>(7, 2), {2, 2, 2, 2, 2}},
+      {"an empty list", {}, {1, 1, 1, 1, 1}},
+      {"every entry -1", std::vector<std::int16_t>(7, -1), {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FourthRig r;
+    r.lend_core();
+    r.battle.fight.combat.zenthra_skills_various = c.list;
+    BossPart& part = r.body().part;
+    part.set_act(r.ctx(), 23, 0, true);
+    std::vector<std::int32_t> cast;
+    for (int frame = 0; frame < 200 && part.act == 23; ++frame) {
+      if (frame == 60) part.motion_ended = 1;
+      r.ctx().commands.clear();
+      fourth::act_23(part, r.own(), r.systems, r.ctx());
+      for (const BattleCommand& command : r.ctx().commands) {
+        if (const auto* s = std::get_if<cmd::SkillStartedBy>(&command)) {
+          cast.push_back(s->start.skill);
+          EXPECT_EQ(s->second, r.systems.core_slot);
+        }
+      }
+    }
+    EXPECT_EQ(part.act, 0);
+    EXPECT_EQ(cast, c.cast);
+  }
 }
 
 TEST(ZenthraFourth, TheWarpWaitsOnItsEventCounterUnlessTheCodeIsPastIt) {
