@@ -5,7 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "support/battle_kit.h"
 #include "support/zenthra_battle.h"
@@ -102,10 +106,8 @@ std::vector<T> commands_of(const Commands& commands) {
 const ps2f::Vec4 kBallCentre{f32(100.0f), f32(-200.0f), f32(50.0f), ps2f::kOne};
 
 // The attack acts each fight reaches in the harness's 3600 frames. The third fight's
-// cast (act 20) follows only a shower at the top level with the core below 70 % of its
-// health, which this party never brings about in time; the cast's own tests run it. With
-// its Mobbles out the third fight's script no longer comes to the stars (act 5) within the
-// run; their own tests run them.
+// stars (act 5) and cast (act 20) come only at the top level, the cast after a shower
+// with the core below 70 % of its health.
 TEST(ZenthraAttacks, EachFightReachesEveryAttackItHasIn3600Frames) {
   struct Case {
     std::uint8_t fight;
@@ -478,6 +480,36 @@ TEST(ZenthraFigure, TheCopiesComeOnlyOnTheScriptsLastCycle) {
     zenthra::figure_act(part, b.state(), s, b.fight.ctx);
     EXPECT_EQ(commands_of<cmd::Kind30>(b.fight.ctx.commands).size(), last ? 1u : 0u);
     EXPECT_EQ(commands_of<cmd::ModelCommand>(b.fight.ctx.commands).size(), 1u);
+  }
+}
+
+// The figure's timetable, in every fight: its two steps sound at the sides on the
+// figure's frames 12 and 20, its strike lands on frame 48 with the disc's sound (and in
+// the first fight the disc's cue), and its clip's end moves the act on.
+TEST(ZenthraFigure, TheFiguresStepsAndStrikeComeOnItsFramesInEveryFight) {
+  using Timetable = std::vector<std::pair<int, std::string>>;
+  const Timetable common{{12, "sound 206 68"}, {20, "sound 206 68"}, {47, "sound 56 72"}, {62, "step 6"}};
+  Timetable first = common;
+  first.insert(first.begin() + 3, {47, "cue 40"});
+  for (std::uint8_t fight = 0; fight < 4; ++fight) {
+    SCOPED_TRACE(int{fight});
+    ZenthraBattle b(fight, 0);
+    BossPart& part = b.body().part;
+    const zenthra::ZenthraSystems s = attack_systems(b, true);
+    at_step(part, 3, 5);
+    Timetable seen;
+    for (int frame = 0; frame < 100 && part.act_step() == 5; ++frame) {
+      b.fight.ctx.commands.clear();
+      zenthra::figure_act(part, b.state(), s, b.fight.ctx);
+      for (const cmd::CueAtByte& c : commands_of<cmd::CueAtByte>(b.fight.ctx.commands)) {
+        seen.emplace_back(frame, fmt::format("sound {} {}", c.cue, c.byte));
+      }
+      for (const cmd::CueAt& c : commands_of<cmd::CueAt>(b.fight.ctx.commands)) {
+        seen.emplace_back(frame, fmt::format("cue {}", c.cue));
+      }
+      if (part.act_step() != 5) seen.emplace_back(frame, fmt::format("step {}", part.act_step()));
+    }
+    EXPECT_EQ(seen, fight == 0 ? first : common);
   }
 }
 

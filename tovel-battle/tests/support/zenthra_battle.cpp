@@ -59,9 +59,11 @@ ZenthraBattle::ZenthraBattle(std::uint8_t fight_index, std::uint32_t seed) {
   BattleCtx& ctx = fight.ctx;
   fight.tables.bosses = part_rows();
   ctx.rand = &rand;
+  // The figure's clip runs on past its strike at frame 48.
   ctx.anim_lookup = [](std::string_view name) {
     const bool loops = name.ends_with("act00");
-    return AnimInfo{name == "ANM_xx11wave" ? 40 : 48, static_cast<std::uint8_t>(loops ? 1 : 0)};
+    const std::int32_t length = name == "ANM_xx11wave" ? 40 : name == "ANM_ex0batc0" ? 64 : 48;
+    return AnimInfo{length, static_cast<std::uint8_t>(loops ? 1 : 0)};
   };
   zen_name_clips(fight.combat.zenthra01_anims, "ANM_ex01act");
   zen_name_clips(fight.combat.zenthra02_anims, "ANM_ex02act");
