@@ -416,6 +416,60 @@ void at_step(BossPart& part, std::int16_t act, std::uint16_t step, std::uint16_t
   part.act_timer = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) << 16 | step);
 }
 
+// The third fight's cast in the harness, step by step: the tint and the sound as the
+// camera leaves, the ball (object kind 18) once it has settled, the ball's whole life of
+// 27 frames growing, 150 circling and 81 ending before its last strike moves the act on,
+// the tint back once the camera is home, and act 0 once the parts are ready.
+TEST(ZenthraCast, TheCastRunsThroughTheBallsWholeLife) {
+  ZenthraBattle b(2, 0);
+  struct Change {
+    int frame = 0;
+    std::int16_t act = 0;
+    std::uint16_t step = 0;
+    std::vector<std::string> marks;
+  };
+  const auto mark_of = [](const std::string& line) -> std::string {
+    for (const char* m : {"Instruction{3, 1619034240, 0}", "Instruction{3, 813727872, 0}", "CueByte{191, 60}",
+                          "ObjectSpawned{12"}) {
+      if (line.find(m) != std::string::npos) return m;
+    }
+    return {};
+  };
+  std::vector<Change> changes;
+  for (int frame = 0; frame < 3600; ++frame) {
+    b.step();
+    const BossPart& part = b.body().part;
+    const bool in_cast = part.act == 20 || (!changes.empty() && changes.back().act == 20);
+    if (!in_cast || (!changes.empty() && changes.back().act == part.act && changes.back().step == part.act_step())) {
+      continue;
+    }
+    Change c{frame, part.act, part.act_step(), {}};
+    for (const std::string& line : b.transcript()) {
+      if (std::string m = mark_of(line); !m.empty()) c.marks.push_back(m);
+    }
+    changes.push_back(std::move(c));
+    if (part.act != 20) break;
+  }
+  ASSERT_EQ(changes.size(), 6u);
+  const std::vector<std::pair<std::uint16_t, std::vector<std::string>>> kSteps{
+      {1, {}},
+      {2, {"Instruction{3, 1619034240, 0}", "CueByte{191, 60}"}},
+      {3, {"ObjectSpawned{12"}},
+      {4, {}},
+      {5, {"Instruction{3, 813727872, 0}"}},
+  };
+  for (std::size_t i = 0; i < kSteps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(changes[i].act, 20);
+    EXPECT_EQ(changes[i].step, kSteps[i].first);
+    for (const std::string& m : kSteps[i].second) {
+      EXPECT_NE(std::find(changes[i].marks.begin(), changes[i].marks.end(), m), changes[i].marks.end()) << m;
+    }
+  }
+  EXPECT_EQ(changes[3].frame - changes[2].frame, 27 + 150 + 81);
+  EXPECT_EQ(changes[5].act, 0);
+}
+
 TEST(ZenthraCast, AFullPoolEndsTheCastAtOnceWithoutABall) {
   for (bool full : {false, true}) {
     SCOPED_TRACE(full);
