@@ -282,8 +282,10 @@ DataResult<void> StreamPlayer::next_scene() {
   next.advance(files);
   pending_subtitle = kNoSubtitle;
 
+  // A running first ending fades out over the next scene: finish 2 takes it through its
+  // countdown to done, where any other value would hold it at its first fading step.
   if (special && special->kind == kEndingFirstKind && special->ending && special->ending->state == 0) {
-    special->ending->finish = 1;
+    special->ending->finish = 2;
     ending = std::move(special->ending);
   }
   special.reset();
