@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "area_fixture.h"
+#include "kanji_fixture.h"
+#include "scoped_state.h"
+#include "table_stream.h"
+#include "tovel/data/gcmn.h"
 #include "tovel/data/log.h"
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
@@ -165,6 +169,38 @@ TEST_F(AreaStreamsTest, WithTheDefaultSeamEachStartWarnsOnceAndReleasesTheBook) 
     EXPECT_FALSE(scene->book_stream);
     EXPECT_EQ(scene->stream_owns_picture, 0);
   }
+}
+
+// With the default seam and a disc whose stream table has the book's stream, the book's
+// cut-scene plays frame by frame under the area, then the book is released and the world
+// takes back the player's random state.
+TEST_F(AreaStreamsTest, ABooksCutSceneFromTheTableStreamPlaysThenReleasesTheBook) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = test::table_stream_disc(test::scratch_dir("area_book_stream"), 12, 20);
+  ASSERT_FALSE(d.iso.empty());
+  const desktop::testing::StoreFiles store(d.groups);
+  std::vector<GcmnRow> rows(known_gcmn().begin(), known_gcmn().end());
+  rows.push_back(d.row);
+  const test::KnownGcmnScope known(rows);
+  scene->source_path = d.iso;
+  scene->files = d.archive;
+  (void)log::ConsoleLog::take();
+  scene->handle_ui_event(event(1, 12));
+  ASSERT_TRUE(scene->event_stream) << ::testing::PrintToString(log::ConsoleLog::take());
+  EXPECT_EQ(scene->stream_owns_picture, 1);
+  ASSERT_GE(scene->requests.size(), 2u);
+  EXPECT_EQ(scene->requests[scene->requests.size() - 2], ModeRequest{request::VoiceStop{}});
+  EXPECT_EQ(scene->requests.back(), ModeRequest{request::MovieAudioStop{}});
+  int frames = 0;
+  while (scene->event_stream && frames < 100) {
+    (void)scene->step(PadFrame{});
+    ++frames;
+  }
+  EXPECT_FALSE(scene->event_stream);
+  EXPECT_GT(frames, 15) << "the stream's frames are shown before the book comes back";
+  EXPECT_LT(frames, 100);
+  EXPECT_EQ(*played, 1);
+  EXPECT_EQ(scene->stream_owns_picture, 0);
 }
 
 TEST_F(AreaStreamsTest, TheGateStreamRunsItsStagesAndEndsWhenItsSceneAsks) {

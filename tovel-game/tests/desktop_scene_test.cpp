@@ -12,12 +12,15 @@
 #include "desktop_kit.h"
 #include "manifest_disc.h"
 #include "page_fixture.h"
+#include "scoped_state.h"
 #include "story_tables.h"
+#include "table_stream.h"
 #include "tovel/game/announcement_texts.h"
 #include "tovel/game/game_args.h"
 #include "tovel/game/startup.h"
 #include "iso_builder.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/data/log.h"
 #include "tovel/desktop/desktop_state.h"
 #include "tovel/event/vm/state_only.h"
 #include "tovel/event/vm/step.h"
@@ -536,6 +539,37 @@ TEST(DesktopHost, AStreamThatCannotStartCountsAsPlayed) {
   EXPECT_FALSE(r.host.busy(event::HostTask::Stream));
   EXPECT_EQ(r.ctx.words[1], 77u);
   EXPECT_EQ(r.core.event_stream, nullptr);
+}
+
+// A script's stream from the volume's table plays through the desktop's open: its frames
+// are the desktop's picture until it ends, and the end puts back the stream word of the
+// save copy it started with.
+TEST(DesktopHost, AScriptsTableStreamShowsItsFramesThenPutsBackTheStreamWord) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = test::table_stream_disc(test::scratch_dir("desktop_table_stream"), 12, 20);
+  ASSERT_FALSE(d.iso.empty());
+  const desktop::testing::StoreFiles store(d.groups);
+  const test::KnownGcmnScope known({&d.row, 1});
+  HostRig r;
+  r.core.source_path = d.iso;
+  r.core.archive = d.archive;
+  r.core.stream_start = desktop_stream_start();
+  r.ctx.words[1] = 5;
+  r.host.stream(12);
+  ASSERT_NE(r.core.event_stream, nullptr) << ::testing::PrintToString(log::ConsoleLog::take());
+  r.ctx.words[1] = 0;
+  int frames = 0, streamed = 0;
+  while (r.host.busy(event::HostTask::Stream) && frames < 100) {
+    ++frames;
+    // The player marks each frame it makes with its frame word.
+    streamed += r.core.stream_frame && r.core.stream_frame->clear_colour == 0x80000000u ? 1 : 0;
+    r.core.stream_frame.reset();
+  }
+  EXPECT_GT(frames, 15);
+  EXPECT_LT(frames, 100);
+  EXPECT_EQ(streamed, frames) << "every frame shown is the stream's";
+  EXPECT_EQ(r.core.event_stream, nullptr);
+  EXPECT_EQ(r.ctx.words[1], 5u);
 }
 
 TEST(DesktopHost, TheOverlayResetClearsTheContextsOverlayState) {

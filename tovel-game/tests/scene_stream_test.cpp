@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,8 +16,11 @@
 #include "loose_archive.h"
 #include "manifest_disc.h"
 #include "record_writer.h"
+#include "scoped_state.h"
+#include "table_stream.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/data/log.h"
 #include "tovel/data/stream_tables.h"
 #include "tovel/game/scene_stream.h"
 
@@ -23,6 +28,12 @@ namespace tovel {
 namespace {
 
 namespace sr = stream::request;
+
+// Warnings reach ConsoleLog::take once the filter is installed.
+void keep_stream_warnings() {
+  static const bool installed = (log::install(*log::Filter::parse("warn")), true);
+  (void)installed;
+}
 
 std::vector<std::string> stream_request_texts(const std::vector<ModeRequest>& requests) {
   std::vector<std::string> out;
@@ -173,6 +184,7 @@ TEST(SceneStreamOpen, AnOpenedStreamStartsBySilencingAndPlaysToItsEnd) {
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(stream_request_texts(requests), (std::vector<std::string>{"VoiceStop", "MovieAudioStop"}));
   EXPECT_EQ(opened->number, 0u);
+  EXPECT_EQ(opened->player.stream, stream::kLooseStream);  // 47 in the player's requests and lines
   EXPECT_FALSE(opened->music);
   requests.clear();
   int frames = 0;
@@ -188,6 +200,89 @@ TEST(SceneStreamOpen, AnOpenedStreamStartsBySilencingAndPlaysToItsEnd) {
   EXPECT_FALSE(open_loose_stream(iso, "STREAM/NONE.BIN", group, none));
   set_known_gcmn_for_tests({});
   EXPECT_TRUE(none.empty());
+}
+
+// Every opener over one table stream whose header asks for its music at the start and
+// whose scene changes the music on frame 2: each open silences the voice and the movie
+// sound first, and only an event script's stream lets the music reach the driver.
+TEST(SceneStreamOpen, EachOpenerPlaysATableStreamAndOnlyEventScriptsPassItsMusicOn) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = test::table_stream_disc(test::scratch_dir("scene_stream_table"), 12, 20);
+  ASSERT_FALSE(d.iso.empty());
+  const desktop::testing::StoreFiles store(d.groups);
+  const test::KnownGcmnScope known({&d.row, 1});
+  const SaveData save = SaveData::zeroed();
+  const StreamGame game{5, 3};
+  using Open = std::function<SceneStreamResult(std::vector<ModeRequest>&)>;
+  struct Case {
+    const char* name;
+    Open open;
+    bool music, effect_world;
+  };
+  const std::vector<Case> cases = {
+      {"the area's", [&](auto& r) { return open_area_stream(d.iso, *d.archive, 12, save, std::nullopt, 7, r); },
+       false, true},
+      {"a book's, kind 1", [&](auto& r) { return open_field_stream(d.iso, *d.archive, 12, 1, save, 7, r); }, false,
+       true},
+      {"the desktop's", [&](auto& r) { return open_desktop_stream(d.iso, *d.archive, 12, save, 1, r); }, false, true},
+      {"an event script's with the archive",
+       [&](auto& r) { return start_stream(d.iso, d.archive.get(), 12, 2, save, game, 7, r); }, true, true},
+      {"an event script's without it", [&](auto& r) { return start_stream(d.iso, nullptr, 12, 0, save, game, 7, r); },
+       true, false},
+      {"the session's", [&](auto& r) { return open_session_stream(d.iso, 12, save, 1, 1, r); }, false, false},
+  };
+  keep_stream_warnings();
+  (void)log::ConsoleLog::take();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ModeRequest> requests;
+    auto opened = c.open(requests);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(stream_request_texts(requests), (std::vector<std::string>{"VoiceStop", "MovieAudioStop"}));
+    EXPECT_EQ(opened->number, 12u);
+    EXPECT_EQ(opened->music, c.music);
+    // The fixture's volume has no effect tables: an opener that makes the effect world
+    // says so once and plays without it.
+    const auto warnings = log::ConsoleLog::take();
+    EXPECT_FALSE(opened->player.effects);
+    EXPECT_EQ(std::ranges::count_if(warnings, [](const std::string& w) { return w.find("the stream's effects: ") != std::string::npos; }),
+              c.effect_world ? 1 : 0)
+        << ::testing::PrintToString(warnings);
+    requests.clear();
+    int frames = 0;
+    while (step_stream(*opened, PadFrame{}, requests) && frames < 100) ++frames;
+    EXPECT_GT(frames, 15);
+    EXPECT_LT(frames, 100);
+    const auto texts = stream_request_texts(requests);
+    const auto named = [&](std::string_view kind) {
+      return std::ranges::count_if(texts, [&](const std::string& t) { return t.starts_with(kind); });
+    };
+    EXPECT_EQ(named("StreamMusic"), c.music ? 1 : 0) << ::testing::PrintToString(texts);
+    EXPECT_EQ(named("StreamBgm"), c.music ? 1 : 0) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts.back(), "MovieAudioStop");
+  }
+}
+
+// A drain's cover palette that the extra files do not have is said once; the stream
+// opens as it would without it.
+TEST(SceneStreamOpen, AnUnknownCoverPaletteWarnsAndTheStreamOpensUnchanged) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = test::table_stream_disc(test::scratch_dir("scene_stream_cover"), 12, 20);
+  ASSERT_FALSE(d.iso.empty());
+  const desktop::testing::StoreFiles store(d.groups);
+  const test::KnownGcmnScope known({&d.row, 1});
+  keep_stream_warnings();
+  (void)log::ConsoleLog::take();
+  std::vector<ModeRequest> requests;
+  const CoverPalette cover{"str8000e", "OBJ_cover", "OBJ_cover_b"};
+  auto opened = open_area_stream(d.iso, *d.archive, 12, SaveData::zeroed(), cover, 7, requests);
+  ASSERT_TRUE(opened) << opened.error();
+  const auto warnings = log::ConsoleLog::take();
+  EXPECT_EQ(std::ranges::count(warnings, std::string("WARN: the cover's palette: no str8000e::OBJ_cover or OBJ_cover_b")), 1)
+      << ::testing::PrintToString(warnings);
+  EXPECT_EQ(stream_request_texts(requests), (std::vector<std::string>{"VoiceStop", "MovieAudioStop"}));
+  ASSERT_FALSE(opened->player.files.empty());
+  EXPECT_TRUE(opened->player.files.front().replacements.empty());
 }
 
 }  // namespace
