@@ -1,7 +1,8 @@
 // The player's work around the specials, over scenes already loaded: each scene is
 // resident, so its end runs straight into the next one. A first ending kept past its scene
 // until it is done, the pieces' sprite built once per effect file, value marks at their
-// object or at the origin, a skip on the last frame, and the music-change cursor.
+// object or at the origin, a skip on the last frame, the music-change cursor, a scene that
+// cannot start, and an actor whose effect file is not there.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,6 +17,7 @@
 #include "effect_fixture.h"
 #include "qrs_builder.h"
 #include "stream_builders.h"
+#include "tovel/data/log.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
@@ -26,12 +28,17 @@ constexpr std::int32_t kMarkCue = 0x8010, kMusicCue = 4;
 
 // "_" first, so id 0 names no scene object; then the objects, object k keyed at
 // (10 k, 20 k, 30 k) on frame 0, and a mark for every frame.
-test::StreamBytes scene_bytes(std::string_view name, std::int32_t frames) {
+// With `actor`, a fourth object "fx" carries an effect sprite of 12 cells.
+test::StreamBytes scene_bytes(std::string_view name, std::int32_t frames, bool actor) {
   test::StreamFileBuilder f{std::string(name)};
   (void)f.object("_");
   std::vector<std::int32_t> ids;
   for (const auto o : kObjects) ids.push_back(f.object(o));
   for (const auto id : ids) f.placed(id, 0, id);
+  if (actor) {
+    ids.push_back(f.object("fx"));
+    f.actor(ids.back(), 12);
+  }
   f.group(900, ids).frames(frames);
   for (std::int32_t t = 0; t < frames; ++t) {
     f.mark(std::uint32_t(t));
@@ -60,6 +67,7 @@ std::vector<std::uint8_t> piece_effect_file(std::string_view name) {
 struct SceneOf {
   std::string name;
   std::int32_t frames = 10;
+  bool actor = false;
 };
 
 // A player of the scenes given, started on the first, with the fixture's effect world.
@@ -68,7 +76,7 @@ StreamPlayer resident_player(const std::vector<SceneOf>& scenes, SpecialTables t
   StreamPlayer p;
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     const auto& s = scenes[i];
-    auto qrs = desktop::QrsFile::parse(s.name, scene_bytes(s.name, s.frames));
+    auto qrs = desktop::QrsFile::parse(s.name, scene_bytes(s.name, s.frames, s.actor));
     if (!qrs) ADD_FAILURE() << qrs.error().display();
     p.files.push_back(StreamFile::make(s.name, qrs ? *qrs : desktop::QrsFile::empty()));
     StreamTableEntry e;
@@ -235,6 +243,43 @@ TEST(StreamPlayerScenes, TheMusicCursorMovesHoldsAndStopsAtTheEnd) {
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(p.music_cursor, c.cursor);
   }
+}
+
+// The next scene's member is not among the stream's: the stream ends with the warning,
+// under the loose streams' number, and its closing music.
+TEST(StreamPlayerScenes, ASceneThatCannotStartEndsTheStreamWithItsWarning) {
+  static const bool installed = (log::install(*log::Filter::parse("warn")), true);
+  (void)installed;
+  auto p = resident_player({{"str0902", 5}});
+  StreamTableEntry missing;
+  missing.name = {'s', 't', 'r', '0', '9', '9', '9'};
+  missing.offset = 4096;
+  p.scenes.push_back(missing);
+  p.stream = kLooseStream;
+  p.music_word = 2;
+  (void)log::ConsoleLog::take();
+  NoSceneHook hook;
+  for (int i = 0; i < 20 && p.state != kStreamEnded; ++i) (void)p.update({}, hook);
+  EXPECT_EQ(p.state, kStreamEnded);
+  EXPECT_FALSE(p.scene);
+  EXPECT_EQ(log::ConsoleLog::take(), std::vector<std::string>{"WARN: stream 47: not found: str0999"});
+  ASSERT_FALSE(p.requests.empty());
+  EXPECT_EQ(describe(p.requests.back()), "Music 1 47");
+  const auto frame = p.update({}, hook);
+  EXPECT_TRUE(frame.items.empty());
+  EXPECT_EQ(frame.clear_colour, 0x80000000u);
+}
+
+// The actor's effect file is not in the member archive: it is looked for once and the
+// actor goes without a sprite for the rest of the stream.
+TEST(StreamPlayerScenes, AnActorWhoseEffectFileIsMissingIsLookedForOnceAndNeverDrawn) {
+  auto p = resident_player({{"str0902", 20, true}});
+  ASSERT_EQ(p.scene->actors.size(), 1u);
+  NoSceneHook hook;
+  for (int i = 0; i < 10; ++i) (void)p.update({}, hook);
+  ASSERT_EQ(p.sprite_cache.size(), 1u);
+  EXPECT_EQ(p.sprite_cache.begin()->second.found, kSpriteMissing);
+  EXPECT_EQ(p.effects->files.find("str0902"), std::nullopt);
 }
 
 }  // namespace
