@@ -1,4 +1,4 @@
-// The player's work around the specials, over scenes already loaded: each scene is
+// The player's per-scene work, over scenes already loaded: each scene is
 // resident, so its end runs straight into the next one. A first ending kept past its scene
 // until it is done, the pieces' sprite built once per effect file, value marks at their
 // object or at the origin, a skip on the last frame, the music-change cursor, a scene that
@@ -177,7 +177,7 @@ TEST(StreamPlayerScenes, AValueMarkStartsAtItsObjectOrAtTheOriginWithoutOne) {
   for (const auto& r : p.requests)
     if (std::holds_alternative<request::EffectAtObject>(r)) effects.push_back(describe(r));
   const std::int32_t value = std::bit_cast<std::int32_t>(160.0f);
-  // The special takes a frame's marks from the last.
+  // A frame's marks are taken from the last.
   EXPECT_EQ(effects, (std::vector<std::string>{fmt::format("EffectAtObject 2 41a00000,42200000,42700000 {}", value),
                                                fmt::format("EffectAtObject 0 00000000,00000000,00000000 {}", value)}));
   EXPECT_NE(p.effects->elements.free_slot(), free_before);
