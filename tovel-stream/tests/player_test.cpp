@@ -18,8 +18,11 @@
 #include "effect_fixture.h"
 #include "fnv_hash.h"
 #include "iso_builder.h"
+#include "kanji_fixture.h"
+#include "record_writer.h"
 #include "scoped_state.h"
 #include "stream_builders.h"
+#include "tovel/data/stream_tables.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
@@ -81,6 +84,7 @@ StreamTableEntry entry_of(std::string_view name, std::uint32_t at, const StreamB
 struct PlayerDisc {
   std::optional<DiscSource> disc;
   StreamSetUp set_up;
+  StreamBytes archive;  // STREAM/STR1.BIN
 };
 
 SceneShape trace_first_scene() {
@@ -116,8 +120,9 @@ PlayerDisc player_disc(const SceneShape& first_scene = trace_first_scene(), cons
   d.set_up.music_changes = {StreamBgmRow{5, 1, 2, 3, 4, 0}, StreamBgmRow{-1, 0, 0, 0, 0, 0},
                             StreamBgmRow{-1, 9, 9, 9, 9, 5}};
   d.set_up.volume = 0;
+  d.archive = archive.bytes();
   test::IsoTree tree;
-  tree.file("STREAM/STR1.BIN", archive.bytes());
+  tree.file("STREAM/STR1.BIN", d.archive);
   const auto dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "stream_player");
   if (!tree.write(dir / "disc.iso")) return d;
   auto source = DiscSource::open(dir / "disc.iso");
@@ -155,8 +160,7 @@ std::uint32_t scripted_press(int f) {
   }
 }
 
-std::vector<std::string> player_trace(const PlayerDisc& d, int frames) {
-  auto player = open_disc(d);
+std::vector<std::string> trace_of(DataResult<StreamPlayer> player, int frames) {
   if (!player) return {"open: " + player.error().display()};
   std::vector<std::string> lines;
   NoSceneHook hook;
@@ -175,6 +179,15 @@ std::vector<std::string> player_trace(const PlayerDisc& d, int frames) {
                                 player->countdown, player->shown_frame, frame_hash(frame), take()));
   }
   return lines;
+}
+
+std::vector<std::string> player_trace(const PlayerDisc& d, int frames) { return trace_of(open_disc(d), frames); }
+
+std::string golden_text() {
+  std::ifstream in(kPlayerGolden);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  return kept.str();
 }
 
 TEST(StreamPlayerTrace, ThreeScenesFor400FramesMatchTheGolden) {
@@ -196,6 +209,42 @@ TEST(StreamPlayerTrace, ThreeScenesFor400FramesMatchTheGolden) {
   std::stringstream kept;
   kept << in.rdbuf();
   EXPECT_EQ(text, kept.str());
+}
+
+// The same stream as the first volume's stream 12 of a `Stream` record in the store, on a
+// disc the volume is told by: the table's open finds the same set-up and plays the same
+// 400 frames.
+TEST(StreamPlayerTrace, TheTablesOpenPlaysTheSameFrames) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto d = player_disc();
+  ASSERT_TRUE(d.disc);
+  const auto record = [](const StreamTableEntry& e) {
+    return tovel::StreamFile{std::string_view(reinterpret_cast<const char*>(e.name.data()), e.name.size()),
+                             std::uint32_t(e.offset), std::uint32_t(e.size), e.tag, e.kind, 0};
+  };
+  tovel::Stream group;
+  group.lists.resize(13);
+  group.lists[12] = std::vector<tovel::StreamFile>{tovel::StreamFile{"s12", 0, 3, 1, 0, 0}};
+  for (const auto& e : d.set_up.files.scenes) group.lists[12]->push_back(record(e));
+  group.lists_e = group.lists;
+  group.bgm.resize(13);
+  group.bgm[12].strbgm = d.set_up.music_changes;
+  const desktop::testing::StoreFiles store({{{0, store::Group::Stream}, test::record_bytes(group)}});
+  const Volume volume = Volume::from_index(0);
+  const test::Bytes gcmn = test::synthetic_gcmn(volume);
+  const GcmnRow row = test::gcmn_row_for(volume, gcmn);
+  const test::KnownGcmnScope known({&row, 1});
+  test::IsoTree tree;
+  tree.file("DATA/GCMN.PRG", gcmn);
+  tree.file("STREAM/STR1.BIN", d.archive);
+  const auto dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "stream_player_table");
+  ASSERT_TRUE(tree.write(dir / "disc.iso"));
+  auto source = DiscSource::open(dir / "disc.iso");
+  ASSERT_TRUE(source) << source.error().display();
+  const auto lines = trace_of(StreamPlayer::open(*source, 12, {.skip_buttons = 0x0020}, 5), 400);
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  EXPECT_EQ(text, golden_text());
 }
 
 TEST(StreamPlayerOpen, InterleavesTheTwoHalvesOfABlock) {
