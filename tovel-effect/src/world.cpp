@@ -8,6 +8,7 @@
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
+#include "tovel/data/store.h"
 #include "tovel/effect/particle/starters.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/sprite.h"
@@ -27,10 +28,18 @@ void fill_marks(HitMarks& marks, const Effect& group) {
   marks.value = std::bit_cast<std::uint32_t>(group.panel_cam_dist);
 }
 
-WorldTables store_tables(std::uint8_t volume) {
+// The volume's tables through the store's checked readers, so a table that does not read
+// fails the world's making instead of stopping the program.
+DataResult<WorldTables> store_tables(std::uint8_t volume) {
   const Volume v = Volume::from_index(volume);
-  const Kanji& kanji = store::kanji(v);
-  return {{store::effect(v), kanji.alpha_blend_tbl}, kanji.sprite_color_table.size(), store::battle(v).skills};
+  store::Store& s = store::instance();
+  auto kanji = s.group_checked<Kanji>(v, store::Group::Kanji, &Kanji::read_checked);
+  if (!kanji) return std::unexpected(DataError::format(std::move(kanji.error())));
+  auto effect = s.group_checked<Effect>(v, store::Group::Effect, &Effect::read);
+  if (!effect) return std::unexpected(DataError::format(std::move(effect.error())));
+  auto battle = s.group_checked<Battle>(v, store::Group::Battle, &Battle::read);
+  if (!battle) return std::unexpected(DataError::format(std::move(battle.error())));
+  return WorldTables{{**effect, (*kanji)->alpha_blend_tbl}, (*kanji)->sprite_color_table.size(), (*battle)->skills};
 }
 
 // The files, then the tables the kinds index unchecked; on failure nothing is kept.
@@ -116,7 +125,9 @@ HitMarks::Found HitMarks::remove(std::int32_t chara) {
 }
 
 DataResult<Effects> Effects::make(const Archive& archive, std::uint8_t volume) {
-  return make(store_tables(volume), archive, volume);
+  auto tables = store_tables(volume);
+  if (!tables) return std::unexpected(std::move(tables.error()));
+  return make(*tables, archive, volume);
 }
 
 DataResult<Effects> Effects::make(const WorldTables& tables, const Archive& archive, std::uint8_t volume) {
@@ -156,7 +167,9 @@ std::unordered_map<std::uint32_t, std::uint32_t> Effects::prune_generator_owners
 }
 
 DataResult<StreamEffects> StreamEffects::make(const Archive& archive, std::uint8_t volume) {
-  return make(store_tables(volume), archive, volume);
+  auto tables = store_tables(volume);
+  if (!tables) return std::unexpected(std::move(tables.error()));
+  return make(*tables, archive, volume);
 }
 
 DataResult<StreamEffects> StreamEffects::make(const WorldTables& tables, const Archive& archive,
