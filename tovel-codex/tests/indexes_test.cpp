@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "codex_fixture.h"
 #include "tovel/codex/codex.h"
 
@@ -115,6 +118,35 @@ TEST(CodexIndexes, StoryAreasGiveTreasureAndEnemiesOnce) {
 
 namespace tovel::codex {
 namespace {
+
+// The index passes over each story area's places without keeping them; what it lists
+// must be what the area's page shows, place by place, over a whole volume's story areas.
+TEST(CodexIndexes, StorySourcesAreTheAreaPagesTreasureOfEveryStoryArea) {
+  const test::FixtureGroups g = test::full_size_volume();
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  std::map<ItemKey, std::vector<StorySource>> want;
+  std::set<std::int32_t> seen;
+  std::size_t areas = 0;
+  for (const CodexStoryArea& s : c.areas.story_areas) {
+    if (!seen.insert(s.number).second || s.server == kNoServer || (s.flag & 1) == 0) continue;
+    const auto area = area_detail(c.areas, s.server, s.words[0], s.words[1], s.words[2]);
+    if (!area) continue;
+    ++areas;
+    for (const TreasureSource& t : area->treasure)
+      for (const ItemKey& key : t.items) want[key].push_back({s.number, t.category, t.place_kind, t.floor});
+  }
+  ASSERT_GT(areas, 10u) << "the fixture's story areas make too few areas to show anything";
+  std::size_t listed = 0;
+  for (const auto& [key, list] : c.sources) {
+    const auto got = of_kind<StorySource>(&list);
+    listed += got.size();
+    const auto it = want.find(key);
+    EXPECT_EQ(got, it == want.end() ? std::vector<StorySource>{} : it->second) << key.text();
+  }
+  std::size_t wanted = 0;
+  for (const auto& [key, list] : want) wanted += list.size();
+  EXPECT_EQ(listed, wanted);
+}
 
 TEST(CodexIndexes, EnemiesAppearInStoryAreasOnceAndInGeneratedLists) {
   test::FixtureGroups g = test::case_volume();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "../keywords/area_walk.h"
 #include "tovel/data/battle_rules.h"
 
 namespace tovel::codex {
@@ -247,28 +248,37 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   }
 
   // Story areas: the first record of each number, on a server and flagged, described once.
-  // A story source only ever equals another story source, so a set of those already
-  // listed answers the list's scan; a volume's empty treasure rows give item (0, 0, 0)
-  // thousands of them.
+  // A story source only ever equals another story source, and no two are equal: each
+  // number is walked once, and within it each (category, place) once, its items each once.
+  // So nothing is looked for before a story source is added, though a volume's empty
+  // treasure rows give item (0, 0, 0) thousands of them.
+  // The areas' places are walked, not kept: only what they add to the indexes stays.
+  struct StoryWalk final : AreaVisitor {
+    std::int32_t number = 0;
+    decltype(out.sources)& sources;
+    std::map<std::uint16_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> met;
+    explicit StoryWalk(decltype(out.sources)& s) : sources(s) {}
+    void place(std::uint8_t kind, std::uint8_t floor, std::span<const std::uint16_t> enemies) override {
+      for (std::uint16_t id : enemies) {
+        auto& places = met[id];
+        if (places.empty() || places.back() != std::pair{kind, floor}) places.emplace_back(kind, floor);
+      }
+    }
+    void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
+                  std::span<const ItemKey> items) override {
+      for (const ItemKey& key : items) sources[key].emplace_back(StorySource{number, category, place_kind, floor});
+    }
+  };
   std::set<std::int32_t> seen;
-  ListedPairs story_listed;
+  StoryWalk walk{sources};
+  AreaDetail head;
   for (const CodexStoryArea& s : codex.areas.story_areas) {
     if (!seen.insert(s.number).second) continue;
     if (s.server == kNoServer || (s.flag & 1) == 0) continue;
-    const auto area = area_detail(codex.areas, s.server, s.words[0], s.words[1], s.words[2]);
-    if (!area) continue;
-    for (const TreasureSource& t : area->treasure)
-      for (const ItemKey& key : t.items)
-        if (const StorySource story{s.number, t.category, t.place_kind, t.floor};
-            story_listed.add(packed_key(0, key), *packed_fields(story)))
-          sources[key].emplace_back(story);
-    std::map<std::uint16_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> met;
-    for (const AreaPlace& p : area->places)
-      for (std::uint16_t id : p.enemies) {
-        auto& places = met[id];
-        if (places.empty() || places.back() != std::pair{p.kind, p.floor}) places.emplace_back(p.kind, p.floor);
-      }
-    for (auto& [id, places] : met)
+    walk.number = s.number;
+    walk.met.clear();
+    if (!walk_area(codex.areas, s.server, s.words[0], s.words[1], s.words[2], head, walk)) continue;
+    for (auto& [id, places] : walk.met)
       insert_once(out.appearances, id, EnemyAppearance{AreaAppearance{s.number, std::move(places)}});
   }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "area_walk.h"
 #include "tovel/codex/keywords.h"
 #include "tovel/data/area.h"
 #include "tovel/data/battle_tables.h"
@@ -148,16 +149,15 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
   return out;
 }
 
-std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t server, std::int32_t a,
-                                      std::int32_t b, std::int32_t c) {
-  if (!areas.table) return std::nullopt;
+bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std::int32_t b, std::int32_t c,
+               AreaDetail& d, AreaVisitor& visit) {
+  if (!areas.table) return false;
   const AreaTable& t = *areas.table;
   // 1. The record the words make, without the save's code-G variant.
   auto found = t.area_from_words(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
                                  static_cast<std::uint32_t>(c), server, false);
-  if (!found) return std::nullopt;
+  if (!found) return false;
   const AreaInfo& r = *found;
-  AreaDetail d;
 
   // 2. The element of the field.
   d.element = area_element(r.field_type, r.sky);
@@ -209,16 +209,20 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
   // 8, 9. The places and who is met there; on volumes 2 to 4 a single-floor type keeps
   //       the area's own level.
   const bool later_volume = areas.volume >= 1;
+  std::vector<std::uint16_t> met;
   const auto add_place = [&](std::uint8_t kind, std::uint8_t floor, std::int64_t level) {
-    AreaPlace p{kind, floor, {}};
-    const auto met = foes(level);
-    p.enemies.reserve(met.size());
-    for (std::uint32_t id : met)
-      if (id <= 0xFFFF) p.enemies.push_back(static_cast<std::uint16_t>(id));
-    d.places.push_back(std::move(p));
+    met.clear();
+    for (std::uint32_t id : foes(level))
+      if (id <= 0xFFFF) met.push_back(static_cast<std::uint16_t>(id));
+    visit.place(kind, floor, met);
   };
   const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
-  d.places.reserve(1 + floor_places);
+  // The places in order: the field or the lake first, then floor f as place f + 1.
+  const std::uint8_t first_kind = lake ? 1 : 0;
+  const auto place_at = [&](std::uint32_t j) {
+    return j == 0 ? std::pair<std::uint8_t, std::uint8_t>{first_kind, 0}
+                  : std::pair<std::uint8_t, std::uint8_t>{2, static_cast<std::uint8_t>(j - 1)};
+  };
   if (lake) add_place(1, 0, later_volume && single_floor(types.first_floor) ? enemy_level : enemy_level + 1);
   else add_place(0, 0, enemy_level);
   for (std::uint32_t f = 0; f < floor_places; ++f)
@@ -232,13 +236,12 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
     const std::array<const fieldui::ItemLists*, 6> tables = {&ui.item_box_list,  &ui.danger_item_box_list,
                                                     &ui.suka_item_box_list, &ui.area_item_list,
                                                     &ui.idol_item_list, &ui.idol_sub_item_list};
-    d.treasure.reserve(6 * d.places.size());
     for (std::uint8_t cat = 0; cat < 6; ++cat) {
       const std::int64_t row = cat == 2 || cat == 5 ? std::int64_t{server} : std::int64_t{server} * 6 + d.element;
-      for (const AreaPlace& p : d.places) {
-        const std::int64_t place = p.kind == 0 ? -1 : p.kind == 1 ? 0 : p.floor;
-        // The five entries sorted and each once, gathered in place: the list is made once,
-        // at its size, for each of the thousands of places a volume's areas have.
+      for (std::uint32_t j = 0; j < 1 + floor_places; ++j) {
+        const auto [kind, floor] = place_at(j);
+        const std::int64_t place = kind == 0 ? -1 : kind == 1 ? 0 : floor;
+        // The five entries sorted and each once, gathered in place.
         std::array<ItemKey, 5> found;
         std::size_t count = 0;
         for (std::int64_t i = 1; i <= 5; ++i) {
@@ -251,7 +254,7 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
           found[at] = *key;
           ++count;
         }
-        d.treasure.push_back({p.kind, p.floor, cat, std::vector<ItemKey>(found.begin(), found.begin() + count)});
+        visit.treasure(kind, floor, cat, std::span<const ItemKey>(found.data(), count));
       }
     }
   }
@@ -281,6 +284,26 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
              state};
   d.words = {a, b, c};
   d.server = server;
+  return true;
+}
+
+std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t server, std::int32_t a,
+                                      std::int32_t b, std::int32_t c) {
+  // The page keeps every place and every treasure list.
+  struct Keep final : AreaVisitor {
+    AreaDetail& d;
+    explicit Keep(AreaDetail& detail) : d(detail) {}
+    void place(std::uint8_t kind, std::uint8_t floor, std::span<const std::uint16_t> enemies) override {
+      d.places.push_back({kind, floor, {enemies.begin(), enemies.end()}});
+    }
+    void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
+                  std::span<const ItemKey> items) override {
+      d.treasure.push_back({place_kind, floor, category, {items.begin(), items.end()}});
+    }
+  };
+  AreaDetail d;
+  Keep keep{d};
+  if (!walk_area(areas, server, a, b, c, d, keep)) return std::nullopt;
   return d;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The places of an area and their treasure, handed out one at a time. The Database's
+// area page keeps them all (`area_detail`); the codex's indexes only pass over them, once
+// per story area at every open, and a list made for each of the thousands of places would
+// be most of the open's work.
+#include <cstdint>
+#include <span>
+
+#include "tovel/codex/keywords.h"
+
+namespace tovel::codex {
+
+class AreaVisitor {
+ public:
+  // Each place in order (the field or the lake, then the floors), with who is met there.
+  virtual void place(std::uint8_t kind, std::uint8_t floor, std::span<const std::uint16_t> enemies) = 0;
+  // Then each category's treasure at each place, the items sorted and each once.
+  virtual void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
+                        std::span<const ItemKey> items) = 0;
+
+ protected:
+  ~AreaVisitor() = default;
+};
+
+// False when the words make no area. Every field of `detail` but its places and treasure
+// is filled; those go to the visitor.
+bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std::int32_t b, std::int32_t c,
+               AreaDetail& detail, AreaVisitor& visit);
+
+}  // namespace tovel::codex
