@@ -21,6 +21,7 @@
 #include "picture.h"
 #include "scoped_state.h"
 #include "tovel/data/datadir.h"
+#include "tovel/events/journal.h"
 #include "tovel/gen/source.h"
 
 namespace tovel {
@@ -191,6 +192,14 @@ xdotool windowfocus --sync $wid
 # the quit prompt's answers differ from disc to disc.
 kill $pid
 wait $pid
+# A second window appends to the same journal.
+mkdir -p "{home}/card2"
+timeout 60 ./tovel-quodle --play --iso "{iso}" --mode game --no-events --card "{home}/card2" >out2.txt 2>err2.txt &
+pid=$!
+timeout 60 xdotool search --sync --name "tovel - " >/dev/null || {{ kill $pid; exit 4; }}
+sleep 2
+kill $pid
+wait $pid
 echo done > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("iso", (dir_ / "volume1.iso").string()),
@@ -200,6 +209,21 @@ echo done > code.txt
   ASSERT_EQ(test::read_text(home / "code.txt"), "done\n") << test::read_text(home / "err.txt") << test::read_text(home / "out.txt");
   const auto window_card = files_below(home / "card");
   EXPECT_TRUE(window_card.contains("p/dmdata01")) << "the window's road saved nothing: " << test::read_text(home / "out.txt");
+  // The window's journal, in the data folder beside the copied program: the volume
+  // started, then the save into the card's first slot, then the second window's start
+  // after them. The town of the save is not entered, as its descriptor is not ported, so
+  // no Entered follows yet.
+  const fs::path journal_path = home / "tovel-quodle-data" / "recent.jsonl";
+  events::JournalReader journal(journal_path);
+  (void)events::read_journal(journal);
+  std::vector<events::Event> kept;
+  for (const events::Entry& e : journal.entries)
+    if (std::holds_alternative<events::VolumeStarted>(e.event) || std::holds_alternative<events::Saved>(e.event) ||
+        std::holds_alternative<events::Entered>(e.event))
+      kept.push_back(e.event);
+  EXPECT_EQ(kept, (std::vector<events::Event>{events::VolumeStarted{Volume::from_index(0)}, events::Saved{0},
+                                                 events::VolumeStarted{Volume::from_index(0)}}))
+      << test::read_text(journal_path);
 
   std::map<std::string, test::Picture> first;
   for (const char* name : {"replay-a", "replay-b"}) {
