@@ -428,5 +428,42 @@ TEST_F(DatabaseView, AHugeListBuildsOnlyTheRowsInView) {
   }
 }
 
+// The step arrows of both pages read "<" and ">": the Database's category arrows, by the
+// ids the page gives them, and their twins on the Settings page, in 16-px text, bright
+// while a step that way changes the setting and dim at the end of its choices.
+TEST_F(DatabaseView, TheStepArrowsOfTheDatabaseAndTheSettingsPage) {
+  build({0});
+  open();
+  lay_out();
+  EXPECT_EQ(text("DbCategory-prev"), "<");
+  EXPECT_EQ(text("DbCategory-next"), ">");
+
+  LauncherEnv env;
+  env.desktop = std::make_shared<ViewDesktop>();
+  launcher_ = std::make_unique<Launcher>(
+      LauncherStart{data_, "/nonexistent/tovel-quodle", std::nullopt, {}, Page::Settings}, env);
+  view_.launcher = launcher_.get();
+  lay_out();
+  const ui::Color bright = ui::Color::rgb(0xE6EDF5), dim = ui::Color::rgb(0x93A4BA);
+  struct Case {
+    const char* id;
+    const char* text;
+    ui::Color colour;
+  } cases[] = {
+      // The frame rate cap starts at its first choice, "No cap".
+      {"step-FpsCap-previous", "<", dim},
+      {"step-FpsCap-next", ">", bright},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const ui::LayoutNode* n = node(c.id);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(text(c.id), c.text);
+    EXPECT_EQ(n->element->style.text.size, 16.0f);
+    EXPECT_EQ(n->element->style.text.color, c.colour);
+    EXPECT_FLOAT_EQ(n->rect.w, 30.0f);
+  }
+}
+
 }  // namespace
 }  // namespace tovel

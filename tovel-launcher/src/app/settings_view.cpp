@@ -23,9 +23,9 @@ Element stepper_arrow(Launcher& l, std::size_t index, const SettingDesc& d, Sett
   const SettingValue next = d.step(value, forward);
   const bool live = !locked && !(next == value);
   auto arrow = ui::div().id(fmt::format("step-{}-{}", setting_id_name(d.id), forward ? "next" : "previous"))
-                   .w(px(30)).h(pct(100)).row().items(Align::Center).justify(Justify::Center).text_size(14)
+                   .w(px(30)).h(pct(100)).row().items(Align::Center).justify(Justify::Center).text_size(16)
                    .text_color(live ? pal::kText : pal::kTextDim)
-                   .child(ui::text(forward ? "\u203A" : "\u2039"));
+                   .child(ui::text(forward ? ">" : "<"));
   if (live)
     arrow.cursor(ui::Cursor::Pointer).hover(ui::widgets::hover_subtle())
         .on_click([launcher = &l, index, next](ui::EventContext& ctx, const ui::MouseEvent&) {
