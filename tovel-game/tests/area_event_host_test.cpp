@@ -12,7 +12,9 @@
 
 #include "area_fixture.h"
 #include "tovel/data/savedata.h"
+#include "tovel/desktop/message_slot.h"
 #include "tovel/event/host_records.h"
+#include "tovel/event/state.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/data/log.h"
 #include "tovel/game/area_events.h"
@@ -25,6 +27,7 @@
 #include "tovel/world/world.h"
 #include "vm_driver.h"
 #include "world_fakes.h"
+#include "synthetic_area.h"
 
 namespace tovel {
 namespace {
@@ -612,5 +615,69 @@ TEST_F(AreaEventHostTest, ARepeatableScriptKeepsTheTraceAtItsCapFor100000Frames)
   EXPECT_TRUE(logged("area event trace: keeping the last 10000 lines"));
 }
 
+// A script's message as a player meets it: event 52 opens its message 0 in the field's
+// window, the player's confirm button (read from the world's save image) answers it, the
+// window closes, and the event's next block runs. What the frames leave (the trace, the event word, the world)
+// is the same on a second run.
+struct MessageLeg {
+  std::vector<std::string> trace;
+  std::uint64_t word = 0;
+  std::vector<std::uint64_t> hashes;
+  int answered_at = -1;
+};
+
+MessageLeg run_message_leg() {
+  namespace et = event::test;
+  event::ScriptEvent e = et::event(52, {et::block({et::ins(5, {0}), et::ins(1, {9})}), et::block({et::ins(1, {10})})});
+  const std::string line = "MESSAGE";
+  e.messages = {event::make_message(0, std::nullopt, std::span(&line, 1))};
+  const std::vector<event::ScriptEvent> events{e};
+  auto vm = std::make_shared<event::EventVm>(std::make_shared<const event::ScriptSet>(events, std::uint8_t{3}));
+  vm->state.phase = 5;
+  // The machine runs at the frame's event station with the area's host, as in a field
+  // whose world plays (its field UI started afresh).
+  testing::TestParts parts;
+  parts.hosts = [vm](testing::StageLog& log) {
+    log.on_stage = [vm](AreaStage stage, AreaScene& scene) {
+      if (stage != AreaStage::Events || scene.world->step_phase != 2) return;
+      AreaHostRecord record;
+      AreaEventHost host(scene, record);
+      vm->step(host);
+    };
+  };
+  std::unique_ptr<AreaScene> scene = testing::assembled_town(parts);
+  scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+  scene->phase = 4;
+  const std::uint32_t confirm = desktop::confirm_mask_of(scene->world->save_record.save);
+  MessageLeg out;
+  const desktop::Layers none;
+  for (int frame = 0; frame < 600; ++frame) {
+    // The player presses the confirm button every 40th frame from the 60th on.
+    PadFrame pad;
+    if (frame >= 60 && frame % 40 == 0) pad.pressed = confirm;
+    (void)scene->step(pad);
+    if (out.answered_at < 0 && scene->host.trace.size() >= 2) out.answered_at = frame;
+    out.hashes.push_back(world::testing::world_hash(*scene->world, nullptr, none).whole());
+  }
+  for (const TraceLine& t : scene->host.trace) out.trace.push_back(t.text);
+  out.word = event::state::event_word(scene->world->save_record.save, 52);
+  return out;
+}
+
+TEST_F(AreaEventHostTest, AScriptsMessageInTheFieldIsAnsweredByThePlayerAndItsNextBlockRuns) {
+  const MessageLeg first = run_message_leg();
+  // The window closes itself once answered in a field; only a set-up window is closed by
+  // the script.
+  EXPECT_EQ(first.trace, (std::vector<std::string>{"message_open 52 0 Speech", "message_check 1"}));
+  // The window answers two frames after the press that finds it waiting.
+  EXPECT_TRUE(first.answered_at >= 62 && first.answered_at % 40 == 2) << "answered at frame " << first.answered_at;
+  EXPECT_EQ(first.word & ((1u << 9) | (1u << 10)), (1u << 9) | (1u << 10)) << "both blocks ran";
+  const MessageLeg second = run_message_leg();
+  EXPECT_EQ(second.trace, first.trace);
+  EXPECT_EQ(second.word, first.word);
+  EXPECT_EQ(second.hashes, first.hashes);
+}
+
 }  // namespace
 }  // namespace tovel
+

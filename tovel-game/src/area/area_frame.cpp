@@ -157,7 +157,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   }
   if (message_wait && field_ui && ui_context) {
     at(S::MessageAnswer);
-    if (const std::uint32_t answer = field_ui->message_check(pad, *ui_context)) {
+    lend_generators();
+    const std::uint32_t answer = field_ui->message_check(pad, *ui_context);
+    take_back_generators();
+    if (answer != 0) {
       message_wait = 0;
       host.push_trace(fmt::format("message_check {}", answer));
       w.link.message_answered = 1;

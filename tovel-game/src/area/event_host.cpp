@@ -135,8 +135,13 @@ world::CameraCommand world_camera_of(const event::CameraCommand& command) {
   return out;
 }
 
+// The player's names are the world's save image's: the field UI's context holds that
+// image only while it is lent for a field-UI call.
 desktop::PlayerNames names_in(const AreaScene& scene) {
-  return scene.ui_context ? desktop::PlayerNames::from_save(*scene.ui_context) : desktop::PlayerNames::make_default();
+  const SaveData& save = scene.world->save_record.save;
+  const auto character = save.character_name();
+  const auto user = save.user_name();
+  return {{character.begin(), character.end()}, {user.begin(), user.end()}};
 }
 
 // The field UI's window request for a script message: its lines, its speaker's name and
@@ -552,7 +557,11 @@ void AreaEventHost::item_get_menu_end() {
 
 std::int32_t AreaEventHost::message_check() {
   if (!scene.field_ui || !scene.ui_context) return 1;
+  // The window reads the player's confirm button from the save image, which the field UI's
+  // context holds only while it is lent.
+  scene.lend_generators();
   const std::uint32_t answer = scene.field_ui->message_check(scene.host.pad, *scene.ui_context);
+  scene.take_back_generators();
   if (answer != 0) trace(fmt::format(FMT_COMPILE("message_check {}"), answer));
   return static_cast<std::int32_t>(answer);
 }
