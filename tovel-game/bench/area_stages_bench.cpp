@@ -19,12 +19,16 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_cards.h"
+#include "tovel/game/area_effects.h"
 #include "tovel/game/area_events.h"
 #include "tovel/game/area_notices.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/area_streams.h"
+#include "tovel/game/fx.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/member_commands.h"
+#include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -142,24 +146,52 @@ void BM_NoticePasses(benchmark::State& state) {
     return std::optional<audio::SeChoice>(audio::SeChoice{kind, true, 60});
   };
   const std::vector<world::CombatEvent> notices = mixed_notices();
-  double total = 0;
+  // Sixteen menu orders of the talk step's kinds, five member queues of sounds, a wait
+  // and a field-UI command, and 32 effect sounds, half of them placed.
+  std::vector<world::HostRequest> orders;
+  for (std::uint16_t i = 0; i < 16; ++i) {
+    world::HostRequest r;
+    r.kind = i % 2 == 0 ? static_cast<std::uint16_t>(i % 6) : world::talk_request::kFieldMenu;
+    r.second = 23;
+    orders.push_back(r);
+  }
+  namespace mc = world::member_command;
+  world::MemberCommandQueue queue;
+  queue.commands = {{mc::Sound{4}}, {mc::SoundNote{5, 60}}, {mc::FieldUi{21}}, {mc::Sound{6}}, {mc::End{}}};
+  std::vector<fx::EffectSound> effect_sounds;
+  for (std::int32_t i = 0; i < 32; ++i)
+    effect_sounds.push_back({i % 2, {1, 2, 3, 0x3F800000u}, 40 + i, std::nullopt});
+  world::testing::SyntheticWorld synthetic;
+  std::uint32_t world_frame = 0;
+  double total = 0, world_total = 0;
   std::size_t n = 0;
   for (auto _ : state) {
+    w.host_requests = orders;
+    w.member_commands.assign(5, queue);
     auto t0 = Clock::now();
+    const std::vector<fieldui::WorldMenuRequest> menu = take_menu_orders(w);
+    scene->field_ui->world_requests(menu, 1);
+    member_command_pass(*scene);
     notice_sound_pass(*scene, notices, sounds);
+    for (ModeRequest& r : effect_sound_requests(effect_sounds, scene->listener())) scene->requests.push_back(std::move(r));
     notice_screen_pass(*scene, notices);
     notice_mark_pass(*scene, notices);
     notice_marker_pass(*scene, notices);
     auto t1 = Clock::now();
+    desktop::Layers layers;
+    synthetic.step(world_frame++, layers);
+    auto t2 = Clock::now();
     benchmark::DoNotOptimize(scene->requests.data());
     scene->requests.clear();
-    total += us_between(t0, t1);
+    total += us_between(t0, t1), world_total += us_between(t1, t2);
     ++n;
   }
-  const double passes_us = total / n;
+  const double passes_us = total / n, world_us = world_total / n;
   state.counters["passes_us"] = passes_us;
-  std::printf("notice passes %.1f us a frame (budget 100 us, %.3f of it; a 30 Hz frame is 33333 us)\n", passes_us,
-              passes_us / 100.0);
+  state.counters["world_us"] = world_us;
+  std::printf("notice passes with the orders, queues and effect sounds %.1f us a frame (budget 100 us, %.3f of it; a "
+              "30 Hz frame is 33333 us); a synthetic world step %.1f us, ratio %.3f\n",
+              passes_us, passes_us / 100.0, world_us, world_us > 0 ? passes_us / world_us : 0.0);
 }
 BENCHMARK(BM_NoticePasses)->Unit(benchmark::kMicrosecond);
 

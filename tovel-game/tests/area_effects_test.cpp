@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "area_fixture.h"
+#include "tovel/battle/item.h"
+#include "tovel/desktop/qrs_file.h"
+#include "world_fakes.h"
 #include "tovel/effect/host.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_effects.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/fx.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/member_commands.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -152,6 +156,130 @@ TEST_F(AreaEffectsTest, AFrameHearsTheEffectsSoundsAfterTheNoticesOfTheWorldStep
     if (const auto* se = std::get_if<request::Se>(&r); se && se->n == 91) ++heard;
   EXPECT_EQ(heard, 1u);
   EXPECT_TRUE(host->pending().empty());
+}
+
+namespace mc = world::member_command;
+
+world::MemberCommandQueue queue(std::vector<world::MemberCommand> commands) {
+  world::MemberCommandQueue q;
+  q.commands.assign(commands.begin(), commands.end());
+  q.member = 3, q.target = 9;
+  q.wait = 5;  // a queue handed over starts without rest, whatever the world left here
+  return q;
+}
+
+TEST_F(AreaEffectsTest, MemberQueuesPlayUpToTheirWaitsAndEndsAndLeaveWhenSpent) {
+  ASSERT_NE(scene->field_ui, nullptr);
+  scene->world->member_commands.push_back(queue({{mc::Wait{3}}, {mc::Sound{7}}, {mc::Sound{8}}}));
+  scene->world->member_commands.push_back(
+      queue({{mc::Sound{1}}, {mc::SoundNote{-4, 9}}, {mc::SoundNote{12, 200}}, {mc::FieldUi{61}},
+             {battle::item::ItemStep{battle::item::step::Se{92}}}, {mc::End{}}, {mc::Sound{99}}}));
+  const auto trace_size = scene->host.trace.size();
+  // Frame by frame: the first queue reads its wait, rests three frames, then plays on
+  // the fourth; the second plays whole at once and its end drops what follows it.
+  const std::vector<std::vector<ModeRequest>> want{
+      {request::Se{.n = 1}, request::SeNote{.n = 0, .note = 9}, request::SeNote{.n = 12, .note = -56}},
+      {}, {}, {},
+      {request::Se{.n = 7}, request::Se{.n = 8}},
+      {}};
+  const std::vector<std::size_t> queues{1, 1, 1, 1, 0, 0};
+  for (std::size_t frame = 0; frame < want.size(); ++frame) {
+    SCOPED_TRACE(frame);
+    scene->requests.clear();
+    member_command_pass(*scene);
+    EXPECT_EQ(scene->requests, want[frame]);
+    EXPECT_EQ(scene->command_queues.size(), queues[frame]);
+    EXPECT_TRUE(scene->world->member_commands.empty());
+  }
+  EXPECT_EQ(scene->field_ui->ctrl.open_request, 61);
+  ASSERT_EQ(scene->host.trace.size(), trace_size + 1);
+  EXPECT_EQ(scene->host.trace.back().text, "member item step not carried out: Se(92)");
+}
+
+TEST_F(AreaEffectsTest, LoopSoundsAreHeardByKindUntilTheirEndAndTheirFadeTakesAFreeLayer) {
+  const Listener ear = scene->listener();
+  const ps2f::Vec4 at{0x80C0FFEEu, 2, 3, kEffectsOne};
+  scene->world->loop_sounds = {
+      {.kind = 0, .value = 1},  {.kind = 1, .value = 2},         {.kind = 2, .value = 31},
+      {.kind = 3, .value = 32, .place = at}, {.kind = 3, .value = 0xFFFFFFFFu, .place = at},
+      {.kind = 4},              {.kind = 5, .value = 0x3F000000u, .place = at},
+      {.kind = 6, .value = 24, .place = at}, {.kind = 9, .value = 33}, {.kind = -1},
+      {.kind = 2, .value = 34}};
+  effect_list_pass(*scene);
+  const std::vector<ModeRequest> want{
+      request::Se{.n = 31}, request::Se3d{.n = 32, .pos = at, .note = std::nullopt, .ear = ear},
+      request::TobjSeLoopStart{}, request::TobjSeLoop{.pos = at, .rate = 0x3F000000u, .ear = ear}};
+  EXPECT_EQ(scene->requests, want);
+  EXPECT_TRUE(scene->world->loop_sounds.empty());
+  const demo::FadeLayer& fade = scene->host.near_fade.fade.layers[0];
+  EXPECT_EQ(fade.from, 0x80C0FFEEu);
+  EXPECT_EQ(fade.to, 0x00C0FFEEu);
+  EXPECT_EQ(fade.length, 24);
+  // With the four layers busy a loop's fade is lost, and its sounds are still heard.
+  demo::ScreenFade& near = scene->host.near_fade.fade;
+  while (near.flash(30, 0x80FFFFFFu) >= 0) {}
+  const demo::ScreenFade before = near;
+  scene->requests.clear();
+  scene->world->loop_sounds = {{.kind = 6, .value = 8, .place = at}, {.kind = 2, .value = 35}};
+  effect_list_pass(*scene);
+  EXPECT_EQ(scene->requests, std::vector<ModeRequest>{request::Se{.n = 35}});
+  EXPECT_EQ(near.layers, before.layers);
+}
+
+// A town whose object set is the test's.
+class SetArea final : public world::testing::BareArea {
+ public:
+  explicit SetArea(std::shared_ptr<const desktop::QrsFile> set) : set_(std::move(set)) {}
+  std::shared_ptr<const desktop::QrsFile> scene_file() const override { return set_; }
+
+ private:
+  std::shared_ptr<const desktop::QrsFile> set_;
+};
+
+TEST_F(AreaEffectsTest, TheMerchantsSceneSoundComesWhereTheSetNamesHisObject) {
+  auto with_dummy = std::make_shared<desktop::QrsFile>();
+  with_dummy->index.objects = {{"DMY_box", 0}, {"DMY_merchant6", 0}};
+  with_dummy->objects.dummies[1] = qrs::DummyPoint{.position = {10.0f, 20.0f, 30.0f}};
+  auto named_only = std::make_shared<desktop::QrsFile>(*with_dummy);
+  named_only->objects.dummies.clear();
+  auto other = std::make_shared<desktop::QrsFile>();
+  other->index.objects = {{"DMY_merchant5", 0}};
+  world::WorldState& w = *scene->world;
+  w.area_record.code = 57;
+  w.sound_word = 4;
+  const ps2f::Vec4 stand{0x41200000u, 0x41A00000u, 0x41F00000u, kEffectsOne};
+  struct Case {
+    const char* name;
+    std::shared_ptr<const desktop::QrsFile> set;
+    std::int32_t override_word;
+    bool heard;
+    std::optional<std::int32_t> town;
+    std::optional<ps2f::Vec4> breeder;
+  } kCases[] = {
+      {"named and placed", with_dummy, 0, true, 4, stand},
+      {"the override names no town", with_dummy, 1, true, std::nullopt, stand},
+      {"named without a place", named_only, 0, true, 4, std::nullopt},
+      {"another merchant", other, 0, false, {}, {}},
+      {"no set", nullptr, 0, false, {}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    w.area = std::make_unique<SetArea>(c.set);
+    w.sound_override = c.override_word;
+    scene->requests.clear();
+    merchant_sound_pass(*scene);
+    if (!c.heard) {
+      EXPECT_TRUE(scene->requests.empty());
+      continue;
+    }
+    SceneInput want;
+    want.camera = scene->listener().pos;
+    want.coryl = w.player_view().position;
+    want.block = 57;
+    want.town = c.town;
+    want.breeder = c.breeder;
+    EXPECT_EQ(scene->requests, std::vector<ModeRequest>{request::SceneSound{.input = want}});
+  }
 }
 
 }  // namespace

@@ -277,11 +277,13 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   at(S::GateStream);
   step_gate_stream(*this, pad);
   at(S::MemberCommands);
+  member_command_pass(*this);
   at(S::Notices);
   notice_sound_pass(*this, notices, notice_sounds());
   at(S::EffectSounds);
   effect_list_pass(*this);
   at(S::MerchantSound);
+  merchant_sound_pass(*this);
   at(S::NoticeScreens);
   notice_screen_pass(*this, notices);
   notice_mark_pass(*this, notices);

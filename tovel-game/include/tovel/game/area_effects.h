@@ -12,6 +12,7 @@
 
 namespace tovel::world {
 struct EffectResult;
+struct LoopSound;
 }
 namespace tovel::fx {
 struct EffectSound;
@@ -38,7 +39,21 @@ void effect_music_pass(AreaScene& scene);
 // pulse for that many frames, 0 stops it, a negative value does nothing.
 void effect_pulses(fieldui::FieldUiState& ui, std::span<const std::int32_t> pulses);
 // Step 20: the effect host's sounds, then its fades on the first free layer of the near
-// fade (none free: the fade is lost); the requests are appended in one piece.
+// fade (none free: the fade is lost), then the world's loop sounds; the requests are
+// appended in one piece.
 void effect_list_pass(AreaScene& scene);
+// The world's loop sounds up to the first of kind -1, heard with the ear; a kind-6
+// record's fade goes on the first free near-fade layer (none free: lost).
+std::vector<ModeRequest> loop_sound_requests(AreaScene& scene, std::span<const world::LoopSound> sounds,
+                                             const Listener& ear);
+
+// Step 18: the world's new member command queues join the scene's, and each queue that
+// does not rest plays its commands up to its next wait or its end. Queues that neither
+// hold commands nor rest are dropped.
+void member_command_pass(AreaScene& scene);
+
+// Step 21: in an area whose object set names "DMY_merchant6", the audio engine hears where
+// the ear, the player and the merchant stand, and which town's sound the area has.
+void merchant_sound_pass(AreaScene& scene);
 
 }  // namespace tovel

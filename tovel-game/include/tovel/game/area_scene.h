@@ -33,6 +33,7 @@
 #include "tovel/world/area.h"
 #include "tovel/world/town.h"
 #include "tovel/world/host_views.h"
+#include "tovel/world/member_commands.h"
 #include "tovel/world/world_parts.h"
 
 namespace tovel::world {
@@ -154,6 +155,8 @@ struct AreaScene {
   // 3 with the second and third.
   std::array<Listener, 3> listeners{};
   std::uint8_t listener_selector = 0;
+  // The party members' command queues the world handed over, played out over the frames.
+  std::vector<world::MemberCommandQueue> command_queues;
   MapDisplay map_display;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> use_item;
   std::optional<GameOverScreen> game_over;

@@ -28,6 +28,7 @@
 #include "tovel/world/host_ops.h"
 #include "tovel/world/host_views.h"
 #include "tovel/world/lights.h"
+#include "tovel/world/member_commands.h"
 #include "tovel/world/pc_bridge.h"
 #include "tovel/world/records.h"
 #include "tovel/world/ride.h"
@@ -204,6 +205,15 @@ class WorldState {
   std::int32_t first_menu = -1;
   // What the area scene and the world tell each other between frames (scene_link.h).
   SceneLink link;
+  // The members' new command queues and the frame's looping object sounds, which the area
+  // takes each frame (member_commands.h); nothing in the world lists them yet.
+  std::vector<MemberCommandQueue> member_commands;
+  std::vector<LoopSound> loop_sounds;
+  std::vector<MemberCommandQueue> take_member_commands() { return std::exchange(member_commands, {}); }
+  std::vector<LoopSound> take_loop_sounds() { return std::exchange(loop_sounds, {}); }
+  // The area's sound word the merchant's scene sound names as its town, heard unless the
+  // override word is set.
+  std::int32_t sound_word = 0, sound_override = 0;
   // The event scripts' words, entry arrays and placements, as the area scene hands them
   // over (scene_link.h).
   void set_event_words(const std::array<std::int32_t, 16>& words) { link.events.words = words; }
