@@ -465,6 +465,30 @@ TEST_F(SessionTest, ModeOperationsAskTheScene) {
   EXPECT_TRUE(std::ranges::equal(in_place->bytes(), r.session->snapshot()->bytes()));
 }
 
+TEST_F(SessionTest, VibrationAndSnapshotReadTheCurrentScenesSaveImage) {
+  constexpr std::size_t kVibration = 33832;
+  struct Case {
+    const char* name;
+    std::optional<std::uint8_t> byte;  // none: the scene has no save image
+    std::optional<bool> want;
+  } kCases[] = {
+      {"off", 0, false}, {"on", 1, true}, {"any other value is on", 255, true}, {"no save image", std::nullopt, std::nullopt}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordedSession r;
+    RecordingScene& area = r.put(SceneKind::Area);
+    if (c.byte) area.save->save->set_u8(kVibration, *c.byte);
+    else area.save.reset();
+    EXPECT_EQ(r.session->vibration(), c.want);
+    const std::optional<SaveData> copy = r.session->snapshot();
+    ASSERT_EQ(copy.has_value(), c.byte.has_value());
+    if (!copy) continue;
+    // The copy is the player's image as it was: a later change to the scene's leaves it.
+    area.save->save->set_u8(kVibration, 9);
+    EXPECT_EQ(copy->u8_at(kVibration), *c.byte);
+  }
+}
+
 TEST_F(SessionTest, AHeldAndAFrozenPictureKeepEveryItem) {
   RecordedSession r;
   RecordingScene& area = r.put(SceneKind::Area);
