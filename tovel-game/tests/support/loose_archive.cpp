@@ -7,7 +7,8 @@
 
 namespace tovel::test {
 
-std::vector<std::uint8_t> loose_scene(const std::string& name, std::uint32_t frames) {
+std::vector<std::uint8_t> loose_scene(const std::string& name, std::uint32_t frames,
+                                      std::optional<std::uint32_t> cue_at) {
   StreamFileBuilder f{name};
   const auto box = f.object("box");
   f.placed(box, 0, box);
@@ -15,6 +16,7 @@ std::vector<std::uint8_t> loose_scene(const std::string& name, std::uint32_t fra
   for (std::uint32_t t = 0; t < frames; ++t) {
     f.mark(t);
     f.key(box, pose_words({float(t), 0, 0}, {0, float(t) * 3, 0}));
+    if (cue_at && t == *cue_at) f.cue(std::int32_t(t), 4, std::int32_t(t));
   }
   f.mark(stream::kEndMark);
   return f.build();

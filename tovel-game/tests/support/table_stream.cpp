@@ -23,20 +23,6 @@ namespace {
 constexpr std::uint16_t kArchiveOne = 1;  // STREAM/STR1.BIN
 constexpr std::uint32_t kMusicAtStart = 1;
 
-StreamBytes scene_with_music(const std::string& name, std::uint32_t frames) {
-  StreamFileBuilder f{name};
-  const auto box = f.object("box");
-  f.placed(box, 0, box);
-  f.frames(std::int32_t(frames));
-  for (std::uint32_t t = 0; t < frames; ++t) {
-    f.mark(t);
-    f.key(box, pose_words({float(t), 0, 0}, {0, float(t) * 3, 0}));
-    if (t == 2) f.cue(std::int32_t(t), 4, std::int32_t(t));
-  }
-  f.mark(stream::kEndMark);
-  return f.build();
-}
-
 }  // namespace
 
 TableStreamDisc table_stream_disc(const std::filesystem::path& dir, std::uint64_t number, std::uint32_t frames) {
@@ -44,7 +30,7 @@ TableStreamDisc table_stream_disc(const std::filesystem::path& dir, std::uint64_
   const Volume v = Volume::from_index(0);
   d.row = manifest_disc_row(v);
   StreamArchiveBuilder strs;
-  const StreamBytes member = stream_member("str0100.tmp", scene_with_music("str0100", frames));
+  const StreamBytes member = stream_member("str0100.tmp", loose_scene("str0100", frames, 2));
   const auto at = strs.add(member);
   tovel::Stream group;
   group.lists.resize(number + 1);
