@@ -180,6 +180,7 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   context.volume = context.data_volume = build.volume;
   context.assets = build.assets;
   context.effect_file = state->extra;
+  context.water = build.water;
   state->posed_models = systems::AreaPosedModels::make(build.assets, state->scene);
   context.posed_models = state->posed_models.get();
   context.rng = Rng{static_cast<std::uint32_t>(record.words[0]), 0};

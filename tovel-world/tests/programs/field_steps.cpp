@@ -1,6 +1,7 @@
 // Walks the synthetic random field headless and prints one line a frame (the focus,
 // whether the world stepped, the objects listed, the models planned, the items drawn, the
-// near hit meshes, and hashes of the draw list and of the objects' fades).
+// near hit meshes, and hashes of the draw list, of the objects' fades, of the map's quads
+// and of the water surface).
 // Usage: tovel-world-field-steps --frames N [--check FILE] [--png DIR]
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame

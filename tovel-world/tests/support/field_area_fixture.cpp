@@ -4,6 +4,7 @@
 #include "body_fixture.h"
 #include "field_fixture.h"
 #include "qrs_builder.h"
+#include "texture_bases.h"
 #include "tovel/data/field.h"
 
 namespace tovel::field::testing {
@@ -53,19 +54,34 @@ std::vector<std::uint8_t> scene_file(const FieldFiles& files) {
   return q.build();
 }
 
-std::vector<std::uint8_t> ground_file() {
+std::vector<std::uint8_t> ground_file(bool water) {
   test::QrsBuilder q("fld_grass1");
   const std::int32_t id = q.object("LGT_sun");
   q.object("OBJ_ground");
   q.anim(test::AnimBuilder(id, 4).ambient(0x00404040).light(
       0, 1, 1 << 3 | 1 << 6, {test::ctl::vec3({0, 0, 0}), test::ctl::colour(0x00FFFFFF)}));
+  if (water) {
+    // The water tile and its part, drawn squares whose textures count from (0, 0), the
+    // material the surface slides in u, and the tile's clip, which holds the part beside
+    // the tile.
+    const std::int32_t tile = q.object("OBJ_water00"), part = q.object("OBJ_water00_part");
+    const std::int32_t material = q.object("MAT_sfzwat1_1");
+    test::object_chunk(q, tile, 0, test::square_model(q, "MSH_water00", 0, 400, {40, 60, 200}));
+    test::object_chunk(q, part, tile, test::square_model(q, "MSH_water00_part", 0, 100, {60, 90, 220}));
+    test::texture_base_chunk(q, part, 0, 0);
+    test::texture_base_chunk(q, material, 0, 0);
+    test::AnimBuilder clip(q.object("ANM_sfzwat1"), 8);
+    test::at(clip, tile, {0, 0, 0});
+    test::at(clip, part, {10, 0, 0});
+    q.anim(clip);
+  }
   return q.build();
 }
 
 ArchiveRef field_archive(const FieldFiles& files) {
   test::ArchiveBuilder b;
   b.add(files.scene + ".qrs", scene_file(files));
-  if (files.ground) b.add("fld_grass1.qrs", ground_file());
+  if (files.ground) b.add("fld_grass1.qrs", ground_file(files.water));
   if (files.extra) b.add("eff_field.qrs", test::QrsBuilder("eff_field").build());
   if (files.map) {
     test::QrsBuilder arrow{"xallow0"};

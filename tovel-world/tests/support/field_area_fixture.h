@@ -25,12 +25,15 @@ struct FieldFiles {
   // The map picture of field type 1 ("TEX_fmap1") in the scene file and the map's arrow
   // ("xallow0") beside it.
   bool map = false;
+  // The water surface's objects in the ground file ("OBJ_water00" and its part, the
+  // material "MAT_sfzwat1_1" and the clip "ANM_sfzwat1").
+  bool water = false;
 };
 
 // The generator's table with a background for every type; it outlives every field.
 const FieldTable& field_table();
 std::vector<std::uint8_t> scene_file(const FieldFiles& files = {});
-std::vector<std::uint8_t> ground_file();
+std::vector<std::uint8_t> ground_file(bool water = false);
 ArchiveRef field_archive(const FieldFiles& files = {});
 
 world::AreaRecord field_record(std::uint32_t type, std::int32_t seed = 4);

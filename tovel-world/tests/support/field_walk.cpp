@@ -23,6 +23,7 @@
 #include "tovel/world/load.h"
 #include "tovel/world/map/field.h"
 #include "tovel/world/map/geometry.h"
+#include "tovel/world/systems/field_water.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world.h"
 #include "load_fakes.h"
@@ -104,7 +105,7 @@ world::Built<std::unique_ptr<world::Area>> FieldNeighbours::field(const ArchiveR
   calls.push_back("field");
   (void)assets;
   return build_field_area(field_table(),
-                          FieldBuild{archive, volume, &record, record.special_flag, record.special_value});
+                          FieldBuild{archive, volume, &record, record.special_flag, record.special_value, water});
 }
 
 void FieldNeighbours::restore_field(world::Area& field, std::span<const std::int32_t> values,
@@ -134,14 +135,18 @@ std::expected<world::WorldState, world::LoadFailure> load_field_world(FieldNeigh
 std::string FieldWalkFrame::line(std::uint32_t n) const {
   return fmt::format(
       "frame {} at={:08x},{:08x} step={} draws={} models={} items={} meshes={} list={:08x} fades={:08x} map={} "
-      "quads={:08x}",
-      n, x, y, step, draws, models, items, meshes, list, fades, map_items, map);
+      "quads={:08x} water={:08x}",
+      n, x, y, step, draws, models, items, meshes, list, fades, map_items, map, water);
 }
 
 std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& keep) {
-  const ArchiveRef archive = field_archive({.map = true});
+  const ArchiveRef archive = field_archive({.map = true, .water = true});
   const test::ByteSourceScope tables(map_tables);
   FieldNeighbours neighbours;
+  static const systems::FieldWaterPlace kWater{
+      "ANM_sfzwat1",
+      {std::bit_cast<std::uint32_t>(1000.0f), std::bit_cast<std::uint32_t>(2000.0f), std::bit_cast<std::uint32_t>(-20.0f), ps2f::kOne}};
+  neighbours.water = &kWater;
   auto world = load_field_world(neighbours, archive, true);
   if (!world) {
     std::fprintf(stderr, "the field does not load: %s\n", world.error().error.c_str());
@@ -156,6 +161,12 @@ std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& ke
   FieldState& s = *field;
   if (!s.map) {
     std::fprintf(stderr, "the load did not build the field's map\n");
+    return {};
+  }
+  const systems::SystemEntry* water_entry = s.systems.find(15);
+  const auto* water = water_entry ? std::get_if<std::shared_ptr<systems::FieldWater>>(&water_entry->state) : nullptr;
+  if (water == nullptr || !*water) {
+    std::fprintf(stderr, "the field built no water surface\n");
     return {};
   }
   const world::TownState place;
@@ -196,6 +207,12 @@ std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& ke
     (void)area.draw_map(map_frame);
     f.map_items = layer_items(layers) - f.items;
     f.map = map_hash(s.map->entries);
+    const systems::FieldWater& w = **water;
+    std::uint32_t h = 2166136261u;
+    for (const std::uint64_t v : {std::uint64_t{w.phase_u}, std::uint64_t{w.phase_v}, std::uint64_t{w.centre.x},
+                                  std::uint64_t{w.centre.y}, std::uint64_t{w.time}})
+      h = fnv_word(v, h);
+    f.water = h;
     out.push_back(f);
     if (keep && (n == 0 || n + 1 == frames)) keep(n, layers, archive);
     // West, wrapping at the field's edge as the world keeps the party inside it.

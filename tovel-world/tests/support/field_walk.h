@@ -2,7 +2,7 @@
 // A headless walk across the synthetic random field, loaded as the world loads a field
 // (`WorldState::load` through neighbours whose field is the real one): the party starts
 // at the field's start and walks west, 160 units a frame, across the field's edge and on; every fourth
-// frame the world only draws. Each frame the field's map is drawn around the party too, and
+// frame the world only draws. The field has a water surface, which follows the party. Each frame the field's map is drawn around the party too, and
 // the frame leaves one line of what the field and its map drew.
 #include <cstdint>
 #include <expected>
@@ -18,6 +18,10 @@ namespace tovel::desktop {
 class Layers;
 }
 
+namespace tovel::systems {
+struct FieldWaterPlace;
+}
+
 namespace tovel::field::testing {
 
 struct FieldWalkFrame {
@@ -27,6 +31,7 @@ struct FieldWalkFrame {
   std::uint32_t list = 0, fades = 0;  // hashes of the draw list and of the objects' fades
   std::size_t map_items = 0;          // what the map put into the frame
   std::uint32_t map = 0;              // a hash of the map's quads: where, what part, how bright
+  std::uint32_t water = 0;            // a hash of the water surface: its phases, centre and clip time
   std::string line(std::uint32_t n) const;
 };
 
@@ -38,6 +43,8 @@ struct FieldWalkFrame {
 class FieldNeighbours : public world::testing::FakeNeighbours {
  public:
   ArchiveRef archive;
+  // The field's water, handed to the field's build; none builds it without.
+  const systems::FieldWaterPlace* water = nullptr;
   world::Built<std::unique_ptr<world::Area>> field(const ArchiveRef& assets, std::uint8_t volume,
                                             const world::AreaRecord& record) override;
   void restore_field(world::Area& field, std::span<const std::int32_t> values,

@@ -20,6 +20,10 @@ struct AreaRecord;
 struct FieldSave;
 }  // namespace tovel::world
 
+namespace tovel::systems {
+struct FieldWaterPlace;
+}
+
 namespace tovel::field {
 
 struct FieldState;
@@ -32,6 +36,10 @@ struct FieldBuild {
   const world::AreaRecord* record = nullptr;
   std::int32_t selector = 0;
   std::int32_t value = 0;
+  // The field's water (its clip and place), which the field's record gives; no disc has
+  // given a field's record yet, so only a caller that has one hands it, and a field
+  // without it has no water surface.
+  const systems::FieldWaterPlace* water = nullptr;
 };
 
 // The generator's parameters of an area record.
