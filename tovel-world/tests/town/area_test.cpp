@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "archive_builder.h"
 #include "body_fixture.h"
@@ -255,6 +258,84 @@ TEST(TownArea, ItsFrameDrawsItsStaticsInTheTownsFog) {
       EXPECT_GT(px[0], 60) << "the square's own grey at " << centre->first << ", " << centre->second;
       EXPECT_NEAR(px[0], px[1], 8);
     }
+  }
+}
+
+// "xtown1" whose river square wears a texture of two texels, red then blue, its u running
+// from 0 on the square's left edge to half the texture on its right.
+ArchiveRef textured_river_town() {
+  test::QrsBuilder q("xtown1");
+  q.object("_");
+  const std::int32_t river = q.object("OBJ_river");
+  const auto [texture, clut] = q.indexed8("band", 1, 0, {0, 1}, {{220, 30, 30, 0x80}, {30, 30, 220, 0x80}});
+  (void)clut;
+  // The river's material: its texture, full opacity and texture bases (0, 0), which the
+  // scrolls count the river's offsets from.
+  std::vector<std::uint8_t> material(16, 0);
+  std::memcpy(material.data(), &river, 4);
+  material[4] = static_cast<std::uint8_t>(texture);
+  const float opaque = 1.0f;
+  std::memcpy(material.data() + 8, &opaque, 4);
+  q.chunk(0x0200, material);
+  test::QrsModelPart p;
+  p.a = 1;  // textured
+  p.b = static_cast<std::uint32_t>(river);
+  p.positions = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}};
+  p.normals = {{0, 0, 127, 1}, {0, 0, 127, 1}, {0, 0, 127, 0}, {0, 0, 127, 0}};
+  p.colours.assign(4, {128, 128, 128, 0x80});
+  p.uvs = {0, 128, 0, 128};  // u in 1/256 of the texture, v 0
+  test::object_chunk(q, river, 0, q.model({"MSH_river", 4096.0f, 0, 0, 0, {p}}));
+  test::ArchiveBuilder b;
+  b.add("xtown1.qrs", q.build());
+  return Archive::open(b.build()).value();
+}
+
+// The river's texture slides on screen as its scroll runs: a quarter and three quarters
+// across the square, its u starts at 1/8 and 3/8 of the texture (red), and the phase adds
+// 1/4 a frame: the points read red and blue, blue and blue, blue and red, then red and red
+// again as the phase wraps. A scroll that never reached the renderer would keep both red.
+TEST(TownArea, ItsRiversTextureSlidesOnScreenAsItsScrollRuns) {
+  TownDescriptor d;
+  d.model = "xtown1";
+  d.fog = {5000.0f, 9000.0f, 0, 100, {0, 200, 0}};
+  const ArchiveRef archive = textured_river_town();
+  auto built = build_town_area({1, {}, archive, 0, false}, &d);
+  ASSERT_TRUE(built) << built.error();
+  world::Area& town = **built;
+  give_river(town);
+  for (systems::SystemEntry& e : dynamic_cast<systems::SystemsOwner&>(town).ambient_systems().entries) {
+    if (auto* s = std::get_if<systems::StaticsObjects>(&e.state)) s->records[0].position.z = f32(-600.0f);
+  }
+  battle::Camera camera;
+  SaveData save = SaveData::zeroed();
+  Lcg64 random(1);
+  world::AreaFrame frame{camera, save, d.start, random};
+  struct Frame {
+    std::uint8_t u;
+    bool left_blue, right_blue;
+  } kFrames[] = {{64, false, true}, {128, true, true}, {192, true, false}, {0, false, false}};
+  for (const Frame& f : kFrames) {
+    SCOPED_TRACE(int(f.u));
+    desktop::Layers layers;
+    frame.layers = &layers;
+    town.update(frame);
+    ASSERT_EQ(models_in(layers, 7).size(), 1u);
+    const gs::Mat4 m = layers.view.transform(ps2f::Mat4::from_translation({0, 0, f32(-600.0f), 0}));
+    const auto left = desktop::testing::projected(m, 25, 50, 0), right = desktop::testing::projected(m, 75, 50, 0);
+    ASSERT_TRUE(left && right);
+    auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+    if (!pic) return;
+    desktop::testing::keep_if_failed(*pic, fmt::format("town_river_scroll_{}", f.u));
+    const auto check = [&](const std::pair<float, float>& at, bool blue, const char* where) {
+      const auto px = pic->at(static_cast<std::uint32_t>(at.first), static_cast<std::uint32_t>(at.second));
+      EXPECT_GT(px[0] + px[2], 60) << where << ": the river is drawn at " << at.first << ", " << at.second;
+      if (blue)
+        EXPECT_GT(px[2], px[0] + 30) << where << " is blue";
+      else
+        EXPECT_GT(px[0], px[2] + 30) << where << " is red";
+    };
+    check(*left, f.left_blue, "a quarter across");
+    check(*right, f.right_blue, "three quarters across");
   }
 }
 
