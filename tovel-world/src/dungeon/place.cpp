@@ -18,12 +18,15 @@
 #include "tovel/world/dungeon/draw.h"
 #include "tovel/world/dungeon/frame.h"
 #include "tovel/world/dungeon/render.h"
+#include "tovel/world/field/draw.h"
+#include "tovel/world/systems/emit.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/map/dungeon.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/mod.h"
 #include "tovel/world/systems/posed_models.h"
+#include "tovel/world/systems/room_pieces.h"
 #include "tovel/world/systems/tables.h"
 #include "tovel/world/world_parts.h"
 #include "tovel/world/town.h"
@@ -39,6 +42,10 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
  public:
   explicit DungeonSystems(ArchiveRef archive) : assets(std::move(archive)) {}
   ArchiveRef assets;
+  // The type's list with the furnishing descriptors the build names, and their records,
+  // which the systems keep pointers to: declared before the systems, so they outlive them.
+  std::vector<systems::SystemDesc> descs;
+  std::array<systems::ParamRecord, 3> furnishing;
   // The model services the systems' posed objects are built and posed with; declared
   // before the systems, which keep a pointer to it, so it outlives them.
   std::unique_ptr<systems::PosedModels> posed_models;
@@ -56,17 +63,28 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
     set->colour_variant = models->type_a;
     // The flames' flicker curves are tables of the dungeon's effect file, whose layout no
     // disc has shown yet: every flame burns at full intensity until then.
+    const bool furnished = input.furnishing != std::array<std::uint8_t, 3>{};
     if (!g_told_frame_values.exchange(true)) {
       kPlaceLog.info("dungeon type {}: the room flames' frame-value tables are not ported yet", dungeon_type);
-      kPlaceLog.info("dungeon type {}: which pieces, sparks and room-lights descriptors it takes is not ported yet",
-                     dungeon_type);
+      if (!furnished)
+        kPlaceLog.info("dungeon type {}: which pieces, sparks and room-lights descriptors it takes is not ported yet",
+                       dungeon_type);
+    }
+    furnishing = {systems::ParamRecord{systems::pieces_descriptor(input.furnishing[0])},
+                  systems::ParamRecord{systems::sparks_descriptor(input.furnishing[1])},
+                  systems::ParamRecord{systems::room_lights_descriptor(input.furnishing[2])}};
+    descs.assign(info->descs.begin(), info->descs.end());
+    for (systems::SystemDesc& d : descs) {
+      if (d.kind == 24 && input.furnishing[0] != 0) d.params = &furnishing[0];
+      if (d.kind == 22 && input.furnishing[1] != 0) d.params = &furnishing[1];
+      if (d.kind == 23 && input.furnishing[2] != 0) d.params = &furnishing[2];
     }
     context.dungeon = std::move(set);
     posed_models = systems::AreaPosedModels::make(assets, models->model.file);
     context.posed_models = posed_models.get();
     context.volume = input.volume_index;
     context.data_volume = input.volume_index;
-    auto built = systems::Systems::from_descs(info->descs, context);
+    auto built = systems::Systems::from_descs(descs, context);
     if (!built) return std::unexpected(std::move(built.error()));
     systems = std::move(*built);
     return this;
@@ -108,9 +126,13 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
                                   area.rng ? &*area.rng : nullptr};
     context.lights = &area.lights.lights;
     systems::run_area_frame(systems, {info->full, info->draw_only, false}, frame.step, context, scratch);
+    // What the systems asked to draw goes into the frame as the field's do: the pieces,
+    // the water and the leaves as items, the sparks and the flames as effect requests.
+    field::emit_into_frame(systems, commands, context, emit, frame);
   }
 
   std::vector<systems::DrawCommand> commands, scratch;
+  systems::EmitCollector emit;
 
   std::vector<hit::HitMesh> hit_meshes(const ActiveMesh& entry) const override {
     return systems.pieces_query(entry.kind, entry.index, entry.sub);

@@ -93,9 +93,9 @@ TEST(DungeonWalk, TheFirstAndLastFramesAreDrawnWithTheMapInItsWindowOnly) {
   for (Kept& k : kept) {
     SCOPED_TRACE(k.frame);
     const std::optional<desktop::testing::Picture> world =
-        desktop::testing::draw_headless(std::move(k.world).into_frame(), archive());
+        desktop::testing::draw_headless(std::move(k.world).into_frame(), archive(true, true, true));
     const std::optional<desktop::testing::Picture> map =
-        desktop::testing::draw_headless(std::move(k.map).into_frame(), archive());
+        desktop::testing::draw_headless(std::move(k.map).into_frame(), archive(true, true, true));
     if (!world || !map) return;
     const desktop::testing::Px clear = map->at(0, 0);
     std::size_t inside = 0, outside = 0;
@@ -107,6 +107,19 @@ TEST(DungeonWalk, TheFirstAndLastFramesAreDrawnWithTheMapInItsWindowOnly) {
       }
     EXPECT_GT(inside, 0u) << "the map shows in its window";
     EXPECT_EQ(outside, 0u) << "and nowhere else";
+    // The start room's statue stands in its own pale yellow. The room reached back up the
+    // stairs is told of the room while the event's two floors differ, and then the pieces
+    // place no statue.
+    std::size_t statue = 0;
+    for (std::uint32_t y = 0; y < world->height; ++y)
+      for (std::uint32_t x = 0; x < world->width; ++x) {
+        const desktop::testing::Px px = world->at(x, y);
+        if (px[0] > 150 && px[1] > 150 && px[2] < px[0] - 40) ++statue;
+      }
+    if (k.frame == 1)
+      EXPECT_GT(statue, 0u) << "the statue is drawn";
+    else
+      EXPECT_EQ(statue, 0u) << "no statue in the room reached up the stairs";
     const std::string name = fmt::format("dungeon_walk_frame_{}", k.frame);
     desktop::testing::keep_if_failed(*world, name);
     desktop::testing::keep_if_failed(*map, name + "_map");

@@ -52,11 +52,20 @@ namespace {
 // drawn tell the rooms apart. Each node is its own drawn square, as a room file's meshes
 // are; the first also carries a collision floor wide enough for the largest room, so the
 // map's downward rays find ground in every room.
-void room_objects(test::QrsBuilder& q) {
+void room_objects(test::QrsBuilder& q, bool furnished) {
   std::array<std::int32_t, 4> meshes{};
   for (std::size_t i = 0; i < meshes.size(); ++i) {
     meshes[i] = test::square_model(q, fmt::format("MSH_room_floor{}", i));
     test::object_chunk(q, meshes[i], 0, meshes[i]);
+  }
+  // A furnished room's clip also places a statue's node, a magma node and a small lamp's
+  // node, and the file has the statue's model.
+  std::array<std::int32_t, 3> marks{};
+  if (furnished) {
+    marks = {q.object("OBJ_0ps0_a"), q.object("OBJ_o_magma0"), q.object("OBJ_o_light_s00")};
+    const std::int32_t statue = q.object("CMP_o_statue_l2_");
+    const std::int32_t statue_mesh = test::square_model(q, "MSH_statue", 0, 60, {200, 200, 120});
+    test::object_chunk(q, statue, 0, statue_mesh);
   }
   constexpr float kHalf = 8000.0f;
   q.hit(meshes[0], 1, {{{}, 0x10, {{-kHalf, -kHalf, 0, kHalf, -kHalf, 0, -kHalf, kHalf, 0},
@@ -66,6 +75,11 @@ void room_objects(test::QrsBuilder& q) {
       test::AnimBuilder clip(q.object(fmt::format("r{}_{}", row, mask)), 2);
       clip.frame(0);
       for (std::size_t i = 0; i <= row; ++i) test::at(clip, meshes[i], {0, 0, 0});
+      if (furnished) {
+        test::at(clip, marks[0], {-300, 200, 0});
+        test::at(clip, marks[1], {250, -250, 0});
+        test::at(clip, marks[2], {300, 300, 100});
+      }
       q.anim(clip);
     }
   }
@@ -75,7 +89,7 @@ void room_objects(test::QrsBuilder& q) {
 
 // The dummy-colour chunks: key values, then r g b a; a later key wins, a short chunk is
 // skipped.
-std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks, bool pictures) {
+std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks, bool pictures, bool furnished) {
   test::QrsBuilder q{std::string(name)};
   q.object("_");
   if (pictures) {
@@ -90,7 +104,7 @@ std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chu
   }
   const std::int32_t floor = q.object("OBJ_f_8s40_");
   test::object_chunk(q, floor, 0, test::square_model(q, "MSH_floor"));
-  if (bases) room_objects(q);
+  if (bases) room_objects(q, furnished);
   if (chunks) {
     auto colour_chunk = [&](std::vector<std::uint16_t> keys, std::array<std::uint8_t, 4> rgba, std::size_t cut = 0) {
       std::vector<std::uint8_t> body(36 + 8 * keys.size() - cut, 0);
@@ -110,10 +124,10 @@ std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chu
   return q.build();
 }
 
-ArchiveRef archive(bool with_second_list, bool pictures) {
+ArchiveRef archive(bool with_second_list, bool pictures, bool furnished) {
   test::ArchiveBuilder b;
   for (int t = 0; t < 10; ++t) {
-    b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true, true, pictures));
+    b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true, true, pictures, furnished));
     if (with_second_list) b.add(fmt::format("ydun{}.qrs", t), model_file(fmt::format("ydun{}", t), false, false));
   }
   test::QrsBuilder arrow{"xallow0"};

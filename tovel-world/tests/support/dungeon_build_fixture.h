@@ -33,9 +33,10 @@ const Group& shared_group();
 
 // A model file with the objects of the colour variants and the floor model, the map's two
 // pictures, and dummy-colour chunks.
-std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks = true, bool pictures = true);
+std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks = true, bool pictures = true,
+                                     bool furnished = false);
 // Every type's two model files ("xdun{type}.qrs", "ydun{type}.qrs").
-ArchiveRef archive(bool with_second_list = true, bool pictures = true);
+ArchiveRef archive(bool with_second_list = true, bool pictures = true, bool furnished = false);
 // A random dungeon of three floors on field type 0 of volume 1.
 BuildInput random_input();
 

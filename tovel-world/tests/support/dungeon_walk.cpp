@@ -13,10 +13,13 @@
 #include "tovel/data/mt19937.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/desktop/view.h"
+#include "tovel/world/map/geometry.h"
 #include "tovel/world/area.h"
 #include "tovel/world/dungeon/area.h"
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/dungeon/place.h"
+#include "tovel/world/fx.h"
 #include "tovel/world/town.h"
 #include "world_fakes.h"
 
@@ -72,22 +75,39 @@ ps2f::Vec4 placed_player(const DungeonArea& d) {
   return {std::bit_cast<std::uint32_t>(room.centre[0]), std::bit_cast<std::uint32_t>(room.centre[1]), 0, ps2f::kOne};
 }
 
+// A camera above and beside the player, looking down at them, which takes in the room's
+// floor and what stands on it.
+desktop::ViewCamera camera_above(const ps2f::Vec4& player) {
+  const ps2f::Vec4 eye{ps2f::add(player.x, std::bit_cast<std::uint32_t>(1500.0f)), player.y,
+                       ps2f::add(player.z, std::bit_cast<std::uint32_t>(2500.0f)), ps2f::kOne};
+  desktop::ViewCamera c = desktop::ViewCamera::make_default();
+  c.view = map::look_at_matrix(eye, player);
+  c.position = {std::bit_cast<float>(eye.x), std::bit_cast<float>(eye.y), std::bit_cast<float>(eye.z)};
+  return c;
+}
+
 }  // namespace
 
 std::string WalkFrame::line(std::uint32_t n) const {
-  return fmt::format("frame {} floor={} room={}{} record={} arrived={} map={} parts={} place={:08x} cells={:08x} save={:08x}",
-                     n, floor, inside ? "" : "out:", room, record, arrived, map_answer, parts, place, map, save);
+  return fmt::format(
+      "frame {} floor={} room={}{} record={} arrived={} map={} parts={} effects={}:{:08x} place={:08x} cells={:08x} "
+      "save={:08x}",
+      n, floor, inside ? "" : "out:", room, record, arrived, map_answer, parts, effects, effect_hash, place, map, save);
 }
 
 std::vector<WalkFrame> walk_dungeon(std::uint32_t frames, const KeepFrame& keep) {
-  auto made = make_dungeon_area(shared_group().table(), archive(), random_input());
+  const ArchiveRef assets = archive(true, true, true);
+  BuildInput input = random_input();
+  // The statues alone, the first sparks' palettes, the first lamps.
+  input.furnishing = {7, 1, 1};
+  auto made = make_dungeon_area(shared_group().table(), assets, input);
   if (!made) {
     std::fprintf(stderr, "the dungeon does not build: %s\n", made.error().c_str());
     return {};
   }
   world::Area& area = **made;
   DungeonArea& d = *dungeon_of(area);
-  if (auto map = area.load_map({archive(), Volume::from_index(1)}); !map) {
+  if (auto map = area.load_map({assets, Volume::from_index(1)}); !map) {
     std::fprintf(stderr, "the dungeon's map does not load: %s\n", map.error().c_str());
     return {};
   }
@@ -127,11 +147,18 @@ std::vector<WalkFrame> walk_dungeon(std::uint32_t frames, const KeepFrame& keep)
       player = placed_player(d);
     }
     desktop::Layers layers;
+    if (keep) layers.view.set_camera(camera_above(player));
     world::AreaFrame frame{camera, save, player, random};
     frame.step = true;
     frame.layers = &layers;
     area.update(frame);
     f.parts = model_items(layers);
+    f.effects = frame.effect_requests.size();
+    f.effect_hash = 2166136261u;
+    for (const world::EffectRequest& e : frame.effect_requests) {
+      f.effect_hash = fnv({reinterpret_cast<const std::uint8_t*>(e.object.data()), e.object.size()}, f.effect_hash);
+      f.effect_hash = fnv_of(e.position, f.effect_hash);
+    }
     desktop::Layers map_layers;
     world::MapFrame map_frame;
     map_frame.player = player;

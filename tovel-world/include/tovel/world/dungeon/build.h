@@ -33,6 +33,10 @@ struct BuildInput {
   std::int32_t row = -1, dungeon = -1, section = -1;
   // The save block's used-door list, each byte widened.
   std::array<std::array<std::int32_t, 4>, 32> used_doors{};
+  // The pieces', sparks' and room lights' descriptor numbers the dungeon type takes (0
+  // none). Which ones each type takes is the console program's and no disc has given
+  // it yet, so the world hands none; a caller that knows them (a test) does.
+  std::array<std::uint8_t, 3> furnishing{};
 };
 
 // The dungeon's type pair and model file by the rules of the type tables: a section of 0
