@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -13,6 +14,8 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "kanji_fixture.h"
+#include "load_fakes.h"
+#include "town_sources_fixture.h"
 #include "picture.h"
 #include "record_writer.h"
 #include "texture_bases.h"
@@ -24,6 +27,9 @@
 #include "tovel/battle/camera.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/world/save_record.h"
+#include "tovel/world/load.h"
+#include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/town/sources.h"
 #include "tovel/world/systems/mod.h"
 #include "tovel/world/systems/scrolls.h"
 #include "tovel/world/town.h"
@@ -373,6 +379,53 @@ TEST(TownArea, ItsMapIsBuiltFromTheVolumesPlacesAndAFailedBuildKeepsTheOldOne) {
   ASSERT_TRUE(without) << without.error();
   EXPECT_TRUE((*without)->load_map({map::testing::town_archive(), volume}));
   EXPECT_FALSE(town_has_map(**without));
+}
+
+// A town entered through the world's load, built from a descriptor handed in as a disc
+// would give it: the world's frames run the town's own frame (its scrolls and fog) and
+// its NPC cast, which holds the town's sources.
+class DescribedTown : public world::testing::FakeNeighbours {
+ public:
+  TownDescriptor descriptor;
+  Built<std::unique_ptr<Area>> town(const TownBuild& build) override {
+    calls.push_back("town");
+    return build_town_area(build, &descriptor);
+  }
+};
+
+TEST(TownArea, TheWorldsLoadEntersADescribedTownAndItsFramesAndCastRun) {
+  const desktop::testing::StoreFiles store({{{1, store::Group::World}, test::record_bytes(World{})}});
+  DescribedTown n;
+  n.descriptor.model = "xtown1";
+  n.descriptor.fog = {5000.0f, 9000.0f, 0, 100, {0, 200, 0}};
+  n.disc_volume = Volume::from_index(1);
+  n.real_casts = true;
+  // The cast's own tables and files, as the town cast's tests hand them.
+  world::testing::SourcesTown sources(1, 1);
+  n.cast_sources = std::make_shared<TableTownSources>(sources.town_tables(), sources.assets, 1, 1);
+  world::LoadArgs args;
+  args.assets = river_town();
+  args.save_record = world::testing::record_in_town(1);
+  args.place.kind = 0;
+  args.place.previous_kind = 0;
+  args.party = world::PartyBlock::fresh();
+  auto world = world::WorldState::load(n, std::move(args));
+  ASSERT_TRUE(world) << world.error().error;
+  EXPECT_EQ(std::count(n.calls.begin(), n.calls.end(), std::string("town")), 1);
+  ASSERT_TRUE(world->area);
+  world::Area& town = *world->area;
+  EXPECT_EQ(town.type_id(), world::AreaType::Town);
+  EXPECT_FALSE(town_fog_of(town)) << "no frame has run yet";
+  desktop::Layers layers;
+  for (int frame = 0; frame < 30; ++frame) world->step(world::FrameInput{}, layers, nullptr);
+  const auto fog = town_fog_of(town);
+  ASSERT_TRUE(fog) << "the world's frames ran the town's own";
+  EXPECT_EQ(*fog, town_fog_ramp(n.descriptor.fog));
+  EXPECT_NE(town_scrolls_of(town), nullptr);
+  world::NpcCast* npcs = world->cast.get().npcs_edit();
+  ASSERT_NE(npcs, nullptr);
+  ASSERT_TRUE(npcs->parts->town);
+  EXPECT_EQ(npcs->parts->town->sources, n.cast_sources);
 }
 
 }  // namespace
