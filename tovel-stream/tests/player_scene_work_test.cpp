@@ -18,6 +18,7 @@
 #include "qrs_builder.h"
 #include "stream_builders.h"
 #include "tovel/data/log.h"
+#include "tovel/stream/opening.h"
 #include "tovel/stream/player.h"
 
 namespace tovel::stream {
