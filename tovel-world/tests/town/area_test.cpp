@@ -154,6 +154,15 @@ void give_river(world::Area& town) {
   }
 }
 
+// The river given, and the statics' first record set 600 below the view, where the
+// headless camera sees it.
+void give_river_in_view(world::Area& town) {
+  give_river(town);
+  for (systems::SystemEntry& e : dynamic_cast<systems::SystemsOwner&>(town).ambient_systems().entries) {
+    if (auto* s = std::get_if<systems::StaticsObjects>(&e.state)) s->records[0].position.z = f32(-600.0f);
+  }
+}
+
 std::vector<const gs::ModelDraw*> models_in(const desktop::Layers& layers, std::int16_t layer) {
   std::vector<const gs::ModelDraw*> out;
   const auto it = layers.layers.find(layer);
@@ -237,10 +246,7 @@ TEST(TownArea, ItsFrameDrawsItsStaticsInTheTownsFog) {
     auto built = build_town_area({1, {}, archive, 0, false}, &d);
     ASSERT_TRUE(built) << built.error();
     world::Area& town = **built;
-    give_river(town);
-    for (systems::SystemEntry& e : dynamic_cast<systems::SystemsOwner&>(town).ambient_systems().entries) {
-      if (auto* s = std::get_if<systems::StaticsObjects>(&e.state)) s->records[0].position.z = f32(-600.0f);
-    }
+    give_river_in_view(town);
     battle::Camera camera;
     SaveData save = SaveData::zeroed();
     Lcg64 random(1);
@@ -308,10 +314,7 @@ TEST(TownArea, ItsRiversTextureSlidesOnScreenAsItsScrollRuns) {
   auto built = build_town_area({1, {}, archive, 0, false}, &d);
   ASSERT_TRUE(built) << built.error();
   world::Area& town = **built;
-  give_river(town);
-  for (systems::SystemEntry& e : dynamic_cast<systems::SystemsOwner&>(town).ambient_systems().entries) {
-    if (auto* s = std::get_if<systems::StaticsObjects>(&e.state)) s->records[0].position.z = f32(-600.0f);
-  }
+  give_river_in_view(town);
   battle::Camera camera;
   SaveData save = SaveData::zeroed();
   Lcg64 random(1);
