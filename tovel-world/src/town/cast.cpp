@@ -104,7 +104,7 @@ TownCastState& town_cast_state(world::NpcCast& cast) {
 world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& world, std::uint64_t word) {
   TownCastSources* sources = town_sources_of(cast);
   if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
-  sources->begin(world, cast);
+  if (auto begun = sources->begin(world, cast); !begun) return begun;
   return town_place_entry(cast, *sources, world, word);
 }
 
@@ -118,7 +118,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   TownCastSources* sources = town_sources_of(cast);
   if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
   TownCastSources& src = *sources;
-  src.begin(world, cast);
+  if (auto begun = src.begin(world, cast); !begun) return begun;
   SaveData& save = world.save_record.save;
   const auto town = static_cast<std::int8_t>(save.u8_at(world::TownState::kSaveTown));
   const std::uint8_t volume = world.volume;

@@ -8,7 +8,9 @@
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
+#include "tovel/data/race_tables.h"
 #include "tovel/data/savedata.h"
+#include "tovel/data/store.h"
 #include "tovel/data/world_tables.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/body.h"
@@ -75,8 +77,15 @@ world::NpcBody sources_body(T record, std::int32_t id) {
 
 }  // namespace
 
-TownTables TownTables::of(Volume volume) {
-  return {&store::world(volume), store::battle(volume).npcs, moggle::race_flag_tables(volume)};
+std::expected<TownTables, std::string> TownTables::of(Volume volume) {
+  store::Store& s = store::instance();
+  auto world = s.group_checked<World>(volume, store::Group::World, &World::read);
+  if (!world) return std::unexpected(std::move(world.error()));
+  auto battle = s.group_checked<Battle>(volume, store::Group::Battle, &Battle::read);
+  if (!battle) return std::unexpected(std::move(battle.error()));
+  auto race = s.group_checked<Race>(volume, store::Group::Race, &Race::read);
+  if (!race) return std::unexpected(std::move(race.error()));
+  return TownTables{*world, (*battle)->npcs, {(*race)->flag_markers, (*race)->flag_cluts, (*battle)->gimmicks}};
 }
 
 hit::HitSet& town_cast_hits(world::NpcCast& cast, world::WorldState& world, hit::HitSet& own) {
@@ -103,14 +112,19 @@ TableTownSources::TableTownSources(TownTables tables, ArchiveRef assets, std::ui
 
 TableTownSources::~TableTownSources() = default;
 
-void TableTownSources::begin(world::WorldState& world, world::NpcCast& cast) {
-  if (!tables_ && store_volume_) tables_ = TownTables::of(*store_volume_);
+world::Made<void> TableTownSources::begin(world::WorldState& world, world::NpcCast& cast) {
+  if (!tables_ && store_volume_) {
+    auto read = TownTables::of(*store_volume_);
+    if (!read) return std::unexpected(fmt::format("the town's tables: {}", read.error()));
+    tables_ = *read;
+  }
   if (!tables_ || tables_->world == nullptr) fatal("the town's sources have no tables");
   if (!pc_tables_) pc_tables_ = chara::TownPcTables::make(*tables_->world, volume_);
   world_ = &world;
   hits_ = &town_cast_hits(cast, world, *own_hits_);
   // Each visit's set-up reads a model file once, however many characters wear it.
   models_.clear();
+  return {};
 }
 
 world::Made<const Archive*> TableTownSources::archive() const {

@@ -35,7 +35,10 @@ class FakeSources final : public TownCastSources {
   std::uint16_t placement_column = 0xFFFF;
   bool placement_found = true;
 
-  void begin(world::WorldState&, world::NpcCast&) override { ++begun; }
+  world::Made<void> begin(world::WorldState&, world::NpcCast&) override {
+    ++begun;
+    return {};
+  }
   std::vector<systems::WalkerCandidate> extra_walkers(const SaveData&) override {
     ++extra_asked;
     return extra;

@@ -19,6 +19,7 @@
 #include "tovel/world/hit.h"
 #include "tovel/world/moggle/mod.h"
 #include "town_npc_fixture.h"
+#include "scoped_state.h"
 #include "town_sources_fixture.h"
 
 namespace tovel::town {
@@ -135,6 +136,20 @@ TEST(TownSources, AMissingFileOrRowEndsTheSetUpWithItsBuildersErrorKeepingWhatWa
     EXPECT_EQ(sources_count(t, world::kDog), c.dogs);
     EXPECT_EQ(sources_count(t, world::kWalkingPc), c.walkers.size() - 1) << "those before the failure are kept";
   }
+}
+
+// A town whose tables the store cannot read ends its cast's set-up with the store's
+// error, where the sources used to stop the program.
+TEST(TownSources, TablesThatDoNotReadEndTheSetUpWithTheirError) {
+  SourcesTown t(1, 0);
+  const test::ByteSourceScope source(
+      [](Volume, store::Group) -> store::GroupBytes { return std::unexpected(std::string("the disc lacks it")); });
+  auto own = std::make_shared<town::TableTownSources>(Volume::from_index(1), t.assets, 0);
+  town::town_cast_state(t.npcs()).sources = own;
+  const auto made = town::set_up_town_cast(*t.race, t.world);
+  ASSERT_FALSE(made);
+  EXPECT_NE(made.error().find("the town's tables: "), std::string::npos) << made.error();
+  EXPECT_NE(made.error().find("the disc lacks it"), std::string::npos) << made.error();
 }
 
 TEST(TownSources, ACreatureInTheSaveIsMadeFromTheVolumesMoggleTable) {

@@ -65,10 +65,12 @@ class TownCastSources {
  public:
   virtual ~TownCastSources() = default;
   // The world and the cast the questions after it are asked for, until the next call;
-  // the set-up and each placed entry begin with it.
-  virtual void begin(world::WorldState& world, world::NpcCast& cast) {
+  // the set-up and each placed entry begin with it. Fails when the town's tables do not
+  // read.
+  virtual world::Made<void> begin(world::WorldState& world, world::NpcCast& cast) {
     (void)world;
     (void)cast;
+    return {};
   }
   // The volume's extra walking-PC candidates with whether the save lets each in.
   virtual std::vector<systems::WalkerCandidate> extra_walkers(const SaveData& save) = 0;

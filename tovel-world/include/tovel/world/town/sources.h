@@ -7,6 +7,7 @@
 //   auto sources = std::make_shared<town::TableTownSources>(volume, assets, town);
 //   town::town_cast_state(*npcs).sources = sources;   // the set-up then fills the town
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,8 +46,8 @@ struct TownTables {
   std::span<const qrNpcTable> rows;
   moggle::RaceFlagTables race_flags;
 
-  // The volume's tables from the table store.
-  static TownTables of(Volume volume);
+  // The volume's tables from the table store, or the text of the first that does not read.
+  static std::expected<TownTables, std::string> of(Volume volume);
 };
 
 // The hit set the cast's characters are registered in and walked on: the one the cast
@@ -67,7 +68,7 @@ class TableTownSources final : public TownCastSources {
 
   // Keeps the world (which holds the cast that holds these sources), chooses the hit set
   // the characters join and starts an empty model cache.
-  void begin(world::WorldState& world, world::NpcCast& cast) override;
+  world::Made<void> begin(world::WorldState& world, world::NpcCast& cast) override;
   std::vector<systems::WalkerCandidate> extra_walkers(const SaveData& save) override;
   world::Made<std::optional<TownNpcData>> town_npc_data() override;
   world::Made<world::NpcRow> chara_row(std::int32_t n) override;
