@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
+#include "systems/float_words.h"
 
 namespace tovel::field {
 namespace {
@@ -17,9 +17,9 @@ using systems::EffectDraw;
 
 const log::Target kSwarmLog{"tovel_world::systems"};
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+using systems::f32;
 std::uint32_t num(std::int32_t i) { return ps2f::from_i32(i); }
-std::uint32_t drawn(std::uint32_t r, std::uint32_t n) { return num(static_cast<std::int32_t>(r % n)); }
+std::uint32_t drawn(std::uint32_t r, std::uint32_t n) { return systems::draw_float(r % n); }
 
 struct Variant {
   std::string_view head, trail;
@@ -38,10 +38,7 @@ std::uint32_t horizontal(std::uint8_t precision, std::uint32_t x, std::uint32_t 
 }
 
 // A point brought within the view's box around the camera, as a place of the world.
-ps2f::Vec4 in_view(const ps2f::Vec4& p, const AmbientContext& c) {
-  const ps2f::Vec4 d = systems::wrap_into_box(p, c.viewer, c.box);
-  return {ps2f::add(d.x, c.viewer.x), ps2f::add(d.y, c.viewer.y), p.z, ps2f::kOne};
-}
+ps2f::Vec4 in_view(const ps2f::Vec4& p, const AmbientContext& c) { return systems::wrap_beside(p, c.viewer, c.box); }
 
 EffectDraw request(std::uint8_t first, std::string_view name, const ps2f::Vec4& at, std::uint32_t scale,
                    std::uint32_t third, std::uint16_t frame) {

@@ -116,6 +116,11 @@ ps2f::Vec4 wrap_into_box(const ps2f::Vec4& p, const ps2f::Vec4& viewer, const st
           p.z, p.w};
 }
 
+ps2f::Vec4 wrap_beside(const ps2f::Vec4& p, const ps2f::Vec4& centre, const std::array<std::uint32_t, 4>& box) {
+  const ps2f::Vec4 d = wrap_into_box(p, centre, box);
+  return {ps2f::add(d.x, centre.x), ps2f::add(d.y, centre.y), p.z, ps2f::kOne};
+}
+
 Firefly firefly_new(Rng& rng, const ps2f::Vec4& velocity, const ps2f::Vec4& point, const GroundSource& ground) {
   Firefly f;
   f.timer = static_cast<std::int32_t>(rng.next() % 20 + 10);

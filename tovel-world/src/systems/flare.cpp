@@ -1,7 +1,6 @@
 #include "tovel/world/systems/flare.h"
 
 #include <array>
-#include <bit>
 
 #include <fmt/core.h>
 
@@ -9,6 +8,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/qrs_objects.h"
 #include "tovel/desktop/qrs_file.h"
+#include "float_words.h"
 #include "tovel/world/camera/evcam.h"
 #include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/geometry.h"
@@ -24,21 +24,17 @@ constexpr std::array<std::string_view, 6> kCheckOrder = {"EFF_sflenz_2", "EFF_sf
 // 67.5 degrees either side of the line of view.
 constexpr std::uint16_t kArc = 12288;
 
-std::uint32_t word(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // The scene marker's place, or none when the scene lacks it.
 std::optional<ps2f::Vec4> marker_at(const BuildContext& c, const std::string& name) {
   if (!c.scene) return std::nullopt;
   if (!c.scene->object_index(name)) return std::nullopt;
   const qrs::DummyPose pose = qrs::named_object_pose({qrs::PoseQuery::Position, name}, c.scene->index, c.scene->objects);
-  return ps2f::Vec4{word(pose[0]), word(pose[1]), word(pose[2]), ps2f::kOne};
+  return ps2f::Vec4{f32(pose[0]), f32(pose[1]), f32(pose[2]), ps2f::kOne};
 }
 
 // A point taken round the view and put back as a place of the world beside it.
-ps2f::Vec4 around(const ps2f::Vec4& p, const AmbientContext& view) {
-  const ps2f::Vec4 d = wrap_into_box(p, view.viewer, view.box);
-  return {ps2f::add(d.x, view.viewer.x), ps2f::add(d.y, view.viewer.y), p.z, ps2f::kOne};
-}
+ps2f::Vec4 around(const ps2f::Vec4& p, const AmbientContext& view) { return wrap_beside(p, view.viewer, view.box); }
 
 }  // namespace
 

@@ -56,10 +56,7 @@ constexpr std::int32_t kSplashFrames = 15;
 std::uint32_t rain_offset(std::uint32_t r) { return ps2f::from_i32(static_cast<std::int32_t>(r % 3000) - 1500); }
 
 // The point brought within the box around the centre, kept as a place of the world.
-ps2f::Vec4 rain_wrap(const ps2f::Vec4& p, const RainView& v) {
-  const ps2f::Vec4 d = wrap_into_box(p, v.centre, v.box);
-  return {ps2f::add(d.x, v.centre.x), ps2f::add(d.y, v.centre.y), p.z, ps2f::kOne};
-}
+ps2f::Vec4 rain_wrap(const ps2f::Vec4& p, const RainView& v) { return wrap_beside(p, v.centre, v.box); }
 
 std::uint32_t rain_ground(const RainView& v, std::uint32_t x, std::uint32_t y) {
   return v.ground ? v.ground->height(x, y) : 0;

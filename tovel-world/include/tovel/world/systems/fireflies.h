@@ -72,6 +72,9 @@ struct Fireflies {
 
 // The point p relative to the viewer with x and y brought into the box, z kept.
 ps2f::Vec4 wrap_into_box(const ps2f::Vec4& p, const ps2f::Vec4& viewer, const std::array<std::uint32_t, 4>& box);
+// The same point put back as a place of the world beside the centre (z kept, w 1.0): where
+// the ambient systems draw what they wrap.
+ps2f::Vec4 wrap_beside(const ps2f::Vec4& p, const ps2f::Vec4& centre, const std::array<std::uint32_t, 4>& box);
 
 chara::Firefly firefly_new(Rng& rng, const ps2f::Vec4& velocity, const ps2f::Vec4& point, const GroundSource& ground);
 void firefly_update(chara::Firefly& f, const AmbientContext& c, Rng& rng, FireflyBoxes* spare = nullptr);
