@@ -1,6 +1,7 @@
 // The console's world commands on a town whose party the test lays out.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ class ConsoleWorldTest : public testing::AreaTest {
     scene = testing::quiet_town();
     combat().pairs.clear();
     combat().scene.slots.clear();
+    combat().scene.foes.clear();
     combat().player_slot.reset();
   }
   world::CombatState& combat() { return scene->world->combat; }
@@ -81,6 +83,32 @@ TEST_F(ConsoleWorldTest, KillWithoutThePlayerChangesNothing) {
   add_member(0, 50, 0);
   EXPECT_EQ(fell_foes(*scene), 0u);
   EXPECT_EQ(combat().scene.slots[0].hp, 50);
+  EXPECT_TRUE(combat().events.empty());
+}
+
+// The boss slot of a running fight is one the party fights beside; as a foe record it has
+// the shared block whose protect word the command writes.
+TEST_F(ConsoleWorldTest, ProtectBreaksTheSharedGaugeAndTellsItTwice) {
+  add_member(0, 50, 0);
+  combat().scene.slots.push_back(battle::Chara::new_foe(battle::FoeRow{}));
+  combat().scene.foes.push_back(1);
+  combat().boss_fight.id = 3;
+  combat().boss_fight.slot = 1;
+  EXPECT_EQ(break_protects(*scene), 1u);
+  const battle::FoeStats* shared = combat().scene.shared_param_write(1);
+  ASSERT_NE(shared, nullptr);
+  const std::uint32_t word = static_cast<std::uint32_t>(static_cast<std::uint16_t>(shared->protect_break)) << 16 |
+                             static_cast<std::uint16_t>(shared->protect);
+  EXPECT_EQ(word, 0x07080000u);
+  const battle::Who on = battle::Who::chara(1);
+  const std::vector<world::CombatEvent> want{
+      {.tag = 6, .note = battle::BattleNote{battle::note::Protect{.broken = 0, .kind = -1, .on = on}}},
+      {.tag = 6, .note = battle::BattleNote{battle::note::SetProtect{.state = 0, .on = on}}}};
+  EXPECT_EQ(combat().events, want);
+  // A finished fight's boss is no longer beside the party.
+  combat().events.clear();
+  combat().boss_fight.finished = 1;
+  EXPECT_EQ(break_protects(*scene), 0u);
   EXPECT_TRUE(combat().events.empty());
 }
 
