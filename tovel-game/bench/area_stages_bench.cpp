@@ -106,12 +106,14 @@ void BM_AreaStagesAgainstAWorldStep(benchmark::State& state) {
 BENCHMARK(BM_AreaStagesAgainstAWorldStep)->Unit(benchmark::kMicrosecond);
 
 // Sixty-four notices of mixed kinds: ears, voices, rumbles, action sounds, skill words,
-// lines and damage notes, over a scene of six characters.
+// lines, damage notes, a boss's cues and fades, typed notes and posted commands, over a
+// scene of six characters.
 std::vector<world::CombatEvent> mixed_notices() {
+  namespace cmd = battle::cmd;
   std::vector<world::CombatEvent> out;
   for (std::uint32_t i = 0; i < 64; ++i) {
     world::CombatEvent e{.slot = i % 8};
-    switch (i % 8) {
+    switch (i % 12) {
       case 0: e.tag = notice::kEar; break;
       case 1: e.tag = notice::kPlayerNote, e.value = notice::kPlayerVoice; break;
       case 2: e.tag = notice::kPlayerNote, e.value = notice::kPlayerRumble, e.bytes[0] = 90; break;
@@ -119,6 +121,24 @@ std::vector<world::CombatEvent> mixed_notices() {
       case 4: e.tag = notice::kActionExtra, e.state = 1; break;
       case 5: e.tag = notice::kSkillWords, e.value = 3; break;
       case 6: e.tag = notice::kLine, e.line = {'O', 'h', '!'}; break;
+      case 7:
+        e.tag = notice::kBossCommand;
+        e.boss_command = battle::BattleCommand{cmd::CueAt{{1, 2, 3, 0x3F800000u}, static_cast<std::int32_t>(i)}};
+        break;
+      case 8:
+        // A fade: the first four take the near layers, the later ones find them busy.
+        e.tag = notice::kBossCommand;
+        e.boss_command = battle::BattleCommand{cmd::Kind6{0x40FFFFFF, 8}};
+        break;
+      case 9:
+        e.tag = notice::kTypedNote, e.note_type = 2, e.variant = 9, e.code = 0, e.pair = {1, 2};
+        break;
+      case 10: {
+        battle::PostedCommand c;
+        c.head.kind = notice::kCommandSound;
+        e.tag = notice::kCommand, e.command = c;
+        break;
+      }
       default:
         e.tag = notice::kBattleNote;
         e.note = battle::BattleNote{battle::note::DamageActuate{.act = 0, .value = static_cast<std::int32_t>(i * 97)}};
@@ -144,6 +164,9 @@ void BM_NoticePasses(benchmark::State& state) {
   NoticeSounds sounds;
   sounds.member_voice = [](std::uint8_t, std::uint32_t kind, std::int32_t, std::uint32_t) {
     return std::optional<audio::SeChoice>(audio::SeChoice{kind, true, 60});
+  };
+  sounds.battle = sounds.note = [](std::uint8_t, std::uint32_t i, std::int32_t) {
+    return std::optional<audio::SeChoice>(audio::SeChoice{i, true, 30});
   };
   const std::vector<world::CombatEvent> notices = mixed_notices();
   // Sixteen menu orders of the talk step's kinds, five member queues of sounds, a wait

@@ -1,7 +1,8 @@
-// The four passes over world combat's notices of a frame. Requests of one notice are
+// The sound pass over world combat's notices of a frame. Requests of one notice are
 // gathered and appended together, so a notice's sounds stay in its own order.
 #include "tovel/game/area_notices.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -21,8 +22,8 @@ using world::CombatEvent;
 
 constexpr std::uint32_t kNoticeUnit = 0x3F800000u;
 constexpr std::int32_t kNoticeRumbleMs = 100;
-// A damage rumble of this act is the pad's own and shakes nothing here.
-constexpr std::uint16_t kNoticeQuietAct = 14;
+// No battle slot is this far in: the default position.
+constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
 
 // The sound row of a look-up as a positional request at `pos`, heard with `ear`.
 ModeRequest notice_sound_at(std::uint64_t n, const ps2f::Vec4& pos, std::optional<std::int8_t> note,
@@ -50,6 +51,162 @@ void notice_voice(const AreaScene& scene, const CombatEvent& e, const NoticeSoun
   const std::uint32_t voice_word = 0;
   if (auto se = sounds.member_voice(scene.world->volume, e.bytes[0], chara->head().char_id, voice_word))
     out.push_back(notice_sound_at(*se, chara->pos, ear));
+}
+
+// A posted command's sounds: a hit's row of the battle table at the acting slot, and a cue
+// where the command's first point lies.
+void notice_command(const AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds, const Listener& ear,
+                    std::vector<ModeRequest>& out) {
+  if (!e.command) return;
+  const battle::StageCommand& head = e.command->head;
+  if (head.kind == notice::kCommandSound && sounds.battle) {
+    if (auto se = sounds.battle(scene.world->volume, head.value, static_cast<std::int32_t>(head.word)))
+      out.push_back(notice_sound_at(*se, slot_position(scene, e.slot), ear));
+  } else if (head.kind == notice::kCommandCue) {
+    const auto id = static_cast<std::int32_t>(head.word);
+    if (id >= 0) out.push_back(notice_sound_at(static_cast<std::uint64_t>(id), e.command->vectors[0], std::nullopt, ear));
+  }
+}
+
+// A boss body's command, as far as it is heard: its camera becomes the ear for the
+// notices after it, its cues and voices are played.
+void notice_boss_command(const CombatEvent& e, Listener& ear, std::vector<ModeRequest>& out) {
+  if (!e.boss_command) return;
+  namespace cmd = battle::cmd;
+  const battle::BattleCommand& c = *e.boss_command;
+  if (const auto* v = std::get_if<cmd::CameraSnapshot>(&c)) {
+    ear = Listener{.pos = v->eye, .view = v->look_at, .kind = static_cast<std::int32_t>(v->mode)};
+  } else if (const auto* v = std::get_if<cmd::CueAt>(&c)) {
+    if (v->cue >= 0) out.push_back(notice_sound_at(static_cast<std::uint64_t>(v->cue), v->position, std::nullopt, ear));
+  } else if (const auto* v = std::get_if<cmd::Cue>(&c)) {
+    out.push_back(request::Se{.n = v->cue});
+  } else if (const auto* v = std::get_if<cmd::CueAtByte>(&c)) {
+    out.push_back(notice_sound_at(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v->cue)), v->position,
+                                  static_cast<std::int8_t>(v->byte), ear));
+  } else if (const auto* v = std::get_if<cmd::CueByte>(&c)) {
+    out.push_back(request::SeNote{.n = static_cast<std::uint64_t>(std::max(v->cue, 0)),
+                                  .note = static_cast<std::int8_t>(v->byte)});
+  } else if (const auto* v = std::get_if<cmd::CueMarked>(&c)) {
+    if (v->cue < 0) return;
+    const auto n = static_cast<std::uint64_t>(v->cue);
+    // The marked cue's sub-kind says whether it ends a loop (1) or starts one.
+    if (v->sub_kind == 1) out.push_back(request::SeLoopOff{.n = n, .forget = v->byte != 0});
+    else out.push_back(request::SeLoopOn{.n = n, .pos = v->position, .ear = ear});
+  } else if (const auto* v = std::get_if<cmd::Kind39>(&c)) {
+    out.push_back(request::Voice{.event = v->a, .msg = v->b});
+  } else if (std::holds_alternative<cmd::Kind40>(c)) {
+    out.push_back(request::VoiceStop{});
+  }
+}
+
+// A voice by its event: events past 140 name an entry of the field UI's voice list (no
+// voice, -1, past its end).
+std::int32_t notice_voice_event(const AreaScene& scene, std::int32_t event) {
+  constexpr std::int32_t kFirstListed = 141;
+  if (event < kFirstListed) return event;
+  if (!scene.field_ui) return -1;
+  const std::vector<std::int32_t>& list = scene.field_ui->personal.menu_texts.talk.voice_groups;
+  const auto at = static_cast<std::size_t>(event - kFirstListed);
+  return at < list.size() ? list[at] : -1;
+}
+
+void notice_table_sound(const std::optional<audio::SeChoice>& se, const ps2f::Vec4& pos, const Listener& ear,
+                        std::vector<ModeRequest>& out) {
+  if (se) out.push_back(notice_sound_at(*se, pos, ear));
+}
+
+// A battle note told by its variant word (note types 2 and above).
+void notice_note_variant(AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds, const Listener& ear,
+                         std::vector<ModeRequest>& out) {
+  const std::uint8_t volume = scene.world->volume;
+  const ps2f::Vec4& at = e.points[0];
+  const auto note_table = [&] {
+    if (sounds.note) notice_table_sound(sounds.note(volume, static_cast<std::uint32_t>(e.pair[0]), e.pair[1]), at, ear, out);
+  };
+  switch (e.variant) {
+    case 0:
+    case 1:
+    case 4:
+      if (sounds.variant)
+        notice_table_sound(sounds.variant(volume, e.code, e.pair[0], static_cast<std::uint32_t>(e.pair[1])), at, ear, out);
+      return;
+    case 5:
+      if (e.state != 0) out.push_back(notice_sound_at(notice::kFlagBitSound, at, std::int8_t{40}, ear));
+      return;
+    case 6:
+      scene.requests.push_back(request::Se{.n = 79});
+      scene.requests.push_back(request::Se{.n = 60});
+      return;
+    case 7:
+      if (e.state == 1) out.push_back(request::Se{.n = 217});
+      return;
+    case 8:
+      if ((e.state & 1u) == 0) note_table();
+      return;
+    case 9: break;
+    default: return;
+  }
+  switch (e.code) {
+    case 0: note_table(); return;
+    case 1:
+      if (static_cast<std::int32_t>(e.value) >= 0) out.push_back(notice_sound_at(e.value >> 16, at, std::nullopt, ear));
+      return;
+    case 5:
+      scene.requests.push_back(voice_options_request(scene.world->save_record.save));
+      scene.requests.push_back(
+          request::Voice{.event = notice_voice_event(scene, e.look), .msg = static_cast<std::int32_t>(e.value)});
+      return;
+    case 6: out.push_back(request::VoiceStop{}); return;
+    default: return;
+  }
+}
+
+// A battle note by its type: type 0 by its selector's low half (music, the field UI's lock
+// and ban words from its high half), type 1 a cue, the others by their variant word.
+void notice_typed_note(AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds, const Listener& ear,
+                       std::vector<ModeRequest>& out) {
+  const auto value = static_cast<std::int32_t>(e.value);
+  const auto high = static_cast<std::int16_t>(e.selector >> 16);
+  fieldui::FieldUiState* ui = scene.field_ui.get();
+  if (e.note_type == 0) {
+    switch (e.selector & 0xFFFFu) {
+      case 0: out.push_back(request::Se{.n = value}); break;
+      case 1:
+        if (value >= 0) out.push_back(notice_sound_at(e.value, e.points[0], std::nullopt, ear));
+        break;
+      case 3:
+        if (value >= 0) out.push_back(request::BgmStream{.track = e.value});
+        break;
+      case 4: out.push_back(request::BgmStreamStop{}); break;
+      case 5: out.push_back(request::PgBgm{.event = pg_bgm::InitTown{}}); break;
+      case 6: out.push_back(request::PgBgm{.event = pg_bgm::RaceEnd{}}); break;
+      case 7:
+        if (ui) ui->ctrl.allow_state = high;
+        break;
+      case 8:
+        if (ui) ui->ctrl.dim_state = high;
+        break;
+      case 9:
+        if (ui) ui->ctrl.menu_ban = high;
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (e.note_type == 1) {
+    if (static_cast<std::int32_t>(e.selector) >= 0)
+      out.push_back(notice_sound_at(e.selector, e.points[0], std::nullopt, ear));
+    return;
+  }
+  if (e.note_type >= 2) notice_note_variant(scene, e, sounds, ear, out);
+}
+
+// The world keeps no companion record yet: its sounds come from the default position.
+void notice_flagged(const AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds, const Listener& ear,
+                    std::vector<ModeRequest>& out) {
+  if (e.state != notice::kFlaggedSound || !sounds.note) return;
+  notice_table_sound(sounds.note(scene.world->volume, static_cast<std::uint32_t>(e.pair[0]), e.pair[1]),
+                     slot_position(scene, kNoSlot), ear, out);
 }
 
 void notice_skill_words(const AreaScene& scene, const CombatEvent& e, std::vector<ModeRequest>& out) {
@@ -146,8 +303,20 @@ void notice_sound_pass(AreaScene& scene, std::span<const CombatEvent> notices, c
         if (e.state != 0)
           out.push_back(notice_sound_at(notice::kExtraSound, slot_position(scene, e.slot), std::nullopt, ear));
         break;
+      case notice::kCommand:
+        notice_command(scene, e, sounds, ear, out);
+        break;
       case notice::kSkillWords:
         notice_skill_words(scene, e, out);
+        break;
+      case notice::kBossCommand:
+        notice_boss_command(e, ear, out);
+        break;
+      case notice::kTypedNote:
+        notice_typed_note(scene, e, sounds, ear, out);
+        break;
+      case notice::kFlagged:
+        notice_flagged(scene, e, sounds, ear, out);
         break;
       default: break;
     }
@@ -157,44 +326,6 @@ void notice_sound_pass(AreaScene& scene, std::span<const CombatEvent> notices, c
       if (const battle::Chara* chara = notice_slot(scene, e.slot)) scene.field_ui->chat_line(chara->head().char_id, e.line);
     }
   }
-}
-
-void notice_screen_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
-  // World combat's notices carry none of the screen's kinds yet (flashes, fades, the
-  // field UI's settings and card come from the world's own list).
-  (void)scene;
-  (void)notices;
-}
-
-void notice_mark_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
-  const world::WorldState& w = *scene.world;
-  for (const CombatEvent& e : notices) {
-    if (!e.note) continue;
-    if (e.tag != notice::kPlayerNote && e.tag != notice::kMemberNote && e.tag != notice::kBattleNote) continue;
-    // A shaken party panel: a member's own shakes by the note's amount and flashes; a
-    // member named from the far end (-3 to -1) shakes by 4.
-    if (const auto* b = std::get_if<battle::note::PanelBure>(&*e.note); b && scene.field_ui) {
-      if (b->slot >= 0 && b->slot <= 2) fieldui::shake_member_panel(*scene.field_ui, b->slot, static_cast<std::uint8_t>(b->n));
-      else if (b->slot >= -3 && b->slot <= -1) scene.field_ui->ctrl.panel_shake[static_cast<std::size_t>(b->slot + 3)] = 4;
-      continue;
-    }
-    // A damage rumble of one, two or more digits, not from the player's own note.
-    if (const auto* d = std::get_if<battle::note::DamageActuate>(&*e.note); d && e.tag != notice::kPlayerNote) {
-      if (d->value < 1 || d->act == kNoticeQuietAct || !w.combat.shared) continue;
-      const auto& table = w.combat.shared->player_motions.rumble;
-      const std::size_t entry = rumble_entry(d->value);
-      if (entry >= table.size()) continue;
-      scene.requests.push_back(
-          request::Actuate{.small = true, .power = static_cast<std::uint8_t>(table[entry]), .ms = kNoticeRumbleMs});
-    }
-  }
-}
-
-void notice_marker_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
-  // The markers come from the world's own notices of sub-kind 37, which world combat's
-  // list does not carry.
-  (void)scene;
-  (void)notices;
 }
 
 }  // namespace tovel

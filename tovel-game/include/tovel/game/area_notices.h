@@ -41,15 +41,22 @@ struct NoticeSounds {
 
 // The notices' kinds, as world combat tags them.
 namespace notice {
-inline constexpr std::uint8_t kEar = 0, kPlayerNote = 1, kMemberNote = 2, kEntry = 3, kLine = 7, kActionExtra = 14,
-                              kModeByte = 15, kSkillWords = 19, kBattleNote = 6;
+inline constexpr std::uint8_t kEar = 0, kPlayerNote = 1, kMemberNote = 2, kEntry = 3, kCommand = 4, kLine = 7,
+                              kActionExtra = 14, kModeByte = 15, kSkillWords = 19, kBattleNote = 6, kBossCommand = 20,
+                              kTypedNote = 21, kFlagged = 22;
+// A posted command's kinds: the note it carries, a hit's sound from the battle table and
+// a cue where it happened.
+inline constexpr std::uint16_t kCommandNote = 0, kCommandSound = 11, kCommandCue = 18;
+// A flagged notice's flag bytes: a note-table sound where the companion stands, a line.
+inline constexpr std::uint8_t kFlaggedSound = 4, kFlaggedLine = 8;
 // What an entry routine reported, by its kind: a cue played where it happened (an
 // object's drop, a magic circle's ring), and a plain sound.
 inline constexpr std::uint8_t kEntryCue = 3, kEntrySound = 18;
 // The sub-kinds of the player's and the members' notes.
 inline constexpr std::uint32_t kPlayerVoice = 43, kPlayerRumble = 54, kMemberVoice = 49;
-// The sound an action's flagged extra list plays where its actor stands.
-inline constexpr std::int32_t kExtraSound = 75;
+// The sound an action's flagged extra list plays where its actor stands, and the one a
+// battle note's flag bit plays.
+inline constexpr std::int32_t kExtraSound = 75, kFlagBitSound = 167;
 }  // namespace notice
 
 // A slot's position in the battle scene; (0, 0, 0, 1.0) for a slot past the list.

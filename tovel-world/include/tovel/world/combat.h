@@ -192,6 +192,16 @@ struct CombatEvent {
   std::optional<battle::EntryEvent> entry;
   // Tag 20: a boss body's command, whole, with the body's slot in `slot`.
   HeldOptional<battle::BattleCommand> boss_command;
+  // Tag 21: a battle note told by its type, its selector and, from type 2 on, its variant
+  // word (and under variant 9 its sub-code; under variants below 2 and 4 the variant
+  // table's kind). Tags 21 and 22 look their sounds up with the two values of `pair`;
+  // both keep their position in `points[0]`, their flag byte in `state`, their value (or
+  // message word) in `value`, a voice's event in `look` and their text in `line`.
+  std::int32_t note_type = 0;
+  std::uint32_t selector = 0;
+  std::uint32_t variant = 0;
+  std::uint32_t code = 0;
+  std::array<std::int32_t, 2> pair{};
   friend bool operator==(const CombatEvent&, const CombatEvent&) = default;
 };
 

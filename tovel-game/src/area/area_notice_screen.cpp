@@ -1,0 +1,125 @@
+// The screen's, the marks' and the markers' passes over world combat's notices of a
+// frame: fades and flashes, the field UI's words, the party panel's marks and the pad's
+// rumble.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <variant>
+
+#include "tovel/demo/screen_fade.h"
+#include "tovel/fieldui/ctrl.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_notices.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using world::CombatEvent;
+
+constexpr std::int32_t kMarkRumbleMs = 100;
+// A damage rumble of this act is the pad's own and shakes nothing here.
+constexpr std::uint16_t kMarkQuietAct = 14;
+// The field UI's scene menu, opened without its sound.
+constexpr std::uint16_t kSceneMenuQuiet = 4170;
+
+std::int16_t low_half(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
+
+// A tint holds its colour for the command's last word of frames (as far as a layer
+// counts), between its fade in and its fade back; the tint's end clears it sooner.
+std::int16_t tint_hold(std::uint32_t frames) { return static_cast<std::int16_t>(std::min<std::uint32_t>(frames, 0x7FFF)); }
+
+void boss_command_screen(AreaScene& scene, const battle::BattleCommand& c) {
+  namespace cmd = battle::cmd;
+  fieldui::FieldUiState* ui = scene.field_ui.get();
+  // The near fades take the first free layer; with all four running the fade is lost.
+  demo::ScreenFade& near = scene.host.near_fade.fade;
+  if (const auto* v = std::get_if<cmd::Kind6>(&c)) {
+    // A flash of the colour that fades to nothing.
+    (void)near.flash(low_half(v->b), static_cast<std::uint32_t>(v->a));
+  } else if (const auto* v = std::get_if<cmd::DefeatState>(&c)) {
+    if (!ui) return;
+    ui->ctrl.menu_ban = v->on;
+    if (v->on == 0) ui->ctrl.ban_override = 0;
+    else if (v->flag == 1) ui->ctrl.ban_override = 1;
+  } else if (const auto* v = std::get_if<cmd::Kind10>(&c)) {
+    // The scene menu with the command's flags and scene number.
+    if (!ui) return;
+    ui->ctrl.scene_flags = static_cast<std::uint32_t>(v->a);
+    ui->ctrl.scene_number = v->b;
+    ui->ctrl.open_request = kSceneMenuQuiet;
+    ui->ctrl.open_request_arg = 0;
+    ui->ctrl.host_open = 1;
+  } else if (const auto* v = std::get_if<cmd::TintStart>(&c)) {
+    scene.flash_layer = scene.flash_fade.fade.pulse(low_half(v->a), low_half(v->b), tint_hold(v->c),
+                                                    static_cast<std::uint32_t>(v->colour));
+  } else if (const auto* v = std::get_if<cmd::TintEnd>(&c)) {
+    const std::int32_t layer = std::exchange(scene.flash_layer, -1);
+    if (layer >= 0 && layer <= 3 && scene.flash_fade.fade.layers[static_cast<std::size_t>(layer)].flags != 0)
+      scene.flash_fade.fade.clear(layer);
+    if (v->a >= 1) (void)scene.flash_fade.fade.flash(low_half(v->a), static_cast<std::uint32_t>(v->colour));
+  } else if (const auto* v = std::get_if<cmd::DefeatFrames>(&c)) {
+    scene.requests.push_back(request::SqFade{.seq = 0, .volume = 0, .time = v->frames, .mode = 3});
+  } else if (const auto* v = std::get_if<cmd::Kind33>(&c)) {
+    // In to the colour and back out, or held between for the command's frames.
+    if (v->value) (void)near.pulse(low_half(v->a), low_half(v->b), low_half(*v->value), v->colour);
+    else (void)near.flash_hold(low_half(v->a), low_half(v->b), v->colour);
+  } else if (const auto* v = std::get_if<cmd::Kind34>(&c)) {
+    (void)near.fade_to(low_half(v->a), static_cast<std::uint32_t>(v->b), static_cast<std::uint32_t>(v->c));
+  } else if (const auto* v = std::get_if<cmd::Kind43>(&c)) {
+    scene.character_card = v->word;
+  }
+}
+
+// The battle note a notice carries for the marks: the players', the members' and the
+// bare notes', and the one a posted command of kind 0 holds.
+const battle::BattleNote* mark_note(const CombatEvent& e) {
+  if (e.tag == notice::kPlayerNote || e.tag == notice::kMemberNote || e.tag == notice::kBattleNote)
+    return e.note ? &*e.note : nullptr;
+  if (e.tag == notice::kCommand && e.command && e.command->head.kind == notice::kCommandNote && e.command->note)
+    return &*e.command->note;
+  return nullptr;
+}
+
+}  // namespace
+
+void notice_screen_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
+  for (const CombatEvent& e : notices)
+    if (e.tag == notice::kBossCommand && e.boss_command) boss_command_screen(scene, *e.boss_command);
+}
+
+void notice_mark_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
+  const world::WorldState& w = *scene.world;
+  for (const CombatEvent& e : notices) {
+    const battle::BattleNote* note = mark_note(e);
+    if (!note) continue;
+    // A shaken party panel: a member's own shakes by the note's amount and flashes; a
+    // member named from the far end (-3 to -1) shakes by 4.
+    if (const auto* b = std::get_if<battle::note::PanelBure>(note); b && scene.field_ui) {
+      if (b->slot >= 0 && b->slot <= 2) fieldui::shake_member_panel(*scene.field_ui, b->slot, static_cast<std::uint8_t>(b->n));
+      else if (b->slot >= -3 && b->slot <= -1) scene.field_ui->ctrl.panel_shake[static_cast<std::size_t>(b->slot + 3)] = 4;
+      continue;
+    }
+    // A damage rumble of one, two or more digits, not from the player's own note.
+    if (const auto* d = std::get_if<battle::note::DamageActuate>(note); d && e.tag != notice::kPlayerNote) {
+      if (d->value < 1 || d->act == kMarkQuietAct || !w.combat.shared) continue;
+      const auto& table = w.combat.shared->player_motions.rumble;
+      const std::size_t entry = rumble_entry(d->value);
+      if (entry >= table.size()) continue;
+      scene.requests.push_back(
+          request::Actuate{.small = true, .power = static_cast<std::uint8_t>(table[entry]), .ms = kMarkRumbleMs});
+    }
+  }
+}
+
+void notice_marker_pass(AreaScene& scene, std::span<const CombatEvent> notices) {
+  // The markers of sub-kind 37 go to the field UI's marker drawer, which it does not have
+  // yet.
+  (void)scene;
+  (void)notices;
+}
+
+}  // namespace tovel
