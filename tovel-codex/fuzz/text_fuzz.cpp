@@ -12,11 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const tovel::codex::GameText parsed = tovel::codex::GameText::parse(text);
   std::size_t total = 0;
-  for (std::size_t i = 0; i < parsed.runs.size(); ++i) {
-    if (parsed.runs[i].text.empty()) std::abort();
-    if (i > 0 && parsed.runs[i].colour == parsed.runs[i - 1].colour) std::abort();
-    total += parsed.runs[i].text.size();
+  const auto runs = parsed.runs();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].text.empty()) std::abort();
+    if (i > 0 && runs[i].colour == runs[i - 1].colour) std::abort();
+    total += runs[i].text.size();
   }
+  if (total != parsed.flat().size()) std::abort();
   // The longest growth is "#0" (two bytes) into "Coryl"; a bad byte becomes U+FFFD.
   if (total > 3 * size) std::abort();
   const std::string ascii = tovel::codex::console_text(parsed);

@@ -8,7 +8,11 @@
 namespace tovel::codex {
 namespace {
 
-GameText runs(std::vector<TextRun> r) { return GameText{std::move(r)}; }
+GameText runs(std::vector<TextRun> r) {
+  GameText t;
+  for (const TextRun& run : r) t.push(run.text, run.colour);
+  return t;
+}
 
 TEST(GameText, ParsesEscapesIntoColouredRuns) {
   struct Case {
@@ -29,10 +33,40 @@ TEST(GameText, ParsesEscapesIntoColouredRuns) {
       {"private-use codes", "a\U000F0001b", runs({{"a_b", 255}})},
       {"nothing", "", runs({})},
       {"only a colour", "#Y", runs({})},
+      {"a long plain text", "The Item numbered 5.", runs({{"The Item numbered 5.", 255}})},
+      {"an escape past the first eight bytes", "12345678#Gab", runs({{"12345678", 255}, {"ab", 1}})},
+      {"a symbol after sixteen plain bytes", "0123456789abcdef%9", runs({{"0123456789abcdef★", 255}})},
+      {"a full-width form after nine plain bytes", "012345678Ａ", runs({{"012345678A", 255}})},
+      {"a character kept after eight plain bytes", "01234567éx", runs({{"01234567éx", 255}})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GameText::parse(c.text), c.expected);
+  }
+}
+
+TEST(GameText, RunsReadBackInOrder) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::vector<TextRun> runs;
+    std::string_view flat;
+  } kCases[] = {
+      {"one run of the default colour", "plain", {{"plain", 255}}, "plain"},
+      {"one coloured run", "#Bblue", {{"blue", 2}}, "blue"},
+      {"three runs", "#Ya#Rbc%9#Gd", {{"a", 3}, {"bc★", 0}, {"d", 1}}, "abc★d"},
+      {"the default colour after another", "#Gx#qyz", {{"x", 1}, {"yz", 255}}, "xyz"},
+      {"nothing", "", {}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const GameText t = GameText::parse(c.text);
+    EXPECT_EQ(t.flat(), c.flat);
+    EXPECT_EQ(t.empty(), c.flat.empty());
+    ASSERT_EQ(t.runs().size(), c.runs.size());
+    std::vector<TextRun> read;
+    for (const TextRun& r : t.runs()) read.push_back(r);
+    EXPECT_EQ(read, c.runs);
   }
 }
 

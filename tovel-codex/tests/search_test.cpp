@@ -53,8 +53,8 @@ TEST(CodexSearch, NamesAndNumbers) {
   EXPECT_TRUE(skill_matches(q("he"), "heal", false));
 }
 
-// The lowered name is the joined text lowered, though it is made run by run: a sequence a
-// colour escape broke in two joins again, and a stray byte reads as the joined text reads it.
+// The lowered name is the joined text lowered, whatever its runs: a sequence a colour
+// escape broke in two joins again, and a stray byte reads as the joined text reads it.
 TEST(CodexSearch, ALoweredNameIsTheJoinedTextLowered) {
   struct Case {
     const char* name;
@@ -71,7 +71,9 @@ TEST(CodexSearch, ALoweredNameIsTheJoinedTextLowered) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     GameText name;
-    for (const std::string& run : c.runs) name.runs.push_back({run});
+    // Each run in a colour of its own, so the runs stay apart.
+    std::uint8_t colour = 0;
+    for (const std::string& run : c.runs) name.push(run, colour++);
     EXPECT_EQ(lowered_name(name), c.lowered);
     EXPECT_EQ(lowered_name(name), text::lower_case(spans_text(name)));
   }

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "tovel/codex/text.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/utf8.h"
 
 namespace tovel::codex {
@@ -67,6 +70,34 @@ char console_char(char32_t c) {
 
 bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
+// A run's end as four bytes, low first; the colour byte after them is left alone.
+void put_end(char* at, std::size_t end) {
+  if (end > std::numeric_limits<std::uint32_t>::max()) fatal("a game text past 4 GiB");
+  for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(end >> (8 * k) & 0xFF);
+}
+
+bool marked_byte(unsigned char b) { return b >= 0x80 || b == '#' || b == '%'; }
+
+// The first byte from `from` on that is an escape or part of a character past ASCII; the
+// text's size when there is none. Eight bytes are looked at a time: plain text is most of
+// every table.
+std::size_t next_marked(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, 8);
+    const std::uint64_t hash = w ^ (kOnes * '#');
+    const std::uint64_t percent = w ^ (kOnes * '%');
+    // A zero byte of `hash` or `percent` is a match; the first one is always seen.
+    if ((((hash - kOnes) & ~hash) | ((percent - kOnes) & ~percent) | w) & kHigh) break;
+  }
+  for (; i < text.size(); ++i)
+    if (marked_byte(static_cast<unsigned char>(text[i]))) return i;
+  return text.size();
+}
+
 constexpr std::array<std::string_view, 16> kTableNames = {
     "Twin Blade", "Blademaster", "Heavy Blade", "Heavy Axe",   "Long Arm", "Veduveduda", "Head armour", "Body armour",
     "Hand armour", "Leg armour", "Recovery",   "Scrolls",     "Books",    "Tools",      "Treasure",    "Key items"};
@@ -77,41 +108,62 @@ constexpr std::array<std::uint8_t, 3> kGroupFirstCategory = {0, 6, 10};
 
 GameText GameText::parse(std::string_view text) {
   GameText out;
-  // A run starts only at a colour escape: one block for the runs, never grown.
-  std::size_t escapes = 0;
-  for (const char ch : text) escapes += ch == '#' ? 1 : 0;
-  if (!text.empty()) out.runs.reserve(std::min(escapes, text.size() / 2) + 1);
+  std::size_t i = next_marked(text, 0);
+  // Most texts are plain ASCII with no escape: one run as it is.
+  if (i == text.size()) {
+    out.bytes_.assign(text);
+    out.size_ = text.size();
+    return out;
+  }
+  // A few runs' ends beside the text, so a name with colours is one block.
+  out.bytes_.reserve(text.size() + 4 * kEndBytes);
+  // The text is appended as it is read and the runs' ends gathered apart (a name's few
+  // fit in the string's own room), then placed after the text.
+  std::string ends;
+  std::size_t runs = 0;
+  std::uint8_t last = kDefaultColour;
   std::uint8_t colour = kDefaultColour;
-  // Characters kept as they are gather into one pending piece, pushed when something
+  const auto add = [&](std::string_view piece, std::uint8_t c) {
+    if (piece.empty()) return;
+    out.bytes_.append(piece);
+    if (runs == 0 || last != c) {
+      ends.append(kEndBytes, static_cast<char>(c));
+      ++runs;
+      last = c;
+    }
+    put_end(ends.data() + ends.size() - kEndBytes, out.bytes_.size());
+  };
+  // Characters kept as they are gather into one pending piece, added when something
   // else comes: most of a name is plain text.
   std::size_t pending = 0;
-  const auto flush = [&](std::size_t end) {
-    if (end > pending) out.push(text.substr(pending, end - pending), colour);
+  const auto flush = [&](std::size_t end) { add(text.substr(pending, end - pending), colour); };
+  const auto finish = [&] {
+    out.size_ = out.bytes_.size();
+    // One run of the default colour keeps no end.
+    if (runs > 1 || last != kDefaultColour) out.bytes_.append(ends);
   };
   std::string mapped;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80 && byte != '#' && byte != '%') {
-      ++i;
-      continue;
-    }
+  for (; i < text.size(); i = next_marked(text, i)) {
     std::size_t length = 1;
     const char32_t c = utf8::decode_at(text, i, length);
     if (c == '#' || c == '%') {
       flush(i);
       i += length;
-      if (i >= text.size()) return out;  // a lone escape at the end stands for nothing
+      if (i >= text.size()) {  // a lone escape at the end stands for nothing
+        finish();
+        return out;
+      }
       const char32_t next = utf8::decode_at(text, i, length);
       i += length;
       pending = i;
       if (c == '#') {
         if (next == '0' || next == '1') {
-          out.push(next == '0' ? "Coryl" : "Player", colour);
+          add(next == '0' ? "Coryl" : "Player", colour);
         } else {
           colour = escape_colour(next);
         }
       } else {
-        out.push(percent_symbol(next), colour);
+        add(percent_symbol(next), colour);
       }
       continue;
     }
@@ -129,31 +181,64 @@ GameText GameText::parse(std::string_view text) {
       continue;
     }
     flush(i);
-    out.push(mapped, colour);
+    add(mapped, colour);
     i += length;
     pending = i;
   }
   flush(text.size());
+  finish();
   return out;
+}
+
+std::size_t GameText::run_count() const {
+  if (bytes_.size() == size_) return size_ == 0 ? 0 : 1;
+  return (bytes_.size() - size_) / kEndBytes;
+}
+
+std::size_t GameText::run_end(std::size_t i) const {
+  if (bytes_.size() == size_) return size_;
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes_.data() + size_ + i * kEndBytes);
+  return std::size_t{at[0]} | std::size_t{at[1]} << 8 | std::size_t{at[2]} << 16 | std::size_t{at[3]} << 24;
+}
+
+std::uint8_t GameText::run_colour(std::size_t i) const {
+  if (bytes_.size() == size_) return kDefaultColour;
+  return static_cast<std::uint8_t>(bytes_[size_ + i * kEndBytes + 4]);
+}
+
+TextRun GameText::run(std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : run_end(i - 1);
+  return {flat().substr(begin, run_end(i) - begin), run_colour(i)};
+}
+
+void GameText::add_end(std::size_t end, std::uint8_t colour) {
+  bytes_.append(kEndBytes, static_cast<char>(colour));
+  put_end(bytes_.data() + bytes_.size() - kEndBytes, end);
 }
 
 void GameText::push(std::string_view text, std::uint8_t colour) {
   if (text.empty()) return;
-  if (!runs.empty() && runs.back().colour == colour) {
-    runs.back().text.append(text);
+  const std::size_t runs = run_count();
+  const bool ends_kept = bytes_.size() > size_;
+  if (runs > 0 && run_colour(runs - 1) == colour) {
+    bytes_.insert(size_, text);
+    size_ += text.size();
+    if (ends_kept) {
+      // The last run grows: its end moves on by the text's length.
+      bytes_.resize(bytes_.size() - kEndBytes);
+      add_end(size_, colour);
+    }
     return;
   }
-  runs.push_back({std::string(text), colour});
+  // One default run kept no end; a second run needs the first one's.
+  if (runs == 1 && !ends_kept) add_end(size_, kDefaultColour);
+  bytes_.insert(size_, text);
+  size_ += text.size();
+  if (runs == 0 && colour == kDefaultColour) return;
+  add_end(size_, colour);
 }
 
-std::string spans_text(const GameText& text) {
-  std::size_t size = 0;
-  for (const TextRun& r : text.runs) size += r.text.size();
-  std::string out;
-  out.reserve(size);
-  for (const TextRun& r : text.runs) out += r.text;
-  return out;
-}
+std::string spans_text(const GameText& text) { return std::string(text.flat()); }
 
 std::string trimmed_text(std::string_view text) {
   std::size_t begin = text.size();
@@ -172,12 +257,14 @@ std::string trimmed_text(std::string_view text) {
 }
 
 bool spans_blank(const GameText& text) {
-  for (const TextRun& r : text.runs)
-    for (std::size_t i = 0; i < r.text.size();) {
-      std::size_t length = 1;
-      if (!text::is_white_space(utf8::decode_at(r.text, i, length))) return false;
-      i += length;
-    }
+  // A text read from the tables never splits a character between runs: the joined text
+  // is read whole.
+  const std::string_view flat = text.flat();
+  for (std::size_t i = 0; i < flat.size();) {
+    std::size_t length = 1;
+    if (!text::is_white_space(utf8::decode_at(flat, i, length))) return false;
+    i += length;
+  }
   return true;
 }
 

@@ -92,8 +92,11 @@ CodexItem other_item(const ItemKey& key, const qrItemParam& row) {
 CodexSkill skill_record(std::uint16_t index, const qrSkillParam& row) {
   CodexSkill s;
   s.name = first_text(row.str);
+  s.elements.reserve(static_cast<std::size_t>(std::ranges::count_if(row.element, [](auto v) { return v != 0; })));
   for (std::size_t e = 0; e < row.element.size(); ++e)
     if (row.element[e] != 0) s.elements.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
+  s.kinds.reserve(static_cast<std::size_t>(
+      std::ranges::count_if(kSkillKindBits, [&row](std::uint32_t bit) { return (row.flags & bit) != 0; })));
   for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
     if (row.flags & kSkillKindBits[k]) s.kinds.push_back(static_cast<std::uint8_t>(k));
   s.help = help_lines(row.str);

@@ -58,15 +58,8 @@ SearchQuery SearchQuery::make(std::string_view text) {
 }
 
 std::string lowered_name(const GameText& name) {
-  std::size_t size = 0;
-  for (const TextRun& r : name.runs) size += r.text.size();
-  std::string out;
-  out.reserve(size);
-  // Run by run, without a joined copy, while every run is valid UTF-8: a broken sequence at
-  // a run's end could join the next run's bytes, so such a name is lowered joined.
-  for (const TextRun& r : name.runs)
-    if (!text::append_lower_case(r.text, out)) return text::lower_case(spans_text(name));
-  return out;
+  // The runs are kept joined: the name is lowered in one pass, with no copy.
+  return text::lower_case(name.flat());
 }
 
 bool name_matches(const SearchQuery& query, std::string_view lowered) {

@@ -487,7 +487,7 @@ std::vector<Element> db_word_elements(std::string_view text) {
 Element db_run_row(const codex::GameText& text) {
   static constexpr ui::Color kRunColours[4] = {pal::kFailure, pal::kDone, pal::kAccentHover, pal::kFocus};
   auto row = ui::div().row().wrap().gap(px(4)).min_h(px(18));
-  for (const codex::TextRun& run : text.runs) {
+  for (const codex::TextRun& run : text.runs()) {
     const ui::Color colour = run.colour < 4 ? kRunColours[run.colour] : pal::kText;
     for (Element& word : db_word_elements(run.text)) row.child(std::move(word).text_color(colour));
   }

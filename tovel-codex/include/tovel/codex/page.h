@@ -18,23 +18,76 @@ using StatKind = std::uint8_t;
 
 inline constexpr std::uint8_t kDefaultColour = 255;
 
+// One run of a game text: a view into the text it was read from.
 struct TextRun {
-  std::string text;
+  std::string_view text;
   std::uint8_t colour = kDefaultColour;  // 0 red, 1 green, 2 blue, 3 yellow
   bool operator==(const TextRun&) const = default;
 };
 
 // A game text as coloured runs. No run is empty and no two neighbours share a colour, so
-// two texts that look the same compare equal. The runs own their strings: a finished
-// codex moves to another thread whole.
-struct GameText {
-  std::vector<TextRun> runs;
+// two texts that look the same compare equal. The text owns its bytes: a finished codex
+// moves to another thread whole.
+//
+// The runs' texts are kept joined in one string, with where each run ends and its colour
+// after them. Most texts of the tables are one run in the default colour, which keeps no
+// ends at all: such a text is one string and, when short, no allocation.
+class GameText {
+ public:
+  class Runs;
 
   // The tables' form (UTF-8 with the game's "#" and "%" escapes) read into runs.
   static GameText parse(std::string_view text);
   void push(std::string_view text, std::uint8_t colour);
-  bool operator==(const GameText&) const = default;
+
+  // Every run's text joined.
+  std::string_view flat() const { return {bytes_.data(), size_}; }
+  bool empty() const { return size_ == 0; }
+  std::size_t run_count() const;
+  TextRun run(std::size_t i) const;
+  Runs runs() const;
+
+  bool operator==(const GameText& other) const { return size_ == other.size_ && bytes_ == other.bytes_; }
+
+ private:
+  // A run's end and colour after the joined text: four bytes of the end, then the colour.
+  static constexpr std::size_t kEndBytes = 5;
+  std::size_t run_end(std::size_t i) const;
+  std::uint8_t run_colour(std::size_t i) const;
+  void add_end(std::size_t end, std::uint8_t colour);
+
+  std::string bytes_;     // the joined text, then the run ends when there are any
+  std::uint32_t size_ = 0;  // the joined text's length
 };
+
+// The runs of a text in order, for a range-for.
+class GameText::Runs {
+ public:
+  class iterator {
+   public:
+    iterator(const GameText* text, std::size_t i) : text_(text), i_(i) {}
+    TextRun operator*() const { return text_->run(i_); }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    const GameText* text_;
+    std::size_t i_;
+  };
+  explicit Runs(const GameText& text) : text_(&text) {}
+  iterator begin() const { return {text_, 0}; }
+  iterator end() const { return {text_, text_->run_count()}; }
+  std::size_t size() const { return text_->run_count(); }
+  TextRun operator[](std::size_t i) const { return text_->run(i); }
+
+ private:
+  const GameText* text_;
+};
+
+inline GameText::Runs GameText::runs() const { return Runs(*this); }
 
 std::string spans_text(const GameText& text);
 // True when every run is only white space, or there are no runs: such a name never
