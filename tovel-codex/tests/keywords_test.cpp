@@ -1,8 +1,10 @@
 #include "tovel/codex/keywords.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,28 @@ TEST(CodexAreaDetail, TreasureColumnsPastTheTableReadTheEdgeOrZero) {
   // Words above category 15 give nothing.
   c.fieldui.item_box_list[0][129] = 0x00100000;
   EXPECT_TRUE(area_detail(c.areas, 0, 1, 3, 4)->treasure[0].items.empty());
+}
+
+TEST(CodexAreaDetail, TreasureIsSortedByGroupTableAndIndexEachOnce) {
+  AreaCase c;
+  // Every five columns hold the same five entries, out of order and one twice, so each
+  // place's five draws read all of them whatever the level.
+  const std::array<std::int32_t, 5> entries = {(13 << 16) | 1, (1 << 16) | 9, (6 << 16) | 4, (1 << 16) | 9,
+                                               (1 << 16) | 2};
+  std::vector<std::int32_t> row(130);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = entries[j % entries.size()];
+  c.fieldui.item_box_list.assign(30, row);
+  // Word 2 sets area level 1: the draws start at column 10.
+  const auto d = area_detail(c.areas, 0, 1, 2, 4);
+  ASSERT_TRUE(d);
+  const std::vector<ItemKey> sorted = {{0, 1, 2}, {0, 1, 9}, {1, 0, 4}, {2, 3, 1}};
+  std::size_t seen = 0;
+  for (const TreasureSource& s : d->treasure) {
+    if (s.category != 0) continue;
+    EXPECT_EQ(s.items, sorted);
+    ++seen;
+  }
+  EXPECT_EQ(seen, d->places.size());
 }
 
 TEST(CodexGate, CommandFallsBackToIdsWhenANameIsShared) {

@@ -266,8 +266,19 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     }
     void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
                   std::span<const ItemKey> items) override {
-      for (const ItemKey& key : items) sources[key].emplace_back(StorySource{number, category, place_kind, floor});
+      for (const ItemKey& key : items) list_of(key).emplace_back(StorySource{number, category, place_kind, floor});
     }
+    // The same key comes many times running (every empty row is item (0, 0, 0)): its list
+    // is kept at hand, which a rehash leaves where it is.
+    std::vector<ItemSource>& list_of(const ItemKey& key) {
+      if (!last || last_key != key) {
+        last = &sources[key];
+        last_key = key;
+      }
+      return *last;
+    }
+    std::vector<ItemSource>* last = nullptr;
+    ItemKey last_key;
   };
   std::set<std::int32_t> seen;
   StoryWalk walk{sources};

@@ -241,19 +241,27 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
       for (std::uint32_t j = 0; j < 1 + floor_places; ++j) {
         const auto [kind, floor] = place_at(j);
         const std::int64_t place = kind == 0 ? -1 : kind == 1 ? 0 : floor;
-        // The five entries sorted and each once, gathered in place.
-        std::array<ItemKey, 5> found;
+        // The five entries sorted and each once, gathered in place. Each is sorted as one
+        // number (group, table, index from the top): a key copied whole just after its
+        // fields were written would wait on them.
+        std::array<std::uint32_t, 5> sorted;
         std::size_t count = 0;
         for (std::int64_t i = 1; i <= 5; ++i) {
           const auto key = word_key(treasure_entry(*tables[cat], row, treasure_level + place + i));
           if (!key) continue;
+          const std::uint32_t k = std::uint32_t{key->group} << 24 | std::uint32_t{key->table} << 16 | key->index;
           std::size_t at = count;
-          while (at > 0 && *key < found[at - 1]) --at;
-          if (at > 0 && found[at - 1] == *key) continue;
-          std::move_backward(found.begin() + at, found.begin() + count, found.begin() + count + 1);
-          found[at] = *key;
+          while (at > 0 && k < sorted[at - 1]) --at;
+          if (at > 0 && sorted[at - 1] == k) continue;
+          // At most four keys move up: a loop, where a library move would be a call.
+          for (std::size_t m = count; m > at; --m) sorted[m] = sorted[m - 1];
+          sorted[at] = k;
           ++count;
         }
+        std::array<ItemKey, 5> found;
+        for (std::size_t n = 0; n < count; ++n)
+          found[n] = {static_cast<std::uint8_t>(sorted[n] >> 24), static_cast<std::uint8_t>(sorted[n] >> 16 & 0xFF),
+                      static_cast<std::uint16_t>(sorted[n] & 0xFFFF)};
         visit.treasure(kind, floor, cat, std::span<const ItemKey>(found.data(), count));
       }
     }

@@ -111,7 +111,7 @@ GameText GameText::parse(std::string_view text) {
   std::size_t i = next_marked(text, 0);
   // Most texts are plain ASCII with no escape: one run as it is.
   if (i == text.size()) {
-    out.bytes_.assign(text);
+    out.bytes_ = std::string(text);  // made whole: an assign goes the general way
     out.size_ = text.size();
     return out;
   }
@@ -142,10 +142,19 @@ GameText GameText::parse(std::string_view text) {
     // One run of the default colour keeps no end.
     if (runs > 1 || last != kDefaultColour) out.bytes_.append(ends);
   };
+  // An escape and the letter after it are ASCII nearly always, read without decoding.
+  const auto decode = [&text](std::size_t at, std::size_t& length) -> char32_t {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      length = 1;
+      return byte;
+    }
+    return utf8::decode_at(text, at, length);
+  };
   std::string mapped;
   for (; i < text.size(); i = next_marked(text, i)) {
     std::size_t length = 1;
-    const char32_t c = utf8::decode_at(text, i, length);
+    const char32_t c = decode(i, length);
     if (c == '#' || c == '%') {
       flush(i);
       i += length;
@@ -153,7 +162,7 @@ GameText GameText::parse(std::string_view text) {
         finish();
         return out;
       }
-      const char32_t next = utf8::decode_at(text, i, length);
+      const char32_t next = decode(i, length);
       i += length;
       pending = i;
       if (c == '#') {
