@@ -160,25 +160,27 @@ TEST(DemoRequest, CarriesItsDebugNameAndItsFields) {
   struct Case {
     DemoRequest request;
     std::string_view name;
+    std::string_view text;  // as the session's log prints it
   } cases[] = {
-      {request::Se{4}, "Se"},
-      {request::SqPlay{0}, "SqPlay"},
-      {request::SqStop{0}, "SqStop"},
-      {request::SqFade{0, 0, 8, 3}, "SqFade"},
-      {request::MainVolume{-1}, "MainVolume"},
-      {request::Movie{"PSS/LOGO_B.PSS", true}, "Movie"},
-      {request::Stream{21, 450}, "Stream"},
-      {request::MenuDisplay{true}, "MenuDisplay"},
-      {request::NewGame{true}, "NewGame"},
-      {request::LoadGame{}, "LoadGame"},
-      {request::ConvGame{}, "ConvGame"},
-      {request::ChangeMode{3, 0}, "ChangeMode"},
-      {request::Menu{code}, "Menu"},
+      {request::Se{4}, "Se", "Se(4)"},
+      {request::SqPlay{0}, "SqPlay", "SqPlay(0)"},
+      {request::SqStop{2}, "SqStop", "SqStop(2)"},
+      {request::SqFade{0, -5, 8, 3}, "SqFade", "SqFade { seq: 0, volume: -5, time: 8, mode: 3 }"},
+      {request::MainVolume{-1}, "MainVolume", "MainVolume(-1)"},
+      {request::Movie{"PSS/LOGO_B.PSS", true}, "Movie", R"(Movie { path: "PSS/LOGO_B.PSS", audio: true })"},
+      {request::Stream{21, 450}, "Stream", "Stream { num: 21, frames: 450 }"},
+      {request::MenuDisplay{true}, "MenuDisplay", "MenuDisplay(true)"},
+      {request::NewGame{false}, "NewGame", "NewGame { parody: false }"},
+      {request::LoadGame{}, "LoadGame", "LoadGame"},
+      {request::ConvGame{}, "ConvGame", "ConvGame"},
+      {request::ChangeMode{3, 7}, "ChangeMode", "ChangeMode { num: 3, sf: 7 }"},
+      {request::Menu{code}, "Menu", "Menu(MenuCode { code: 8, flag: 1, a: 2, b: 3, c: 4 })"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(cases[i].request.index(), i) << "the tag";
     EXPECT_EQ(debug_name(cases[i].request), cases[i].name);
+    EXPECT_EQ(debug_text(cases[i].request), cases[i].text);
   }
   EXPECT_EQ(request::MainVolume{-1}.widened(), -1);
   EXPECT_EQ(std::get<request::Menu>(cases[12].request).code, code) << "carried unchanged";

@@ -19,6 +19,8 @@
 #include "title_kit.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/desktop/card.h"
+#include "tovel/desktop/card_access.h"
 #include "tovel/game/session.h"
 #include "tovel/input/pad.h"
 
@@ -190,6 +192,36 @@ TEST_F(TitleSceneTest, EventsLogosAndCardComeFromTheSession) {
   // A title the switch makes counts no logos as shown.
   EXPECT_EQ(log_->options.logos_shown, 0u);
   EXPECT_FALSE(log_->options.first);
+}
+
+// Without a card folder the sequence gets the stateless demo host, whose seven operations
+// answer alike on both ports; a card folder gives it the folder's card instead.
+TEST_F(TitleSceneTest, WithoutACardFolderTheSequenceGetsTheDemoHost) {
+  static_assert(sizeof(DemoHost) == sizeof(void*), "no state besides the table");
+  auto t = title({});
+  ASSERT_TRUE(t);
+  auto* host = dynamic_cast<DemoHost*>(log_->options.card.get());
+  ASSERT_NE(host, nullptr);
+  const std::vector<std::uint8_t> bytes(desktop::CardAccess::kDirectoryBytes, 7);
+  for (std::uint32_t port : {0u, 1u}) {
+    SCOPED_TRACE(port);
+    desktop::CardAccess& card = *host;
+    EXPECT_EQ(card.card_state(port), 1u) << "slot 0: no card";
+    EXPECT_EQ(card.read_directory(port, 1), std::nullopt) << "slot 1";
+    EXPECT_FALSE(card.write_directory(port, bytes)) << "slot 2";
+    EXPECT_FALSE(card.write_slot(port, 0, bytes)) << "slot 3";
+    EXPECT_FALSE(card.check_card(port)) << "slot 4";
+    EXPECT_FALSE(card.create_save_folder(port)) << "slot 5";
+    EXPECT_EQ(card.read_slot(port, 0, 1, 0), std::nullopt) << "slot 6, even for no bytes";
+  }
+  // What was asked before changes no answer.
+  EXPECT_EQ(host->card_state(0), 1u);
+
+  state_.card_folder = dir_ / "card";
+  auto with_card = TitleScene::make(state_, true, {recording({}, log_)});
+  ASSERT_TRUE(with_card) << with_card.error();
+  EXPECT_EQ(dynamic_cast<DemoHost*>(log_->options.card.get()), nullptr);
+  EXPECT_NE(dynamic_cast<desktop::FolderCard*>(log_->options.card.get()), nullptr);
 }
 
 TEST_F(TitleSceneTest, SetUpFailuresComeBackAsText) {

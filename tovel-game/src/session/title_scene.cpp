@@ -95,7 +95,7 @@ std::expected<std::unique_ptr<TitleScene>, std::string> TitleScene::make(const S
                                                              *s.card_folder, std::nullopt},
                                                          volume->index());
   } else {
-    options.card = std::make_shared<desktop::NoCard>();
+    options.card = std::make_shared<DemoHost>();
   }
   if (save.save) options.save = *save.save;
   options.logos_shown = first ? s.logos_shown : 0;
@@ -167,8 +167,8 @@ void TitleScene::handle(demo::DemoRequest& r, const SessionState& session, std::
                 : seams_.stream(session.source_path, session.archive, save_, kGameMode, num, requests);
     if (started) stream_ = std::move(*started);
     else kSessionLog.warn("{}", started.error());
-  } else if (auto* game = std::get_if<dr::NewGame>(&r)) {
-    kSessionLog.debug("title asks: NewGame {{ parody: {} }}", game->parody);
+  } else if (std::holds_alternative<dr::NewGame>(r)) {
+    kSessionLog.debug("title asks: {}", demo::debug_text(r));
   } else if (std::holds_alternative<dr::LoadGame>(r) || std::holds_alternative<dr::ConvGame>(r)) {
     SaveData& image = demo_->save();
     if (session.settings && session.settings_path) apply_settings_to_image(*session.settings, image);

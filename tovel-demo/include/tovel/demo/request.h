@@ -4,6 +4,7 @@
 // the title appends to one list in the order things happen; the session empties the list
 // after every tick and carries each request out.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -80,5 +81,9 @@ using DemoRequests = std::vector<DemoRequest>;
 
 // The tag's debug name: "Se", "SqPlay", ... "Menu".
 std::string_view debug_name(const DemoRequest& request);
+// The request as the session's log prints it ("title asks: {}"): the name, with one value
+// in parentheses ("Se(4)") or the fields in braces ("ChangeMode { num: 3, sf: 7 }"); a
+// menu request shows the menu's record it carries.
+std::string debug_text(const DemoRequest& request);
 
 }  // namespace tovel::demo

@@ -20,6 +20,7 @@
 #include "tovel/data/archive.h"
 #include "tovel/data/savedata.h"
 #include "tovel/demo/request.h"
+#include "tovel/desktop/card_access.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/game/desktop_scene.h"
 #include "tovel/game/mode_request.h"
@@ -27,15 +28,17 @@
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 
-namespace tovel::desktop {
-class CardAccess;
-}
-
 namespace tovel {
 
 class DiscSource;
 class Settings;
 struct SessionState;
+
+// The card the title gives its sequence when the session has no card folder. It keeps no
+// state, and its seven operations answer in slot order: 1 (no card), none, false, false,
+// false, false, none: whatever the sequence asks, there is no card. With a card folder the
+// sequence gets that folder's card instead, so a game can be loaded from it.
+using DemoHost = desktop::NoCard;
 
 // What the title sequence starts from: its card, the save image a new game begins with,
 // the boot logos already shown and whether it is the session's first title.
