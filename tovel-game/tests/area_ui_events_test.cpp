@@ -88,6 +88,36 @@ TEST_F(AreaUiEventsTest, TheSoundAndDisplayKindsPushTheirRequests) {
   EXPECT_EQ(scene->requests[1], (ModeRequest{request::Voice{7, 8}}));
 }
 
+// The field UI's pause answer (kind 7, its drain's) goes before the event host's pending
+// value; one ask spends both, so the second answers none.
+TEST_F(AreaUiEventsTest, TheFieldUisPauseAnswerGoesBeforeTheEventHostsAndOneAskSpendsBoth) {
+  constexpr std::int32_t kNoUi = -1;
+  struct Case {
+    const char* name;
+    std::int32_t ui;    // kind 7's byte, or kNoUi
+    std::uint8_t host;  // the event host's value: 0 allow, 1 block, 2 none
+    std::optional<bool> first;
+  } kCases[] = {
+      {"neither", kNoUi, 2, std::nullopt},
+      {"the host's block alone", kNoUi, 1, true},
+      {"the host's allow alone", kNoUi, 0, false},
+      {"the field UI's block alone", 1, 2, true},
+      {"the field UI's allow over the host's block", 0, 1, false},
+      {"the field UI's block over the host's allow", 1, 0, true},
+      {"the field UI's no-change over the host's block", 2, 1, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // The field UI's drain speaks first; the event host's block may come later in the frame.
+    if (c.ui != kNoUi) scene->handle_ui_event(event(7, c.ui));
+    scene->host.game_over_started = c.host;
+    EXPECT_EQ(scene->pause_block(), c.first);
+    EXPECT_EQ(scene->pause_block(), std::nullopt);
+    EXPECT_EQ(scene->ui_pause_flag, 0);
+    EXPECT_EQ(scene->host.game_over_started, 2);
+  }
+}
+
 TEST_F(AreaUiEventsTest, TheSceneAndLinkKindsSetTheirFields) {
   AreaScene& s = *scene;
   world::SceneLink& link = s.world->link;
@@ -98,7 +128,9 @@ TEST_F(AreaUiEventsTest, TheSceneAndLinkKindsSetTheirFields) {
   EXPECT_EQ(s.leaving, 0);
   EXPECT_EQ(link.leaving, 0);
   s.handle_ui_event(event(7, 3));
-  EXPECT_EQ(s.host.game_over_started, 3);
+  EXPECT_EQ(s.ui_pause_flag, 1);
+  EXPECT_EQ(s.ui_pause_value, 3);
+  EXPECT_EQ(s.host.game_over_started, 2) << "the event host's own value stays apart";
   s.handle_ui_event(event(11, 9));
   EXPECT_EQ(link.entered_menu, 9);
   s.handle_ui_event(event(30, -4));

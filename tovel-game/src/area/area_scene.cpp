@@ -206,8 +206,9 @@ std::string AreaScene::status_text() const {
 }
 
 std::optional<bool> AreaScene::pause_block() {
-  const std::uint8_t answer = host.game_over_started;
+  std::uint8_t answer = host.game_over_started;
   host.game_over_started = 2;
+  if (std::exchange(ui_pause_flag, 0) != 0) answer = ui_pause_value;
   if (answer == 2) return std::nullopt;
   return answer == 1;
 }

@@ -218,7 +218,7 @@ void AreaScene::handle_ui_event(const fieldui::FieldUiEvent& e) {
     case 4: w.start_timed_action(e.a, e.b, e.c, e.d); return;
     case 5: leaving = 1, w.link.leaving = 1; return;
     case 6: leaving = 0, w.link.leaving = 0; return;
-    case 7: host.game_over_started = static_cast<std::uint8_t>(e.a); return;
+    case 7: ui_pause_flag = 1, ui_pause_value = static_cast<std::uint8_t>(e.a); return;
     case 9: requests.emplace_back(request::VoiceStop{}); return;
     case 10:
       requests.push_back(voice_options_request(w.save_record.save));

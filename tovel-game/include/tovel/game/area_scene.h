@@ -161,6 +161,10 @@ struct AreaScene {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> use_item;
   std::optional<GameOverScreen> game_over;
   std::uint8_t leaving = 0, message_wait = 0, no_drawing = 0, map_wait = 0;
+  // The field UI's pause answer: from the third volume on, its drain keeps the pause
+  // screen shut while it runs and lets it open again at its end. A raised flag and the
+  // answer (0 allow, 1 block, 2 no change), which goes before the event host's.
+  std::uint8_t ui_pause_flag = 0, ui_pause_value = 2;
   // The place word of the frame the area gave last: the area's place code with bit 31
   // set, 0 where it has none. It stays beside the frame rather than in it, so the picture
   // record every part of the program draws keeps its shape.
@@ -194,7 +198,8 @@ struct AreaScene {
   std::uint32_t frame_divisor() const;
   ArchiveRef file_source() const;
   std::string status_text() const;
-  // The pause answer, taken once: the field UI's, else the game-over start.
+  // The pause answer, taken once: the field UI's when it raised one, else the event host's
+  // (its `pause_block`, or the game-over start); the host's is spent either way.
   std::optional<bool> pause_block();
   bool press_action(std::string_view name);
   // Whether the area stands settled for the loading display: the world plays past its
