@@ -4,16 +4,21 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "area_fixture.h"
 #include "recording_scene.h"
 #include "synthetic_area.h"
+#include "vm_driver.h"
+#include "tovel/desktop/message_slot.h"
+#include "tovel/event/state.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/event/vm/work.h"
 #include "tovel/game/area_events.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/game/host_core.h"
 #include "tovel/game/session.h"
 #include "tovel/world/world.h"
 
@@ -34,14 +39,15 @@ struct Seen {
 // it first runs, and play the script's part of the entry, its entry data ready and, once
 // the world holds the copy, its placements final with one main character and one cast
 // entry.
-TestParts scripted(std::shared_ptr<Seen> seen) {
+TestParts scripted(std::shared_ptr<Seen> seen,
+                   std::shared_ptr<const event::ScriptSet> scripts = std::make_shared<const event::ScriptSet>()) {
   TestParts parts;
-  parts.hosts = [seen](testing::StageLog& log) {
-    log.on_stage = [seen](AreaStage stage, AreaScene& scene) {
+  parts.hosts = [seen, scripts](testing::StageLog& log) {
+    log.on_stage = [seen, scripts](AreaStage stage, AreaScene& scene) {
       if (stage == AreaStage::Count) {
         seen->scene = &scene;
         if (!scene.events) {
-          scene.events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+          scene.events = std::make_unique<event::EventVm>(scripts);
           scene.phase = 1;
         }
       }
@@ -101,6 +107,70 @@ TEST_F(AreaSessionEventsTest, AScriptedTownPlacesItsEntryAndRunsItsEventsTheSame
   EXPECT_EQ(a.phases.back(), 4) << "the events run with the cast allowed to hold them";
   EXPECT_TRUE(std::is_sorted(a.phases.begin(), a.phases.end()));
   EXPECT_EQ(a.phases, b.phases);
+}
+
+// The message leg of the same run: event 52 opens its message 0 through the area's host
+// while the entry runs, so the field UI's set-up window shows it; the player's confirm
+// button answers it, the script closes it and the event's next block runs, frame by frame
+// the same on a second run.
+struct MessageRun {
+  std::vector<std::string> lines, messages;
+  std::uint64_t word = 0;
+  int answered_at = -1;
+};
+
+MessageRun run_message_town() {
+  namespace et = event::test;
+  event::ScriptEvent e = et::event(52, {et::block({et::ins(5, {0}), et::ins(1, {9})}), et::block({et::ins(1, {10})})});
+  const std::string line = "MESSAGE";
+  e.messages = {event::make_message(0, std::nullopt, std::span(&line, 1))};
+  const std::vector<event::ScriptEvent> events{e};
+  auto seen = std::make_shared<Seen>();
+  auto session = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                        world::TownState{},
+                                        std::make_unique<testing::FakeAreaMaker>(scripted(
+                                            seen, std::make_shared<const event::ScriptSet>(events, std::uint8_t{3}))));
+  EXPECT_TRUE(session) << session.error();
+  MessageRun out;
+  if (!session) return out;
+  std::uint32_t confirm = 0;
+  for (int i = 0; i < 600; ++i) {
+    // The player presses the confirm button every 40th frame from the 60th on.
+    PadFrame pad;
+    if (i >= 60 && i % 40 == 0) pad.pressed = confirm;
+    seen->scene = nullptr;
+    (void)(*session)->step(pad);
+    std::string world = "none";
+    if (seen->scene) {
+      const desktop::Layers none;
+      world = fmt::format("{:016x}", world::testing::world_hash(*seen->scene->world, nullptr, none).whole());
+      confirm = desktop::confirm_mask_of(seen->scene->world->save_record.save);
+      out.messages.clear();
+      for (const TraceLine& t : seen->scene->host.trace)
+        if (t.text.starts_with("message_")) out.messages.push_back(t.text);
+      if (out.answered_at < 0 && out.messages.size() >= 2) out.answered_at = i;
+      out.word = event::state::event_word(seen->scene->world->save_record.save, 52);
+    }
+    out.lines.push_back(fmt::format("{} phase {} world {}", i, seen->scene ? seen->scene->phase : -1, world));
+  }
+  return out;
+}
+
+TEST_F(AreaSessionEventsTest, AScriptsMessageIsAnsweredThroughTheSessionAndItsNextBlockRuns) {
+  const MessageRun first = run_message_town();
+  ASSERT_EQ(first.lines.size(), 600u);
+  EXPECT_EQ(first.messages,
+            (std::vector<std::string>{"message_open 52 0 Speech", "message_check 1", "message_close"}));
+  EXPECT_TRUE(first.answered_at >= 60 && first.answered_at % 40 <= 2) << "answered at frame " << first.answered_at;
+  EXPECT_EQ(first.word & ((1u << 9) | (1u << 10)), (1u << 9) | (1u << 10)) << "both blocks ran";
+  // The world moves along the run, so the frames compared are not one frame 600 times.
+  std::set<std::string> worlds;
+  for (const std::string& l : first.lines) worlds.insert(l.substr(l.find(" world ")));
+  EXPECT_GT(worlds.size(), 10u);
+  const MessageRun second = run_message_town();
+  EXPECT_EQ(second.lines, first.lines);
+  EXPECT_EQ(second.messages, first.messages);
+  EXPECT_EQ(second.word, first.word);
 }
 
 }  // namespace
