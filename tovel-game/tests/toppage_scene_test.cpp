@@ -57,6 +57,7 @@ TEST(TopPageScene, WithoutEventsTheScreenIsBuiltAtOnce) {
   EXPECT_EQ(s.frame_divisor(), 1u);
   s.core().frame_rate_override = 3;
   EXPECT_EQ(s.frame_divisor(), 1u) << "an override counts only while an event stream plays";
+  EXPECT_EQ(s.save_image(), s.screen()->save.save.get()) << "the screen's image";
   // Leaving gives a copy of the screen's context.
   s.screen()->save.save->set_u8(100, 9);
   auto [save, events] = s.leave();
@@ -81,8 +82,12 @@ TEST(TopPageScene, ScriptsAskingForAModeInTheFirstPassAbandonIt) {
   const auto requests = s.take_requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back(), ModeRequest(request::ChangeMode{3, 7}));
+  // With no screen the session's snapshot, vibration and console read the page's own image.
+  ASSERT_NE(s.save_image(), nullptr);
+  EXPECT_EQ(s.save_image()->u8_at(100), 7);
   auto [save, events] = s.leave();
   EXPECT_EQ(save.save->u8_at(100), 7) << "the scene's own context";
+  EXPECT_EQ(s.save_image(), nullptr) << "a page that was left has none";
   ASSERT_NE(events, nullptr);
   EXPECT_EQ(events->state.phase, -1);
 }

@@ -18,7 +18,7 @@ class TopPageRecord final : public SceneRecord {
   ArchiveRef file_source() const override { return scene_->file_source(); }
   std::string status_text() const override { return scene_->status_text(); }
   std::optional<bool> pause_block() override { return scene_->pause_block(); }
-  SaveData* scene_save() override { return scene_->screen() ? scene_->screen()->save.save.get() : nullptr; }
+  SaveData* scene_save() override { return scene_->save_image(); }
   bool pausable() const override { return scene_->desktop_ready(); }
   void set_frame_rate_override(std::uint32_t divisor) override { scene_->core().frame_rate_override = divisor; }
 

@@ -148,6 +148,11 @@ std::optional<bool> TopPageScene::pause_block() {
   return value != 0;
 }
 
+SaveData* TopPageScene::save_image() {
+  if (screen_) return screen_->save.save.get();
+  return save_ ? save_->save.get() : nullptr;
+}
+
 bool TopPageScene::desktop_ready() const { return screen_ && (!events_ || events_->state.phase > 3); }
 
 std::pair<desktop::SaveContext, std::unique_ptr<event::EventVm>> TopPageScene::leave() {

@@ -61,6 +61,9 @@ class TopPageScene final : public Mode {
   // The save context and the event machine, for the scene that follows.
   std::pair<desktop::SaveContext, std::unique_ptr<event::EventVm>> leave();
 
+  // The save image the session's snapshot, vibration and console read: the screen's, or
+  // the page's own while the scripts have abandoned it.
+  SaveData* save_image();
   bool abandoned() const { return !screen_; }
   toppage::TopPageScreen* screen() { return screen_.get(); }
   DesktopCore& core() { return core_; }
