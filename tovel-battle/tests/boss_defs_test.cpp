@@ -7,6 +7,7 @@
 #include "support/boss_kit.h"
 #include "support/defs_battle.h"
 #include "tovel/battle/boss/body.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 
 namespace tovel::battle {
@@ -188,6 +189,7 @@ struct MarkedState final : SystemState {
   explicit MarkedState(int m) : mark(m) {}
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<MarkedState>(*this); }
   bool same(const SystemState& o) const override { return dynamic_cast<const MarkedState&>(o).mark == mark; }
+  void hash(StateHash& h) const override { h.add(mark); }
 };
 
 BossSystems marked_systems(std::vector<std::uint8_t> kinds) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "boss/boss_detail.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
@@ -179,6 +180,8 @@ void clear_conditions(Chara& c) {
   c.hp_regen_timer = c.poison_timer = c.cond_d_timer = c.speed_timer = 0;
   c.speed = ps2f::kOne;
 }
+
+void WaveState::hash(StateHash& h) const { h.add(motion); }
 
 bool WaveState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const WaveState*>(&other);

@@ -18,6 +18,7 @@
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/patterns.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/mt19937.h"
@@ -273,6 +274,12 @@ BossBattleHash hash_bodies(const BossFight& fight, std::span<const Slot> bodies,
       h.u8(id);
       if (system.state) {
         for (std::uint8_t byte : *system.state) h.u8(byte);
+      }
+      // The owned state, nested bodies and all, as its own digest.
+      if (system.owned) {
+        StateHash owned;
+        system.owned.get()->hash(owned);
+        h.u64(owned.value());
       }
     }
   }

@@ -4,8 +4,14 @@
 #include <variant>
 
 #include "battle_kit.h"
+#include "tovel/battle/boss/state_hash.h"
 
 namespace tovel::battle::testkit {
+
+void hash_value(StateHash& h, const PlainEntry& e) { h.add(e.words); }
+void hash_value(StateHash& h, const NamedEntry& e) { h.add(e.name, e.value); }
+void FormState::hash(StateHash& h) const { h.add(first, second, bytes, motion); }
+void BrothersState::hash(StateHash& h) const { h.add(brothers, bytes); }
 
 bool FormState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const FormState*>(&other);

@@ -20,11 +20,13 @@ struct PlainEntry {
   std::array<std::uint32_t, 4> words{};
   bool operator==(const PlainEntry&) const = default;
 };
+void hash_value(StateHash& h, const PlainEntry& e);
 struct NamedEntry {
   std::optional<std::string> name;
   std::uint32_t value = 0;
   bool operator==(const NamedEntry&) const = default;
 };
+void hash_value(StateHash& h, const NamedEntry& e);
 
 // A third form's state: two lists of nested bodies, a byte list and a clip.
 struct FormState final : SystemState {
@@ -33,6 +35,7 @@ struct FormState final : SystemState {
   Motion motion;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<FormState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // A brothers' state: the brothers' bodies with their names, and a byte list.
@@ -41,6 +44,7 @@ struct BrothersState final : SystemState {
   std::vector<std::uint8_t> bytes;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<BrothersState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 inline constexpr std::uint8_t kFormKind = 24, kBrothersKind = 4;

@@ -11,6 +11,7 @@
 #include "tovel/battle/boss/brannoch/eff.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/group.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
@@ -103,6 +104,14 @@ std::int32_t use_skill(BrannochState& state, BossPart& part, BattleCtx& ctx, bos
 }  // namespace
 
 const BossSystemOps kOps{nullptr, boss::step_own<BrannochState, system_step>, nullptr};
+
+void hash_value(StateHash& h, const BrannochWords& w) {
+  h.add(w.text_clip, w.effect_object, w.defeat_object, w.countdown_on, w.countdown, w.camera_eye, w.camera_look_at,
+        w.camera_spare, w.camera_fade, w.camera_word, w.camera_byte, w.shots_laid, w.sub_step, w.sub_counter, w.tint,
+        w.prediction, w.prediction_pending, w.spin, w.fade, w.skill, w.list, w.shots_done);
+}
+
+void BrannochState::hash(StateHash& h) const { h.add(static_cast<const BrannochWords&>(*this)); }
 
 bool BrannochState::same(const SystemState& other) const {
   return boss::same_words<BrannochState, BrannochWords>(*this, other);

@@ -9,6 +9,7 @@
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/part_services.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/param.h"
@@ -229,6 +230,29 @@ std::int32_t brothers_skill(View& view, BossPart& part, BattleCtx& ctx, boss::Pa
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const DuskelWords& w) {
+  h.add(w.counting, w.countdown, w.list_flag, w.tint, w.skill, w.defeat);
+}
+
+void hash_value(StateHash& h, const HaskWords& w) { h.add(w.effect, w.fade, w.position, w.heading); }
+
+void hash_value(StateHash& h, const BrotherState& w) {
+  h.add(w.raised, w.wave, w.marker, w.offset, w.saved_offset, w.duskel, w.speed, w.direction, w.angle, w.angular_speed,
+        w.angular_step, w.index, w.spell_sent);
+}
+
+void hash_value(StateHash& h, const Brothers& w) {
+  h.add(w.entries, w.taken, w.own, w.slots, w.camera_pending, w.second_phase);
+}
+
+void DuskelState::hash(StateHash& h) const { h.add(static_cast<const DuskelWords&>(*this)); }
+
+void BrothersState::hash(StateHash& h) const { h.add(brothers); }
+
+void HaskState::hash(StateHash& h) const { h.add(static_cast<const HaskWords&>(*this)); }
+
+void BrotherSystem::hash(StateHash& h) const { h.add(state); }
 
 bool DuskelState::same(const SystemState& other) const { return boss::same_words<DuskelState, DuskelWords>(*this, other); }
 bool HaskState::same(const SystemState& other) const { return boss::same_words<HaskState, HaskWords>(*this, other); }

@@ -9,6 +9,7 @@
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/kormat/eff.h"
 #include "tovel/battle/boss/part_services.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/param.h"
 #include "tovel/battle/skill.h"
@@ -154,6 +155,13 @@ void watch(KormatState& state, BossPart& part, BattleCtx& ctx) {
 }  // namespace
 
 const BossSystemOps kOps{nullptr, boss::step_own<KormatState, system_step>, nullptr};
+
+void hash_value(StateHash& h, const KormatWords& w) {
+  h.add(w.reserved, w.beam, w.ring, w.vanish, w.skill_countdown_presence, w.skill_countdown, w.skill, w.tint, w.phase,
+        w.form, w.glow);
+}
+
+void KormatState::hash(StateHash& h) const { h.add(static_cast<const KormatWords&>(*this)); }
 
 bool KormatState::same(const SystemState& other) const { return boss::same_words<KormatState, KormatWords>(*this, other); }
 

@@ -8,6 +8,7 @@
 #include "boss/quillan/detail.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/arena.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/param.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/tables.h"
@@ -266,6 +267,20 @@ void pass_step(BossSystem& /*system*/, std::uint8_t phase, BossPart& part, BossS
 const BossSystemOps kOps{nullptr, boss::step_own<QuillanState, step>, nullptr};
 const BossSystemOps kImageOps{images_prepare, images_step, nullptr};
 const BossSystemOps kPassOps{nullptr, pass_step, nullptr};
+
+void hash_value(StateHash& h, const BurstSet::Drawn& w) { h.add(w.position, w.shape, w.spin); }
+
+void hash_value(StateHash& h, const BurstSet& w) {
+  h.add(w.state, w.reset, w.h_speed, w.v_speed, w.h_distance, w.height, w.elevation, w.azimuth, w.radius, w.jitter,
+        w.spin, w.spare, w.centre, w.drawn);
+}
+
+void hash_value(StateHash& h, const QuillanImage& w) {
+  h.add(w.part, w.burst, w.slot, w.centre, w.spin_rate, w.shake_amp, w.target_point, w.index, w.activate, w.distance,
+        w.heading, w.scale, w.delay, w.set, w.shake_left, w.stagger, w.shown, w.bursting, w.done);
+}
+
+void QuillanImages::hash(StateHash& h) const { h.add(images); }
 
 bool QuillanImages::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const QuillanImages*>(&other);

@@ -4,6 +4,7 @@
 #include "boss/quillan/detail.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/arena.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/param.h"
 #include "tovel/battle/party.h"
@@ -452,6 +453,19 @@ void react(BossPart& part, BattleCtx& ctx) {
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const QuillanWords& w) {
+  h.add(w.wave_skill, w.target, w.defeat_marker, w.image_point, w.cam_offset, w.cam_look, w.cam_eye, w.cam_at,
+        w.cam_basis, w.shake, w.view_angles, w.orbit_centre, w.orbit_pivot, w.arena, w.arena_point, w.report_pending,
+        w.report_flags, w.reverse, w.word_timer, w.flash_marker, w.withdraw, w.mode, w.field_stage, w.hover_z,
+        w.gauge_level, w.run_end, w.target_mode, w.wave_state, w.word, w.busy, w.spin_frames, w.spin_step, w.spin_base,
+        w.spin_z, w.ready, w.approach_goal, w.choice_distance, w.start_distance, w.word_frames, w.afterimage_tick,
+        w.afterimage_every, w.position, w.preset_position, w.image_set, w.fade, w.dash_extra, w.vanish_state, w.hp_mark,
+        w.hp_step, w.tint_normal, w.tint_dark, w.shot_distance, w.skill, w.spin_angle, w.spin_total, w.override_hit,
+        w.first_frame, w.heading_pending, w.interrupted);
+}
+
+void QuillanState::hash(StateHash& h) const { h.add(static_cast<const QuillanWords&>(*this)); }
 
 bool QuillanState::same(const SystemState& other) const {
   return boss::same_words<QuillanState, QuillanWords>(*this, other);

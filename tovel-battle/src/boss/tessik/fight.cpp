@@ -6,6 +6,7 @@
 #include "boss/tessik/detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/group.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/geometry.h"
@@ -194,6 +195,19 @@ void idle_or_drained(TessikState& state, BossPart& part, BattleCtx& ctx) {
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const LeafBossWords& w) {
+  h.add(w.drained, w.pause, w.rest_height, w.missed, w.order_leaves, w.leaves_landed);
+}
+
+void hash_value(StateHash& h, const TessikWords& w) {
+  hash_value(h, static_cast<const LeafBossWords&>(w));
+  h.add(w.marker, w.fade, w.leaf_timer, w.countdown, w.camera_mode, w.circle_flag, w.laser_due, w.stomp_timer,
+        w.half_done, w.circle_next, w.strike_power, w.laser_count, w.snapped_frames, w.screen_tint, w.saved_position,
+        w.saved_rotation, w.start_position, w.swing_base, w.swing_angle, w.gathered);
+}
+
+void TessikState::hash(StateHash& h) const { h.add(static_cast<const TessikWords&>(*this)); }
 
 bool TessikState::same(const SystemState& other) const { return boss::same_words<TessikState, TessikWords>(*this, other); }
 void TessikState::check_landed(BossPart& part, LeafList& leaves, BattleCtx& ctx) {

@@ -6,6 +6,7 @@
 
 #include "boss/tessik/detail.h"
 #include "tovel/battle/boss/arena.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/chara.h"
 #include "tovel/data/fatal.h"
@@ -63,6 +64,8 @@ void step_holder(BossSystem& system, std::uint8_t phase, BossPart& part, BossSys
 }  // namespace
 
 const BossSystemOps kLeavesOps{prepare_holder, step_holder, nullptr};
+
+void TessikLeaves::hash(StateHash& h) const { h.add(slots, lent.stations, lent.entries.size()); }
 
 bool TessikLeaves::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const TessikLeaves*>(&other);

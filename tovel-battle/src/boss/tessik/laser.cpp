@@ -10,6 +10,7 @@
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/hosts.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/mt19937.h"
 
@@ -152,6 +153,14 @@ void step_laser(BossSystem& system, std::uint8_t phase, BossPart& part, BossSyst
 }  // namespace
 
 const BossSystemOps kLaserOps{nullptr, step_laser, nullptr};
+
+void hash_value(StateHash& h, const Beam& w) { h.add(w.kind, w.point); }
+
+void hash_value(StateHash& h, const BeamTimer& w) { h.add(w.index, w.intensity, w.faded, w.tick); }
+
+void hash_value(StateHash& h, const TessikLaserWords& w) { h.add(w.beams, w.timers, w.points); }
+
+void TessikLaser::hash(StateHash& h) const { h.add(static_cast<const TessikLaserWords&>(*this)); }
 
 bool TessikLaser::same(const SystemState& other) const {
   return boss::same_words<TessikLaser, TessikLaserWords>(*this, other);

@@ -7,6 +7,7 @@
 #include "boss/boss_detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/party.h"
@@ -243,6 +244,14 @@ void destroyed(boss::LentPart& leaf, LeafList& leaves, BossPart& boss, LeafBoss&
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const LeafWords& w) {
+  h.add(w.saved_position, w.burst_values, w.home_rotation, w.leader, w.number, w.order, w.effects_state, w.glow_alpha,
+        w.order_word, w.arm_word, w.fuse, w.glow, w.glow_step, w.glow_floor, w.scale, w.scale_step, w.burst, w.armed,
+        w.blink_countdown, w.blink_period, w.blink_direction, w.explode_word, w.burst_factor, w.fade, w.lit, w.marked);
+}
+
+void LeafState::hash(StateHash& h) const { h.add(static_cast<const LeafWords&>(*this)); }
 
 bool LeafState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const LeafState*>(&other);

@@ -5,6 +5,7 @@
 #include "boss/boss_detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/group.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/veyla.h"
 #include "tovel/battle/party.h"
@@ -78,6 +79,14 @@ void set_second_modifier(Chara& c, std::int16_t value) {
 }  // namespace
 
 const BossSystemOps kOps{nullptr, boss::step_own<VeylaSystem, system_step>, nullptr};
+
+void hash_value(StateHash& h, const VeylaWords& w) {
+  h.add(w.storm_clip0, w.storm_clip1, w.beam, w.gaze, w.flash_presence, w.flash_count, w.storm_point, w.home, w.skill,
+        w.pattern_stage, w.storm_angle, w.tint, w.storm_radius, w.storm_flag, w.instruction_byte,
+        w.saved_instruction_byte);
+}
+
+void VeylaSystem::hash(StateHash& h) const { h.add(static_cast<const VeylaWords&>(*this)); }
 
 bool VeylaSystem::same(const SystemState& other) const { return boss::same_words<VeylaSystem, VeylaWords>(*this, other); }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "boss/boss_detail.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/vorrakh.h"
 #include "tovel/battle/param.h"
 #include "tovel/battle/scene.h"
@@ -131,6 +132,12 @@ void prepare(BossSystem& /*system*/, Boss& body, BattleCtx& /*ctx*/) {
 }  // namespace
 
 const BossSystemOps kOps{prepare, boss::step_own<VorrakhSystem, system_step>, nullptr};
+
+void hash_value(StateHash& h, const VorrakhWords& w) {
+  h.add(w.bolt, w.burst, w.gaze, w.fade_tween, w.tint, w.pattern_stage, w.weave_heading);
+}
+
+void VorrakhSystem::hash(StateHash& h) const { h.add(static_cast<const VorrakhWords&>(*this)); }
 
 bool VorrakhSystem::same(const SystemState& other) const {
   return boss::same_words<VorrakhSystem, VorrakhWords>(*this, other);

@@ -1,5 +1,6 @@
 // Zenthra's core: its set-up, its forms, its curves, its appearance and flight, its fades
 // and the watch that exposes it.
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/zenthra/core.h"
 
 #include <cmath>
@@ -163,6 +164,18 @@ void fly(ZenthraCore& core, Slot m, BattleCtx& ctx) {
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const ZenthraCoreWords& w) {
+  h.add(w.mobble_slots, w.wave, w.origin, w.path, w.centre, w.effect_place, w.view_angles, w.lift, w.alternative,
+        w.final_hp_flag, w.final_hp, w.fade, w.target_mode, w.choices, w.t, w.speed, w.moving, w.segment, w.chosen,
+        w.launch_phase, w.mode, w.previous_mode, w.launches, w.hide_flag, w.hide_timer, w.hide_length, w.exposure_timer,
+        w.hp_mark, w.damage_limit, w.time_limit, w.segment_word, w.segment_changed, w.launch_timer, w.launch_gap,
+        w.start_wait, w.start_limit, w.cycle, w.parity, w.exposure_cause, w.wave_marker, w.appearance, w.variant,
+        w.segments_exposed, w.hide_start, w.saved_speed, w.form_type, w.hp_boost, w.effects, w.final_stage, w.appearing,
+        w.fade_done, w.boost_flag, w.spare_word, w.spare_byte, w.report, w.request, w.down, w.reset, w.anchor);
+}
+
+void ZenthraCore::hash(StateHash& h) const { h.add(static_cast<const ZenthraCoreWords&>(*this)); }
 
 bool ZenthraCore::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const ZenthraCore*>(&other);

@@ -1,5 +1,6 @@
 // Zenthra's set-up and the four systems its fights 1 to 3 step: the own system's phases,
 // the attack script, the core's and the Mobbles' holders and the disc.
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/zenthra/fight.h"
 
 #include <array>
@@ -86,6 +87,42 @@ void zen_tint(BattleCtx& ctx, std::uint32_t colour) {
 }
 
 }  // namespace
+
+void thunder::hash_value(StateHash& h, const thunder::ThunderConfig& w) {
+  h.add(w.jitter_x, w.jitter_y, w.jitter_z, w.spare, w.tilt_base, w.tilt_range, w.width_base, w.width_modulus,
+        w.reserved, w.effect_flag);
+}
+
+void hash_value(StateHash& h, const StormConfig& w) {
+  h.add(w.length, w.big, w.member, w.big_radius, w.fade_marker, w.big_bolts, w.variant, w.spare);
+}
+
+void hash_value(StateHash& h, const AttackWords& w) {
+  h.add(w.figure_place, w.figure_angles, w.side_a, w.side_b, w.strike_points, w.member_points, w.bolt_progress,
+        w.bolt_speed, w.tail_progress, w.cast_failed);
+}
+
+void hash_value(StateHash& h, const FinalStageRecord& w) { h.add(w.anchor, w.stage, w.frames, w.party_code, w.flag); }
+
+void hash_value(StateHash& h, const ZenthraWords& w) {
+  h.add(w.figure, w.storm_variant, w.orbit_target, w.eye_offset, w.orbit_eye, w.orbit, w.bolt_heads, w.bolt_tails,
+        w.defeat_point, w.shake, w.final_stage, w.carried_flag, w.carried_health, w.marks, w.last_mark, w.attack_state,
+        w.wait_count, w.core_max, w.health_step, w.threshold_count, w.shake_on, w.camera_rate, w.current_rate,
+        w.orbit_angle, w.bolt_stage, w.cycle, w.cycle_max, w.tint_back, w.tint_attack, w.defeat_effect, w.fight,
+        w.running, w.form_change, w.message, w.attacks, w.storm);
+}
+
+void hash_value(StateHash& h, const DiscWords& w) {
+  h.add(w.position, w.level, w.top, w.counter, w.word_a, w.word_b, w.active, w.second);
+}
+
+void ZenthraState::hash(StateHash& h) const { h.add(static_cast<const ZenthraWords&>(*this)); }
+
+void CoreHolder::hash(StateHash& h) const { h.add(slot, held.has_value()); }
+
+void MobbleHolder::hash(StateHash& h) const { h.add(held.size()); }
+
+void DiscState::hash(StateHash& h) const { h.add(static_cast<const DiscWords&>(*this)); }
 
 bool ZenthraState::same(const SystemState& other) const { return boss::same_words<ZenthraState, ZenthraWords>(*this, other); }
 bool DiscState::same(const SystemState& other) const { return boss::same_words<DiscState, DiscWords>(*this, other); }

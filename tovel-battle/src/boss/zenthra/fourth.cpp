@@ -1,5 +1,6 @@
 // Zenthra's fourth fight: the places and their effects, the disc's chase and finale, the
 // core's reset to the next place, the stage change and the two scripts.
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
 
 #include <cmath>
@@ -78,6 +79,12 @@ void fo_view_mode5(BossPart& part, BattleCtx& ctx) {
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const PlacesWords& w) {
+  h.add(w.first, w.second, w.third, w.fourth, w.next, w.centres, w.gate_starts, w.gate_ends, w.pending, w.arrived);
+}
+
+void PlacesState::hash(StateHash& h) const { h.add(static_cast<const PlacesWords&>(*this)); }
 
 bool PlacesState::same(const SystemState& other) const { return boss::same_words<PlacesState, PlacesWords>(*this, other); }
 

@@ -1,5 +1,6 @@
 // The Mobbles' records, their set-up and attribute lookup, their frame with its fades, and
 // the appearance and countdown steps that lead to their actions.
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/zenthra/mobble.h"
 
 #include <cmath>
@@ -261,6 +262,21 @@ void idle(BattleCtx& ctx, boss::LentPart& entry, MobbleWords& m) {
 }
 
 }  // namespace
+
+void hash_value(StateHash& h, const ContactBlock& w) {
+  h.add(w.a, w.b, w.c, w.size, w.height, w.point, w.push_out, w.registered);
+}
+
+void hash_value(StateHash& h, const MobbleWords& w) {
+  h.add(w.list_index, w.list_position, w.offset, w.home, w.index, w.launched, w.launch_flag, w.mode, w.saved_mode,
+        w.recall, w.family, w.cycles, w.recall_byte, w.setup_byte, w.mode_byte, w.owner, w.wave, w.dive_shake, w.path,
+        w.appear, w.flight, w.dive_target, w.appear_anchor, w.effect_point, w.target_height, w.contact, w.power,
+        w.alpha, w.retarget_state, w.retarget_count, w.t, w.step, w.saved_t, w.shape, w.segment, w.appearance,
+        w.flight_segment, w.cycle, w.cycle_limit, w.countdown, w.reload, w.dive_latch, w.hit_pending, w.attribute,
+        w.warnings, w.idle_counter, w.fade_in, w.appear_flag, w.warning_shown, w.entered);
+}
+
+void MobbleState::hash(StateHash& h) const { h.add(static_cast<const MobbleWords&>(*this)); }
 
 bool MobbleState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const MobbleState*>(&other);

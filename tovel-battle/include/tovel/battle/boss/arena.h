@@ -130,6 +130,7 @@ struct WaveState final : SystemState {
   Motion motion;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<WaveState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kWaveOps;
 

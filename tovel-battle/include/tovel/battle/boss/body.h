@@ -29,6 +29,7 @@ namespace tovel::battle {
 
 struct Boss;
 struct BattleCtx;
+class StateHash;
 struct FadeRecord;
 struct SkillRow;
 
@@ -113,6 +114,8 @@ class SystemState {
   virtual ~SystemState() = default;
   virtual std::unique_ptr<SystemState> clone() const = 0;
   virtual bool same(const SystemState& other) const = 0;
+  // Digests what `same` compares, for a fight's per-frame hash.
+  virtual void hash(StateHash& h) const = 0;
 };
 
 // One system state of a body: its kind, its boxed state bytes and its kind's operations,

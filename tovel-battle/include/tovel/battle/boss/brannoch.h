@@ -39,10 +39,12 @@ struct BrannochWords {
   std::uint8_t shots_done = 0;
   bool operator==(const BrannochWords&) const = default;
 };
+void hash_value(StateHash& h, const BrannochWords& w);
 // The boxed state of system kind 2.
 struct BrannochState final : SystemState, BrannochWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<BrannochState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

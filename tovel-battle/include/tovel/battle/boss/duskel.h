@@ -27,9 +27,11 @@ struct DuskelWords {
   std::uint8_t defeat = 0;
   bool operator==(const DuskelWords&) const = default;
 };
+void hash_value(StateHash& h, const DuskelWords& w);
 struct DuskelState final : SystemState, DuskelWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<DuskelState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // System kind 4: the brothers' holder.
@@ -37,6 +39,7 @@ struct BrothersState final : SystemState {
   Brothers brothers;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<BrothersState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // System kind 5: Hask, who shows while act 3 calls him.
@@ -47,9 +50,11 @@ struct HaskWords {
   std::uint32_t heading = 0;
   bool operator==(const HaskWords&) const = default;
 };
+void hash_value(StateHash& h, const HaskWords& w);
 struct HaskState final : SystemState, HaskWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<HaskState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // A brother's system kind 6: his state, lent into Duskel's holder every frame.
@@ -57,6 +62,7 @@ struct BrotherSystem final : SystemState {
   BrotherState state;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<BrotherSystem>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 extern const BossSystemOps kOwnOps, kBrothersOps, kHaskOps, kBrotherOps;

@@ -31,10 +31,12 @@ struct KormatWords {
   std::uint32_t glow = 0;
   bool operator==(const KormatWords&) const = default;
 };
+void hash_value(StateHash& h, const KormatWords& w);
 // The boxed state of system kind 13.
 struct KormatState final : SystemState, KormatWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<KormatState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

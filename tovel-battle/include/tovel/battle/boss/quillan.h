@@ -72,9 +72,11 @@ struct QuillanWords {
   bool interrupted = false;
   bool operator==(const QuillanWords&) const = default;
 };
+void hash_value(StateHash& h, const QuillanWords& w);
 struct QuillanState final : SystemState, QuillanWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<QuillanState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // An image's sixty falling particles.
@@ -97,6 +99,8 @@ struct BurstSet {
   std::vector<Drawn> drawn;
   bool operator==(const BurstSet&) const = default;
 };
+void hash_value(StateHash& h, const BurstSet::Drawn& w);
+void hash_value(StateHash& h, const BurstSet& w);
 
 struct QuillanImage {
   BossPart part;
@@ -117,11 +121,13 @@ struct QuillanImage {
   bool shown = false, bursting = false, done = false;
   bool operator==(const QuillanImage&) const = default;
 };
+void hash_value(StateHash& h, const QuillanImage& w);
 // System kind 20's state.
 struct QuillanImages final : SystemState {
   std::vector<QuillanImage> images;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<QuillanImages>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // A barrage projectile's pool state: its mover and the curve it flies. The blueprint

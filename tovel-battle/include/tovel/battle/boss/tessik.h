@@ -42,6 +42,7 @@ struct TessikWords : LeafBossWords {
   std::uint8_t gathered = 0;
   bool operator==(const TessikWords&) const = default;
 };
+void hash_value(StateHash& h, const TessikWords& w);
 
 struct TessikLeaves;
 
@@ -49,6 +50,7 @@ struct TessikLeaves;
 struct TessikState final : SystemState, TessikWords, LeafBoss {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<TessikState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
   LeafBossWords& words() override { return *this; }
   void check_landed(BossPart& part, LeafList& leaves, BattleCtx& ctx) override;
   void enter_act_27(BossPart& part, BattleCtx& ctx) override;
@@ -62,6 +64,7 @@ struct TessikLeaves final : SystemState {
   LeafList lent;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<TessikLeaves>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // One beam of the laser: the ray test's kind (0 without an emitter or direction this
@@ -71,21 +74,25 @@ struct Beam {
   ps2f::Vec4 point{0, 0, 0, ps2f::kOne};
   bool operator==(const Beam&) const = default;
 };
+void hash_value(StateHash& h, const Beam& w);
 struct BeamTimer {
   std::int32_t index = 0;
   std::uint32_t intensity = ps2f::kOne;
   std::int32_t faded = 0, tick = 0;
   bool operator==(const BeamTimer&) const = default;
 };
+void hash_value(StateHash& h, const BeamTimer& w);
 struct TessikLaserWords {
   std::array<Beam, kStations> beams{};
   std::array<BeamTimer, kStations> timers{};
   std::array<ps2f::Vec4, kStations> points{};
   bool operator==(const TessikLaserWords&) const = default;
 };
+void hash_value(StateHash& h, const TessikLaserWords& w);
 struct TessikLaser final : SystemState, TessikLaserWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<TessikLaser>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 extern const BossSystemOps kOwnOps, kLeavesOps, kLaserOps, kCuePassOps;

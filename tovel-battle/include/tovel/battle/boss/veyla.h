@@ -32,10 +32,12 @@ struct VeylaWords {
   std::uint8_t storm_flag = 0, instruction_byte = 0, saved_instruction_byte = 255;
   bool operator==(const VeylaWords&) const = default;
 };
+void hash_value(StateHash& h, const VeylaWords& w);
 // The boxed state of system kind 12.
 struct VeylaSystem final : SystemState, VeylaWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<VeylaSystem>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

@@ -23,10 +23,12 @@ struct VorrakhWords {
   std::uint32_t weave_heading = 0;
   bool operator==(const VorrakhWords&) const = default;
 };
+void hash_value(StateHash& h, const VorrakhWords& w);
 // The boxed state of system kind 1.
 struct VorrakhSystem final : SystemState, VorrakhWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<VorrakhSystem>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

@@ -6,6 +6,7 @@
 #include "boss/boss_detail.h"
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/part_services.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/combat_tables.h"
@@ -117,6 +118,14 @@ void eye_own_step(BossSystem& /*system*/, std::uint8_t /*phase*/, BossPart& /*pa
 }  // namespace
 
 const BossSystemOps kOps{eye_prepare, eye_own_step, nullptr};
+
+void hash_value(StateHash& h, const EyeWords& w) {
+  h.add(w.orbit, w.orbit_image, w.nudge, w.spin, w.master, w.number, w.drift_heading, w.drift_speed, w.fade);
+}
+
+void EyeState::hash(StateHash& h) const {
+  h.add(static_cast<const third::SmallEyeWords&>(*this), static_cast<const EyeWords&>(*this));
+}
 
 bool EyeState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const EyeState*>(&other);

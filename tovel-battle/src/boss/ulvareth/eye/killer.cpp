@@ -7,6 +7,7 @@
 #include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/group.h"
 #include "tovel/battle/boss/part_services.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/killer_eye.h"
 #include "tovel/battle/geometry.h"
@@ -131,6 +132,19 @@ void prepare_killer(BossSystem& /*system*/, Boss& /*body*/, BattleCtx& /*ctx*/) 
 }  // namespace
 
 const BossSystemOps kOps{prepare_killer, react, nullptr};
+
+void hash_value(StateHash& h, const Contact& w) {
+  h.add(w.handle, w.word, w.first, w.second, w.position, w.push_out, w.flags);
+}
+
+void hash_value(StateHash& h, const KillerWords& w) {
+  h.add(w.remains, w.spin, w.home, w.motion, w.contact, w.trail, w.lunge_radius, w.lunge_accel, w.holding,
+        w.entrance_done);
+}
+
+void KillerEyeState::hash(StateHash& h) const {
+  h.add(static_cast<const third::GreatEyeWords&>(*this), static_cast<const KillerWords&>(*this));
+}
 
 bool KillerEyeState::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const KillerEyeState*>(&other);

@@ -5,6 +5,7 @@
 #include "boss/ulvareth/first/detail.h"
 #include "tovel/battle/boss/hosts.h"
 #include "tovel/battle/boss/part_services.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 #include "tovel/battle/boss/ulvareth/second.h"
@@ -51,6 +52,13 @@ bool same_seeds(const boss::LentParts& a, const boss::LentParts& b) {
 }  // namespace
 
 const BossSystemOps kOps{prepare_first, step_first, change_first};
+
+void hash_value(StateHash& h, const FirstWords& w) {
+  h.add(w.object_wait, w.object, w.seed_slots, w.quake, w.fade, w.hits, w.hop_start, w.hop_end, w.hop_mid, w.hop_t,
+        w.seeds_paused);
+}
+
+void FirstForm::hash(StateHash& h) const { h.add(static_cast<const FirstWords&>(*this), seeds); }
 
 bool FirstForm::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const FirstForm*>(&other);

@@ -5,6 +5,7 @@
 #include "boss/ulvareth/second/detail.h"
 #include "tovel/battle/boss/model.h"
 #include "tovel/battle/boss/part_services.h"
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/ulvareth/small.h"
 #include "tovel/data/fatal.h"
@@ -78,6 +79,22 @@ void show_barrier(SecondForm& form, BattleCtx& ctx) {
 
 const BossSystemOps kOps{prepare_second, step_second, nullptr};
 const BossSystemOps kRootOps{prepare_root, step_root, nullptr};
+
+void hash_value(StateHash& h, const Piece& w) {
+  h.add(w.motion, w.position, w.start, w.end, w.velocity, w.rotation, w.state, w.alpha, w.clock, w.angle, w.spin);
+}
+
+void hash_value(StateHash& h, const SecondWords& w) {
+  h.add(w.images, w.ring, w.point, w.stardust_wait, w.stardust, w.object_wait, w.object, w.root_slots, w.natc,
+        w.natc_alpha, w.natc_end, w.start, w.eye_copy, w.target_copy, w.walk_direction, w.camera_distance, w.bursts,
+        w.dance_centre, w.dance_angle, w.dance_radius, w.trail_clock, w.dance_stage, w.fade, w.pattern_set,
+        w.barrier_points, w.timer, w.barrier_anim, w.wave, w.wave_end, w.barrier_up, w.barrier_wanted,
+        w.barrier_anim_on, w.timer_on, w.timer_out);
+}
+
+void Root::hash(StateHash& h) const { h.add(timer); }
+
+void SecondForm::hash(StateHash& h) const { h.add(static_cast<const SecondWords&>(*this), roots); }
 
 bool Root::same(const SystemState& other) const {
   const auto* o = dynamic_cast<const Root*>(&other);

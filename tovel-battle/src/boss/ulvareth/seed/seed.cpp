@@ -1,5 +1,6 @@
 // A seed's spawn, its throw, root and burst entries, its drawing and its hit reaction:
 // the parts of a seed that run while it stands in its own slot, or as the form throws it.
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/ulvareth/seed.h"
 
 #include <algorithm>
@@ -120,6 +121,15 @@ void seed_blow(BossPart& part, BattleCtx& ctx, Chara& me) {
 }  // namespace
 
 const BossSystemOps kOps{prepare_seed, step_seed_system, nullptr};
+
+void hash_value(StateHash& h, const SeedBody& w) { h.add(w.handle, w.word, w.first, w.second, w.position, w.push_out); }
+
+void hash_value(StateHash& h, const SeedWords& w) {
+  h.add(w.blast_wait, w.blast_object, w.owner, w.body, w.index, w.countdown, w.pulse, w.spin_x, w.spin_z, w.sinking,
+        w.bursting, w.glow);
+}
+
+void Seed::hash(StateHash& h) const { h.add(static_cast<const SeedWords&>(*this)); }
 
 bool Seed::same(const SystemState& other) const { return boss::same_words<Seed, SeedWords>(*this, other); }
 

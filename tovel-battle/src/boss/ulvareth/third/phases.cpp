@@ -7,6 +7,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
+#include "tovel/battle/boss/state_hash.h"
 
 namespace tovel::battle::ulvareth::third {
 
@@ -96,6 +97,27 @@ void step_third(BossSystem& system, std::uint8_t phase, BossPart& part, BossSyst
 }  // namespace
 
 const BossSystemOps kOps{nullptr, step_third, nullptr};
+
+void hash_value(StateHash& h, const SmallEyeWords& w) {
+  h.add(w.start, w.goal, w.back, w.speed, w.acceleration, w.owner, w.index);
+}
+
+void hash_value(StateHash& h, const GreatEyeWords& w) { h.add(w.owner, w.index); }
+
+void hash_value(StateHash& h, const ThirdWords& w) {
+  h.add(w.wave, w.shots, w.glow, w.orb, w.small_slots, w.great_slots, w.anchor, w.frame, w.anchor_offset,
+        w.lunge_origin, w.death_point, w.hold, w.tint, w.second_half, w.summon_id, w.summon_ready, w.effect_serial,
+        w.hidden, w.half_done);
+}
+
+void SmallEyeState::hash(StateHash& h) const { h.add(static_cast<const SmallEyeWords&>(*this)); }
+
+void GreatEyeState::hash(StateHash& h) const { h.add(static_cast<const GreatEyeWords&>(*this)); }
+
+void ThirdForm::hash(StateHash& h) const {
+  // The eye code is one of two tables; which one, not where it lives.
+  h.add(static_cast<const ThirdWords&>(*this), parts == &eye_parts(), small_eyes, great_eyes);
+}
 
 bool SmallEyeState::same(const SystemState& other) const {
   return boss::same_words<SmallEyeState, SmallEyeWords>(*this, other);

@@ -32,6 +32,7 @@ struct BrotherState {
   std::uint8_t spell_sent = 0;
   bool operator==(const BrotherState&) const = default;
 };
+void hash_value(StateHash& h, const BrotherState& w);
 using BrotherFlags = BrotherState;
 // A brother: his lent body, his state and, in the word, his scene slot.
 using Brother = SubBoss<BrotherState>;
@@ -49,6 +50,7 @@ struct Brothers {
   std::int32_t second_phase = 0;
   bool operator==(const Brothers&) const = default;
 };
+void hash_value(StateHash& h, const Brothers& w);
 
 // What Duskel's fight does for the messages, each with his slot current.
 class BrotherOwner {

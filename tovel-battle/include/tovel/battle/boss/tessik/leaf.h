@@ -67,9 +67,11 @@ struct LeafWords {
   std::uint8_t lit = 0, marked = 0;
   bool operator==(const LeafWords&) const = default;
 };
+void hash_value(StateHash& h, const LeafWords& w);
 struct LeafState final : SystemState, LeafWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<LeafState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kLeafOps;
 LeafState& leaf_of(boss::LentPart& leaf);
@@ -91,6 +93,7 @@ struct LeafBossWords {
   std::uint8_t missed = 0, order_leaves = 0, leaves_landed = 0;
   bool operator==(const LeafBossWords&) const = default;
 };
+void hash_value(StateHash& h, const LeafBossWords& w);
 // What Tessik's fight gives its leaves: its words and its own answers to them. Each
 // operation runs with Tessik's slot current.
 class LeafBoss {

@@ -21,11 +21,13 @@ struct EyeWords {
   std::uint32_t fade = 0;
   bool operator==(const EyeWords&) const = default;
 };
+void hash_value(StateHash& h, const EyeWords& w);
 
 // The state of system kind 27: the eye's own words beside the third form's steering.
 struct EyeState final : third::SmallEyeState, EyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<EyeState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 // Kind 27 does nothing of its own: the third form steps its eyes, and a hit on one runs
 // the plain reaction of its def.

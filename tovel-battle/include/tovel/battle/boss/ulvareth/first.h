@@ -35,6 +35,7 @@ struct FirstWords {
   std::uint8_t seeds_paused = 0;
   bool operator==(const FirstWords&) const = default;
 };
+void hash_value(StateHash& h, const FirstWords& w);
 
 // The boxed state of system kind 22. The seeds are lent between phases 11 and 12; outside
 // them they stand in their own slots.
@@ -42,6 +43,7 @@ struct FirstForm final : SystemState, FirstWords {
   boss::LentParts seeds;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<FirstForm>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

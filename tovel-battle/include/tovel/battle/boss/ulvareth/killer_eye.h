@@ -27,6 +27,7 @@ struct Contact {
   std::uint32_t flags = 0;
   bool operator==(const Contact&) const = default;
 };
+void hash_value(StateHash& h, const Contact& w);
 
 struct KillerWords {
   // The death object's index in the third form's pool.
@@ -42,12 +43,14 @@ struct KillerWords {
   std::uint8_t entrance_done = 0;
   bool operator==(const KillerWords&) const = default;
 };
+void hash_value(StateHash& h, const KillerWords& w);
 
 // The state of system kind 28: the killer eye's own words beside the third form's
 // numbering (its owner and its number 0 to 2).
 struct KillerEyeState final : third::GreatEyeState, KillerWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<KillerEyeState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

@@ -27,6 +27,7 @@ struct Root final : SystemState {
   std::int32_t timer = 0;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<Root>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // One of act 4's images or piercing pieces: its clip, where it is, where it set out and
@@ -41,6 +42,7 @@ struct Piece {
   std::uint32_t angle = 0, spin = 0;
   bool operator==(const Piece&) const = default;
 };
+void hash_value(StateHash& h, const Piece& w);
 inline constexpr std::size_t kPieces = 16;
 inline constexpr std::int32_t kPieceIdle = 0, kPieceTravelling = 1, kPieceFading = 2;
 
@@ -82,6 +84,7 @@ struct SecondWords {
   std::uint8_t barrier_up = 0, barrier_wanted = 0, barrier_anim_on = 0, timer_on = 0, timer_out = 0;
   bool operator==(const SecondWords&) const = default;
 };
+void hash_value(StateHash& h, const SecondWords& w);
 
 // The boxed state of system kind 23. The roots are lent between phases 11 and 12 and are
 // named by slot outside them.
@@ -89,6 +92,7 @@ struct SecondForm final : SystemState, SecondWords {
   boss::LentParts roots;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<SecondForm>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 extern const BossSystemOps kRootOps;

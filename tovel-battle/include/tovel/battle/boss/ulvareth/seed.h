@@ -33,6 +33,7 @@ struct SeedBody {
   ps2f::Vec4 push_out;
   bool operator==(const SeedBody&) const = default;
 };
+void hash_value(StateHash& h, const SeedBody& w);
 
 struct SeedWords {
   // 1 while the burst waits for its blast mark to end.
@@ -48,11 +49,13 @@ struct SeedWords {
   std::uint8_t sinking = 0, bursting = 0, glow = 0;
   bool operator==(const SeedWords&) const = default;
 };
+void hash_value(StateHash& h, const SeedWords& w);
 
 // The boxed state of system kind 25.
 struct Seed final : SystemState, SeedWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<Seed>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

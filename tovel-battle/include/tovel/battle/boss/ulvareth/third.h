@@ -35,9 +35,11 @@ struct SmallEyeWords {
   std::int32_t index = 0;
   bool operator==(const SmallEyeWords&) const = default;
 };
+void hash_value(StateHash& h, const SmallEyeWords& w);
 struct SmallEyeState : SystemState, SmallEyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<SmallEyeState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 // A great eye's own system (kind 28): its owner and its index 0 to 2; the killer eye's
 // own state carries them beside its words.
@@ -46,9 +48,11 @@ struct GreatEyeWords {
   std::int32_t index = 0;
   bool operator==(const GreatEyeWords&) const = default;
 };
+void hash_value(StateHash& h, const GreatEyeWords& w);
 struct GreatEyeState : SystemState, GreatEyeWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<GreatEyeState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 inline constexpr std::uint8_t kSmallEyeKind = 27, kGreatEyeKind = 28;
 // The steering of a lent small eye and the own state of a great one; a part without the
@@ -141,6 +145,7 @@ struct ThirdWords {
   bool half_done = false;
   bool operator==(const ThirdWords&) const = default;
 };
+void hash_value(StateHash& h, const ThirdWords& w);
 
 // The boxed state of system kind 24. The eye sets are filled only between phases 11 and
 // 12; outside them the eyes stand in their own slots.
@@ -149,6 +154,7 @@ struct ThirdForm final : SystemState, ThirdWords {
   EyeParts* parts = &eye_parts();
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<ThirdForm>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kOps;
 

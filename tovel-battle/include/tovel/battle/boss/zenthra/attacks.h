@@ -12,6 +12,7 @@
 namespace tovel::battle {
 struct BattleCtx;
 struct BossPart;
+class StateHash;
 }  // namespace tovel::battle
 
 namespace tovel::battle::zenthra {
@@ -28,6 +29,7 @@ struct AttackWords {
   std::uint8_t cast_failed = 0;
   bool operator==(const AttackWords&) const = default;
 };
+void hash_value(StateHash& h, const AttackWords& w);
 
 // The control points of one stage of the three bolts: rise (1), cross (2) and fall (3).
 using BoltCurves = std::array<std::array<ps2f::Vec4, 4>, 3>;

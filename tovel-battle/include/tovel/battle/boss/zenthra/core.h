@@ -66,10 +66,12 @@ struct ZenthraCoreWords {
   ps2f::Vec4 anchor;
   bool operator==(const ZenthraCoreWords&) const = default;
 };
+void hash_value(StateHash& h, const ZenthraCoreWords& w);
 // The own state of kind 29.
 struct ZenthraCore final : SystemState, ZenthraCoreWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<ZenthraCore>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kCoreOps;
 

@@ -31,6 +31,7 @@ struct FinalStageRecord {
   std::uint8_t flag = 0;
   bool operator==(const FinalStageRecord&) const = default;
 };
+void hash_value(StateHash& h, const FinalStageRecord& w);
 
 struct ZenthraWords {
   Motion figure;
@@ -56,10 +57,12 @@ struct ZenthraWords {
   StormConfig storm;
   bool operator==(const ZenthraWords&) const = default;
 };
+void hash_value(StateHash& h, const ZenthraWords& w);
 // The own state of kind 14.
 struct ZenthraState final : SystemState, ZenthraWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<ZenthraState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // Kind 15: the core's slot, and its body while it is out of the slot.
@@ -70,6 +73,7 @@ struct CoreHolder final : SystemState {
   std::int32_t seen_mode = 0;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<CoreHolder>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 // Kind 16: the core's Mobbles while they are out of their slots.
@@ -77,6 +81,7 @@ struct MobbleHolder final : SystemState {
   std::vector<boss::LentPart> held;
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<MobbleHolder>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 struct DiscWords {
@@ -85,10 +90,12 @@ struct DiscWords {
   std::uint8_t active = 1, second = 1;
   bool operator==(const DiscWords&) const = default;
 };
+void hash_value(StateHash& h, const DiscWords& w);
 // Kind 17.
 struct DiscState final : SystemState, DiscWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<DiscState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 
 extern const BossSystemOps kOwnOps, kCoreHolderOps, kMobbleHolderOps, kDiscOps;

@@ -33,10 +33,12 @@ struct PlacesWords {
   std::uint8_t arrived = 0;
   bool operator==(const PlacesWords&) const = default;
 };
+void hash_value(StateHash& h, const PlacesWords& w);
 // Kind 18.
 struct PlacesState final : SystemState, PlacesWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<PlacesState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kPlacesOps;
 

@@ -46,6 +46,7 @@ struct ContactBlock {
   std::uint8_t registered = 0;
   bool operator==(const ContactBlock&) const = default;
 };
+void hash_value(StateHash& h, const ContactBlock& w);
 
 struct MobbleWords {
   // Which of its family's lists (the core's deaths) and which pass of it.
@@ -91,10 +92,12 @@ struct MobbleWords {
   std::uint8_t appear_flag = 0, warning_shown = 0, entered = 0;
   bool operator==(const MobbleWords&) const = default;
 };
+void hash_value(StateHash& h, const MobbleWords& w);
 // The own state of kind 30.
 struct MobbleState final : SystemState, MobbleWords {
   std::unique_ptr<SystemState> clone() const override { return std::make_unique<MobbleState>(*this); }
   bool same(const SystemState& other) const override;
+  void hash(StateHash& h) const override;
 };
 extern const BossSystemOps kMobbleOps;
 

@@ -21,6 +21,7 @@ class Rand;
 namespace tovel::battle {
 struct BattleCtx;
 struct BossPart;
+class StateHash;
 }  // namespace tovel::battle
 
 namespace tovel::battle::zenthra::thunder {
@@ -40,6 +41,7 @@ struct ThunderConfig {
   std::uint8_t effect_flag = 0;
   bool operator==(const ThunderConfig&) const = default;
 };
+void hash_value(StateHash& h, const ThunderConfig& w);
 
 struct ThunderWords {
   std::vector<ps2f::Vec4> bolt_starts;
@@ -94,6 +96,7 @@ struct StormConfig {
   std::uint8_t variant = 0, spare = 0;
   bool operator==(const StormConfig&) const = default;
 };
+void hash_value(StateHash& h, const StormConfig& w);
 // The record of the fight (index 0 to 3) and variant 0 to 2; the fourth fight's final
 // stage takes the third fight's rows.
 StormConfig storm_config(std::uint8_t fight, std::uint8_t variant);
