@@ -254,6 +254,17 @@ TEST(BossBeginFrame, ClearsTheFrameAndBeginsTheListedSubBodiesInTheirOwnSlots) {
   body.begin_frame(f.ctx);
   EXPECT_EQ(g_system_log.size(), 2u);
   EXPECT_EQ(f.scene.at(sub).foe()->boss->motion_frame, 9u);
+
+  // Nor is one listed past the scene's slots: the frame goes on without it.
+  for (const Slot past : {Slot{f.scene.slots.size()}, Slot{f.scene.slots.size() + 40}}) {
+    SCOPED_TRACE(past);
+    g_sub_body = past;
+    g_system_log.clear();
+    body.begin_frame(f.ctx);
+    EXPECT_EQ(g_system_log, (std::vector<std::string>{"prepare 1 at 3", "prepare 2 at 3"}));
+    EXPECT_EQ(body.sub_bodies, std::vector<Slot>{past});
+    EXPECT_EQ(f.ctx.current, kBossSlot);
+  }
 }
 
 TEST(BossTween, SetsStepsAndEnds) {

@@ -94,9 +94,10 @@ void Boss::begin_frame(BattleCtx& ctx) {
   // 3. Each listed sub-body is begun in its own slot, out of its foe record meanwhile.
   for (std::size_t i = 0; i < sub_bodies.size(); ++i) {
     const Slot slot = sub_bodies[i];
-    Chara& chara = ctx.scene->at(slot);
-    FoeRecord* foe = chara.foe();
-    if (!ctx.scene->contains(slot) || foe == nullptr || !foe->boss) continue;
+    // A slot past the scene (a part gone with its slot) is skipped like one without a body.
+    if (!ctx.scene->contains(slot)) continue;
+    FoeRecord* foe = ctx.scene->at(slot).foe();
+    if (foe == nullptr || !foe->boss) continue;
     Box<Boss> taken = std::move(foe->boss);
     foe->boss.reset();
     const Slot saved = ctx.current;
@@ -104,6 +105,7 @@ void Boss::begin_frame(BattleCtx& ctx) {
     taken->begin_frame(ctx);
     ctx.current = saved;
     // Whatever was stored there meanwhile gives way; a slot no longer a foe drops it.
+    if (!ctx.scene->contains(slot)) continue;
     if (FoeRecord* back = ctx.scene->at(slot).foe()) back->boss = std::move(taken);
   }
 }
