@@ -217,7 +217,7 @@ TEST(BossDispatch, AMobbleReactsOnPhaseNineWhenFreeOrUnderTheBreakingHit) {
     f.boss().affect_kind = c.affect;
     f.boss().max_hp = 1000;
     f.body.part.act_lock = c.lock;
-    f.body.part.busy = c.busy;
+    f.body.part.defeated = c.busy;
     f.body.part.stun = 0;
     step_kind(30, c.phase, f);
     const bool reacted = c.affect == 21 ? f.boss().max_hp == 100 : f.body.part.stun == 1;

@@ -309,7 +309,7 @@ TEST(UlvarethSecond, SkillsStartAtFrameFifteenAndAMemberDownByThenGetsNone) {
       f.ctx.commands.clear();
     }
     EXPECT_EQ(skills_started(seen), c.started);
-    EXPECT_EQ(f.body.part.busy, 0) << "the closing ended the act";
+    EXPECT_EQ(f.body.part.defeated, 0) << "the closing ended the act";
     EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
   }
 }
@@ -463,7 +463,7 @@ TEST(UlvarethSecond, AfterTheSkillAttackTheBarrierAndTheDefeatStartFromTheirFirs
     EXPECT_EQ(reports, std::vector<cmd::DefeatState>{c.report});
     EXPECT_EQ(f.body.part.view.saved, 1) << "the act saved the view it will restore";
     EXPECT_EQ(f.body.part.view.mode, 5);
-    EXPECT_EQ(f.body.part.busy, 1);
+    EXPECT_EQ(f.body.part.defeated, 1);
   }
 }
 
@@ -489,13 +489,13 @@ TEST(UlvarethSecond, TheDanceStepsRoundItsPointWithATrailAndADrawPicksWhatFollow
     bool busy_all_along = true;
     for (; frames < 400 && f.body.part.act == 20; ++frames) {
       f.frame();
-      if (f.body.part.act == 20) busy_all_along = busy_all_along && f.body.part.busy == 1;
+      if (f.body.part.act == 20) busy_all_along = busy_all_along && f.body.part.defeated == 1;
       for (const BattleCommand& cmd : f.ctx.commands) trails += std::holds_alternative<cmd::Kind44>(cmd) ? 1 : 0;
       f.ctx.commands.clear();
     }
     EXPECT_EQ(f.body.part.act, c.next);
     EXPECT_TRUE(busy_all_along);
-    EXPECT_EQ(f.body.part.busy, 0);
+    EXPECT_EQ(f.body.part.defeated, 0);
     // 25 frames and three of 30 in four stages, a trail image every third frame.
     EXPECT_EQ(trails, 39u);
     EXPECT_GE(frames, 116u);
@@ -528,7 +528,7 @@ TEST(UlvarethSecond, TheStardustsBlowLandsOnlyOnceTheStardustHasEnded) {
   EXPECT_TRUE(seen_alive);
   EXPECT_NE(f.body.part.act, 5) << "the act ended";
   EXPECT_LT(frames, 3000u);
-  EXPECT_EQ(f.body.part.busy, 0);
+  EXPECT_EQ(f.body.part.defeated, 0);
   EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
 }
 
@@ -564,7 +564,7 @@ TEST(UlvarethSecond, TheImagesLaunchAPieceAtMostEveryEighthFrameBeforeNinetyAndE
   EXPECT_FALSE(left_with_pieces_out) << "step 4 ends only once every piece has faded";
   EXPECT_GT(image_draws, 16u * 60u) << "the ring of sixteen images drawn every frame";
   EXPECT_EQ(f.body.part.shown, 1);
-  EXPECT_EQ(f.body.part.busy, 0);
+  EXPECT_EQ(f.body.part.defeated, 0);
 }
 
 // How many of the five roots stand (their stopped flag clear).
@@ -603,7 +603,7 @@ TEST(UlvarethSecond, TheRootsRiseOneByOneStrikeWhileTheBurstLivesAndFadeBeforeTh
   EXPECT_TRUE(clip_drawn);
   EXPECT_EQ(f.form().bursts, 1);
   EXPECT_EQ(roots_up(f), 0u) << "the roots went back under as the burst ended";
-  EXPECT_EQ(f.body.part.busy, 0);
+  EXPECT_EQ(f.body.part.defeated, 0);
   EXPECT_EQ(f.body.part.collision, 1) << "hittable again";
   EXPECT_EQ(f.boss().guard[0], 0);
   EXPECT_EQ(f.boss().guard[1], 0);

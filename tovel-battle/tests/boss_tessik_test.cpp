@@ -94,7 +94,7 @@ TEST(TessikHits, GuardHalfFloorDefeatAndLocks) {
     TessikBattle b(0, false);
     b.part().tough = c.guard;
     b.part().act_lock = c.lock;
-    b.part().busy = c.busy;
+    b.part().defeated = c.busy;
     b.fight.boss().hp = c.hp;
     b.land(c.kind, 100);
     EXPECT_EQ(b.fight.boss().hp, c.hp_after);
@@ -103,7 +103,7 @@ TEST(TessikHits, GuardHalfFloorDefeatAndLocks) {
   // The knock-down is taken even while drained or busy.
   TessikBattle b(0, false);
   b.part().act_lock = 2;
-  b.part().busy = 1;
+  b.part().defeated = 1;
   b.fight.boss().hp = 10;
   b.land(21, 0);
   EXPECT_EQ(b.fight.boss().hp, 4500);
@@ -392,7 +392,7 @@ TEST(TessikLaser, TheRiseStopsAt1500AndTheLandingComesBackDown) {
   while (b.part().act == 25 && frames++ < 1000) b.step();
   EXPECT_EQ(b.part().act, 0);
   EXPECT_EQ(b.fight.boss().pos.z, 0u);
-  EXPECT_EQ(b.part().busy, 0);
+  EXPECT_EQ(b.part().defeated, 0);
 }
 
 TEST(TessikDeathTest, ADefWithoutItsSystemsStops) {

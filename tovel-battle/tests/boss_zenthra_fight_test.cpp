@@ -221,7 +221,7 @@ TEST(ZenthraThresholds, AnEventNotDueSkipsToTheEndWithoutTintOrCamera) {
   b.fight.ctx.commands.clear();
   zenthra::main_fight(part, b.state(), systems, b.fight.ctx);
   EXPECT_EQ(part.act_step(), 50);
-  EXPECT_EQ(part.busy, 1);
+  EXPECT_EQ(part.defeated, 1);
   std::vector<std::size_t> kinds;
   for (const BattleCommand& c : b.fight.ctx.commands) kinds.push_back(command_kind(c));
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 21), 0);
@@ -232,7 +232,7 @@ TEST(ZenthraThresholds, AnEventNotDueSkipsToTheEndWithoutTintOrCamera) {
   part.motion_ended = 1;
   zenthra::main_fight(part, b.state(), systems, b.fight.ctx);
   EXPECT_EQ(part.act, 0);
-  EXPECT_EQ(part.busy, 0);
+  EXPECT_EQ(part.defeated, 0);
 }
 
 TEST(ZenthraFlinch, TheSoundFollowsTheDrawsSignedRemainder) {
@@ -316,7 +316,7 @@ TEST(ZenthraDefeat, TheDefeatEndsTheMarkedThresholdEffectsAndThenItsOwn) {
   // The start, keys (3, 0) and (3, 2) at frame 60, then (3, 4) twice.
   EXPECT_EQ(codes, (std::vector<std::uint32_t>{6, 0xFFFF0300u, 0xFFFF0302u, 0xFFFF0304u, 0xFFFF0304u}));
   EXPECT_EQ(part.hold, 1);
-  EXPECT_EQ(part.busy, 0);
+  EXPECT_EQ(part.defeated, 0);
 }
 
 TEST(ZenthraDisc, TheFramingLooksAtTheDiscInFightTwoAndAboveItElsewhere) {

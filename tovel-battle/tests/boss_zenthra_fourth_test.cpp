@@ -184,7 +184,7 @@ TEST(ZenthraFourth, TheLastFallWaitsForTheStageThenClimbsTheCoresHealth) {
   fourth::act_14(part, r.own(), r.systems, r.ctx());
   fourth::act_14(part, r.own(), r.systems, r.ctx());
   EXPECT_EQ(part.hold, 1);
-  EXPECT_EQ(part.busy, 0);
+  EXPECT_EQ(part.defeated, 0);
 }
 
 // The spells' act casts five times, each an entry of the list drawn by |r mod 7|: a list
@@ -395,7 +395,7 @@ TEST(ZenthraFourth, ABodyStruckDownBeforeItsRebirthIsStillRebornAndFallsLast) {
     std::uint32_t frame = 0;
     for (; frame < 12000; ++frame) {
       const BossPart& p = b.body().part;
-      const bool idle = p.act == 0 && p.busy == 0 && b.fight.scene.at(kBossSlot).state == 0;
+      const bool idle = p.act == 0 && p.defeated == 0 && b.fight.scene.at(kBossSlot).state == 0;
       if (frame > 200 && idle && in_final() == c.final_stage && b.state().final_stage->stage == 0) break;
       b.step();
     }

@@ -140,7 +140,7 @@ void TessikBattle::land(std::uint16_t kind, std::int16_t amount) {
 void TessikBattle::script() {
   BossPart& p = part();
   if (frame_ == kTessikGaugeFrame) fight.boss().foe()->shared.write().protect = 60;
-  if (frame_ >= kTessikDrainFrame && drained_at_ == 0 && p.act_lock != 2 && p.busy == 0 && fight.scene.contains(kBossSlot)) {
+  if (frame_ >= kTessikDrainFrame && drained_at_ == 0 && p.act_lock != 2 && p.defeated == 0 && fight.scene.contains(kBossSlot)) {
     land(13, 0);
     drained_at_ = frame_;
     return;

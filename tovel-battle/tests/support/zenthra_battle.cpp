@@ -232,7 +232,7 @@ void ZenthraBattle::step() {
       "zenthra act {} step {} counter {} hold {} busy {} script {} storm {} marks {}{}{}{}{} count {} step {} max {} "
       "running {} rate {:08x} disc level {} active {} counter {} core act {} mode {} report {} down {} hold {} hp {} "
       "cycle {} body hp {}",
-      p.act, p.act_step(), p.act_counter(), p.hold, p.busy, st.attack_state, st.storm_variant, st.marks[0],
+      p.act, p.act_step(), p.act_counter(), p.hold, p.defeated, st.attack_state, st.storm_variant, st.marks[0],
       st.marks[1], st.marks[2], st.marks[3], st.last_mark, st.threshold_count, st.health_step, st.core_max, st.running,
       st.current_rate, d.level, d.active, d.counter, core.part.act, cs->mode, cs->report, cs->down, core.part.hold,
       fight.scene.at(c).hp, cs->cycle, fight.boss().hp));

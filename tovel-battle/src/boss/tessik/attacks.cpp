@@ -29,13 +29,11 @@ void set_stage(std::int32_t stage, BattleCtx& ctx) { ctx.boss_camera_write()->st
 
 void engage(BossPart& part, BattleCtx& ctx) {
   part.defeat_situation = ctx.situation->defeat_value;
-  part.busy = 1;
   part.defeated = 1;
   part.defeat_state = 1;
   part.defeat_flag = 1;
 }
 void disengage(BossPart& part) {
-  part.busy = 0;
   part.defeated = 0;
   part.defeat_state = -1;
 }

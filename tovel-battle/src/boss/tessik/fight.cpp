@@ -65,7 +65,7 @@ void move_slot(TessikState& state, BossPart& part, BattleCtx& ctx) {
 }
 
 void hold_countdown(const BossPart& part, BattleCtx& ctx) {
-  if (part.busy == 0) return;
+  if (part.defeated == 0) return;
   FoeStats* stats = ctx.scene->shared_param_write(ctx.current);
   if (stats != nullptr && stats->protect_break > 0) ++stats->protect_break;
 }
@@ -89,7 +89,7 @@ void react(TessikState& state, BossPart& part, BattleCtx& ctx) {
     return;
   }
   // 2.
-  if (part.busy != 0 || part.act_lock == 2) return;
+  if (part.defeated != 0 || part.act_lock == 2) return;
   switch (kind) {
     case 1:
     case 3: {

@@ -9,12 +9,10 @@ namespace tovel::battle::zenthra {
 // The boss reports itself busy (command 9) while an act must not be cut short.
 inline void busy_on(BossPart& part, BattleCtx& ctx) {
   boss::leave_field(part, ctx, 0);
-  part.busy = 1;
 }
 inline void busy_off(BossPart& part) {
   part.defeated = 0;
   part.defeat_state = -1;
-  part.busy = 0;
 }
 
 }  // namespace tovel::battle::zenthra

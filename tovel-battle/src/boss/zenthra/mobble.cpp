@@ -40,7 +40,7 @@ void mobble_system_step(BossSystem& /*system*/, std::uint8_t phase, BossPart& pa
                         BattleCtx& ctx) {
   if (phase != 9) return;
   const Chara& me = ctx.scene->at(ctx.current);
-  if (me.affect_kind != 21 && (part.act_lock == 2 || part.busy != 0)) return;
+  if (me.affect_kind != 21 && (part.act_lock == 2 || part.defeated != 0)) return;
   (void)take_hit(part, ctx);
 }
 

@@ -164,11 +164,13 @@ struct BossPart {
   std::uint8_t follow_camera = 0, tint_switch = 0, visible = 0, view_lock = 0, pattern_set = 0;
   // 0 none; 2 or 3 while an act set with that mode holds.
   std::uint8_t act_lock = 0;
+  // `defeated` is the busy flag: set while an act must not be cut short and while the body
+  // is dying; hits other than the breaking one pass it by, and `report_state` reads it.
   std::uint8_t motion_ended = 0, stun = 0, tough = 0, hold = 1, shown = 1, collision = 0, defeated = 0;
   // Set the first time act 12 is set.
   std::uint8_t second_phase = 0;
   // What the second group of bosses keeps beside the rest.
-  std::uint8_t busy = 0, shared_health = 0, drained = 0, hask = 0;
+  std::uint8_t shared_health = 0, drained = 0, hask = 0;
   std::int32_t report_value = 0;
   std::int32_t settings_word = 0;
   bool operator==(const BossPart&) const = default;

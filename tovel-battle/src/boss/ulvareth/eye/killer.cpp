@@ -324,7 +324,7 @@ void react(BossSystem& /*system*/, std::uint8_t phase, BossPart& part, BossSyste
     return;
   }
   // 2.
-  if (part.act_lock == 2 || part.busy != 0) return;
+  if (part.act_lock == 2 || part.defeated != 0) return;
   if (state != 1 && state != 3) {
     part.take_hit(ctx);
     return;

@@ -28,12 +28,10 @@ inline void wait_list(FirstForm& form, BossPart& part, BattleCtx& ctx) {
 // The form stays busy through a staged act: the report with its flag, cleared after.
 inline void busy_on(BossPart& part, BattleCtx& ctx, std::int32_t flag) {
   boss::leave_field(part, ctx, flag);
-  part.busy = 1;
 }
 inline void busy_off(BossPart& part) {
   part.defeated = 0;
   part.defeat_state = -1;
-  part.busy = 0;
 }
 // The camera preset the view and the cues read.
 inline std::size_t active_preset(const Camera& camera) {

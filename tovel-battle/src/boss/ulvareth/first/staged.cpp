@@ -209,7 +209,7 @@ void detail::defeat(BossPart& part, FirstForm& form, BattleCtx& ctx) {
 }
 
 void detail::react(BossPart& part, FirstForm& form, BattleCtx& ctx) {
-  if (part.act_lock == 2 || part.busy != 0) return;
+  if (part.act_lock == 2 || part.defeated != 0) return;
   Chara& me = self(ctx);
   switch (me.affect_kind) {
     case 1:

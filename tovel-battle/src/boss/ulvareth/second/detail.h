@@ -35,12 +35,10 @@ inline void no_target(SecondForm& form, BossPart& part, BattleCtx& ctx) {
 }
 inline void busy_on(BossPart& part, BattleCtx& ctx, std::int32_t flag) {
   boss::leave_field(part, ctx, flag);
-  part.busy = 1;
 }
 inline void busy_off(BossPart& part) {
   part.defeated = 0;
   part.defeat_state = -1;
-  part.busy = 0;
 }
 
 // The staged attacks' opening (settings word, busy, hits withdrawn, kind 8 {1}, and with

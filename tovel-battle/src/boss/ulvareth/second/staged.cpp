@@ -84,7 +84,7 @@ void react_to_hit(BossPart& part, SecondForm& form, BattleCtx& ctx) {
   const std::uint16_t kind = self.affect_kind;
   if (kind < 1 || kind > 13) return;
   const bool recovery_in_roots = (kind == 7 || kind == 9) && part.act == kRootsAct;
-  if (!recovery_in_roots && (part.act_lock == 2 || part.busy != 0)) return;
+  if (!recovery_in_roots && (part.act_lock == 2 || part.defeated != 0)) return;
   switch (kind) {
     case 1:
     case 3: second_blow(part, form, ctx); return;

@@ -206,7 +206,7 @@ void react_to_hit(BossPart& part, BattleCtx& ctx) {
     return;
   }
   // 2.
-  if (part.act_lock == 2 || part.busy != 0) return;
+  if (part.act_lock == 2 || part.defeated != 0) return;
   if (kind != 1 && kind != 3) {
     // 5.
     part.take_hit(ctx);
