@@ -194,6 +194,22 @@ TEST(BossDispatch, TheCuePassRunsOnPhaseZeroAlone) {
   }
 }
 
+// The others a step is handed are the body's own list, not a borrowed view: the
+// projectiles' pass reads Quillan's state where it stands, and the body keeps it.
+TEST(BossDispatch, TheProjectilePassReadsQuillansStateWhereItStandsOnPhaseZeroAlone) {
+  for (const std::uint8_t phase : {0, 1, 9}) {
+    SCOPED_TRACE(static_cast<int>(phase));
+    BossFight f;
+    f.body.systems = systems::from_kinds(std::vector<std::uint8_t>{0, 21, 20, 19});
+    const BossSystems before = f.body.systems;
+    const std::vector<BossStep> steps{{11, 21, phase, nullptr, 0}};
+    systems::run_steps(f.body, steps, f.ctx);
+    ASSERT_EQ(f.body.systems.size(), 4u);
+    EXPECT_EQ(f.body.systems, before) << "every system stays in its place with its state";
+    EXPECT_TRUE(f.body.systems[3].second.owned) << "Quillan's state is not taken";
+  }
+}
+
 TEST(BossDispatch, AMobbleReactsOnPhaseNineWhenFreeOrUnderTheBreakingHit) {
   struct Case {
     const char* name;

@@ -163,6 +163,25 @@ TEST(BossStepLists, TheMarkStepClearsTheCurrentSlotsMarkAndTheMoveStepMovesIt) {
   EXPECT_EQ(f.boss().center, f.boss().pos);
 }
 
+TEST(BossStepLists, EveryStepTypePastTheSystemStepMovesTheBodyAsTypeFourDoes) {
+  struct Case {
+    std::uint8_t type;
+    bool moves;
+  } kCases[] = {{4, true}, {12, true}, {13, true}, {255, true}, {8, false}, {7, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    BossFight f;
+    f.boss().pos = pt(10, 10);
+    f.body.part.speed = f32(2.0f);
+    f.body.part.move_heading = 0;
+    f.body.part.shown = 0;
+    const std::vector<BossStep> steps{{c.type, 0, 0, nullptr, 0}};
+    systems::run_steps(f.body, steps, f.ctx);
+    // Heading 0 is -y.
+    EXPECT_EQ(f.boss().pos, c.moves ? pt(10, 8) : pt(10, 10));
+  }
+}
+
 TEST(BossFormChange, ARefusingSystemLeavesTheBodyAndTheFirstNewBodyReplacesIt) {
   struct Case {
     const char* name;
@@ -190,6 +209,33 @@ TEST(BossFormChange, ARefusingSystemLeavesTheBodyAndTheFirstNewBodyReplacesIt) {
     EXPECT_EQ(f.body.systems.size(), c.gives ? 0u : 2u);
   }
   g_form_gives = false;
+}
+
+TEST(BossFrameDeathTest, AListNestedPastItsDefAndAPoolObjectOfTheWrongStateStop) {
+  BossFight f;
+  // Nine lists deep, one more than any def nests.
+  static const std::vector<std::vector<BossStep>> levels = [] {
+    std::vector<std::vector<BossStep>> out(9);
+    out[8] = {{8, 0, 0, nullptr, 0}};
+    for (std::size_t i = 8; i-- > 0;) out[i] = {{10, 0, 0, out[i + 1].data(), out[i + 1].size()}};
+    return out;
+  }();
+  f.body.part.hold = 0;
+  EXPECT_DEATH(systems::run_steps(f.body, levels[0], f.ctx), "a step list nested past its def");
+  // Eight deep runs.
+  systems::run_steps(f.body, levels[1], f.ctx);
+
+  ObjectPool& pool = f.body.part.pool;
+  EXPECT_DEATH((void)pool.at(pool.size()), "a pool index past the pool");
+  EXPECT_DEATH((void)pool.spawn(f.ctx, 10, PoolBlueprint::of_type(1), std::make_unique<CueTimer>(), pt(0, 0), {}),
+               "a pool state of no kind");
+  (void)pool.spawn(f.ctx, 5, PoolBlueprint::of_type(1), std::make_unique<EffectRecordState>(), pt(0, 0), {});
+  (void)pool.spawn(f.ctx, 6, PoolBlueprint::of_type(1), std::make_unique<CueTimer>(), pt(0, 0), {});
+  // Tessik's cue pass (kind 10) on a kind-5 object that holds no cue timer.
+  static const std::vector<BossStep> cue_pass{sys(10, 0)};
+  f.body.systems = systems::from_kinds(std::vector<std::uint8_t>{10});
+  EXPECT_DEATH(systems::run_steps(f.body, cue_pass, f.ctx), "a kind-5 object without its cue timer");
+  EXPECT_DEATH(pool.step_kind6(f.ctx, false, EffectRecordSteps{}, nullptr), "a kind-6 object without its effect record");
 }
 
 TEST(BossFrameDeathTest, AStepOrFormEntryNamingAMissingSystemStops) {

@@ -89,7 +89,9 @@ std::span<const BossStep> run_step(Boss& boss, const BossStep& step, BattleCtx& 
       step_system(boss, step.kind, step.phase, ctx);
       break;
     default:
-      tovel::fatal("a step type the framework lacks");
+      // Every type past the system step moves the body, as type 4 does.
+      frame::move_part(part, ctx);
+      break;
   }
   return {};
 }
