@@ -112,13 +112,20 @@ TEST(BossPrepare, EachKindWritesItsShareOfTheFrameOutputs) {
        }},
       {"kind 15 lists the core's slot", 15, [](Boss& b) { owned<zenthra::CoreHolder>(b).slot = 2; },
        [](const Boss& b, BossFight&) { EXPECT_EQ(b.sub_bodies, std::vector<Slot>{2}); }},
-      {"kind 24 lists its small eyes, then its great ones", 24,
+      {"kind 24 lists its sixteen small eyes, then its three great ones, from their slots", 24,
        [](Boss& b) {
          auto& form = owned<ulvareth::third::ThirdForm>(b);
-         form.small_eyes.entries.push_back({Box<Boss>{}, BossSystem{}, 2});
-         form.great_eyes.entries.push_back({Box<Boss>{}, BossSystem{}, 1});
+         for (std::size_t i = 0; i < form.small_slots.size(); ++i) form.small_slots[i] = 10 + i;
+         form.great_slots = {40, 41, 42};
+         // Outside phases 11 and 12 the eyes stand in their slots; the lent sets are empty.
+         EXPECT_TRUE(form.small_eyes.entries.empty() && form.great_eyes.entries.empty());
        },
-       [](const Boss& b, BossFight&) { EXPECT_EQ(b.sub_bodies, (std::vector<Slot>{2, 1})); }},
+       [](const Boss& b, BossFight&) {
+         std::vector<Slot> slots;
+         for (Slot s = 10; s < 26; ++s) slots.push_back(s);
+         slots.insert(slots.end(), {40, 41, 42});
+         EXPECT_EQ(b.sub_bodies, slots);
+       }},
       {"kind 26 places the root half as large again", 26, [](Boss& b) { b.part.rotation = pt(0, 0, 0.5f); },
        [](const Boss& b, BossFight& f) {
          ASSERT_TRUE(b.output.record);

@@ -5,7 +5,6 @@
 
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/duskel.h"
-#include "tovel/battle/boss/lend.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/battle/boss/tessik/leaf.h"
 #include "tovel/battle/boss/ulvareth/third.h"
@@ -24,9 +23,6 @@ const State* state_of(const BossSystem& system) {
   return dynamic_cast<const State*>(system.owned.get());
 }
 
-void list_slots(Boss& body, const boss::LentParts& set) {
-  for (const boss::LentPart& entry : set.entries) body.sub_bodies.push_back(entry.slot);
-}
 
 // Hask stands apart from Duskel only while act 3 calls him: the act's step 2, whose
 // frame count in the high half stays 0 all through it.
@@ -82,9 +78,11 @@ void prepare(BossSystem& system, Boss& body, BattleCtx& ctx) {
       if (const auto* s = state_of<zenthra::CoreHolder>(system)) body.sub_bodies.push_back(s->slot);
       break;
     case 24:
+      // By the frame's start the eyes are back in their slots and the lent sets empty:
+      // the slots the set-up kept name them.
       if (const auto* s = state_of<ulvareth::third::ThirdForm>(system)) {
-        list_slots(body, s->small_eyes);
-        list_slots(body, s->great_eyes);
+        body.sub_bodies.insert(body.sub_bodies.end(), s->small_slots.begin(), s->small_slots.end());
+        body.sub_bodies.insert(body.sub_bodies.end(), s->great_slots.begin(), s->great_slots.end());
       }
       break;
     case 26:
