@@ -299,6 +299,10 @@ TEST(BossDefsScenario, EveryDefsListsCallItsSystemsInTheOrderItsTablesWriteOut) 
     EXPECT_GT(prepares, 0u) << "each frame's start prepares the systems";
   }
   EXPECT_FALSE(testkit::run_defs_scenario("def", 1, 0).has_value());
+  // The hash digests every def's body with its owned states, the same on every run.
+  const auto again = testkit::run_defs_scenario("defs", 100, 0);
+  ASSERT_TRUE(again.has_value());
+  for (std::size_t f = 0; f < frames->size(); ++f) EXPECT_EQ((*again)[f].hash, (*frames)[f].hash) << f;
 }
 
 }  // namespace

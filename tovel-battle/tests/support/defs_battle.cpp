@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "tovel/battle/boss/state_hash.h"
 #include "tovel/battle/boss/systems.h"
 
 namespace tovel::battle::testkit {
@@ -76,7 +77,15 @@ class DefsBattle {
     ctx.commands.clear();
     ctx.notes.clear();
   }
-  BossBattleHash hash() const { return hash_bodies(fight, {}, transcript_); }
+  // The bodies stand outside the scene: each is digested whole, its owned states with it.
+  BossBattleHash hash() const {
+    BossBattleHash out = hash_bodies(fight, {}, transcript_);
+    StateHash h;
+    h.u64(out.parts[static_cast<std::size_t>(BossBattlePart::Bodies)]);
+    for (const DefBody& entry : bodies) h.add(entry.number, entry.body);
+    out.parts[static_cast<std::size_t>(BossBattlePart::Bodies)] = h.value();
+    return out;
+  }
   const std::vector<std::string>& transcript() const { return transcript_; }
 
   Mt19937 rand;

@@ -119,8 +119,6 @@ void react(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
   }
 }
 
-
-// His weapon, drawn in its second state while he grabs.
 // The sword's mode: 2 while the blow of act 3 runs, 1 otherwise (stopped in act 3 too).
 void prepare(BossSystem& /*system*/, Boss& body, BattleCtx& /*ctx*/) {
   const std::uint32_t mode = body.part.act == 3 && body.part.hold == 0 ? 2 : 1;
