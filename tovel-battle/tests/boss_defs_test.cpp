@@ -234,6 +234,23 @@ TEST(BossBorrows, SplittingAOneSystemListLeavesNoOthers) {
   EXPECT_DEATH(systems::split_borrow(one, 1), "removal index out of range");
 }
 
+TEST(BossDefs, AKindBytePastThirtyMakesAKindZeroSystem) {
+  const std::vector<std::uint8_t> kinds{31, 5, 255};
+  const BossSystems list = systems::from_kinds(kinds);
+  ASSERT_EQ(list.size(), 3u);
+  const std::uint8_t made[] = {0, 5, 0};
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list[i].first, made[i]);
+    EXPECT_EQ(list[i].second.kind, made[i]);
+  }
+  EXPECT_EQ(list[0], systems::from_kinds(std::vector<std::uint8_t>{0})[0]) << "the clip system of kind 0";
+  testkit::BossFight f;
+  f.body.systems = list;
+  f.body.begin_frame(f.ctx);
+  EXPECT_EQ(f.body.motion_shown, 1u);
+}
+
 TEST(BossDefs, EveryFightsListsFindTheirSystemsAmongItsKinds) {
   for (std::uint16_t n = 0; n <= 15; ++n) {
     const BossDef* def = boss_def(n);

@@ -1,7 +1,4 @@
 // The systems a def's kind bytes give a body.
-#include <array>
-#include <atomic>
-
 #include "tovel/battle/boss/brannoch.h"
 #include "tovel/battle/boss/duskel.h"
 #include "tovel/battle/boss/kormat.h"
@@ -20,28 +17,14 @@
 #include "tovel/battle/boss/zenthra/core.h"
 #include "tovel/battle/boss/zenthra/fight.h"
 #include "tovel/battle/boss/zenthra/fourth.h"
-#include "tovel/data/log.h"
 
 namespace tovel::battle::systems {
 
 namespace {
 
-const log::Target kKindsLog{"tovel_battle::boss_systems"};
+constexpr std::uint8_t kLastKind = 30;
 
-void tell_once(std::uint8_t kind) {
-  static std::array<std::atomic<bool>, 256> told{};
-  if (!told[kind].exchange(true)) kKindsLog.warn("boss system kind {} is not built yet", kind);
-}
-
-void prepare_nothing(BossSystem& system, Boss& /*body*/, BattleCtx& /*ctx*/) { tell_once(system.kind); }
-void step_nothing(BossSystem& system, std::uint8_t /*phase*/, BossPart& /*part*/, BossSystems& /*others*/,
-                  BattleCtx& /*ctx*/) {
-  tell_once(system.kind);
-}
-
-constexpr BossSystemOps kNotBuilt{prepare_nothing, step_nothing, nullptr};
-
-// The kinds whose fights have arrived: their operations and their fresh state.
+// Each kind's operations and its fresh state.
 void make_system(BossSystem& system) {
   switch (system.kind) {
     case 0:
@@ -166,9 +149,6 @@ void make_system(BossSystem& system) {
       system.ops = &zenthra::kMobbleOps;
       system.owned = CloneBox<SystemState>(std::make_unique<zenthra::MobbleState>());
       return;
-    default:
-      system.ops = &kNotBuilt;
-      return;
   }
 }
 
@@ -177,7 +157,9 @@ void make_system(BossSystem& system) {
 BossSystems from_kinds(std::span<const std::uint8_t> kinds) {
   BossSystems list;
   list.reserve(kinds.size());
-  for (const std::uint8_t kind : kinds) {
+  for (const std::uint8_t byte : kinds) {
+    // A byte past the last kind makes a plain clip system, kind 0.
+    const std::uint8_t kind = byte > kLastKind ? 0 : byte;
     BossSystem system;
     system.kind = kind;
     make_system(system);

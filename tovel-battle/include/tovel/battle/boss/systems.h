@@ -51,8 +51,8 @@ struct KindBorrow {
   std::vector<BossSystem*> others;
 };
 std::optional<KindBorrow> take_kind(BossSystems& list, std::uint8_t kind);
-// A body's systems in the order of its def's kinds. A kind whose fight has not arrived
-// yet has an empty state and steps and prepares as nothing, told once per kind.
+// A body's systems in the order of its def's kinds, each with its fresh state; a byte
+// past the last kind (30) makes a kind-0 system.
 BossSystems from_kinds(std::span<const std::uint8_t> kinds);
 // The system's share of the body's frame outputs: what its kind writes, then its
 // owner's own preparation.
