@@ -10,6 +10,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <fmt/format.h>
@@ -42,31 +44,48 @@ void BM_DatabaseOpenFourVolumes(benchmark::State& state) {
   for (std::uint8_t v = 0; v < 4; ++v) paths[v] = codex::test::write_full_size_container(dir, Volume::from_index(v));
   double db_ms = 0, direct_ms = 0, longest_poll = 0;
   std::size_t items = 0;
+  // The UI thread's stand-in ticks every 50 us: the wait between a load's send and the
+  // next poll is the bench's, not the Database's, and a coarse tick would count it as
+  // overhead. The two sides take turns going first, so neither always meets the heap and
+  // the caches the other has just left.
+  constexpr auto kTick = std::chrono::microseconds(50);
+  bool database_first = false;
   for (auto _ : state) {
-    const double a = open_bench_wall_ms();
-    for (std::uint8_t v = 0; v < 4; ++v) {
-      auto c = codex::Codex::open(Volume::from_index(v), paths[v]);
-      if (!c) {
-        state.SkipWithError(c.error().c_str());
-        return;
+    double direct = 0, database = 0;
+    const auto open_direct = [&] {
+      const double a = open_bench_wall_ms();
+      for (std::uint8_t v = 0; v < 4; ++v) {
+        auto c = codex::Codex::open(Volume::from_index(v), paths[v]);
+        if (!c) return std::optional<std::string>(c.error());
+        items = c->items.size();
       }
-      items = c->items.size();
-    }
-    const double b = open_bench_wall_ms();
-    tovel::Database db(tovel::DatabaseEnv{{}, 1});
-    for (std::uint8_t v = 0; v < 4; ++v) {
-      db.show_volume(v, paths[v]);
-      while (!db.slot(v)) {
-        const double p = open_bench_cpu_ms();
-        db.poll();
-        longest_poll = std::max(longest_poll, open_bench_cpu_ms() - p);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      direct = open_bench_wall_ms() - a;
+      return std::optional<std::string>();
+    };
+    const auto open_database = [&] {
+      tovel::Database db(tovel::DatabaseEnv{{}, 1});
+      const double a = open_bench_wall_ms();
+      for (std::uint8_t v = 0; v < 4; ++v) {
+        db.show_volume(v, paths[v]);
+        while (!db.slot(v)) {
+          const double p = open_bench_cpu_ms();
+          db.poll();
+          longest_poll = std::max(longest_poll, open_bench_cpu_ms() - p);
+          std::this_thread::sleep_for(kTick);
+        }
       }
+      database = open_bench_wall_ms() - a;
+    };
+    if (database_first) open_database();
+    if (auto failed = open_direct()) {
+      state.SkipWithError(failed->c_str());
+      return;
     }
-    const double c = open_bench_wall_ms();
-    direct_ms += b - a;
-    db_ms += c - b;
-    state.SetIterationTime((c - b) / 1e3);
+    if (!database_first) open_database();
+    database_first = !database_first;
+    direct_ms += direct;
+    db_ms += database;
+    state.SetIterationTime(database / 1e3);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["database_ms"] = db_ms / n;
@@ -76,6 +95,6 @@ void BM_DatabaseOpenFourVolumes(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_DatabaseOpenFourVolumes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(5));
+BENCHMARK(BM_DatabaseOpenFourVolumes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(6));
 
 }  // namespace
