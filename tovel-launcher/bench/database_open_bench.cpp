@@ -52,12 +52,17 @@ void BM_DatabaseOpenFourVolumes(benchmark::State& state) {
   bool database_first = false;
   for (auto _ : state) {
     double direct = 0, database = 0;
+    // The direct opens keep their four codexes until the clock has stopped, as the
+    // Database keeps its own: dropping each one inside the timing would charge the peer
+    // for its teardown and hand the next open a warm heap.
     const auto open_direct = [&] {
+      std::array<std::optional<codex::Codex>, 4> kept;
       const double a = open_bench_wall_ms();
       for (std::uint8_t v = 0; v < 4; ++v) {
         auto c = codex::Codex::open(Volume::from_index(v), paths[v]);
         if (!c) return std::optional<std::string>(c.error());
         items = c->items.size();
+        kept[v] = std::move(*c);
       }
       direct = open_bench_wall_ms() - a;
       return std::optional<std::string>();
