@@ -366,6 +366,34 @@ TEST_F(AreaEventHostTest, TheScriptsStreamCountsAsPlayedAndPutsTheGeneratorBack)
   EXPECT_TRUE(logged("a task drew rand() while the stream played"));
 }
 
+// The effect host as far as the ending goes: the names it was handed, busy until told.
+class EndingFx final : public world::WorldFx {
+ public:
+  void set_pending(world::EffectSetup setup) override {
+    if (setup.player_names) names = std::move(setup.player_names);
+  }
+  bool is_busy() const override { return names.has_value() && !finished; }
+  std::optional<desktop::PlayerNames> names;
+  bool finished = false;
+};
+
+TEST_F(AreaEventHostTest, TheEndingHandsTheNamesToTheEffectHostAndWaitsOnItsRoll) {
+  auto owned = std::make_unique<EndingFx>();
+  EndingFx& fx = *owned;
+  scene->world->set_fx(std::move(owned));
+  bool busy = true;
+  run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::EndingKanji); });
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(run([](AreaEventHost& h) { h.begin(event::HostTask::EndingKanji); }),
+            std::vector<std::string>{"ending_kanji"});
+  ASSERT_TRUE(fx.names);
+  run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::EndingKanji); });
+  EXPECT_TRUE(busy);
+  fx.finished = true;
+  run([&](AreaEventHost& h) { busy = h.busy(event::HostTask::EndingKanji); });
+  EXPECT_FALSE(busy);
+}
+
 TEST_F(AreaEventHostTest, BusyAnswersFalseWithoutAColourTaskOrForAnUnknownTask) {
   struct Case {
     event::HostTask task;

@@ -382,7 +382,11 @@ void AreaEventHost::begin(event::HostTask task) {
       }
       return;
     case event::HostTask::PlayerSkill: trace("player_skill"); return;
-    case event::HostTask::EndingKanji: trace("ending_kanji"); return;
+    case event::HostTask::EndingKanji:
+      // The ending's names go to the effect host, whose roll the scripts then wait on.
+      scene.world->begin_ending_names();
+      trace("ending_kanji");
+      return;
     default: return;
   }
 }
@@ -630,6 +634,7 @@ bool AreaEventHost::busy(event::HostTask task) {
     case event::HostTask::Stream: return busy_stream();
     case event::HostTask::HodrinColour: return busy_colour();
     case event::HostTask::GateMurkAnim: return scene.world->link.events.host.gate_murk_anim != 0;
+    case event::HostTask::EndingKanji: return scene.world->fx_query(0);
     default: return false;
   }
 }

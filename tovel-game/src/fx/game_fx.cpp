@@ -14,7 +14,10 @@
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/log.h"
 #include "tovel/data/store.h"
+#include "tovel/desktop/kanji.h"
+#include "tovel/world/area.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/systems/draw.h"
 #include "tovel/world/world.h"
 
 namespace tovel::fx {
@@ -45,7 +48,7 @@ effect::EffectView fx_view(const world::WorldState* world, const battle::Camera*
   return fog ? effect::with_override(view, *fog) : view;
 }
 
-bool fx_said_circle = false, fx_said_ending = false, fx_said_anchor = false, fx_said_boss = false;
+bool fx_said_circle = false, fx_said_boss = false, fx_said_logo = false;
 
 }  // namespace
 
@@ -146,11 +149,46 @@ FxCallCx GameFx::call_cx() {
   cx.camera = &world_->camera.camera;
   cx.view = fx_view(world_, cx.camera, override_);
   cx.battle_random = &combat.world_random;
-  cx.hits = [](const effect::HostRequest&) {
-    static bool said = false;
-    fx_say_once(said, "an effect's hit on world combat");
-  };
+  cx.hits = [this](const effect::HostRequest& r) { land_hit(r); };
   return cx;
+}
+
+std::optional<world::EffectHit> effect_hit_of(const effect::HostRequest& request) {
+  const auto& w = request.words;
+  switch (request.tag()) {
+    case effect::tag::kHitA:
+    case effect::tag::kHitB:
+    case effect::tag::kHitE: {
+      world::AttackerHit hit;
+      // Bit 0 of the tag is the caster flag: only a flagged caster lands its hit.
+      if ((request.tag() & 1u) != 0) hit.attacker = w[1];
+      hit.target_given = static_cast<std::uint8_t>(w[2]);
+      hit.target = w[3];
+      hit.action = static_cast<std::int32_t>(w[4]);
+      hit.point = {w[5], w[6], w[7], w[8]};
+      hit.value = w[9];
+      hit.skill = w[10];
+      return hit;
+    }
+    case effect::tag::kHitC:
+      return world::ActionStrike{w[1], w[2], static_cast<std::uint8_t>(w[3]), w[4], static_cast<std::int32_t>(w[5]),
+                                 w[6]};
+    case effect::tag::kHitD:
+      return world::PointHit{static_cast<std::uint8_t>(w[1]), w[2], {w[3], w[4], w[5], w[6]}, w[7], w[8]};
+    default: return std::nullopt;
+  }
+}
+
+void GameFx::land_hit(const effect::HostRequest& request) {
+  if (!world_) return;
+  const std::optional<world::EffectHit> hit = effect_hit_of(request);
+  if (!hit) return;
+  world::CombatState& combat = world_->combat;
+  static const world::AreaCommon kNoArea;
+  battle::Notes notes;
+  const world::AreaCommon& common = world_->area ? world_->area->base() : kNoArea;
+  world::apply_effect_hit(world::combat_link(combat, common, world_->place, notes), *hit);
+  combat.waiting_notes.insert(combat.waiting_notes.end(), notes.begin(), notes.end());
 }
 
 void GameFx::move_requests() {
@@ -192,6 +230,11 @@ void GameFx::draw_effect_layer(const world::FxDraw& draw) {
   DrawEffectHost host(cx);
   effects_.update_fly_texts(host, false, false);
   effect::FlyTexts::draw(effects_.fly_style, font_, *draw.layers);
+  // 5. The ending over the field, through the screen matrix of the world's camera.
+  if (scene_ && !scene_->state.done && files_) {
+    const ps2f::Mat4 screen = world_ ? world_->camera.view_projection : ps2f::Mat4::identity();
+    draw_ending(*scene_, *files_, systems::to_gs_screen_matrix(screen), *draw.layers);
+  }
 }
 
 void GameFx::draw_particles(const world::FxDraw& draw) {
@@ -292,18 +335,98 @@ world::SpellAnswer GameFx::start_spell(const world::SpellStart& spell) {
   return answer;
 }
 
-void GameFx::release_owner(std::int32_t owner) { effects_.release_owner(static_cast<std::uint32_t>(owner)); }
+void GameFx::release_owner(std::int32_t owner) {
+  effects_.release_owner(static_cast<std::uint32_t>(owner));
+  anchors_.erase(owner);
+}
 
-std::optional<std::int32_t> GameFx::attach_prop(const world::PropAttach&) {
-  fx_say_once(fx_said_anchor, "hanging a model file on a character node for the effects");
-  return std::nullopt;
+std::optional<std::int32_t> GameFx::attach_prop(const world::PropAttach& prop) {
+  auto at = anchors_.find(prop.owner);
+  if (at == anchors_.end()) {
+    // 1. The file, read once: a file that fails stays none, so it is not read again.
+    auto [file, fresh] = model_files_.try_emplace(prop.file);
+    if (fresh && files_) {
+      if (auto loaded = desktop::QrsFile::load(*files_, prop.file)) file->second = std::move(*loaded);
+    }
+    if (!file->second) return std::nullopt;
+    // 2. Its clip, one entry per owner.
+    std::optional<chara::Pose> pose = chara::Pose::make(*file->second, fmt::format("ANM_{}", prop.file));
+    if (!pose) return std::nullopt;
+    at = anchors_.insert_or_assign(prop.owner, Anchor{file->second, std::move(*pose)}).first;
+  }
+  // 3. Each ask moves the anchor on by a frame.
+  (void)at->second.pose.advance(*at->second.file);
+  return prop.owner;
+}
+
+std::expected<const effect::stfroll::StfRollTables*, std::string> GameFx::roll_tables() {
+  if (!roll_tables_) {
+    auto group = store::stfroll(Volume::from_index(volume_));
+    if (!group) return std::unexpected(std::move(group.error()));
+    roll_tables_ = effect::stfroll::tables_from(**group);
+  }
+  return &*roll_tables_;
+}
+
+// The ending's start: the scene file, the roll from the volume's tables, the volume's
+// font when it loads. Without the file or the tables the ending is dropped, so the event
+// host waiting on it goes on.
+void GameFx::start_ending(desktop::PlayerNames names) {
+  auto file = desktop::QrsFile::load(*files_, "ending");
+  if (!file) {
+    kGameFxLog.warn("the staff roll's scene file: {}", file.error().display());
+    return;
+  }
+  auto tables = roll_tables();
+  if (!tables) {
+    kGameFxLog.warn("the staff roll's tables: {}", tables.error());
+    return;
+  }
+  auto started = effect::stfroll::start(**tables, ending_clip(**file, 0), ending_clip(**file, 1));
+  if (!started) {
+    kGameFxLog.warn("{}", started.error());
+    return;
+  }
+  auto scene = std::make_unique<StaffRollScene>();
+  scene->state = std::move(started->scene);
+  scene->file = std::move(*file);
+  if (auto font = desktop::KanjiFont::load(volume_, *files_)) scene->font = std::move(*font);
+  scene->names = std::move(names);
+  scene->requests = ending_music(started->events);
+  scene_ = std::move(scene);
 }
 
 void GameFx::staff_roll() {
-  if (!ending_) return;
-  // The record is dropped, so the event host waiting on the ending goes on.
-  ending_.reset();
-  fx_say_once(fx_said_ending, "the staff-roll ending over a field");
+  if (std::optional<desktop::PlayerNames> names = std::exchange(ending_, std::nullopt)) {
+    start_ending(std::move(*names));
+    return;
+  }
+  if (!scene_) return;
+  if (scene_->state.done) {
+    scene_->commands.clear();
+    return;
+  }
+  FxCallCx cx = call_cx();
+  GameEffectHost host(cx);
+  effect::EffectCx ecx = effects_.context(host);
+  auto tables = roll_tables();
+  if (!tables) return;
+  const effect::stfroll::SceneFrame frame = effect::stfroll::step(scene_->state, effects_.elements, ecx, **tables);
+  scene_->commands = ending_commands(frame.draws);
+  if (std::ranges::any_of(frame.draws, [](const auto& d) {
+        return std::holds_alternative<effect::stfroll::LogoRecord>(d) &&
+               !logo_picture(std::get<effect::stfroll::LogoRecord>(d).logo);
+      })) {
+    fx_say_once(fx_said_logo, "naming the staff roll's logo pictures");
+  }
+  const std::vector<world::EffectResult> music = ending_music(frame.events);
+  scene_->requests.insert(scene_->requests.end(), music.begin(), music.end());
+  move_requests();
+}
+
+std::vector<world::EffectResult> GameFx::take_results() {
+  if (!scene_) return {};
+  return std::exchange(scene_->requests, {});
 }
 
 void GameFx::start_boss(std::int32_t, std::vector<world::HostRequest>&) {

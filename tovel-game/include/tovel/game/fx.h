@@ -11,15 +11,19 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tovel/data/archive.h"
 #include "tovel/effect/flyfont.h"
 #include "tovel/effect/portal.h"
 #include "tovel/effect/world.h"
+#include "tovel/game/fx_ending.h"
 #include "tovel/game/fx_hosts.h"
 #include "tovel/game/world_sprites.h"
+#include "tovel/world/chara/pose.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/effect_hit.h"
 #include "tovel/world/fx.h"
 
 namespace tovel::world {
@@ -94,8 +98,10 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   // the magic circle is there.
   bool suppresses_mount_draw() const override { return false; }
   void set_pending(world::EffectSetup setup) override;
-  bool is_busy() const override { return ending_.has_value(); }
-  std::vector<world::EffectResult> take_results() override { return {}; }
+  // While the ending waits to start or its roll has not finished.
+  bool is_busy() const override { return ending_.has_value() || (scene_ && !scene_->state.done); }
+  // The ending's music records in the order raised; none without an ending.
+  std::vector<world::EffectResult> take_results() override;
   void start_effects(const world::FxStart& start) override;
   void queue_effect_notes(std::vector<world::EffectNote> notes) override;
 
@@ -105,7 +111,10 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   void update_particles(std::vector<world::HostRequest>& requests) override;
   world::SpellAnswer start_spell(const world::SpellStart& spell) override;
   void release_owner(std::int32_t owner) override;
+  // The anchor of the owner: the model file of the prop's name, read once whether or not
+  // it loads, and its "ANM_" clip, advanced a frame each call; none without either.
   std::optional<std::int32_t> attach_prop(const world::PropAttach& prop) override;
+  // Starts the ending asked for since the last call, or steps the running one.
   void staff_roll() override;
   void start_boss(std::int32_t kind, std::vector<world::HostRequest>& requests) override;
   void dispatch_request(const world::EffectRequest& request) override;
@@ -124,6 +133,17 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   const effect::Effects& effects() const { return effects_; }
   effect::Effects& effects() { return effects_; }
   std::span<const effect::HostRequest> pending() const { return pending_; }
+  const StaffRollScene* ending_scene() const { return scene_.get(); }
+  StaffRollScene* ending_scene() { return scene_.get(); }
+  // The model files asked for so far (none for a file that did not load) and the pose of
+  // an owner's anchor.
+  const std::unordered_map<std::string, desktop::QrsFileRef>& model_files() const { return model_files_; }
+  const chara::Pose* anchor_pose(std::int32_t owner) const {
+    const auto at = anchors_.find(owner);
+    return at == anchors_.end() ? nullptr : &at->second.pose;
+  }
+  // The staff roll's tables the ending starts from, in place of the volume's group.
+  void set_roll_tables(effect::stfroll::StfRollTables tables) { roll_tables_ = std::move(tables); }
   // The dispatch of the handed notices and the dust requests into the effect world, with
   // the call's answers; what `combat_phase` and the updates run first.
   void dispatch(FxCallCx& call, std::span<const world::CombatEvent> notices);
@@ -136,6 +156,11 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   // The effects' own list moved, whole and in order, behind the pending requests.
   void move_requests();
   std::vector<effect::HostRequest> take_tag(std::uint32_t tag);
+  void start_ending(desktop::PlayerNames names);
+  std::expected<const effect::stfroll::StfRollTables*, std::string> roll_tables();
+  // The effects' hit requests landed on world combat; the damage's notes wait for its
+  // next drain.
+  void land_hit(const effect::HostRequest& request);
 
   effect::Effects effects_;
   effect::FlyFont font_;
@@ -147,9 +172,22 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   std::vector<effect::HostRequest> pending_;
   std::vector<DustRequest> dust_;
   std::optional<desktop::PlayerNames> ending_;
+  std::unique_ptr<StaffRollScene> scene_;
+  struct Anchor {
+    desktop::QrsFileRef file;
+    chara::Pose pose;
+  };
+  std::unordered_map<std::string, desktop::QrsFileRef> model_files_;
+  std::unordered_map<std::int32_t, Anchor> anchors_;
+  std::optional<effect::stfroll::StfRollTables> roll_tables_;
   effect::Lcg31 random_;
   world::WorldState* world_ = nullptr;
 };
+
+// An effect's hit request as the hit world combat lands: tags 0, 1 and 10 a hit by its
+// caster (none for tags 0 and 10) at a point, 8 a strike of a running action, 9 a hit
+// around a point; none for every other tag.
+std::optional<world::EffectHit> effect_hit_of(const effect::HostRequest& request);
 
 // The effects one notice of world combat starts; kinds the table does not name start
 // nothing.
