@@ -3,10 +3,15 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "../../tovel-desktop/tests/support/picture.h"
+#include "app_kit.h"
 #include "area_fixture.h"
 #include "combat_fakes.h"
 #include "recording_scene.h"
@@ -118,6 +123,129 @@ TEST_F(AreaSceneTest, AnAreaWithItsEffectFilesHoldsTheGameEffectHost) {
   scene.world->fx->draw_effect_layer({.scene = &scene.world->combat.scene, .members = &scene.world->combat.members,
                                       .camera = &scene.world->camera.camera, .layers = &layers});
   scene.world->fx->draw_particles({.layers = &layers});
+}
+
+// FNV-1a of the draw items of a frame: each item's kind, and a batch's vertices.
+std::uint64_t effect_frame_hash(const gs::GsFrame& frame) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ull;
+  };
+  for (const gs::GsItem& item : frame.items) {
+    mix(item.index());
+    if (const auto* b = std::get_if<gs::GsBatch>(&item)) {
+      for (const gs::GsVertex& v : b->vertices) {
+        mix(std::bit_cast<std::uint32_t>(v.x)), mix(std::bit_cast<std::uint32_t>(v.y)),
+            mix(std::bit_cast<std::uint32_t>(v.rgba));
+      }
+    }
+  }
+  return h;
+}
+
+struct SpellFrame {
+  std::size_t elements = 0, fly = 0, items = 0;
+  std::string line;
+  // The lit pixels of a kept picture: how many, and their leftmost and rightmost column.
+  std::size_t lit = 0;
+  std::uint32_t left = 0, right = 0;
+};
+
+// Forty frames of the effect host of an entered area, world combat's view handed a spell
+// cast, a damage number over the caster (who stands mid-screen before a level camera) and
+// a heal flash at it on the first frame: a line a frame with the live elements, the fly
+// texts, the frame's items and its hash. Frames 4 and 20 are kept as pictures.
+std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run) {
+  auto* host = dynamic_cast<fx::GameFx*>(scene.world->fx.get());
+  if (!host) return {};
+  world::WorldState& w = *scene.world;
+  const auto f = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const ps2f::Vec4 at{f(2048.0f), f(2100.0f), f(10.0f), f(1.0f)};
+  battle::Chara caster = battle::Chara::new_inline({}, {});
+  caster.pos = at;
+  w.combat.scene = battle::Scene{};
+  w.combat.scene.push(caster, 0);
+  w.combat.player_slot = 0;
+  // A camera looking level along +y, so the depth is the height.
+  ps2f::Mat4 level = ps2f::Mat4::identity();
+  level[2] = {f(0.5f), f(-1.0f), f(1.0f), 0};
+  w.camera.view_projection = level;
+  world::EffectHostView& view = w.fx->effect_host();
+  view.start_spell({.owner = 0, .spell = 3, .position = at});
+  std::vector<world::CombatEvent> first{
+      {.tag = 6, .note = battle::BattleNote{battle::note::FlyFont{1, 0, battle::Who::chara(250)}}},
+      {.tag = 3, .slot = 0, .entry = battle::EntryEvent{.slot = 0, .kind = 4, .position = at}}};
+  std::vector<SpellFrame> frames;
+  for (int i = 0; i < 40; ++i) {
+    const std::span<const world::CombatEvent> events = i == 0 ? std::span(first) : std::span<const world::CombatEvent>{};
+    view.combat_phase(world::CombatPhase::EffectUpdate, {.events = events});
+    view.combat_phase(world::CombatPhase::FrameEnd, {});
+    desktop::Layers layers;
+    w.fx->draw_effect_layer({.scene = &w.combat.scene, .members = &w.combat.members, .camera = &w.camera.camera,
+                             .layers = &layers});
+    w.fx->draw_particles({.camera = &w.camera.camera, .layers = &layers});
+    SpellFrame out;
+    out.elements = static_cast<std::size_t>(std::ranges::count_if(
+        host->effects().elements.slots, [](const effect::Element& e) { return e.live != 0; }));
+    out.fly = host->effects().fly_texts.size();
+    gs::GsFrame frame = std::move(layers).into_frame();
+    out.items = frame.items.size();
+    out.line = fmt::format("{} elements {} fly {} items {} hash {:016x}", i, out.elements, out.fly, out.items,
+                           effect_frame_hash(frame));
+    frames.push_back(out);
+    if (i != 4 && i != 20) continue;
+    auto picture = desktop::testing::draw_headless(std::move(frame), testing::area_archive());
+    if (!picture) continue;
+    SpellFrame& kept = frames.back();
+    kept.left = picture->width;
+    for (std::uint32_t y = 0; y < picture->height; ++y) {
+      for (std::uint32_t x = 0; x < picture->width; ++x) {
+        const desktop::testing::Px p = picture->at(x, y);
+        if (p[0] + p[1] + p[2] == 0) continue;
+        ++kept.lit;
+        kept.left = std::min(kept.left, x), kept.right = std::max(kept.right, x);
+      }
+    }
+    desktop::testing::keep_png(picture->width, picture->height, picture->rgba, TOVEL_TEST_TMP "/area_spell",
+                               fmt::format("{}_{:03}", run, i));
+  }
+  return frames;
+}
+
+TEST_F(AreaSceneTest, ADamageNumberAndAFlashShowInTheEffectLayerTheSameEachRun) {
+  std::vector<std::vector<std::string>> runs;
+  std::vector<SpellFrame> frames;
+  for (const char* run : {"first", "second"}) {
+    auto s = session();
+    auto entry = enter(*s, {.fx_fixture = true});
+    ASSERT_TRUE(entry) << entry.error().error;
+    frames = spell_frames(**entry, run);
+    ASSERT_EQ(frames.size(), 40u);
+    std::vector<std::string> lines;
+    for (const SpellFrame& f : frames) lines.push_back(f.line);
+    runs.push_back(lines);
+  }
+  // Two runs draw the same frames.
+  EXPECT_EQ(runs[0], runs[1]);
+  // The flash lives its few frames; the number is drawn over the caster each frame for
+  // a while, moving as it rises and fades, and then nothing is drawn.
+  EXPECT_GT(frames[0].elements, 0u);
+  EXPECT_EQ(frames[39].elements, 0u);
+  EXPECT_EQ(frames[0].fly, 1u);
+  std::set<std::string> hashes;
+  for (std::size_t i = 0; i <= 20; ++i) {
+    EXPECT_GT(frames[i].items, 0u) << frames[i].line;
+    hashes.insert(frames[i].line.substr(frames[i].line.find("hash")));
+  }
+  EXPECT_GT(hashes.size(), 3u);
+  EXPECT_EQ(frames[39].items, 0u);
+  // In the kept picture the number is the only thing lit: a few glyphs wide, about the
+  // caster's place mid-screen.
+  const SpellFrame& kept = frames[4];
+  EXPECT_GT(kept.lit, 0u);
+  EXPECT_LT(kept.right - kept.left, 60u);
+  EXPECT_GT(kept.left, 200u);
+  EXPECT_LT(kept.right, 320u);
 }
 
 TEST_F(AreaSceneTest, AFailedEntrySaysWhyAndHandsTheSaveRecordBack) {
