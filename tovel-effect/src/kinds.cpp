@@ -40,8 +40,7 @@ const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
 // Besides these kinds: effect models draw without their clip's texture tracks and palette
-// swaps, sprite sheets draw untextured, and no scene makes an effect world, because the
-// game's effect host is not built.
+// swaps, and sprite sheets draw untextured.
 void say_not_built(std::string_view owner) {
   static std::mutex lock;
   static std::unordered_set<std::string_view> said;

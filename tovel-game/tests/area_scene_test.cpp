@@ -13,6 +13,8 @@
 #include "../../tovel-desktop/tests/support/picture.h"
 #include "app_kit.h"
 #include "area_fixture.h"
+#include "battle_kit.h"
+#include "damage_kit.h"
 #include "combat_fakes.h"
 #include "recording_scene.h"
 #include "tovel/data/log.h"
@@ -246,6 +248,60 @@ TEST_F(AreaSceneTest, ADamageNumberAndAFlashShowInTheEffectLayerTheSameEachRun) 
   EXPECT_LT(kept.right - kept.left, 60u);
   EXPECT_GT(kept.left, 200u);
   EXPECT_LT(kept.right, 320u);
+}
+
+// World combat of one running action (id 7, hit counter 1): the player at slot 0, a
+// striking member at 1 and a foe without a protect gauge at 2; skill 10 strikes one
+// target.
+void stage_hits(world::CombatState& state) {
+  auto shared = std::make_shared<::tovel::combat::CombatSetup>();
+  shared->tables = battle::testkit::tables();
+  shared->tables.skills[10] = battle::testkit::skill_row({});
+  state = world::CombatState::make(shared, 1);
+  battle::testkit::SceneBuilder b;
+  b.slot(battle::testkit::member_fighter(0x01, 0));
+  b.slot(battle::testkit::member_fighter(0x02, 1));
+  b.last().party_bits = 1;
+  b.last().ai = 1;
+  b.slot(battle::testkit::foe_fighter(0x20));
+  b.last().center = battle::testkit::at_xy(1500, 0);
+  b.last().foe()->row.protect_max = -1;
+  state.scene = b.build();
+  state.player_slot = 0;
+  state.flow.borrow_mut()->actions = {{.id = 7, .hit_counter = 1}};
+}
+
+TEST_F(AreaSceneTest, TheEffectsHitRequestsLandOnTheAreasWorldCombat) {
+  struct Case {
+    const char* name;
+    effect::HostRequest request;
+    const char* notes;  // what waits for world combat's drain
+    std::int16_t counter;
+  } kCases[] = {
+      {"a strike of the running action lands its bonus hit",
+       {{effect::tag::kHitC, 1, 1, 1, 2, 7, 10}},
+       "AttributeCriticalParticle on=#2\nChatAttributeCritical on=#1\nAffect kind=1 amount=288 skill=10 extra=0 "
+       "on=#2 by=#1\nChatAttack dmg=288 sid=10 ai=#1 on=#2\n",
+       -1},
+      {"a strike of a finished action does nothing", {{effect::tag::kHitC, 1, 1, 1, 2, 99, 10}}, "", 1},
+      {"a hit without a flagged caster finds its action but does no damage",
+       {{effect::tag::kHitE, 1, 1, 2, 7, 0, 0, 0, 0, 0x20, 10}}, "", 1},
+      {"a sound is no hit", {{effect::tag::kSound, 44}}, "", 1},
+  };
+  auto s = session();
+  auto entry = enter(*s, {.fx_fixture = true});
+  ASSERT_TRUE(entry) << entry.error().error;
+  world::WorldState& w = *(*entry)->world;
+  auto* host = dynamic_cast<fx::GameFx*>(w.fx.get());
+  ASSERT_NE(host, nullptr);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    stage_hits(w.combat);
+    host->land_hit(c.request);
+    EXPECT_EQ(battle::testkit::transcript(w.combat.waiting_notes), c.notes);
+    EXPECT_EQ(w.combat.flow.borrow()->actions[0].hit_counter, c.counter);
+    EXPECT_FALSE(w.combat.flow.borrowed());
+  }
 }
 
 TEST_F(AreaSceneTest, AFailedEntrySaysWhyAndHandsTheSaveRecordBack) {

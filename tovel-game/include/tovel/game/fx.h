@@ -144,6 +144,10 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   }
   // The staff roll's tables the ending starts from, in place of the volume's group.
   void set_roll_tables(effect::stfroll::StfRollTables tables) { roll_tables_ = std::move(tables); }
+  // An effect's hit request landed on the bound world's combat at once; the damage's
+  // notes wait for world combat's next drain. Other requests and an unbound host land
+  // nothing.
+  void land_hit(const effect::HostRequest& request);
   // The dispatch of the handed notices and the dust requests into the effect world, with
   // the call's answers; what `combat_phase` and the updates run first.
   void dispatch(FxCallCx& call, std::span<const world::CombatEvent> notices);
@@ -158,9 +162,6 @@ class GameFx final : public world::WorldFx, public world::EffectHostView {
   std::vector<effect::HostRequest> take_tag(std::uint32_t tag);
   void start_ending(desktop::PlayerNames names);
   std::expected<const effect::stfroll::StfRollTables*, std::string> roll_tables();
-  // The effects' hit requests landed on world combat; the damage's notes wait for its
-  // next drain.
-  void land_hit(const effect::HostRequest& request);
 
   effect::Effects effects_;
   effect::FlyFont font_;
