@@ -22,7 +22,9 @@
 #include "tovel/event/vm/vm.h"
 #include "tovel/events/event.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/game/area_effects.h"
 #include "tovel/game/area_entry.h"
+#include "tovel/game/area_events.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/fx.h"
 #include "tovel/game/session.h"
@@ -302,6 +304,43 @@ TEST_F(AreaSceneTest, TheEffectsHitRequestsLandOnTheAreasWorldCombat) {
     EXPECT_EQ(w.combat.flow.borrow()->actions[0].hit_counter, c.counter);
     EXPECT_FALSE(w.combat.flow.borrowed());
   }
+}
+
+TEST_F(AreaSceneTest, TheScriptsEndingPlaysTheStaffRollAndItsMusicReachesTheArea) {
+  auto s = session();
+  auto entry = enter(*s, {.fx_fixture = true});
+  ASSERT_TRUE(entry) << entry.error().error;
+  AreaScene& scene = **entry;
+  auto* host = dynamic_cast<fx::GameFx*>(scene.world->fx.get());
+  ASSERT_NE(host, nullptr);
+  AreaHostRecord record;
+  AreaEventHost events(scene, record);
+  // The scripts' ending_kanji hands the names over and waits; world combat's next
+  // hand-over starts the roll from the volume's group and the scene file.
+  events.begin(event::HostTask::EndingKanji);
+  EXPECT_TRUE(events.busy(event::HostTask::EndingKanji));
+  world::EffectHostView& combat = scene.world->fx->effect_host();
+  combat.staff_roll();
+  ASSERT_NE(host->ending_scene(), nullptr);
+  ASSERT_TRUE(host->ending_scene()->font);
+  scene.requests.clear();
+  int frames = 0;
+  while (events.busy(event::HostTask::EndingKanji) && frames < 40000) {
+    combat.staff_roll();
+    effect_music_pass(scene);
+    ++frames;
+  }
+  EXPECT_FALSE(events.busy(event::HostTask::EndingKanji));
+  // The start placed the third listener; the first page's end started the music, the
+  // roll's end stopped it.
+  EXPECT_EQ(scene.listener_selector, 3u);
+  std::vector<ModeRequest> music;
+  for (const ModeRequest& r : scene.requests) {
+    if (std::holds_alternative<request::BgmStream>(r) || std::holds_alternative<request::BgmStreamStop>(r))
+      music.push_back(r);
+  }
+  const std::vector<ModeRequest> want{request::BgmStream{.track = 2}, request::BgmStreamStop{}};
+  EXPECT_EQ(music, want);
 }
 
 TEST_F(AreaSceneTest, AFailedEntrySaysWhyAndHandsTheSaveRecordBack) {

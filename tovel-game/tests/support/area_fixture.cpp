@@ -12,11 +12,13 @@
 #include "mark_files.h"
 #include "tovel/data/tables.h"
 #include "placement_builder.h"
+#include "qrs_builder.h"
 #include "record_writer.h"
 #include "tovel/data/newgame.h"
 #include "tovel/data/party_chat_tables.h"
 #include "tovel/data/talk_tables.h"
 #include "tovel/data/area.h"
+#include "tovel/data/effect_tables.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/store.h"
 #include "tovel/data/disc_source.h"
@@ -60,6 +62,33 @@ std::vector<std::uint8_t> loaddisp_group() {
   return f.text("Server").out;
 }
 
+// The last volume's field staff roll, short: nine generators, sixteen credits and one end
+// page, each table closed by its row without text.
+StfRoll staff_roll_group() {
+  static const std::array<std::string, 16> credits = [] {
+    std::array<std::string, 16> c;
+    for (std::size_t n = 0; n < c.size(); ++n) c[n] = fmt::format("credit {}", n);
+    return c;
+  }();
+  StfRoll g;
+  g.gens.resize(9);
+  g.gens_va = 0x5CEE00;
+  g.rand_x = g.rand_y = g.rand_y2 = {100, 200, 300, 400, 500, 600};
+  for (const std::string& c : credits) g.lines.push_back({10, 0, c});
+  g.lines.push_back({});
+  g.end_lines = {{20, 0, "the end"}, {}};
+  return g;
+}
+
+// The staff roll's scene file with its ring and book clips, long enough for the credits
+// and the end page to run out first.
+std::vector<std::uint8_t> ending_qrs() {
+  test::QrsBuilder q("ending");
+  q.object("_");
+  for (const char* clip : {"ANM_ring_anm_2", "ANM_book_anm2"}) q.anim(test::AnimBuilder(q.object(clip), 400).frame(0));
+  return q.build();
+}
+
 }  // namespace
 
 const std::filesystem::path& area_disc_at(const std::function<std::filesystem::path()>& folder) {
@@ -79,7 +108,8 @@ const std::filesystem::path& area_disc_at(const std::function<std::filesystem::p
         {"TOVEL/TABLES/dtmenu.bin", test::record_bytes(fieldui::testing::small_dtmenu())},
         {"TOVEL/TABLES/party_chat.bin", test::record_bytes(PartyChat{})},
         {"TOVEL/TABLES/talk.bin", test::record_bytes(Talk{})},
-        {"TOVEL/TABLES/loaddisp.bin", loaddisp_group()}};
+        {"TOVEL/TABLES/loaddisp.bin", loaddisp_group()},
+        {"TOVEL/TABLES/stfroll.bin", test::record_bytes(staff_roll_group())}};
     // The kanji font's groups, as the first volume's kit has them.
     for (auto& [key, bytes] : desktop::testing::font_groups())
       if (key.first == 0) files.push_back({fmt::format("TOVEL/TABLES/{}.bin", store::group_name(key.second)), bytes});
@@ -135,7 +165,8 @@ AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::str
       const ArchiveRef files = test::effect_archive({{"xeffect.qrs", test::xeffect_qrs()},
                                                      {"x81.qrs", test::xeffect_qrs()},
                                                      {"xasc00.qrs", test::white_xasc00_qrs()},
-                                                     {"xmagcir.qrs", test::xmagcir_qrs()}});
+                                                     {"xmagcir.qrs", test::xmagcir_qrs()},
+                                                     {"ending.qrs", ending_qrs()}});
       auto host = fx::GameFx::make(test::effect_group().tables(), files, volume);
       if (!host) return std::unexpected(std::move(host.error()));
       (*host)->bind(world);
