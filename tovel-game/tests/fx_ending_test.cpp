@@ -14,6 +14,7 @@
 #include "hit_scene.h"
 #include "kanji_fixture.h"
 #include "qrs_builder.h"
+#include "tovel/data/log.h"
 #include "tovel/desktop/layers.h"
 
 namespace tovel {
@@ -35,10 +36,10 @@ std::vector<std::uint8_t> ending_qrs(bool ring, bool book) {
   return q.build();
 }
 
-ArchiveRef ending_archive(bool file, bool ring = true, bool book = true) {
+ArchiveRef ending_archive(bool file, bool ring = true, bool book = true, bool broken = false) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members{{"xeffect.qrs", test::xeffect_qrs()},
                                                                          {"xasc00.qrs", test::white_xasc00_qrs()}};
-  if (file) members.emplace_back("ending.qrs", ending_qrs(ring, book));
+  if (file) members.emplace_back("ending.qrs", broken ? std::vector<std::uint8_t>{'Q', 'R', 1} : ending_qrs(ring, book));
   test::QrsBuilder wand("wand");
   wand.object("_");
   wand.anim(test::AnimBuilder(wand.object("ANM_wand"), 10).frame(0));
@@ -178,20 +179,30 @@ TEST(GameFxEnding, ASecondAskBeforeTheStartWinsAndTheRollRunsToFinished) {
   EXPECT_TRUE(fx->take_results().empty());
 }
 
-TEST(GameFxEnding, WithoutItsFileOrItsTablesTheEndingIsDropped) {
+TEST(GameFxEnding, WithoutItsFileOrItsTablesTheEndingIsDroppedWithOneWarning) {
+  static const bool installed = (log::install(*log::Filter::parse("warn")), true);
+  (void)installed;
   struct Case {
     const char* name;
     bool file;
+    bool broken;
     bool tables;
-  } kCases[] = {{"no scene file", false, true}, {"tables that cannot run", true, false}};
+    const char* warning;
+  } kCases[] = {{"no scene file", false, false, true, "WARN: the staff roll's scene file: not found: ending"},
+                {"a scene file that does not read", true, true, true, "WARN: the staff roll's scene file: format:"},
+                {"tables that cannot run", true, false, false, "WARN: the staff roll's tables: lines holds 0 rows"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const dt::StoreFiles store(dt::font_groups());
-  auto fx = ending_fx(ending_archive(c.file));
+    auto fx = ending_fx(ending_archive(c.file, true, true, c.broken));
     ASSERT_TRUE(fx);
     if (!c.tables) fx->set_roll_tables({});
     ask_ending(*fx, 1);
+    (void)log::ConsoleLog::take();
     fx->staff_roll();
+    const std::vector<std::string> said = log::ConsoleLog::take();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with(c.warning)) << said[0];
     EXPECT_EQ(fx->ending_scene(), nullptr);
     EXPECT_FALSE(fx->is_busy());
     EXPECT_TRUE(fx->take_results().empty());
