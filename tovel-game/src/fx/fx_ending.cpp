@@ -1,15 +1,20 @@
-// The staff-roll ending's host side: the roll's records and events turned into the
-// host's commands and the area's music records, and the commands drawn over the field.
+// The staff-roll ending's host side: the ending's start and steps in the game's effect
+// host, the roll's records and events turned into the host's commands and the area's
+// music records, and the commands drawn over the field.
 #include "tovel/game/fx_ending.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
 #include "tovel/data/anim.h"
+#include "tovel/data/effect_tables.h"
+#include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/sprite.h"
 #include "tovel/desktop/view.h"
+#include "tovel/game/fx.h"
 #include "tovel/world/chara/layers_target.h"
 #include "tovel/world/chara/pose.h"
 #include "tovel/world/chara/posed_model.h"
@@ -18,6 +23,10 @@ namespace tovel::fx {
 namespace {
 
 namespace ending_sr = effect::stfroll;
+
+constexpr log::Target kEndingLog{"tovel_game::fx"};
+// Said once a run: the logo pages show nothing.
+bool ending_said_logo = false;
 
 // Everything of the ending stands on one layer over the field and its effects.
 constexpr std::int16_t kEndingLayer = 129;
@@ -143,6 +152,77 @@ void draw_ending(StaffRollScene& scene, const Archive& files, const ps2f::Mat4& 
     else if (const auto* p = std::get_if<EndingPicture>(&c)) ending_draw_picture(scene, files, *p, layers, viewport);
     else ending_draw_model(scene, std::get<EndingModel>(c), screen, layers);
   }
+}
+
+std::expected<const effect::stfroll::StfRollTables*, std::string> GameFx::roll_tables() {
+  if (!roll_tables_) {
+    auto group = store::stfroll(Volume::from_index(volume_));
+    if (!group) return std::unexpected(std::move(group.error()));
+    roll_tables_ = effect::stfroll::tables_from(**group);
+  }
+  return &*roll_tables_;
+}
+
+// The ending's start: the scene file, the roll from the volume's tables, the volume's
+// font when it loads. Without the file or the tables the ending is dropped, so the event
+// host waiting on it goes on.
+void GameFx::start_ending(desktop::PlayerNames names) {
+  auto file = desktop::QrsFile::load(*files_, "ending");
+  if (!file) {
+    kEndingLog.warn("the staff roll's scene file: {}", file.error().display());
+    return;
+  }
+  auto tables = roll_tables();
+  if (!tables) {
+    kEndingLog.warn("the staff roll's tables: {}", tables.error());
+    return;
+  }
+  auto started = effect::stfroll::start(**tables, ending_clip(**file, 0), ending_clip(**file, 1));
+  if (!started) {
+    kEndingLog.warn("{}", started.error());
+    return;
+  }
+  auto scene = std::make_unique<StaffRollScene>();
+  scene->state = std::move(started->scene);
+  scene->file = std::move(*file);
+  if (auto font = desktop::KanjiFont::load(volume_, *files_)) scene->font = std::move(*font);
+  scene->names = std::move(names);
+  scene->requests = ending_music(started->events);
+  scene_ = std::move(scene);
+}
+
+void GameFx::staff_roll() {
+  if (std::optional<desktop::PlayerNames> names = std::exchange(ending_, std::nullopt)) {
+    start_ending(std::move(*names));
+    return;
+  }
+  if (!scene_) return;
+  if (scene_->state.done) {
+    scene_->commands.clear();
+    return;
+  }
+  FxCallCx cx = call_cx();
+  GameEffectHost host(cx);
+  effect::EffectCx ecx = effects_.context(host);
+  auto tables = roll_tables();
+  if (!tables) return;
+  const effect::stfroll::SceneFrame frame = effect::stfroll::step(scene_->state, effects_.elements, ecx, **tables);
+  scene_->commands = ending_commands(frame.draws);
+  if (!ending_said_logo && std::ranges::any_of(frame.draws, [](const auto& d) {
+        const auto* logo = std::get_if<effect::stfroll::LogoRecord>(&d);
+        return logo && !logo_picture(logo->logo);
+      })) {
+    ending_said_logo = true;
+    kEndingLog.info("naming the staff roll's logo pictures is not built yet");
+  }
+  const std::vector<world::EffectResult> music = ending_music(frame.events);
+  scene_->requests.insert(scene_->requests.end(), music.begin(), music.end());
+  move_requests();
+}
+
+std::vector<world::EffectResult> GameFx::take_results() {
+  if (!scene_) return {};
+  return std::exchange(scene_->requests, {});
 }
 
 }  // namespace tovel::fx

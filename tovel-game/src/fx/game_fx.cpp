@@ -14,7 +14,6 @@
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/log.h"
 #include "tovel/data/store.h"
-#include "tovel/desktop/kanji.h"
 #include "tovel/world/area.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/systems/draw.h"
@@ -48,7 +47,7 @@ effect::EffectView fx_view(const world::WorldState* world, const battle::Camera*
   return fog ? effect::with_override(view, *fog) : view;
 }
 
-bool fx_said_circle = false, fx_said_boss = false, fx_said_logo = false;
+bool fx_said_circle = false, fx_said_boss = false;
 
 }  // namespace
 
@@ -357,76 +356,6 @@ std::optional<std::int32_t> GameFx::attach_prop(const world::PropAttach& prop) {
   // 3. Each ask moves the anchor on by a frame.
   (void)at->second.pose.advance(*at->second.file);
   return prop.owner;
-}
-
-std::expected<const effect::stfroll::StfRollTables*, std::string> GameFx::roll_tables() {
-  if (!roll_tables_) {
-    auto group = store::stfroll(Volume::from_index(volume_));
-    if (!group) return std::unexpected(std::move(group.error()));
-    roll_tables_ = effect::stfroll::tables_from(**group);
-  }
-  return &*roll_tables_;
-}
-
-// The ending's start: the scene file, the roll from the volume's tables, the volume's
-// font when it loads. Without the file or the tables the ending is dropped, so the event
-// host waiting on it goes on.
-void GameFx::start_ending(desktop::PlayerNames names) {
-  auto file = desktop::QrsFile::load(*files_, "ending");
-  if (!file) {
-    kGameFxLog.warn("the staff roll's scene file: {}", file.error().display());
-    return;
-  }
-  auto tables = roll_tables();
-  if (!tables) {
-    kGameFxLog.warn("the staff roll's tables: {}", tables.error());
-    return;
-  }
-  auto started = effect::stfroll::start(**tables, ending_clip(**file, 0), ending_clip(**file, 1));
-  if (!started) {
-    kGameFxLog.warn("{}", started.error());
-    return;
-  }
-  auto scene = std::make_unique<StaffRollScene>();
-  scene->state = std::move(started->scene);
-  scene->file = std::move(*file);
-  if (auto font = desktop::KanjiFont::load(volume_, *files_)) scene->font = std::move(*font);
-  scene->names = std::move(names);
-  scene->requests = ending_music(started->events);
-  scene_ = std::move(scene);
-}
-
-void GameFx::staff_roll() {
-  if (std::optional<desktop::PlayerNames> names = std::exchange(ending_, std::nullopt)) {
-    start_ending(std::move(*names));
-    return;
-  }
-  if (!scene_) return;
-  if (scene_->state.done) {
-    scene_->commands.clear();
-    return;
-  }
-  FxCallCx cx = call_cx();
-  GameEffectHost host(cx);
-  effect::EffectCx ecx = effects_.context(host);
-  auto tables = roll_tables();
-  if (!tables) return;
-  const effect::stfroll::SceneFrame frame = effect::stfroll::step(scene_->state, effects_.elements, ecx, **tables);
-  scene_->commands = ending_commands(frame.draws);
-  if (std::ranges::any_of(frame.draws, [](const auto& d) {
-        return std::holds_alternative<effect::stfroll::LogoRecord>(d) &&
-               !logo_picture(std::get<effect::stfroll::LogoRecord>(d).logo);
-      })) {
-    fx_say_once(fx_said_logo, "naming the staff roll's logo pictures");
-  }
-  const std::vector<world::EffectResult> music = ending_music(frame.events);
-  scene_->requests.insert(scene_->requests.end(), music.begin(), music.end());
-  move_requests();
-}
-
-std::vector<world::EffectResult> GameFx::take_results() {
-  if (!scene_) return {};
-  return std::exchange(scene_->requests, {});
 }
 
 void GameFx::start_boss(std::int32_t, std::vector<world::HostRequest>&) {
