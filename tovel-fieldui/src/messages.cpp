@@ -1,6 +1,6 @@
-// The message windows as the event host and the area host drive them, announcements and
-// chat lines. Every text reaches the boxes through their openers, which drop what does
-// not fit.
+// The message windows as the event host and the area host drive them, announcements,
+// chat lines and what the world's notices post. Every text reaches the boxes through
+// their openers, which drop what does not fit.
 #include <algorithm>
 
 #include "tovel/fieldui/messages.h"
@@ -151,5 +151,26 @@ SpecialItemAnswer special_item_step(FieldUiState&, FieldUiFrame&, std::int32_t, 
 }
 
 void grant_special_item(desktop::SaveContext&, std::int32_t, std::int32_t, std::int32_t) {}
+
+// The world's notices: lines into the chat balloons, marks into the first free timer,
+// the rest kept as given.
+void FieldUiState::post_line(std::uint32_t code, std::span<const std::uint8_t> text,
+                             const desktop::PlayerNames& names) {
+  // A balloon names its speaker by the character's code, as the frame's speaker list does.
+  chat_line(static_cast<std::int32_t>(code), text, names);
+}
+
+void FieldUiState::post_message(std::uint32_t code) { notices.messages.push_back(code); }
+
+void FieldUiState::clear_slot_words() { ++notices.slot_word_clears; }
+
+bool FieldUiState::add_mark(std::uint32_t code, std::int32_t value) {
+  auto free = std::ranges::find_if(notices.marks, [](const MarkTimer& m) { return m.frames <= 0; });
+  if (free == notices.marks.end()) return false;
+  *free = MarkTimer{.frames = kMarkFrames, .value = value, .code = code};
+  return true;
+}
+
+void FieldUiState::draw_markers(SprList& markers) { notices.markers = markers.take(); }
 
 }  // namespace tovel::fieldui

@@ -1,5 +1,7 @@
 #include "tovel/fieldui/spr.h"
 
+#include <string>
+
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
@@ -71,6 +73,11 @@ void SprList::push_text(std::span<const std::uint8_t> bytes) {
   text.assign(bytes.begin(), bytes.end());
   r.text = std::move(text);
   for (std::size_t i = 0; i < bytes.size(); ++i) pen.x = F::add(pen.x, pen.width);
+}
+
+void SprList::set_number(std::int32_t n) {
+  const std::string digits = fmt::format("{}", n);
+  push_text(std::span(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()));
 }
 
 void SprList::reset_scale() {

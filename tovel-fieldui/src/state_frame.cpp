@@ -50,6 +50,8 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
                        std::uint64_t& value, std::int32_t frame_counter) {
   // 1. The record menu's card operation runs on its own once started.
   if (ctrl.card_busy == 1) ctrl.save_sys.update(*ctrl.card, *context.save);
+  // The marks over characters age a frame; a timer at 0 is free for the next mark.
+  for (MarkTimer& m : notices.marks) m.frames = std::max(m.frames - 1, 0);
   // 2. The world's random state in.
   lend_in(context, value);
   // 3. A fresh frame from the host's record, copied over the last one so that its lists

@@ -76,6 +76,8 @@ struct SprList {
   void push_sprite(std::uint8_t cell);
   // Appends a text record (an empty text too) and moves the pen one width a byte.
   void push_text(std::span<const std::uint8_t> bytes);
+  // A number as its decimal text record (a minus sign first when negative).
+  void set_number(std::int32_t n);
   // Both scale flags and anchors back to 0.
   void reset_scale();
   // The records, moved out; the pen stays.

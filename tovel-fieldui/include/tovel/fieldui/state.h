@@ -25,6 +25,7 @@
 #include "tovel/fieldui/frame.h"
 #include "tovel/fieldui/menus/personal.h"
 #include "tovel/fieldui/messages.h"
+#include "tovel/fieldui/notice_words.h"
 #include "tovel/fieldui/render.h"
 #include "tovel/fieldui/spr.h"
 
@@ -78,6 +79,8 @@ struct FieldUiState {
   TalkPages talk_pages;  // the volume's talk pages; none in a state assembled from parts
   // Set by the effects' pulses; nothing draws it yet.
   PulseRecord pulse;
+  // What the world's notices leave here (the area's notice passes write it).
+  NoticeWords notices;
 
   // Identifies the volume, sets up the personal data, loads the scripts (events 2 to 4
   // fill the help maps), the optional "xdhmurk", the font and the textures. The first
@@ -136,6 +139,17 @@ struct FieldUiState {
   // The world's lines carry no save image: names in them stay unexpanded.
   void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text) { chat_line(speaker, text, {}); }
   std::vector<std::int32_t> chat_speakers() const;
+
+  // The area's notice steps. A line is the character's chat balloon; a message and a
+  // clearing of the slot words are kept as given.
+  void post_line(std::uint32_t code, std::span<const std::uint8_t> text, const desktop::PlayerNames& names);
+  void post_message(std::uint32_t code);
+  void clear_slot_words();
+  // The first free of the twelve mark timers takes the mark for 60 frames; false when
+  // all twelve run. `run` counts them down.
+  bool add_mark(std::uint32_t code, std::int32_t value);
+  // The frame's markers, moved out of the list.
+  void draw_markers(SprList& markers);
   void restore_lists(const MenuListSnapshot& snapshot);
 
   // The message windows, as the hosts open, poll and close them: the slot while slot mode
