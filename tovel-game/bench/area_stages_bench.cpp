@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -106,14 +107,14 @@ void BM_AreaStagesAgainstAWorldStep(benchmark::State& state) {
 BENCHMARK(BM_AreaStagesAgainstAWorldStep)->Unit(benchmark::kMicrosecond);
 
 // Sixty-four notices of mixed kinds: ears, voices, rumbles, action sounds, skill words,
-// lines, damage notes, a boss's cues and fades, typed notes and posted commands, over a
-// scene of six characters.
+// lines, damage notes, a boss's cues, fades and markers, protect marks, typed notes and
+// posted commands, over a scene of six characters.
 std::vector<world::CombatEvent> mixed_notices() {
   namespace cmd = battle::cmd;
   std::vector<world::CombatEvent> out;
   for (std::uint32_t i = 0; i < 64; ++i) {
     world::CombatEvent e{.slot = i % 8};
-    switch (i % 12) {
+    switch (i % 14) {
       case 0: e.tag = notice::kEar; break;
       case 1: e.tag = notice::kPlayerNote, e.value = notice::kPlayerVoice; break;
       case 2: e.tag = notice::kPlayerNote, e.value = notice::kPlayerRumble, e.bytes[0] = 90; break;
@@ -139,6 +140,19 @@ std::vector<world::CombatEvent> mixed_notices() {
         e.tag = notice::kCommand, e.command = c;
         break;
       }
+      case 11: {
+        // A countdown marker over a slot, projected each frame.
+        cmd::Kind37 m;
+        std::memcpy(m.block.data(), &e.slot, sizeof e.slot);
+        m.last = static_cast<std::int32_t>(i);
+        e.tag = notice::kBossCommand, e.boss_command = battle::BattleCommand{m};
+        break;
+      }
+      case 12:
+        // A protect mark: the slot's card is built for its timer.
+        e.tag = notice::kMemberNote;
+        e.note = battle::BattleNote{battle::note::SetProtect{.state = 1, .on = battle::Who::me()}};
+        break;
       default:
         e.tag = notice::kBattleNote;
         e.note = battle::BattleNote{battle::note::DamageActuate{.act = 0, .value = static_cast<std::int32_t>(i * 97)}};

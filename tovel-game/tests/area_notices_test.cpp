@@ -179,7 +179,7 @@ TEST_F(AreaNoticesTest, SkillWordsAndLinesNameTheSlotsCharacter) {
   EXPECT_EQ(words.char_type, 47u);
   EXPECT_EQ(words.sid, 12);
   EXPECT_EQ(words.event_running, false);
-  EXPECT_EQ(scene->field_ui->chat_speakers(), std::vector<std::int32_t>{3});
+  EXPECT_EQ(scene->field_ui->chat_speakers(), std::vector<std::int32_t>{0x01000003});
 }
 
 TEST_F(AreaNoticesTest, APanelShakeNoteShakesThePartyPanelItNames) {
@@ -475,7 +475,7 @@ TEST_F(AreaNoticesTest, RandomNoticeListsStayWithinTheirLists) {
         const auto word = [&random] { return static_cast<std::uint32_t>(random()); };
         const auto maybe = [&](auto v) { return random() % 2 ? std::optional{v} : std::nullopt; };
         battle::BattleCommand c;
-        switch (random() % 17) {
+        switch (random() % 19) {
           case 0: c = cmd::CameraSnapshot{{}, {}, word()}; break;
           case 1: c = cmd::CueAt{{}, any()}; break;
           case 2: c = cmd::Cue{any()}; break;
@@ -492,9 +492,24 @@ TEST_F(AreaNoticesTest, RandomNoticeListsStayWithinTheirLists) {
           case 13: c = cmd::CueMarked{static_cast<std::uint8_t>(random() % 3), {}, byte(), any()}; break;
           case 14: c = cmd::Kind39{any(), any()}; break;
           case 15: c = cmd::Kind43{maybe(std::uint64_t{random()})}; break;
+          case 16: c = cmd::Kind8{byte()}; break;
+          case 17: {
+            cmd::Kind37 m{.selector = static_cast<std::int32_t>(random() % 3), .last = any()};
+            for (auto& b : m.block) b = random() % 2 ? byte() : 0;
+            c = m;
+            break;
+          }
           default: c = cmd::Kind52{any()}; break;
         }
         e.boss_command = std::move(c);
+      }
+      if (random() % 4 == 0) {
+        // An entry's report of any kind; the protect note of a drawn slot.
+        e.entry = battle::EntryEvent{.kind = static_cast<std::uint8_t>(random() % 45), .note = static_cast<std::uint8_t>(random()),
+                                     .value = any(), .index = static_cast<std::int64_t>(random() % 3),
+                                     .number = static_cast<std::uint32_t>(random()),
+                                     .cycle = static_cast<std::uint16_t>(random())};
+        if (random() % 2) e.note = battle::BattleNote{battle::note::SetProtect{.state = any(), .on = battle::Who::chara(random() % 5)}};
       }
       if (random() % 4 == 0) {
         battle::PostedCommand c;

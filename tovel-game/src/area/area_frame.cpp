@@ -210,6 +210,8 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     h.field_ui_stage(U::MapWait, *this);
     if (map_wait && w.map_ready()) map_wait = 0;
     for (U u : {U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
+    // The card a notice asked for follows its slot every frame until a notice clears it.
+    if (field_ui && character_card) field_ui->notices.card_slot = build_slot_card(w, *character_card);
     if (field_ui && ui_context) {
       const fieldui::HostInput input = field_ui_input(*this);
       const auto run = [&] {

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 #include "tovel/audio/setbl.h"
+#include "tovel/data/sjis.h"
+#include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/ctrl.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_scene.h"
@@ -40,6 +44,16 @@ ModeRequest notice_sound_at(const audio::SeChoice& se, const ps2f::Vec4& pos, co
 const battle::Chara* notice_slot(const AreaScene& scene, std::uint64_t slot) {
   const auto& slots = scene.world->combat.scene.slots;
   return slot < slots.size() ? &slots[slot] : nullptr;
+}
+
+// A line for the field UI's balloons, its name codes filled from the world's save image.
+void post_notice_line(AreaScene& scene, std::uint32_t code, std::span<const std::uint8_t> text) {
+  if (!scene.field_ui) return;
+  const SaveData& save = scene.world->save_record.save;
+  const auto character = save.character_name();
+  const auto user = save.user_name();
+  const desktop::PlayerNames names{{character.begin(), character.end()}, {user.begin(), user.end()}};
+  scene.field_ui->post_line(code, text, names);
 }
 
 // A member's voice at the slot: the slot's character id with the member's voice word (no
@@ -130,6 +144,14 @@ void notice_note_variant(AreaScene& scene, const CombatEvent& e, const NoticeSou
       if (sounds.variant)
         notice_table_sound(sounds.variant(volume, e.code, e.pair[0], static_cast<std::uint32_t>(e.pair[1])), at, ear, out);
       return;
+    case notice::kVariantTextLine: {
+      const std::string_view text(reinterpret_cast<const char*>(e.line.data()), e.line.size());
+      post_notice_line(scene, notice::char_code(notice::kCodeNpc, e.selector), sjis::encode(text));
+      return;
+    }
+    case notice::kVariantLine:
+      post_notice_line(scene, notice::char_code(notice::kCodeNpc, e.selector), e.line);
+      return;
     case 5:
       if (e.state != 0) out.push_back(notice_sound_at(notice::kFlagBitSound, at, std::int8_t{40}, ear));
       return;
@@ -157,6 +179,9 @@ void notice_note_variant(AreaScene& scene, const CombatEvent& e, const NoticeSou
           request::Voice{.event = notice_voice_event(scene, e.look), .msg = static_cast<std::int32_t>(e.value)});
       return;
     case 6: out.push_back(request::VoiceStop{}); return;
+    case notice::kClearSlotWords:
+      if (scene.field_ui) scene.field_ui->clear_slot_words();
+      return;
     default: return;
   }
 }
@@ -201,12 +226,32 @@ void notice_typed_note(AreaScene& scene, const CombatEvent& e, const NoticeSound
   if (e.note_type >= 2) notice_note_variant(scene, e, sounds, ear, out);
 }
 
-// The world keeps no companion record yet: its sounds come from the default position.
+// The companion is the running ride: its sounds come from where the ride record stands,
+// from the default position without one.
 void notice_flagged(const AreaScene& scene, const CombatEvent& e, const NoticeSounds& sounds, const Listener& ear,
                     std::vector<ModeRequest>& out) {
   if (e.state != notice::kFlaggedSound || !sounds.note) return;
+  const world::MountRecord* ride = scene.world->ride.ride_record.get();
   notice_table_sound(sounds.note(scene.world->volume, static_cast<std::uint32_t>(e.pair[0]), e.pair[1]),
-                     slot_position(scene, kNoSlot), ear, out);
+                     ride ? ride->position : slot_position(scene, kNoSlot), ear, out);
+}
+
+// What an entry routine reported: its cues and sounds, and a voice that only speaks
+// while no battle runs.
+void notice_entry(const AreaScene& scene, const battle::EntryEvent& entry, const Listener& ear,
+                  std::vector<ModeRequest>& out) {
+  if (entry.kind == notice::kEntryVoice) {
+    if (scene.world->combat.flow_value == 0)
+      out.push_back(request::Voice{.event = notice::kEntryVoiceEvent, .msg = entry.value});
+    return;
+  }
+  if (entry.value < 0) return;
+  const auto n = static_cast<std::uint64_t>(entry.value);
+  // A cue's note byte goes unplayed (its present byte is 0).
+  if (entry.kind == notice::kEntryCue) out.push_back(notice_sound_at(n, entry.position, std::nullopt, ear));
+  if (entry.kind == notice::kEntryNoteCue)
+    out.push_back(notice_sound_at(n, entry.position, static_cast<std::int8_t>(entry.note), ear));
+  if (entry.kind == notice::kEntrySound) out.push_back(request::Se{.n = entry.value});
 }
 
 void notice_skill_words(const AreaScene& scene, const CombatEvent& e, std::vector<ModeRequest>& out) {
@@ -294,10 +339,7 @@ void notice_sound_pass(AreaScene& scene, std::span<const CombatEvent> notices, c
         if (!e.note && e.value == notice::kMemberVoice) notice_voice(scene, e, sounds, ear, out);
         break;
       case notice::kEntry:
-        if (!e.entry || e.entry->value < 0) break;
-        if (e.entry->kind == notice::kEntryCue)
-          out.push_back(notice_sound_at(static_cast<std::uint64_t>(e.entry->value), e.entry->position, std::nullopt, ear));
-        if (e.entry->kind == notice::kEntrySound) out.push_back(request::Se{.n = e.entry->value});
+        if (e.entry) notice_entry(scene, *e.entry, ear, out);
         break;
       case notice::kActionExtra:
         if (e.state != 0)
@@ -321,9 +363,15 @@ void notice_sound_pass(AreaScene& scene, std::span<const CombatEvent> notices, c
       default: break;
     }
     for (ModeRequest& r : out) scene.requests.push_back(std::move(r));
-    // The text part: a member's line, shown as that character's.
-    if (e.tag == notice::kLine && scene.field_ui && !e.line.empty()) {
-      if (const battle::Chara* chara = notice_slot(scene, e.slot)) scene.field_ui->chat_line(chara->head().char_id, e.line);
+    // The text part: a member's line, shown as that character's, and the ride's line.
+    if (e.tag == notice::kLine && !e.line.empty()) {
+      if (const battle::Chara* chara = notice_slot(scene, e.slot))
+        post_notice_line(scene, notice::char_code(notice::kCodeMember, static_cast<std::uint32_t>(chara->head().char_id)),
+                         e.line);
+    }
+    if (e.tag == notice::kFlagged && e.state == notice::kFlaggedLine) {
+      const std::size_t n = std::min(e.line.size(), notice::kFlaggedLineBytes);
+      post_notice_line(scene, notice::char_code(notice::kCodeRide, 0), std::span(e.line).first(n));
     }
   }
 }

@@ -39,9 +39,13 @@ class EntryWorld;
 //   17 `slot` was summoned by another foe
 // Kinds 21, 32 and 39 place `slot`'s body at `position` by their `body`, and 31 turns it
 // by the body's rotation.
+// What the area shows and plays of the rest: 19 plays `value` at `position` with the
+// `note` byte; 20 a voice of message `value`; 41 a flash of colour `value` over `number`
+// frames, held `cycle` frames when `index` is 1.
 struct EntryEvent {
   Slot slot = 0;
   std::uint8_t kind = 0;
+  std::uint8_t note = 0;
   ps2f::Vec4 position;
   std::int32_t value = 0;
   std::int64_t index = 0;

@@ -47,11 +47,24 @@ inline constexpr std::uint8_t kEar = 0, kPlayerNote = 1, kMemberNote = 2, kEntry
 // A posted command's kinds: the note it carries, a hit's sound from the battle table and
 // a cue where it happened.
 inline constexpr std::uint16_t kCommandNote = 0, kCommandSound = 11, kCommandCue = 18;
-// A flagged notice's flag bytes: a note-table sound where the companion stands, a line.
+// A flagged notice's flag bytes: a note-table sound where the companion stands, a line
+// the ride says (at most 81 bytes).
 inline constexpr std::uint8_t kFlaggedSound = 4, kFlaggedLine = 8;
+inline constexpr std::size_t kFlaggedLineBytes = 81;
+// A typed note's variants that post a line (the first from UTF-8 text) and, under
+// variant 9, the sub-code that clears the field UI's slot words.
+inline constexpr std::uint32_t kVariantTextLine = 2, kVariantLine = 10, kVariantVoices = 9, kClearSlotWords = 8;
+// The kind bytes of the character codes the lines name: a party member, the ride and a
+// townsperson.
+inline constexpr std::uint32_t kCodeMember = 1, kCodeRide = 3, kCodeNpc = 5;
+constexpr std::uint32_t char_code(std::uint32_t kind, std::uint32_t id) { return kind << 24 | (id & 0xFFFFFFu); }
 // What an entry routine reported, by its kind: a cue played where it happened (an
-// object's drop, a magic circle's ring), and a plain sound.
-inline constexpr std::uint8_t kEntryCue = 3, kEntrySound = 18;
+// object's drop, a magic circle's ring), a plain sound, a cue with its note, a voice
+// heard outside a battle and a flash.
+inline constexpr std::uint8_t kEntryCue = 3, kEntrySound = 18, kEntryNoteCue = 19, kEntryVoice = 20,
+                              kEntryFlash = 41;
+// The event that speaks an entry's voice.
+inline constexpr std::int32_t kEntryVoiceEvent = -100;
 // The sub-kinds of the player's and the members' notes.
 inline constexpr std::uint32_t kPlayerVoice = 43, kPlayerRumble = 54, kMemberVoice = 49;
 // The sound an action's flagged extra list plays where its actor stands, and the one a

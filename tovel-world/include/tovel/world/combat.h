@@ -196,7 +196,8 @@ struct CombatEvent {
   // word (and under variant 9 its sub-code; under variants below 2 and 4 the variant
   // table's kind). Tags 21 and 22 look their sounds up with the two values of `pair`;
   // both keep their position in `points[0]`, their flag byte in `state`, their value (or
-  // message word) in `value`, a voice's event in `look` and their text in `line`.
+  // message word) in `value`, a voice's event in `look` and their text in `line` (the
+  // volume's Shift-JIS bytes; UTF-8 text for a type-2 note's variant 2).
   std::int32_t note_type = 0;
   std::uint32_t selector = 0;
   std::uint32_t variant = 0;
