@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "tovel/game/area_scene.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/world.h"
+#include "world_fakes.h"
 
 namespace tovel {
 namespace notice_ui_test {
@@ -292,6 +294,31 @@ TEST_F(AreaNoticeUiTest, TheNoticeCardFollowsItsSlotEveryFrameUntilANoticeDropsI
   EXPECT_FALSE(field.notices.card_slot.has_value());
   (void)town->step(PadFrame{});
   EXPECT_FALSE(field.notices.card_slot.has_value());
+}
+
+// An area that keeps the boss notices it is given.
+class NoticedArea : public world::testing::BareArea {
+ public:
+  void boss_notice(const world::BossNotice& notice) override { notices.push_back(notice); }
+  std::vector<world::BossNotice> notices;
+};
+
+TEST_F(AreaNoticeUiTest, TheBossAsksTheAreaForItsNoticeWithAnEmptyRecord) {
+  auto area = std::make_unique<NoticedArea>();
+  NoticedArea& noticed = *area;
+  std::unique_ptr<world::Area> town = std::exchange(scene->world->area, std::move(area));
+  notice_screen_pass(*scene, std::vector<CombatEvent>{boss(battle::cmd::Kind12{}), boss(battle::cmd::Kind11{}),
+                                                      boss(battle::cmd::Kind12{})});
+  ASSERT_EQ(noticed.notices.size(), 2u);
+  for (const world::BossNotice& n : noticed.notices) {
+    EXPECT_EQ(n.kind, 0);
+    EXPECT_EQ(n.value, 0);
+    EXPECT_EQ(n.payload, (std::array<std::uint8_t, 16>{}));
+  }
+  scene->world->area = std::move(town);
+  // Without an area nothing is asked.
+  scene->world->area.reset();
+  notice_screen_pass(*scene, std::vector<CombatEvent>{boss(battle::cmd::Kind12{})});
 }
 
 }  // namespace notice_ui_test

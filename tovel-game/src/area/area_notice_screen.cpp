@@ -16,6 +16,7 @@
 #include "tovel/game/area_cards.h"
 #include "tovel/game/area_notices.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/world/area.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/systems/geometry.h"
 #include "tovel/world/world.h"
@@ -49,6 +50,9 @@ void boss_command_screen(AreaScene& scene, const battle::BattleCommand& c) {
   if (const auto* v = std::get_if<cmd::Kind6>(&c)) {
     // A flash of the colour that fades to nothing.
     (void)near.flash(low_half(v->b), static_cast<std::uint32_t>(v->a));
+  } else if (std::holds_alternative<cmd::Kind12>(c)) {
+    // The area's boss notice with an empty record (a story map passes it on as a signal).
+    if (scene.world->area) scene.world->area->boss_notice(world::BossNotice{.kind = 0, .value = 0, .payload = {}});
   } else if (const auto* v = std::get_if<cmd::Kind8>(&c)) {
     if (ui) ui->notices.window_word = v->value;
   } else if (const auto* v = std::get_if<cmd::DefeatState>(&c)) {
