@@ -157,6 +157,16 @@ std::array<std::uint32_t, 6> heal_at(const ps2f::Vec4& p, std::uint32_t a, std::
 }  // namespace
 
 void notice_effects(effect::Effects& effects, effect::EffectHost& host, const world::CombatEvent& notice) {
+  switch (notice.tag) {
+    case 4:
+      // A posted command of sub word 0 carries its note; the acting slot requests it.
+      if (notice.command && notice.command->head.kind == 0 && notice.command->note)
+        note_effects(effects, host, static_cast<std::uint32_t>(notice.slot), *notice.command->note);
+      return;
+    case 20: boss_command_effects(effects, host, notice); return;
+    case 21: part_note_effects(effects, host, notice); return;
+    default: break;
+  }
   const std::optional<NoticeStart> start = notice_start(notice);
   if (!start) return;
   const auto id = static_cast<std::uint32_t>(notice.slot);

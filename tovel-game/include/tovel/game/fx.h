@@ -196,6 +196,9 @@ void notice_effects(effect::Effects& effects, effect::EffectHost& host, const wo
 // The effects of one battle note, with the requester when it is dispatched with one.
 void note_effects(effect::Effects& effects, effect::EffectHost& host, std::optional<std::uint32_t> requester,
                   const battle::BattleNote& note);
+// A boss body's command (kind 20) and a boss part's battle note (kind 21).
+void boss_command_effects(effect::Effects& effects, effect::EffectHost& host, const world::CombatEvent& notice);
+void part_note_effects(effect::Effects& effects, effect::EffectHost& host, const world::CombatEvent& notice);
 // The dust requests in order, up to the first of kind -1.
 void dust_effects(effect::Effects& effects, effect::EffectHost& host, std::span<const DustRequest> dust);
 
