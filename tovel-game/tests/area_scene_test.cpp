@@ -3,6 +3,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -148,7 +149,7 @@ std::uint64_t effect_frame_hash(const gs::GsFrame& frame) {
 }
 
 struct SpellFrame {
-  std::size_t elements = 0, fly = 0, items = 0;
+  std::size_t elements = 0, fly = 0, items = 0, generators = 0, particles = 0, draws = 0, visible = 0;
   std::string line;
   // The lit pixels of a kept picture: how many, and their leftmost and rightmost column.
   std::size_t lit = 0;
@@ -158,8 +159,12 @@ struct SpellFrame {
 // Forty frames of the effect host of an entered area, world combat's view handed a spell
 // cast, a damage number over the caster (who stands mid-screen before a level camera) and
 // a heal flash at it on the first frame: a line a frame with the live elements, the fly
-// texts, the frame's items and its hash. Frames 4 and 20 are kept as pictures.
-std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run) {
+// texts, the generators and particles, the frame's items and its hash. Frames 4, 20 and 32
+// are kept as pictures.
+// A cast of `spell` (none: spell 3, which no spell system runs) instead aims at a second
+// character beside the caster and comes without the number and the flash.
+std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run,
+                                     std::optional<std::int32_t> spell = std::nullopt) {
   auto* host = dynamic_cast<fx::GameFx*>(scene.world->fx.get());
   if (!host) return {};
   world::WorldState& w = *scene.world;
@@ -169,18 +174,38 @@ std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run) {
   caster.pos = at;
   w.combat.scene = battle::Scene{};
   w.combat.scene.push(caster, 0);
+  battle::Chara target = battle::Chara::new_inline({}, {});
+  target.pos = {f(2148.0f), f(2100.0f), f(10.0f), f(1.0f)};
+  if (spell) w.combat.scene.push(target, 1);
   w.combat.player_slot = 0;
   // A camera looking level along +y, so the depth is the height.
   ps2f::Mat4 level = ps2f::Mat4::identity();
   level[2] = {f(0.5f), f(-1.0f), f(1.0f), 0};
   w.camera.view_projection = level;
+  // The spell's rings are drawn only where the camera looks: from behind the caster along
+  // +y, over the target.
+  if (spell) {
+    battle::CameraState& eye = w.camera.camera.presets[0];
+    eye.eye = {f(2148.0f), f(1600.0f), f(10.0f), f(1.0f)};
+    eye.target = target.pos;
+  }
   world::EffectHostView& view = w.fx->effect_host();
-  view.start_spell({.owner = 0, .spell = 3, .position = at});
+  if (spell) {
+    view.start_spell({.owner = 0, .spell = *spell, .position = at, .caster_flag = 1, .target_flag = 1, .target = 1});
+  } else {
+    view.start_spell({.owner = 0, .spell = 3, .position = at});
+  }
   std::vector<world::CombatEvent> first{
       {.tag = 6, .note = battle::BattleNote{battle::note::FlyFont{1, 0, battle::Who::chara(250)}}},
       {.tag = 3, .slot = 0, .entry = battle::EntryEvent{.slot = 0, .kind = 4, .position = at}}};
+  if (spell) first.clear();
   std::vector<SpellFrame> frames;
   for (int i = 0; i < 40; ++i) {
+    // World combat hands a running cast its frame each frame.
+    if (spell && i > 0) {
+      view.start_spell({.owner = 0, .spell = *spell, .position = at, .caster_flag = 1, .target_flag = 1, .target = 1,
+                        .frame = static_cast<std::uint16_t>(i)});
+    }
     const std::span<const world::CombatEvent> events = i == 0 ? std::span(first) : std::span<const world::CombatEvent>{};
     view.combat_phase(world::CombatPhase::EffectUpdate, {.events = events});
     view.combat_phase(world::CombatPhase::FrameEnd, {});
@@ -191,13 +216,20 @@ std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run) {
     SpellFrame out;
     out.elements = static_cast<std::size_t>(std::ranges::count_if(
         host->effects().elements.slots, [](const effect::Element& e) { return e.live != 0; }));
+    out.visible = static_cast<std::size_t>(std::ranges::count_if(
+        host->effects().elements.slots, [](const effect::Element& e) { return e.live != 0 && e.visible != 0; }));
+    out.draws = host->effects().element_draws.size();
     out.fly = host->effects().fly_texts.size();
     gs::GsFrame frame = std::move(layers).into_frame();
     out.items = frame.items.size();
-    out.line = fmt::format("{} elements {} fly {} items {} hash {:016x}", i, out.elements, out.fly, out.items,
+    const auto& particles = host->effects().particles;
+    out.generators = particles.live.size() + particles.added.size();
+    out.particles = particles.particle_count;
+    out.line = fmt::format("{} elements {} seen {} draws {} generators {} particles {} fly {} items {} hash {:016x}", i,
+                           out.elements, out.visible, out.draws, out.generators, out.particles, out.fly, out.items,
                            effect_frame_hash(frame));
     frames.push_back(out);
-    if (i != 4 && i != 20) continue;
+    if (i != 4 && i != 20 && i != 32) continue;
     auto picture = desktop::testing::draw_headless(std::move(frame), testing::area_archive());
     if (!picture) continue;
     SpellFrame& kept = frames.back();
@@ -250,6 +282,32 @@ TEST_F(AreaSceneTest, ADamageNumberAndAFlashShowInTheEffectLayerTheSameEachRun) 
   EXPECT_LT(kept.right - kept.left, 60u);
   EXPECT_GT(kept.left, 200u);
   EXPECT_LT(kept.right, 320u);
+}
+
+TEST_F(AreaSceneTest, AFireSpellsRingsStartOverItsTargetInTheElementDrawsTheSameEachRun) {
+  std::vector<std::vector<std::string>> runs;
+  std::vector<SpellFrame> frames;
+  for (const char* run : {"fire_first", "fire_second"}) {
+    auto s = session();
+    auto entry = enter(*s, {.fx_fixture = true});
+    ASSERT_TRUE(entry) << entry.error().error;
+    frames = spell_frames(**entry, run, static_cast<std::int32_t>(testing::kFireSpell));
+    ASSERT_EQ(frames.size(), 40u);
+    std::vector<std::string> lines;
+    for (const SpellFrame& f : frames) lines.push_back(f.line);
+    runs.push_back(lines);
+  }
+  // Two runs step and draw the same frames.
+  EXPECT_EQ(runs[0], runs[1]);
+  // The aura's generators of the first frame end at once (the fixture's generator rows
+  // are empty); at frame 30 the flash's seven rings start over the target, each seen
+  // by the camera and each drawn a frame through the rest of the cast.
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(frames[i].elements, 0u) << frames[i].line;
+  for (std::size_t i = 30; i < 40; ++i) {
+    EXPECT_EQ(frames[i].elements, 7u) << frames[i].line;
+    EXPECT_EQ(frames[i].visible, 7u) << frames[i].line;
+    EXPECT_EQ(frames[i].draws, 7u) << frames[i].line;
+  }
 }
 
 // World combat of one running action (id 7, hit counter 1): the player at slot 0, a

@@ -318,8 +318,15 @@ world::SpellAnswer GameFx::start_spell(const world::SpellStart& spell) {
   GameEffectHost host(cx);
   const auto owner = static_cast<std::uint32_t>(spell.owner);
   // 1. and 2. The owner's entry is made on its first cast, so the copy applies at once.
-  if (!effects_.find_owner_entry(owner)) effects_.start_spell_2(host, owner, spell.spell, 0, 0, 0, 0, 0);
-  if (effect::SpellCast* c = effects_.tasks.find_cast(owner)) c->caster_position = spell.position;
+  if (!effects_.find_owner_entry(owner))
+    effects_.start_spell_2(host, owner, spell.spell, 0, spell.caster_flag, spell.caster, spell.target_flag,
+                           spell.target);
+  if (effect::SpellCast* c = effects_.tasks.find_cast(owner)) {
+    c->caster_position = spell.position;
+    c->caster_flag = spell.caster_flag, c->caster = spell.caster;
+    c->target_flag = spell.target_flag, c->target = spell.target;
+    c->frame = spell.frame;
+  }
   // 3. The cast's start.
   (void)effects_.start_spell(host, owner);
   // 4. The cast's own requests: values of the cast stay with it, the rest go on.

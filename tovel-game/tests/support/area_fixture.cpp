@@ -1,5 +1,8 @@
 #include "area_fixture.h"
 
+#include <algorithm>
+#include <span>
+
 #include <fmt/format.h>
 
 #include "container_builder.h"
@@ -18,6 +21,7 @@
 #include "tovel/data/party_chat_tables.h"
 #include "tovel/data/talk_tables.h"
 #include "tovel/data/area.h"
+#include "tovel/data/battle_rows.h"
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/store.h"
@@ -31,6 +35,34 @@
 
 namespace tovel::testing {
 namespace {
+
+// The battle group's skill rows as far as the effects read them: row kFireSpell is a
+// first-level fire spell (element bit 2), which the spells' tornado system casts.
+std::span<const qrSkillParam> spell_skill_rows() {
+  static const std::vector<qrSkillParam> rows = [] {
+    std::vector<qrSkillParam> r(kFireSpell + 1);
+    r[kFireSpell].flags = 0x04;
+    return r;
+  }();
+  return rows;
+}
+
+// The effect fixture's group with the fire spell's rings (ids 89 to 91) drawn as the
+// file's looping spark in both of the group's tables, at full size.
+test::EffectGroup spell_effect_group() {
+  test::EffectGroup g = test::effect_group();
+  for (auto* rows : {&g.group.rows, &g.group.rows2}) {
+    if (rows->size() <= 91) rows->resize(92, {std::nullopt, std::nullopt, -1});
+    for (std::size_t id = 89; id <= 91; ++id) (*rows)[id] = {"xeffect", "SPR_spark", 4};
+  }
+  // Each ring at full size through its life, rising nothing.
+  for (auto& r : g.group.ring89) std::ranges::fill(r, 1.0f);
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::ranges::fill(g.group.ring90[k], 1.0f);
+    std::ranges::fill(g.group.ring91[k], 1.0f);
+  }
+  return g;
+}
 
 // Area 20 is a keyword area of the words Red, Blue and Moon on server 0.
 test::AreaBlob area_blob() {
@@ -167,7 +199,10 @@ AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::str
                                                      {"xasc00.qrs", test::white_xasc00_qrs()},
                                                      {"xmagcir.qrs", test::xmagcir_qrs()},
                                                      {"ending.qrs", ending_qrs()}});
-      auto host = fx::GameFx::make(test::effect_group().tables(), files, volume);
+      const test::EffectGroup group = spell_effect_group();
+      effect::WorldTables tables = group.tables();
+      tables.skills = spell_skill_rows();
+      auto host = fx::GameFx::make(tables, files, volume);
       if (!host) return std::unexpected(std::move(host.error()));
       (*host)->bind(world);
       return std::unique_ptr<world::WorldFx>(std::move(*host));

@@ -2,6 +2,7 @@
 // An area to test: a synthetic fourth-volume container whose area tables the store
 // serves, a scene maker whose world comes from the world's fake neighbours and whose
 // field UI is the field UI's small test state, and hosts that note every stage of a frame.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -68,9 +69,12 @@ struct TestParts {
   std::optional<std::string> fail_field_ui;
   std::optional<std::string> fx_error;
   // The game's effect host over the effect fixture's tables and files ("xeffect", "x81",
-  // the fly font and the magic circle), in place of the volume's.
+  // the fly font and the magic circle), in place of the volume's, with the skill row of
+  // one spell (kFireSpell).
   bool fx_fixture = false;
 };
+// The one skill row the effect fixture's host gives an element: a first-level fire spell.
+inline constexpr std::size_t kFireSpell = 197;
 AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::string>> names = nullptr);
 
 // A scene maker whose areas load through the fake neighbours.

@@ -117,6 +117,11 @@ struct SpellStart {
   std::int32_t owner = -1;
   std::int32_t spell = 0;
   ps2f::Vec4 position;
+  // The cast's four parameters: whether it has a caster (1) and which, whether it has a
+  // target (1) and which. A cast without a valid target ends at its start.
+  std::uint32_t caster_flag = 0, caster = 0, target_flag = 0, target = 0;
+  // The cast's frame, which the battle counts and hands over each call.
+  std::uint16_t frame = 0;
 };
 
 // A spell start's answer: the effect entry it runs in, when one was started.
