@@ -11,38 +11,27 @@
 namespace tovel::fieldui {
 namespace notice_words_test {
 
-using testing::small_state;
-
-struct Rig {
-  std::unique_ptr<FieldUiState> state = small_state();
-  desktop::SaveContext context = desktop::SaveContext::make_default();
-  std::uint64_t value = 77;
-  PadFrame pad;
-  HostInput input = testing::town_input();
-  void run(int frames) {
-    for (int i = 0; i < frames; ++i) state->run(pad, input, context, value, i);
-  }
-};
+using testing::UiRunner;
 
 TEST(FieldUiNotices, MarksTakeTheFirstFreeOfTwelveTimersForSixtyFrames) {
-  Rig rig;
-  for (std::uint32_t i = 0; i < kMarkTimers; ++i) ASSERT_TRUE(rig.state->add_mark(0x01000000u | i, int(i) + 5)) << i;
+  UiRunner rig;
+  for (std::uint32_t i = 0; i < kMarkTimers; ++i) ASSERT_TRUE(rig.ui->add_mark(0x01000000u | i, int(i) + 5)) << i;
   // A thirteenth mark finds no free timer and shows nothing.
-  EXPECT_FALSE(rig.state->add_mark(0x02000009u, 99));
-  EXPECT_EQ(rig.state->notices.marks[3], (MarkTimer{.frames = 60, .value = 8, .code = 0x01000003u}));
+  EXPECT_FALSE(rig.ui->add_mark(0x02000009u, 99));
+  EXPECT_EQ(rig.ui->notices.marks[3], (MarkTimer{.frames = 60, .value = 8, .code = 0x01000003u}));
   // Each frame ages every mark; the 59th frame leaves one frame, the 60th frees them.
-  rig.run(59);
-  EXPECT_EQ(rig.state->notices.marks[0].frames, 1);
-  EXPECT_FALSE(rig.state->add_mark(0x02000009u, 99));
-  rig.run(1);
-  EXPECT_EQ(rig.state->notices.marks[11].frames, 0);
-  ASSERT_TRUE(rig.state->add_mark(0x02000009u, 99));
-  EXPECT_EQ(rig.state->notices.marks[0], (MarkTimer{.frames = 60, .value = 99, .code = 0x02000009u}));
-  EXPECT_EQ(rig.state->notices.marks[1].frames, 0);
+  for (int i = 0; i < 59; ++i) rig.run();
+  EXPECT_EQ(rig.ui->notices.marks[0].frames, 1);
+  EXPECT_FALSE(rig.ui->add_mark(0x02000009u, 99));
+  rig.run();
+  EXPECT_EQ(rig.ui->notices.marks[11].frames, 0);
+  ASSERT_TRUE(rig.ui->add_mark(0x02000009u, 99));
+  EXPECT_EQ(rig.ui->notices.marks[0], (MarkTimer{.frames = 60, .value = 99, .code = 0x02000009u}));
+  EXPECT_EQ(rig.ui->notices.marks[1].frames, 0);
 }
 
 TEST(FieldUiNotices, LinesAreTheirSpeakersBalloonsAndTheRestIsKeptAsGiven) {
-  Rig rig;
+  UiRunner rig;
   const desktop::PlayerNames names = desktop::PlayerNames::make_default();
   const Bytes hello{'H', 'i'};
   struct Case {
@@ -52,19 +41,19 @@ TEST(FieldUiNotices, LinesAreTheirSpeakersBalloonsAndTheRestIsKeptAsGiven) {
   std::vector<std::int32_t> want;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    rig.state->post_line(c.code, hello, names);
+    rig.ui->post_line(c.code, hello, names);
     want.push_back(static_cast<std::int32_t>(c.code));
-    EXPECT_EQ(rig.state->chat_speakers(), want);
+    EXPECT_EQ(rig.ui->chat_speakers(), want);
   }
-  rig.state->post_message(0x01000002u);
-  rig.state->post_message(0x01000000u);
-  EXPECT_EQ(rig.state->notices.messages, (std::vector<std::uint32_t>{0x01000002u, 0x01000000u}));
-  rig.state->clear_slot_words();
-  EXPECT_EQ(rig.state->notices.slot_word_clears, 1u);
+  rig.ui->post_message(0x01000002u);
+  rig.ui->post_message(0x01000000u);
+  EXPECT_EQ(rig.ui->notices.messages, (std::vector<std::uint32_t>{0x01000002u, 0x01000000u}));
+  rig.ui->clear_slot_words();
+  EXPECT_EQ(rig.ui->notices.slot_word_clears, 1u);
 }
 
 TEST(FieldUiNotices, MarkersAreNumberTextsTheDrawerTakesForItsFrame) {
-  Rig rig;
+  UiRunner rig;
   SprList list;
   list.pen.width = 12;
   list.set_number(305);
@@ -74,12 +63,12 @@ TEST(FieldUiNotices, MarkersAreNumberTextsTheDrawerTakesForItsFrame) {
   EXPECT_EQ(list.records[1].text, (Bytes{'-', '7'}));
   // The pen moved one width a digit.
   EXPECT_EQ(list.records[1].x, 36.0f);
-  rig.state->draw_markers(list);
-  EXPECT_EQ(rig.state->notices.markers.size(), 2u);
+  rig.ui->draw_markers(list);
+  EXPECT_EQ(rig.ui->notices.markers.size(), 2u);
   EXPECT_TRUE(list.records.empty());
   SprList none;
-  rig.state->draw_markers(none);
-  EXPECT_TRUE(rig.state->notices.markers.empty());
+  rig.ui->draw_markers(none);
+  EXPECT_TRUE(rig.ui->notices.markers.empty());
 }
 
 }  // namespace notice_words_test
