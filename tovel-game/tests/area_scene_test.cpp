@@ -181,7 +181,16 @@ std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run,
   // A camera looking level along +y, so the depth is the height.
   ps2f::Mat4 level = ps2f::Mat4::identity();
   level[2] = {f(0.5f), f(-1.0f), f(1.0f), 0};
+  // A sprite is drawn only between the near and far planes, 8 and 2^20 deep in clip w;
+  // the same matrix scaled by 16 puts every point 16 deep and the same place on screen.
+  if (spell) {
+    for (ps2f::Vec4& row : level.rows) {
+      for (std::uint32_t* v : {&row.x, &row.y, &row.z, &row.w}) *v = f(std::bit_cast<float>(*v) * 16.0f);
+    }
+  }
   w.camera.view_projection = level;
+  // The camera's own matrix turns sprites to face it: none, so a sheet lies flat on screen.
+  if (spell) w.camera.view = ps2f::Mat4::identity();
   // The spell's rings are drawn only where the camera looks: from behind the caster along
   // +y, over the target.
   if (spell) {
@@ -230,7 +239,9 @@ std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run,
                            effect_frame_hash(frame));
     frames.push_back(out);
     if (i != 4 && i != 20 && i != 32) continue;
-    auto picture = desktop::testing::draw_headless(std::move(frame), testing::area_archive());
+    // The rings' sheet is a texture of the effect files; the number's glyphs are the field's.
+    auto picture = desktop::testing::draw_headless(std::move(frame),
+                                                   spell ? testing::effect_files_archive() : testing::area_archive());
     if (!picture) continue;
     SpellFrame& kept = frames.back();
     kept.left = picture->width;
@@ -307,7 +318,18 @@ TEST_F(AreaSceneTest, AFireSpellsRingsStartOverItsTargetInTheElementDrawsTheSame
     EXPECT_EQ(frames[i].elements, 7u) << frames[i].line;
     EXPECT_EQ(frames[i].visible, 7u) << frames[i].line;
     EXPECT_EQ(frames[i].draws, 7u) << frames[i].line;
+    EXPECT_EQ(frames[i].items, 7u) << frames[i].line;
   }
+  // The kept pictures: nothing lit before the rings, then the rings' 16-unit sheet lit
+  // over the target, whose place is 361 pixels in (the caster's, 100 to its left, stays
+  // dark).
+  EXPECT_EQ(frames[4].lit, 0u) << frames[4].line;
+  EXPECT_EQ(frames[20].lit, 0u) << frames[20].line;
+  const SpellFrame& rings = frames[32];
+  EXPECT_GT(rings.lit, 0u) << rings.line;
+  EXPECT_GE(rings.left, 361u - 8u);
+  EXPECT_LE(rings.right, 361u + 8u);
+  EXPECT_LT(rings.left, rings.right);
 }
 
 // World combat of one running action (id 7, hit counter 1): the player at slot 0, a

@@ -154,6 +154,15 @@ const std::filesystem::path& area_disc_at(const std::function<std::filesystem::p
   return disc;
 }
 
+ArchiveRef effect_files_archive() {
+  static const ArchiveRef archive = test::effect_archive({{"xeffect.qrs", test::xeffect_qrs()},
+                                                          {"x81.qrs", test::xeffect_qrs()},
+                                                          {"xasc00.qrs", test::white_xasc00_qrs()},
+                                                          {"xmagcir.qrs", test::xmagcir_qrs()},
+                                                          {"ending.qrs", ending_qrs()}});
+  return archive;
+}
+
 ArchiveRef area_archive() {
   static const ArchiveRef archive = fieldui::testing::field_archive();
   return archive;
@@ -194,11 +203,7 @@ AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::str
   if (test.fx_fixture) {
     parts.fx = [](const ArchiveRef&, std::uint8_t volume,
                   world::WorldState& world) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
-      const ArchiveRef files = test::effect_archive({{"xeffect.qrs", test::xeffect_qrs()},
-                                                     {"x81.qrs", test::xeffect_qrs()},
-                                                     {"xasc00.qrs", test::white_xasc00_qrs()},
-                                                     {"xmagcir.qrs", test::xmagcir_qrs()},
-                                                     {"ending.qrs", ending_qrs()}});
+      const ArchiveRef files = effect_files_archive();
       const test::EffectGroup group = spell_effect_group();
       effect::WorldTables tables = group.tables();
       tables.skills = spell_skill_rows();

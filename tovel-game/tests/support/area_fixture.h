@@ -47,6 +47,9 @@ class AreaTest : public ::testing::Test {
 #endif
 // The field UI's archive, with its font.
 ArchiveRef area_archive();
+// The files the effect fixture's host reads ("xeffect", "x81", "xasc00", "xmagcir",
+// "ending"), which a headless draw of its layer takes its textures from.
+ArchiveRef effect_files_archive();
 
 // Hosts that note each stage by name (the field UI's as "field UI: {}") and run what the
 // test hangs on a stage.
