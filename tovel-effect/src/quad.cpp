@@ -44,7 +44,7 @@ gs::GsBatch quad_to_gs_item(const SpriteQuad& quad, std::string_view file_name) 
   }
   // 2. The sheet's texture, by its file's name.
   if ((option & 0x10) != 0 && textured_sheet)
-    b.texture = gs::texref::Named{std::string(file_name), 0, std::int32_t(quad.palette)};
+    b.texture = gs::texref::Named{std::string(file_name), quad.texture, std::int32_t(quad.palette)};
   // 3. TEST: ATE, ATST, AREF, AFAIL; ZTST.
   if ((quad.test_word & 1) != 0)
     b.alpha_test = gs::AlphaTest{std::uint8_t(field(quad.test_word, 12, 2)), std::uint8_t(field(quad.test_word, 1, 3)),

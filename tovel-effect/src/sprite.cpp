@@ -294,6 +294,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
       .texture_option = sprite.texture_option,
       .fog = std::uint8_t(whole(times_16(f)) >> 4),
       .depth = ps2f::quotient(last.z, w),
+      .texture = palette ? texture->texture : 0,
   };
 }
 

@@ -284,6 +284,8 @@ TEST(SpriteQuad, PaletteTestAndDepthWords) {
     EXPECT_EQ(q.palette_word, c.want_palette);
     EXPECT_EQ(q.texture_mode, c.want_mode);
     EXPECT_EQ(q.palette, c.want_number);
+    // The member's texture goes along for the renderer to find; none without a palette.
+    EXPECT_EQ(q.texture, c.present ? 3 : 0);
   }
 }
 

@@ -19,6 +19,7 @@ SpriteQuad textured_quad() {
   q.texture_option = 84;
   q.colour = 0x3F80000080402010ull;
   q.palette = 12;
+  q.texture = 5;
   return q;
 }
 
@@ -88,6 +89,7 @@ TEST(QuadToGsItem, PlacesTheCornersAndNamesTheTexture) {
   const auto& named = std::get<gs::texref::Named>(*b.texture);
   EXPECT_EQ(named.file, "xeffect");
   EXPECT_EQ(named.clut, 12);
+  EXPECT_EQ(named.texture, 5);  // the sheet's own texture, not the file's first id
   EXPECT_EQ(b.z_write, 0);
   EXPECT_EQ(b.prim, 2);  // option 84: a triangle strip
   EXPECT_EQ(b.gouraud, 0);

@@ -154,6 +154,7 @@ struct SpellFrame {
   // The lit pixels of a kept picture: how many, and their leftmost and rightmost column.
   std::size_t lit = 0;
   std::uint32_t left = 0, right = 0;
+  desktop::testing::Px first{};  // the first lit pixel, in reading order
 };
 
 // Forty frames of the effect host of an entered area, world combat's view handed a spell
@@ -249,6 +250,7 @@ std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run,
       for (std::uint32_t x = 0; x < picture->width; ++x) {
         const desktop::testing::Px p = picture->at(x, y);
         if (p[0] + p[1] + p[2] == 0) continue;
+        if (kept.lit == 0) kept.first = p;
         ++kept.lit;
         kept.left = std::min(kept.left, x), kept.right = std::max(kept.right, x);
       }
@@ -330,6 +332,11 @@ TEST_F(AreaSceneTest, AFireSpellsRingsStartOverItsTargetInTheElementDrawsTheSame
   EXPECT_GE(rings.left, 361u - 8u);
   EXPECT_LE(rings.right, 361u + 8u);
   EXPECT_LT(rings.left, rings.right);
+  // Drawn with the sheet's texture: the fixture's sheet reads palette index 1 past its
+  // one entry, which the renderer shows magenta, where an untextured quad would be grey.
+  EXPECT_GT(rings.first[0], 0);
+  EXPECT_EQ(rings.first[1], 0);
+  EXPECT_GT(rings.first[2], 0);
 }
 
 // World combat of one running action (id 7, hit counter 1): the player at slot 0, a

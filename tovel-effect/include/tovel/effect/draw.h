@@ -77,6 +77,7 @@ struct SpriteQuad {
   std::uint16_t texture_option = 0;
   std::uint8_t fog = 0;
   std::uint32_t depth = 0;
+  std::int32_t texture = 0;  // the sheet's texture in its file, which the renderer looks up by id
 };
 
 struct ClumpDraw {
