@@ -37,6 +37,15 @@
 namespace tovel::town {
 namespace {
 
+// What a town's frame borrows: a still camera, a zeroed save and the battle generator at
+// seed 1.
+struct FrameInputs {
+  battle::Camera camera;
+  SaveData save = SaveData::zeroed();
+  Lcg64 random{1};
+  world::AreaFrame at(const ps2f::Vec4& view) { return {camera, save, view, random}; }
+};
+
 TEST(TownArea, FogRamp) {
   struct Case {
     const char* name;
@@ -97,10 +106,8 @@ TEST(TownArea, AnInjectedTownEntersStepsAndSaves) {
   ASSERT_NE(owner, nullptr);
   EXPECT_EQ(owner->ambient_systems().entries.size(), systems::town_record(1, 0)->descs.size());
 
-  battle::Camera camera;
-  SaveData save = SaveData::zeroed();
-  Lcg64 random(1);
-  world::AreaFrame frame{camera, save, d.start, random};
+  FrameInputs inputs;
+  world::AreaFrame frame = inputs.at(d.start);
   EXPECT_FALSE(town_fog_of(town));
   for (int i = 0; i < 3; ++i) town.update(frame);
   const auto fog = town_fog_of(town);
@@ -185,10 +192,8 @@ TEST(TownArea, ItsRiverScrollsInTheFogItsPartsLightsAreGatheredAndItsGeneratorSa
   give_river(town);
   const std::int32_t river = *town.scene_file()->object_index("OBJ_river");
 
-  battle::Camera camera;
-  SaveData save = SaveData::zeroed();
-  Lcg64 random(1);
-  world::AreaFrame frame{camera, save, d.start, random};
+  FrameInputs inputs;
+  world::AreaFrame frame = inputs.at(d.start);
   // Frame by frame the phase runs 0.25, 0.5, 0.75 and wraps to 0: the u byte 64, 128,
   // 192, then 0 (a phase of 1.0 is 256 sixteenths, whose low byte is 0).
   const std::uint8_t kU[] = {64, 128, 192, 0};
@@ -247,10 +252,8 @@ TEST(TownArea, ItsFrameDrawsItsStaticsInTheTownsFog) {
     ASSERT_TRUE(built) << built.error();
     world::Area& town = **built;
     give_river_in_view(town);
-    battle::Camera camera;
-    SaveData save = SaveData::zeroed();
-    Lcg64 random(1);
-    world::AreaFrame frame{camera, save, d.start, random};
+    FrameInputs inputs;
+    world::AreaFrame frame = inputs.at(d.start);
     desktop::Layers layers;
     frame.layers = &layers;
     town.update(frame);
@@ -315,10 +318,8 @@ TEST(TownArea, ItsRiversTextureSlidesOnScreenAsItsScrollRuns) {
   ASSERT_TRUE(built) << built.error();
   world::Area& town = **built;
   give_river_in_view(town);
-  battle::Camera camera;
-  SaveData save = SaveData::zeroed();
-  Lcg64 random(1);
-  world::AreaFrame frame{camera, save, d.start, random};
+  FrameInputs inputs;
+  world::AreaFrame frame = inputs.at(d.start);
   struct Frame {
     std::uint8_t u;
     bool left_blue, right_blue;
