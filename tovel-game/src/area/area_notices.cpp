@@ -19,6 +19,8 @@
 #include "tovel/world/combat.h"
 #include "tovel/world/world.h"
 
+#include "save_words.h"
+
 namespace tovel {
 namespace {
 
@@ -49,11 +51,7 @@ const battle::Chara* notice_slot(const AreaScene& scene, std::uint64_t slot) {
 // A line for the field UI's balloons, its name codes filled from the world's save image.
 void post_notice_line(AreaScene& scene, std::uint32_t code, std::span<const std::uint8_t> text) {
   if (!scene.field_ui) return;
-  const SaveData& save = scene.world->save_record.save;
-  const auto character = save.character_name();
-  const auto user = save.user_name();
-  const desktop::PlayerNames names{{character.begin(), character.end()}, {user.begin(), user.end()}};
-  scene.field_ui->post_line(code, text, names);
+  scene.field_ui->post_line(code, text, area_detail::player_names(scene.world->save_record.save));
 }
 
 // A member's voice at the slot: the slot's character id with the member's voice word (no

@@ -16,6 +16,7 @@
 #include <fmt/ranges.h>
 
 #include "area_log.h"
+#include "save_words.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/event/host_records.h"
 #include "tovel/fieldui/messages.h"
@@ -138,10 +139,7 @@ world::CameraCommand world_camera_of(const event::CameraCommand& command) {
 // The player's names are the world's save image's: the field UI's context holds that
 // image only while it is lent for a field-UI call.
 desktop::PlayerNames names_in(const AreaScene& scene) {
-  const SaveData& save = scene.world->save_record.save;
-  const auto character = save.character_name();
-  const auto user = save.user_name();
-  return {{character.begin(), character.end()}, {user.begin(), user.end()}};
+  return area_detail::player_names(scene.world->save_record.save);
 }
 
 // The field UI's window request for a script message: its lines, its speaker's name and

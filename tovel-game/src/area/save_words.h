@@ -29,4 +29,11 @@ inline void set_area_mark(desktop::SaveContext& save, world::AreaMark mark) {
   save.words[2] = (std::uint64_t{static_cast<std::uint32_t>(mark.count)} << 32) | static_cast<std::uint32_t>(mark.value);
 }
 
+// The player's names as the save keeps them, for the texts the field UI fills in.
+inline desktop::PlayerNames player_names(const SaveData& save) {
+  const auto character = save.character_name();
+  const auto user = save.user_name();
+  return {{character.begin(), character.end()}, {user.begin(), user.end()}};
+}
+
 }  // namespace tovel::area_detail
