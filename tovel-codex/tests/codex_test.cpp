@@ -22,16 +22,16 @@ TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
   EXPECT_EQ(spans_text(blade->name), "★Blade");
   EXPECT_EQ(blade->price, 120);
   EXPECT_EQ(blade->weight, 2);
-  EXPECT_EQ(blade->wearers, (std::vector<std::uint8_t>{0}));
+  EXPECT_EQ(blade->wearers, (Wearers{0}));
   EXPECT_EQ(blade->stat_changes, (StatValues{{6, 15}, {0, -3}, {16, 4}}));
-  EXPECT_EQ(blade->added_effects, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{2, 7}}));
-  EXPECT_EQ(blade->taught_skills, (std::vector<std::uint16_t>{1}));
+  EXPECT_EQ(blade->added_effects, (AddedEffects{{2, 7}}));
+  EXPECT_EQ(blade->taught_skills, (TaughtSkills{1}));
   EXPECT_FALSE(blade->cast_skill);
 
   struct Case {
     const char* name;
     ItemKey key;
-    std::vector<std::uint8_t> wearers;
+    Wearers wearers;
   } kCases[] = {
       {"a weapon over its class's limit", {0, 0, 1}, {}},
       {"a heavy blade within its limit", {0, 2, 0}, {2}},
@@ -99,8 +99,8 @@ TEST(CodexBuild, SkillsKeepTheirRowOrder) {
   ASSERT_EQ(c.skills.size(), 2u);
   const CodexSkill& strike = c.skills[0];
   EXPECT_EQ(spans_text(strike.name), "Strike");
-  EXPECT_EQ(strike.elements, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{2, 30}}));
-  EXPECT_EQ(strike.kinds, (std::vector<std::uint8_t>{0, 2}));
+  EXPECT_EQ(strike.elements, (SkillElements{{2, 30}}));
+  EXPECT_EQ(strike.kinds, (SkillKinds{0, 2}));
   EXPECT_EQ(strike.help.size(), 1u);
   EXPECT_EQ(strike.sp_cost, 4);
   EXPECT_EQ(strike.range, 2.5f);
@@ -110,7 +110,7 @@ TEST(CodexBuild, SkillsKeepTheirRowOrder) {
   EXPECT_FALSE(strike.on_party);
   const CodexSkill& heal = c.skills[1];
   EXPECT_EQ(heal.index, 1);
-  EXPECT_EQ(heal.kinds, (std::vector<std::uint8_t>{3, 6}));
+  EXPECT_EQ(heal.kinds, (SkillKinds{3, 6}));
   EXPECT_TRUE(heal.help.empty());
   EXPECT_TRUE(heal.on_party);
 }
@@ -121,7 +121,7 @@ TEST(CodexBuild, MembersWearWhatTheirRowsName) {
   const CodexMember& first = c.members[0];
   EXPECT_EQ(spans_text(first.name), "Coryl");
   // No head piece (-1), no leg piece (past the table), the weapon of class 0.
-  EXPECT_EQ(first.wears, (std::vector<ItemKey>{{1, 1, 0}, {1, 2, 0}, {0, 0, 0}}));
+  EXPECT_EQ(first.wears, (MemberWears{{1, 1, 0}, {1, 2, 0}, {0, 0, 0}}));
   EXPECT_EQ(first.class_, 0);
   EXPECT_EQ(first.start_stats, (StatValues{{7, 20}}));
   EXPECT_EQ(first.growth, (StatValues{{6, 3}, {1, 1}}));
@@ -132,7 +132,7 @@ TEST(CodexBuild, MembersWearWhatTheirRowsName) {
   EXPECT_EQ(first.start_sp, 40);
   const CodexMember& odd = c.members[1];
   EXPECT_EQ(odd.class_, 255);
-  EXPECT_EQ(odd.wears, (std::vector<ItemKey>{{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}));
+  EXPECT_EQ(odd.wears, (MemberWears{{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}));
   EXPECT_TRUE(odd.growth.empty());
   EXPECT_EQ(odd.hp_growth, 0);
   EXPECT_EQ(odd.index, 1);
@@ -154,7 +154,7 @@ TEST(CodexBuild, EnemiesThenBosses) {
   ASSERT_EQ(c.enemies.size(), 6u);
   EXPECT_FALSE(c.enemies[4].boss);
   // Skill 5 is past the two skills.
-  EXPECT_EQ(c.enemies[1].casts, (std::vector<std::uint16_t>{1}));
+  EXPECT_EQ(c.enemies[1].casts, (EnemyCasts{1}));
   const CodexEnemy& boss = c.enemies[5];
   EXPECT_TRUE(boss.boss);
   EXPECT_EQ(boss.index, 5);

@@ -13,17 +13,17 @@ TEST(CodexEnemy, ReadsAnOrdinaryRow) {
   const CodexEnemy e = CodexEnemy::from_enemy_row(1, f.battle.enemies[1], sizes);
   EXPECT_EQ(spans_text(e.name), "Foe 1");
   // Zero stats are left out, a negative one stays.
-  EXPECT_EQ(e.stats, (std::vector<std::pair<StatKind, std::int16_t>>{{6, 9}, {13, -2}, {3, 50}, {16, 7}}));
-  EXPECT_EQ(e.added_effects, (std::vector<std::pair<std::uint8_t, std::int16_t>>{{1, 3}}));
+  EXPECT_EQ(e.stats, (StatValues{{6, 9}, {13, -2}, {3, 50}, {16, 7}}));
+  EXPECT_EQ(e.added_effects, (AddedEffects{{1, 3}}));
   // Mask 0x0103: physical and magic guards, turned off.
-  EXPECT_EQ(e.guards, (std::vector<std::uint8_t>{6, 7}));
+  EXPECT_EQ(e.guards, (EnemyGuards{6, 7}));
   EXPECT_TRUE(e.guards_off);
   // 0xA0005 is item (2, 0, 5); 0x100000 names nothing; 0x60002 is armour (1, 0, 2).
-  EXPECT_EQ(e.drain_items, (std::vector<std::pair<std::uint8_t, ItemKey>>{{0, {2, 0, 5}}, {2, {1, 0, 2}}}));
+  EXPECT_EQ(e.drain_items, (DrainItems{{0, {2, 0, 5}}, {2, {1, 0, 2}}}));
   ASSERT_EQ(e.attacks.size(), 2u);
   EXPECT_EQ(spans_text(e.attacks[0]), "Bite");
   EXPECT_EQ(spans_text(e.attacks[1]), "Roar");
-  EXPECT_EQ(e.casts, (std::vector<std::uint16_t>{1, 5}));
+  EXPECT_EQ(e.casts, (EnemyCasts{1, 5}));
   EXPECT_FALSE(e.has_protect);  // gauge -1
   EXPECT_EQ(e.protect_physical, 0x20);
   EXPECT_EQ(e.protect_magic, 0x10);
@@ -86,7 +86,7 @@ TEST(CodexEnemy, ReadsABossRow) {
   const CodexEnemy e = CodexEnemy::from_boss_row(305, 0, f.battle.bosses[0]);
   EXPECT_EQ(e.name, GameText::parse("#RGreat Eye"));
   // Only the first drain word counts.
-  EXPECT_EQ(e.drain_items, (std::vector<std::pair<std::uint8_t, ItemKey>>{{0, {2, 5, 1}}}));
+  EXPECT_EQ(e.drain_items, (DrainItems{{0, {2, 5, 1}}}));
   EXPECT_EQ(e.behaviour.target_mode, 255);
   EXPECT_TRUE(e.attacks.empty());
   EXPECT_TRUE(e.casts.empty());

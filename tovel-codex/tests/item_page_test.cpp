@@ -45,13 +45,13 @@ Codex shop_codex(std::uint8_t volume) {
   potion.use_kind = 1;
   potion.cast_skill = 0;
   CodexItem helm = named_item("Helm", {1, 0, 4}, 80);
-  helm.wearers = std::vector<std::uint8_t>{0, 2};
+  helm.wearers = Wearers{0, 2};
   helm.weight = 3;
   helm.stat_changes = {{7, 5}, {0, -10}};
   helm.added_effects = {{2, 5}};
   helm.taught_skills = {0, 9};
   CodexItem sword = named_item("Sword", {0, 1, 2}, 100);
-  sword.wearers = std::vector<std::uint8_t>{};
+  sword.wearers = Wearers{};
   CodexItem key = named_item("Key", {2, 5, 1}, 40);
   c.items = {sword, helm, potion, key};
   CodexSkill heal;

@@ -94,10 +94,10 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   const std::size_t skill_count = c.skills.size();
   const auto past_skills = [skill_count](std::uint16_t skill) { return skill >= skill_count; };
   for (CodexItem& item : c.items) {
-    std::erase_if(item.taught_skills, past_skills);
+    erase_if(item.taught_skills, past_skills);
     if (item.cast_skill && past_skills(*item.cast_skill)) item.cast_skill.reset();
   }
-  for (CodexEnemy& enemy : c.enemies) std::erase_if(enemy.casts, past_skills);
+  for (CodexEnemy& enemy : c.enemies) erase_if(enemy.casts, past_skills);
 
   // 5. The members, each with the level-up row of its place when there is one.
   EquipmentTables sizes;

@@ -26,9 +26,8 @@ constexpr std::array<StatKind, 16> kBaseKinds = {6, 7, 8, 9, 10, 11, 12, 13, 0, 
 // The guard mask's bits 0-7 in order.
 constexpr std::array<std::uint8_t, 8> kGuardKinds = {6, 7, 0, 1, 2, 3, 4, 5};
 
-std::vector<std::pair<StatKind, std::int16_t>> enemy_stats(const Halves16& base) {
-  std::vector<std::pair<StatKind, std::int16_t>> out;
-  out.reserve(static_cast<std::size_t>(16 - std::count(base.begin(), base.end(), std::int16_t{0})));
+StatValues enemy_stats(const Halves16& base) {
+  StatValues out;
   for (std::size_t i = 0; i < base.size(); ++i)
     if (base[i] != 0) out.emplace_back(kBaseKinds[i], base[i]);
   return out;
@@ -44,11 +43,8 @@ CodexEnemy common_record(const qrBossParamData& row) {
   CodexEnemy e;
   e.name = row.name ? GameText::parse(*row.name) : GameText{};
   e.stats = enemy_stats(row.base);
-  // Each list is sized once: a row makes a few hundred of them an open.
-  e.added_effects.reserve(static_cast<std::size_t>(std::ranges::count_if(row.guard, [](auto g) { return g != 0; })));
   for (std::size_t k = 0; k < row.guard.size(); ++k)
     if (row.guard[k] != 0) e.added_effects.emplace_back(static_cast<std::uint8_t>(k), row.guard[k]);
-  e.guards.reserve(static_cast<std::size_t>(std::popcount(row.immunity & 0xFFu)));
   for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit)
     if (row.immunity & (1u << bit)) e.guards.push_back(kGuardKinds[bit]);
   e.guards_off = (row.immunity & 0x100) != 0;
@@ -82,9 +78,7 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
   const qrBossParamData& head = row.e0;
   CodexEnemy e = common_record(head);
   const std::array<std::uint32_t, 3> drains = {head.drain_a, head.drain_b, head.drain_c};
-  e.drain_items.reserve(drains.size());
   e.attacks.reserve(4);
-  e.casts.reserve(2);
   for (std::uint8_t rarity = 0; rarity < 3; ++rarity)
     if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
   for (const qrSkillParam* attack : {&row.skill.atc0, &row.skill.atc1, &row.skill.ski0, &row.skill.ski1}) {

@@ -17,7 +17,6 @@ constexpr std::int32_t kOnPartyTarget = 3;
 
 StatValues block_values(const std::array<std::int16_t, 16>& v) {
   StatValues out;
-  out.reserve(static_cast<std::size_t>(16 - std::count(v.begin(), v.end(), std::int16_t{0})));
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i] != 0) out.emplace_back(kElementBlockKinds[i], v[i]);
   return out;
@@ -57,22 +56,18 @@ CodexItem equipment_item(const ItemKey& key, const qrEquipmentParam& row) {
   item.key = key;
   item.price = row.price;
   item.weight = row.level;
-  std::vector<std::uint8_t> wearers;
-  wearers.reserve(key.group == 0 ? 1 : kArmourLimits.size());
+  Wearers wearers;
   if (key.group == 0) {
     if (class_armour_limit(key.table) >= row.level) wearers.push_back(key.table);
   } else {
     for (std::uint8_t c = 0; c < kArmourLimits.size(); ++c)
       if (kArmourLimits[c] >= row.level) wearers.push_back(c);
   }
-  item.wearers = std::move(wearers);
+  item.wearers = wearers;
   item.stat_changes = block_values(block_of(row.elm));
   const std::array<std::int16_t, 5> effects = {row.beff.e0, row.beff.e1, row.beff.e2, row.beff.e3, row.beff.e4};
-  item.added_effects.reserve(static_cast<std::size_t>(5 - std::count(effects.begin(), effects.end(), std::int16_t{0})));
   for (std::size_t k = 0; k < effects.size(); ++k)
     if (effects[k] != 0) item.added_effects.emplace_back(static_cast<std::uint8_t>(k), effects[k]);
-  item.taught_skills.reserve(static_cast<std::size_t>(
-      std::count_if(row.skill_id.begin(), row.skill_id.end(), [](std::int16_t k) { return k >= 0; })));
   for (const std::int16_t skill : row.skill_id)
     if (skill >= 0) item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
   return item;
@@ -92,11 +87,8 @@ CodexItem other_item(const ItemKey& key, const qrItemParam& row) {
 CodexSkill skill_record(std::uint16_t index, const qrSkillParam& row) {
   CodexSkill s;
   s.name = first_text(row.str);
-  s.elements.reserve(static_cast<std::size_t>(std::ranges::count_if(row.element, [](auto v) { return v != 0; })));
   for (std::size_t e = 0; e < row.element.size(); ++e)
     if (row.element[e] != 0) s.elements.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
-  s.kinds.reserve(static_cast<std::size_t>(
-      std::ranges::count_if(kSkillKindBits, [&row](std::uint32_t bit) { return (row.flags & bit) != 0; })));
   for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
     if (row.flags & kSkillKindBits[k]) s.kinds.push_back(static_cast<std::uint8_t>(k));
   s.help = help_lines(row.str);

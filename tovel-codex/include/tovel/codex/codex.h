@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/codex/bounded_list.h"
 #include "tovel/codex/enemy.h"
 #include "tovel/codex/keywords.h"
 #include "tovel/codex/sources.h"
@@ -36,7 +37,12 @@ namespace tovel::codex {
 // What a build asked to stop answers; nobody shows it, the asker has gone.
 inline constexpr std::string_view kStoppedText = "the load was stopped";
 
-using StatValues = std::vector<std::pair<StatKind, std::int16_t>>;
+// The record lists the tables bound, kept inside each record: see bounded_list.h.
+using Wearers = BoundedList<std::uint8_t, 6>;
+using TaughtSkills = BoundedList<std::uint16_t, 3>;
+using SkillElements = BoundedList<std::pair<std::uint8_t, std::int16_t>, 6>;
+using SkillKinds = BoundedList<std::uint8_t, 7>;
+using MemberWears = BoundedList<ItemKey, 5>;  // four armour slots and the weapon
 
 struct CodexItem {
   GameText name;
@@ -44,11 +50,11 @@ struct CodexItem {
   ItemKey key;
   std::int32_t price = 0;
   // Weapons and armour only: the classes that can wear it (none: another item).
-  std::optional<std::vector<std::uint8_t>> wearers;
+  std::optional<Wearers> wearers;
   std::int16_t weight = 0;
   StatValues stat_changes;
-  std::vector<std::pair<std::uint8_t, std::int16_t>> added_effects;
-  std::vector<std::uint16_t> taught_skills;
+  AddedEffects added_effects;
+  TaughtSkills taught_skills;
   // Other items only.
   std::optional<std::uint16_t> cast_skill;
   std::uint8_t use_kind = 0;  // 0 not from the menu, 1 on a target, 2 at once
@@ -57,8 +63,8 @@ struct CodexItem {
 
 struct CodexSkill {
   GameText name;
-  std::vector<std::pair<std::uint8_t, std::int16_t>> elements;
-  std::vector<std::uint8_t> kinds;  // 0 physical ... 6 recovery
+  SkillElements elements;
+  SkillKinds kinds;  // 0 physical ... 6 recovery
   std::vector<GameText> help;
   std::int32_t sp_cost = 0;
   float range = 0;
@@ -73,7 +79,7 @@ struct CodexSkill {
 struct CodexMember {
   GameText name;
   StatValues start_stats;
-  std::vector<ItemKey> wears;
+  MemberWears wears;
   StatValues growth;
   std::int16_t start_level = 0;
   std::int16_t start_hp = 0;

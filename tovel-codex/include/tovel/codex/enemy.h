@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/codex/bounded_list.h"
 #include "tovel/codex/page.h"
 #include "tovel/data/battle_rows.h"
 
@@ -22,14 +23,22 @@ struct EnemyBehaviour {
   bool operator==(const EnemyBehaviour&) const = default;
 };
 
+// A stat block's values that are not 0, in the block's order.
+using StatValues = BoundedList<std::pair<StatKind, std::int16_t>, 16>;
+// An item's or an enemy's added effects: (kind 0-4, value), the ones not 0.
+using AddedEffects = BoundedList<std::pair<std::uint8_t, std::int16_t>, 5>;
+using EnemyGuards = BoundedList<std::uint8_t, 8>;
+using DrainItems = BoundedList<std::pair<std::uint8_t, ItemKey>, 3>;
+using EnemyCasts = BoundedList<std::uint16_t, 2>;
+
 struct CodexEnemy {
   GameText name;
-  std::vector<std::pair<StatKind, std::int16_t>> stats;
-  std::vector<std::pair<std::uint8_t, std::int16_t>> added_effects;
-  std::vector<std::uint8_t> guards;                          // 6 physical, 7 magic, 0-5 elements
-  std::vector<std::pair<std::uint8_t, ItemKey>> drain_items;  // rarity 0 common, 1 uncommon, 2 rare
+  StatValues stats;
+  AddedEffects added_effects;
+  EnemyGuards guards;       // 6 physical, 7 magic, 0-5 elements
+  DrainItems drain_items;  // rarity 0 common, 1 uncommon, 2 rare
   std::vector<GameText> attacks;
-  std::vector<std::uint16_t> casts;
+  EnemyCasts casts;
   bool has_protect = false;
   std::int16_t gauge = 0;
   std::int16_t protect_physical = 0;
