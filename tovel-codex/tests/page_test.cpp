@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory_resource>
+#include <string>
+
 #include "tovel/codex/codex.h"
 #include "tovel/codex/text.h"
 
@@ -38,11 +41,35 @@ TEST(GameText, ParsesEscapesIntoColouredRuns) {
       {"a symbol after sixteen plain bytes", "0123456789abcdef%9", runs({{"0123456789abcdef★", 255}})},
       {"a full-width form after nine plain bytes", "012345678Ａ", runs({{"012345678A", 255}})},
       {"a character kept after eight plain bytes", "01234567éx", runs({{"01234567éx", 255}})},
+      {"an escape as the sixteenth byte", "0123456789abcde#Gx", runs({{"0123456789abcde", 255}, {"x", 1}})},
+      {"an escape in the last sixteen bytes", "0123456789abcdefghij#Bk", runs({{"0123456789abcdefghij", 255}, {"k", 2}})},
+      {"a kept character across sixteen bytes", "0123456789abcdeé#Gx", runs({{"0123456789abcdeé", 255}, {"x", 1}})},
+      {"a colour escape of a zero byte", std::string_view("a#\0b#Yc", 7), runs({{"ab", 255}, {"c", 3}})},
+      {"a symbol escape of a character past ASCII", "a%éb", runs({{"ab", 255}})},
+      {"an ill-formed byte", "a\xFF" "b", runs({{"a\xEF\xBF\xBD" "b", 255}})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GameText::parse(c.text), c.expected);
   }
+}
+
+TEST(GameText, ParsesALongTextWithManyRuns) {
+  // Past the room a name gets on the stack: the thread's own room takes it.
+  std::string text;
+  GameText expected;
+  for (int k = 0; k < 60; ++k) {
+    text += k % 2 ? "#Gpiece " : "#Rpiece ";
+    expected.push("piece ", k % 2 ? 1 : 0);
+  }
+  text += "%9#0";
+  expected.push("★Coryl", 1);
+  const GameText parsed = GameText::parse(text);
+  EXPECT_EQ(parsed, expected);
+  EXPECT_EQ(parsed.run_count(), 60u);
+  EXPECT_EQ(parsed.run(59), (TextRun{"piece ★Coryl", 1}));
+  std::pmr::monotonic_buffer_resource arena;
+  EXPECT_EQ(GameText::parse(text, &arena), expected);
 }
 
 TEST(GameText, RunsReadBackInOrder) {

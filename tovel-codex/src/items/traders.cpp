@@ -45,6 +45,7 @@ void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi&
   const std::int32_t index = battle_rules::trade_list_index(volume, n);
   if (index < 0 || static_cast<std::size_t>(index) >= newgame.npc_trade.size()) return;
   TradeList list;
+  list.offers.reserve(newgame.npc_trade[static_cast<std::size_t>(index)].size());
   for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
     if (auto offer = valid_entry(e.item, e.value != 0)) list.offers.push_back(*offer);
   if (list.offers.empty()) return;
@@ -110,6 +111,8 @@ std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<con
 std::vector<Trader> build_traders(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui,
                                   const World& world, const PcNames& names) {
   std::vector<Trader> out;
+  out.reserve(static_cast<std::size_t>((65 - 30 + 1) + (159 - 80 + 1) + (183 - 180 + 1) +
+                                       (kLastSwapTrader - kFirstSwapTrader + 1)));
   const auto lists = [&](std::int32_t first, std::int32_t last) {
     for (std::int32_t n = first; n <= last; ++n) add_list_trader(volume, newgame, fieldui, world, names, n, out);
   };
@@ -137,6 +140,7 @@ std::optional<Ladder> build_ladder(const FieldUi& fieldui, std::uint8_t row) {
   }
   const std::vector<std::int16_t>& list = fieldui.fe_tbl[row];
   const std::size_t kept = std::min<std::size_t>(std::size_t{highest} + 1, list.size());
+  ladder.items.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i)
     ladder.items.push_back({key->group, key->table, static_cast<std::uint16_t>(list[i] < 0 ? 0 : list[i])});
   return ladder;

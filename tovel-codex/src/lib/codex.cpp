@@ -21,15 +21,19 @@ constexpr std::size_t kMostRows = std::size_t{std::numeric_limits<std::uint16_t>
 
 std::size_t capped(std::size_t size) { return std::min(size, kMostRows); }
 
+// The arena's first block: the long texts of a full volume fit in a few of them.
+constexpr std::size_t kArenaStart = 16 * 1024;
+
 void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
-                   const std::vector<qrEquipmentParam>& rows) {
+                   const std::vector<qrEquipmentParam>& rows, std::pmr::memory_resource* arena) {
   for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    items.push_back(equipment_item({group, table, static_cast<std::uint16_t>(i)}, rows[i]));
+    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], arena);
 }
 
-void add_others(std::vector<CodexItem>& items, std::uint8_t table, const std::vector<qrItemParam>& rows) {
+void add_others(std::vector<CodexItem>& items, std::uint8_t table, const std::vector<qrItemParam>& rows,
+                std::pmr::memory_resource* arena) {
   for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    items.push_back(other_item({2, table, static_cast<std::uint16_t>(i)}, rows[i]));
+    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], arena);
 }
 
 template <class T>
@@ -47,12 +51,15 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   const World& world = *groups.world;
   Codex c;
   c.volume = volume.index();
+  c.arena_ = std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaStart);
+  std::pmr::memory_resource* const arena = c.arena_.get();
 
   // 1. The characters' names: the first row of an id wins; negative ids name nobody.
+  c.pc_names.reserve(battle.npcs.size());
   for (const qrNpcTable& npc : battle.npcs) {
     if (npc.e6 < 0 || npc.e6 > std::numeric_limits<std::int16_t>::max()) continue;
     const auto id = static_cast<std::int16_t>(npc.e6);
-    if (!c.pc_names.contains(id)) c.pc_names.emplace(id, npc.e0 ? GameText::parse(*npc.e0) : GameText{});
+    if (!c.pc_names.contains(id)) c.pc_names.emplace(id, npc.e0 ? GameText::parse(*npc.e0, arena) : GameText{});
   }
 
   // 2. The enemies, then the bosses, with the family sizes the drained forms follow.
@@ -63,10 +70,10 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   const std::size_t boss_rows = std::min(battle.bosses.size(), kMostRows - enemy_rows);
   c.enemies.reserve(enemy_rows + boss_rows);
   for (std::size_t i = 0; i < enemy_rows; ++i)
-    c.enemies.push_back(CodexEnemy::from_enemy_row(static_cast<std::uint16_t>(i), battle.enemies[i], family_sizes));
+    c.enemies.push_back(CodexEnemy::from_enemy_row(static_cast<std::uint16_t>(i), battle.enemies[i], family_sizes, arena));
   for (std::size_t b = 0; b < boss_rows; ++b)
     c.enemies.push_back(CodexEnemy::from_boss_row(static_cast<std::uint16_t>(enemy_rows + b),
-                                                  static_cast<std::uint16_t>(b), battle.bosses[b]));
+                                                  static_cast<std::uint16_t>(b), battle.bosses[b], arena));
 
   // 3. The sixteen item tables in key order, which is the list's sorted order.
   const std::array<const std::vector<qrEquipmentParam>*, 6> weapons = {&battle.weapon1, &battle.weapon2,
@@ -81,14 +88,14 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   for (const auto* t : armour) item_count += capped(t->size());
   for (const auto* t : others) item_count += capped(t->size());
   c.items.reserve(item_count);
-  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t]);
-  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t]);
-  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t]);
+  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t], arena);
+  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t], arena);
+  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t], arena);
 
   // 4. The skills, a skill's index its row.
   c.skills.reserve(capped(battle.skills.size()));
   for (std::size_t i = 0; i < capped(battle.skills.size()); ++i)
-    c.skills.push_back(skill_record(static_cast<std::uint16_t>(i), battle.skills[i]));
+    skill_record(c.skills.emplace_back(), static_cast<std::uint16_t>(i), battle.skills[i], arena);
 
   // A skill number past the skill list names nothing a page could link to.
   const std::size_t skill_count = c.skills.size();
@@ -106,7 +113,7 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   c.members.reserve(capped(newgame.chars.size()));
   for (std::size_t i = 0; i < capped(newgame.chars.size()); ++i) {
     const qrLevelUpTbl* growth = i < battle.level_up.size() ? &battle.level_up[i] : nullptr;
-    c.members.push_back(member_record(static_cast<std::uint16_t>(i), newgame.chars[i], growth, sizes));
+    c.members.push_back(member_record(static_cast<std::uint16_t>(i), newgame.chars[i], growth, sizes, arena));
   }
 
   // 6. The traders and the ladders of the ten equipment tables.
@@ -115,8 +122,8 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
     if (auto ladder = build_ladder(fieldui, row)) c.ladders.push_back(std::move(*ladder));
 
   // 7. The towns' names (a loading card's second line) and the servers' symbols.
-  for (const TownCard& card : loaddisp.card) c.town_names.push_back(GameText::parse(card.sub));
-  for (const std::string_view symbol : loaddisp.symbol) c.server_names.push_back(GameText::parse(symbol));
+  for (const TownCard& card : loaddisp.card) c.town_names.push_back(GameText::parse(card.sub, arena));
+  for (const std::string_view symbol : loaddisp.symbol) c.server_names.push_back(GameText::parse(symbol, arena));
 
   // 8. The gate words, the story areas and the encounter table.
   c.areas = area_tables({groups.area, groups.dungeon, &fieldui, &battle}, c.volume);

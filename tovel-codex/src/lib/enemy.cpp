@@ -39,9 +39,9 @@ std::optional<ItemKey> drain_item(std::uint32_t word) {
 }
 
 // What an ordinary and a boss row share.
-CodexEnemy common_record(const qrBossParamData& row) {
+CodexEnemy common_record(const qrBossParamData& row, std::pmr::memory_resource* arena) {
   CodexEnemy e;
-  e.name = row.name ? GameText::parse(*row.name) : GameText{};
+  e.name = row.name ? GameText::parse(*row.name, arena) : GameText{};
   e.stats = enemy_stats(row.base);
   for (std::size_t k = 0; k < row.guard.size(); ++k)
     if (row.guard[k] != 0) e.added_effects.emplace_back(static_cast<std::uint8_t>(k), row.guard[k]);
@@ -74,15 +74,15 @@ bool first_of_family(std::span<const std::int32_t> sizes, std::uint16_t index) {
 }  // namespace
 
 CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& row,
-                                      std::span<const std::int32_t> family_sizes) {
+                                      std::span<const std::int32_t> family_sizes,
+                                      std::pmr::memory_resource* arena) {
   const qrBossParamData& head = row.e0;
-  CodexEnemy e = common_record(head);
+  CodexEnemy e = common_record(head, arena);
   const std::array<std::uint32_t, 3> drains = {head.drain_a, head.drain_b, head.drain_c};
-  e.attacks.reserve(4);
   for (std::uint8_t rarity = 0; rarity < 3; ++rarity)
     if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
   for (const qrSkillParam* attack : {&row.skill.atc0, &row.skill.atc1, &row.skill.ski0, &row.skill.ski1}) {
-    GameText name = first_text(attack->str);
+    GameText name = first_text(attack->str, arena);
     if (!spans_blank(name)) e.attacks.push_back(std::move(name));
   }
   for (const std::uint32_t cast : {row.skill.e2, row.skill.e3}) {
@@ -107,8 +107,9 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
   return e;
 }
 
-CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row) {
-  CodexEnemy e = common_record(row);
+CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
+                                     std::pmr::memory_resource* arena) {
+  CodexEnemy e = common_record(row, arena);
   if (auto key = drain_item(row.drain_a)) e.drain_items.emplace_back(std::uint8_t{0}, *key);
   e.gp = row.kind_source;
   e.boss = true;
@@ -129,9 +130,9 @@ std::pair<std::string, std::string> guard_words(std::uint8_t kind) {
   return {fmt::format("{} attacks", element_name(kind)), fmt::format("{} resistance", element_name(kind))};
 }
 
-GameText first_text(const PackedTexts& texts) {
+GameText first_text(const PackedTexts& texts, std::pmr::memory_resource* arena) {
   if (!texts || texts->empty()) return {};
-  return GameText::parse(texts->front());
+  return GameText::parse(texts->front(), arena);
 }
 
 // Bytes that read as themselves and are all white space: such a text is blank without
@@ -140,14 +141,13 @@ bool plainly_blank(std::string_view text) {
   return std::ranges::all_of(text, [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); });
 }
 
-std::vector<GameText> help_lines(const PackedTexts& texts) {
-  std::vector<GameText> out;
-  if (!texts || texts->size() < 2) return out;
+TextLines help_lines(const PackedTexts& texts, std::pmr::memory_resource* arena) {
+  if (!texts || texts->size() < 2) return {};
   // Most rows end in a line of blanks, which would be read only to be dropped.
   std::size_t end = texts->size();
   while (end > 1 && plainly_blank((*texts)[end - 1])) --end;
-  out.reserve(end - 1);
-  for (std::size_t i = 1; i < end; ++i) out.push_back(GameText::parse((*texts)[i]));
+  TextLines out(end - 1, arena);
+  for (std::size_t i = 1; i < end; ++i) out.push_back(GameText::parse((*texts)[i], arena));
   while (!out.empty() && spans_blank(out.back())) out.pop_back();
   return out;
 }

@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tovel/codex/text.h"
 #include "tovel/data/fatal.h"
@@ -76,27 +83,81 @@ void put_end(char* at, std::size_t end) {
   for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(end >> (8 * k) & 0xFF);
 }
 
-bool marked_byte(unsigned char b) { return b >= 0x80 || b == '#' || b == '%'; }
+// Up to 24 bytes copied with a few fixed moves, all read before any is written: the
+// pieces of a name are short, and a call to memcpy costs more than the copy.
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    char a[16], b[8];
+    std::memcpy(a, from, 16);
+    std::memcpy(b, from + n - 8, 8);
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 8, b, 8);
+  } else if (n >= 8) {
+    char a[8], b[8];
+    std::memcpy(a, from, 8);
+    std::memcpy(b, from + n - 8, 8);
+    std::memcpy(to, a, 8);
+    std::memcpy(to + n - 8, b, 8);
+  } else if (n >= 4) {
+    char a[4], b[4];
+    std::memcpy(a, from, 4);
+    std::memcpy(b, from + n - 4, 4);
+    std::memcpy(to, a, 4);
+    std::memcpy(to + n - 4, b, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t n) {
+  if (n <= 24) {
+    copy_short(to, from, n);
+  } else {
+    std::memmove(to, from, n);
+  }
+}
+
+#if defined(__SSE2__)
+// One bit a byte of the sixteen at `at`: set for an escape or a byte of a character past
+// ASCII. Exact for every byte, so the lowest bit set is the first such byte.
+[[gnu::always_inline]] inline std::uint32_t marked_bits(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i escapes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
+  // The byte's own high bit marks the bytes past ASCII.
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(escapes, v)));
+}
 
 // The first byte from `from` on that is an escape or part of a character past ASCII; the
-// text's size when there is none. Eight bytes are looked at a time: plain text is most of
-// every table.
-std::size_t next_marked(std::string_view text, std::size_t from) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
+// text's size when there is none. Sixteen bytes are looked at a time, the text's last
+// sixteen once more for what is left (a shorter rest through a copy padded with zeros,
+// which mark nothing): plain text is most of every table.
+[[gnu::always_inline]] inline std::size_t next_marked(std::string_view text, std::size_t from) {
+  const std::size_t n = text.size();
   std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, 8);
-    const std::uint64_t hash = w ^ (kOnes * '#');
-    const std::uint64_t percent = w ^ (kOnes * '%');
-    // A zero byte of `hash` or `percent` is a match; the first one is always seen.
-    if ((((hash - kOnes) & ~hash) | ((percent - kOnes) & ~percent) | w) & kHigh) break;
+  const auto found = [](std::size_t at, std::uint32_t bits) { return at + static_cast<std::size_t>(std::countr_zero(bits)); };
+  for (; i + 16 <= n; i += 16)
+    if (const std::uint32_t bits = marked_bits(text.data() + i)) return found(i, bits);
+  if (i >= n) return n;
+  std::uint32_t bits = 0;
+  if (n >= 16) {
+    const std::size_t start = n - 16;
+    bits = marked_bits(text.data() + start) >> (i - start);
+  } else {
+    char padded[16] = {};
+    copy_short(padded, text.data() + i, n - i);
+    bits = marked_bits(padded);
   }
-  for (; i < text.size(); ++i)
+  return bits ? found(i, bits) : n;
+}
+#else
+bool marked_byte(unsigned char b) { return b >= 0x80 || b == '#' || b == '%'; }
+
+[[gnu::always_inline]] inline std::size_t next_marked(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i)
     if (marked_byte(static_cast<unsigned char>(text[i]))) return i;
   return text.size();
 }
+#endif
 
 constexpr std::array<std::string_view, 16> kTableNames = {
     "Twin Blade", "Blademaster", "Heavy Blade", "Heavy Axe",   "Long Arm", "Veduveduda", "Head armour", "Body armour",
@@ -106,113 +167,186 @@ constexpr std::array<std::uint8_t, 3> kGroupFirstCategory = {0, 6, 10};
 
 }  // namespace
 
-GameText GameText::parse(std::string_view text) {
+[[gnu::always_inline]] void GameText::keep(std::string_view bytes, std::size_t size,
+                                           std::pmr::memory_resource* arena) {
+  if (bytes.size() >= (std::size_t{1} << 30)) fatal("a game text past 1 GiB");
+  char* to = local_;
+  if (bytes.size() > kLocalBytes) {
+    if (arena) {
+      to = static_cast<char*>(arena->allocate(bytes.size(), 1));
+      place_ = kBorrowed;
+    } else {
+      to = std::allocator<char>{}.allocate(bytes.size());
+      place_ = kOwned;
+    }
+    far_ = to;
+  }
+  copy_bytes(to, bytes.data(), bytes.size());
+  size_ = static_cast<std::uint32_t>(size);
+  stored_ = static_cast<std::uint32_t>(bytes.size());
+}
+
+GameText::GameText(const GameText& other) { keep(other.stored(), other.size_, nullptr); }
+
+GameText::GameText(GameText&& other) noexcept : size_(other.size_), stored_(other.stored_), place_(other.place_) {
+  if (place_ == kLocal) {
+    std::memcpy(local_, other.local_, kLocalBytes);
+  } else {
+    far_ = other.far_;
+  }
+  other.place_ = kLocal;
+  other.size_ = 0;
+  other.stored_ = 0;
+}
+
+GameText& GameText::operator=(const GameText& other) {
+  if (this != &other) *this = GameText(other);
+  return *this;
+}
+
+GameText& GameText::operator=(GameText&& other) noexcept {
+  if (this != &other) {
+    release();
+    size_ = other.size_;
+    stored_ = other.stored_;
+    place_ = other.place_;
+    if (place_ == kLocal) {
+      std::memcpy(local_, other.local_, kLocalBytes);
+    } else {
+      far_ = other.far_;
+    }
+    other.place_ = kLocal;
+    other.size_ = 0;
+    other.stored_ = 0;
+  }
+  return *this;
+}
+
+void GameText::release() {
+  if (place_ == kOwned) std::allocator<char>{}.deallocate(far_, stored_);
+  place_ = kLocal;
+  size_ = 0;
+  stored_ = 0;
+}
+
+void GameText::assign(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena) {
+  release();
+  keep(bytes, size, arena);
+}
+
+GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena) {
   GameText out;
+  const std::size_t n = text.size();
   std::size_t i = next_marked(text, 0);
   // Most texts are plain ASCII with no escape: one run as it is.
-  if (i == text.size()) {
-    out.bytes_ = std::string(text);  // made whole: an assign goes the general way
-    out.size_ = text.size();
+  if (i == n) {
+    out.keep(text, n, arena);
     return out;
   }
-  // A few runs' ends beside the text, so a name with colours is one block.
-  out.bytes_.reserve(text.size() + 4 * kEndBytes);
-  // The text is appended as it is read and the runs' ends gathered apart (a name's few
-  // fit in the string's own room), then placed after the text.
-  std::string ends;
+  // The joined text and the runs' ends are written into room sized for the worst case,
+  // then kept in one piece. No piece grows past three times its bytes ("#1" gives
+  // "Player", an ill-formed byte U+FFFD), and a run begins only at the start or after a
+  // two-byte colour escape. A name's room is on the stack; a long text's is the thread's.
+  const std::size_t text_room = 3 * n;
+  const std::size_t end_room = kEndBytes * (n / 2 + 1);
+  char small[512];
+  thread_local std::string large;
+  char* joined = small;
+  if (text_room + end_room > sizeof small) {
+    large.resize(text_room + end_room);
+    joined = large.data();
+  }
+  char* const ends = joined + text_room;
+  std::size_t size = 0;
   std::size_t runs = 0;
-  std::uint8_t last = kDefaultColour;
+  std::uint8_t last = kDefaultColour;  // the colour of the last run begun
   std::uint8_t colour = kDefaultColour;
-  const auto add = [&](std::string_view piece, std::uint8_t c) {
-    if (piece.empty()) return;
-    out.bytes_.append(piece);
-    if (runs == 0 || last != c) {
-      ends.append(kEndBytes, static_cast<char>(c));
+  // A piece in the current colour; a run begins where the colour changes, and the one
+  // before it ends there.
+  const auto add = [&](const char* piece, std::size_t length) __attribute__((always_inline)) {
+    if (length == 0) return;
+    if (runs == 0 || last != colour) {
+      if (runs > 0) put_end(ends + (runs - 1) * kEndBytes, size);
+      ends[runs * kEndBytes + 4] = static_cast<char>(colour);
       ++runs;
-      last = c;
+      last = colour;
     }
-    put_end(ends.data() + ends.size() - kEndBytes, out.bytes_.size());
+    copy_bytes(joined + size, piece, length);
+    size += length;
   };
+  const auto add_text = [&](std::string_view piece) { add(piece.data(), piece.size()); };
   // Characters kept as they are gather into one pending piece, added when something
   // else comes: most of a name is plain text.
   std::size_t pending = 0;
-  const auto flush = [&](std::size_t end) { add(text.substr(pending, end - pending), colour); };
-  const auto finish = [&] {
-    out.size_ = out.bytes_.size();
-    // One run of the default colour keeps no end.
-    if (runs > 1 || last != kDefaultColour) out.bytes_.append(ends);
-  };
-  // An escape and the letter after it are ASCII nearly always, read without decoding.
-  const auto decode = [&text](std::size_t at, std::size_t& length) -> char32_t {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      length = 1;
-      return byte;
-    }
-    return utf8::decode_at(text, at, length);
-  };
-  std::string mapped;
-  for (; i < text.size(); i = next_marked(text, i)) {
-    std::size_t length = 1;
-    const char32_t c = decode(i, length);
-    if (c == '#' || c == '%') {
-      flush(i);
-      i += length;
-      if (i >= text.size()) {  // a lone escape at the end stands for nothing
-        finish();
-        return out;
+  while (i < n) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '#' || byte == '%') {
+      add(text.data() + pending, i - pending);
+      ++i;
+      // A lone escape at the end stands for nothing. The letter after an escape is
+      // ASCII nearly always, read without decoding.
+      const bool lone = i >= n;
+      std::size_t length = 1;
+      const char32_t next = lone                                       ? 0
+                            : static_cast<unsigned char>(text[i]) < 0x80 ? static_cast<unsigned char>(text[i])
+                                                                         : utf8::decode_at(text, i, length);
+      i = lone ? n : i + length;
+      pending = i;
+      if (byte == '%') {
+        add_text(percent_symbol(next));
+      } else if (next == '0' || next == '1') {
+        add_text(next == '0' ? "Coryl" : "Player");
+      } else if (!lone) {
+        colour = escape_colour(next);
       }
-      const char32_t next = decode(i, length);
+    } else {
+      std::size_t length = 1;
+      const char32_t c = utf8::decode_at(text, i, length);
+      char mapped = 0;
+      if (c == 0x3000) {
+        mapped = ' ';
+      } else if (c >= 0xFF01 && c <= 0xFF5E) {
+        mapped = static_cast<char>(c - 0xFEE0);
+      } else if (c >= 0xF0000) {
+        mapped = '_';  // a Shift-JIS code with no Unicode form
+      } else if (c != 0xFFFD) {
+        i = next_marked(text, i + length);  // kept as it is
+        continue;
+      }
+      add(text.data() + pending, i - pending);
+      // An ill-formed byte is replaced by U+FFFD, not copied.
+      add_text(mapped ? std::string_view(&mapped, 1) : std::string_view("\xEF\xBF\xBD"));
       i += length;
       pending = i;
-      if (c == '#') {
-        if (next == '0' || next == '1') {
-          add(next == '0' ? "Coryl" : "Player", colour);
-        } else {
-          colour = escape_colour(next);
-        }
-      } else {
-        add(percent_symbol(next), colour);
-      }
-      continue;
     }
-    mapped.clear();
-    if (c == 0x3000) {
-      mapped = " ";
-    } else if (c >= 0xFF01 && c <= 0xFF5E) {
-      mapped.push_back(static_cast<char>(c - 0xFEE0));
-    } else if (c >= 0xF0000) {
-      mapped = "_";  // a Shift-JIS code with no Unicode form
-    } else if (c == 0xFFFD) {
-      utf8::append(c, mapped);  // an ill-formed byte is replaced, not copied
-    } else {
-      i += length;  // kept as it is
-      continue;
-    }
-    flush(i);
-    add(mapped, colour);
-    i += length;
-    pending = i;
+    i = next_marked(text, i);
   }
-  flush(text.size());
-  finish();
+  add(text.data() + pending, n - pending);
+  std::size_t stored = size;
+  if (runs > 0) put_end(ends + (runs - 1) * kEndBytes, size);
+  // One run of the default colour keeps no end.
+  if (runs > 1 || last != kDefaultColour) {
+    copy_bytes(joined + size, ends, runs * kEndBytes);
+    stored += runs * kEndBytes;
+  }
+  out.keep({joined, stored}, size, arena);
   return out;
 }
 
 std::size_t GameText::run_count() const {
-  if (bytes_.size() == size_) return size_ == 0 ? 0 : 1;
-  return (bytes_.size() - size_) / kEndBytes;
+  if (stored_ == size_) return size_ == 0 ? 0 : 1;
+  return (stored_ - size_) / kEndBytes;
 }
 
 std::size_t GameText::run_end(std::size_t i) const {
-  if (bytes_.size() == size_) return size_;
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes_.data() + size_ + i * kEndBytes);
+  if (stored_ == size_) return size_;
+  const auto* at = reinterpret_cast<const unsigned char*>(data() + size_ + i * kEndBytes);
   return std::size_t{at[0]} | std::size_t{at[1]} << 8 | std::size_t{at[2]} << 16 | std::size_t{at[3]} << 24;
 }
 
 std::uint8_t GameText::run_colour(std::size_t i) const {
-  if (bytes_.size() == size_) return kDefaultColour;
-  return static_cast<std::uint8_t>(bytes_[size_ + i * kEndBytes + 4]);
+  if (stored_ == size_) return kDefaultColour;
+  return static_cast<std::uint8_t>(data()[size_ + i * kEndBytes + 4]);
 }
 
 TextRun GameText::run(std::size_t i) const {
@@ -220,31 +354,33 @@ TextRun GameText::run(std::size_t i) const {
   return {flat().substr(begin, run_end(i) - begin), run_colour(i)};
 }
 
-void GameText::add_end(std::size_t end, std::uint8_t colour) {
-  bytes_.append(kEndBytes, static_cast<char>(colour));
-  put_end(bytes_.data() + bytes_.size() - kEndBytes, end);
-}
-
 void GameText::push(std::string_view text, std::uint8_t colour) {
   if (text.empty()) return;
+  // Pushing builds a text by hand (a test, a page); the bytes are made anew each time.
+  std::string bytes(stored());
+  std::size_t size = size_;
+  const auto add_end = [&bytes](std::size_t end, std::uint8_t c) {
+    bytes.append(kEndBytes, static_cast<char>(c));
+    put_end(bytes.data() + bytes.size() - kEndBytes, end);
+  };
   const std::size_t runs = run_count();
-  const bool ends_kept = bytes_.size() > size_;
+  const bool ends_kept = stored_ > size_;
   if (runs > 0 && run_colour(runs - 1) == colour) {
-    bytes_.insert(size_, text);
-    size_ += text.size();
+    bytes.insert(size, text);
+    size += text.size();
     if (ends_kept) {
       // The last run grows: its end moves on by the text's length.
-      bytes_.resize(bytes_.size() - kEndBytes);
-      add_end(size_, colour);
+      bytes.resize(bytes.size() - kEndBytes);
+      add_end(size, colour);
     }
-    return;
+  } else {
+    // One default run kept no end; a second run needs the first one's.
+    if (runs == 1 && !ends_kept) add_end(size, kDefaultColour);
+    bytes.insert(size, text);
+    size += text.size();
+    if (runs != 0 || colour != kDefaultColour) add_end(size, colour);
   }
-  // One default run kept no end; a second run needs the first one's.
-  if (runs == 1 && !ends_kept) add_end(size_, kDefaultColour);
-  bytes_.insert(size_, text);
-  size_ += text.size();
-  if (runs == 0 && colour == kDefaultColour) return;
-  add_end(size_, colour);
+  assign(bytes, size, nullptr);
 }
 
 std::string spans_text(const GameText& text) { return std::string(text.flat()); }

@@ -49,10 +49,10 @@ std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
   }
 }
 
-CodexItem equipment_item(const ItemKey& key, const qrEquipmentParam& row) {
-  CodexItem item;
-  item.name = first_text(row.str);
-  item.help = help_lines(row.str);
+void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row,
+                    std::pmr::memory_resource* arena) {
+  item.name = first_text(row.str, arena);
+  item.help = help_lines(row.str, arena);
   item.key = key;
   item.price = row.price;
   item.weight = row.level;
@@ -70,28 +70,24 @@ CodexItem equipment_item(const ItemKey& key, const qrEquipmentParam& row) {
     if (effects[k] != 0) item.added_effects.emplace_back(static_cast<std::uint8_t>(k), effects[k]);
   for (const std::int16_t skill : row.skill_id)
     if (skill >= 0) item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
-  return item;
 }
 
-CodexItem other_item(const ItemKey& key, const qrItemParam& row) {
-  CodexItem item;
-  item.name = first_text(row.str);
-  item.help = help_lines(row.str);
+void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::pmr::memory_resource* arena) {
+  item.name = first_text(row.str, arena);
+  item.help = help_lines(row.str, arena);
   item.key = key;
   item.price = static_cast<std::int32_t>(row.price);
   if (row.skill >= 0 && row.skill <= 0xFFFF) item.cast_skill = static_cast<std::uint16_t>(row.skill);
   item.use_kind = use_kind(key.table, key.index);
-  return item;
 }
 
-CodexSkill skill_record(std::uint16_t index, const qrSkillParam& row) {
-  CodexSkill s;
-  s.name = first_text(row.str);
+void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, std::pmr::memory_resource* arena) {
+  s.name = first_text(row.str, arena);
   for (std::size_t e = 0; e < row.element.size(); ++e)
     if (row.element[e] != 0) s.elements.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
   for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
     if (row.flags & kSkillKindBits[k]) s.kinds.push_back(static_cast<std::uint8_t>(k));
-  s.help = help_lines(row.str);
+  s.help = help_lines(row.str, arena);
   s.sp_cost = row.sp_cost;
   // The block holds the target code, then the reach and the area as console floats.
   s.range = std::bit_cast<float>(row.block[1]);
@@ -100,13 +96,12 @@ CodexSkill skill_record(std::uint16_t index, const qrSkillParam& row) {
   s.attack = row.tail[0];
   s.accuracy = row.tail[1];
   s.on_party = static_cast<std::int32_t>(row.block[0]) == kOnPartyTarget;
-  return s;
 }
 
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,
-                          const EquipmentTables& tables) {
+                          const EquipmentTables& tables, std::pmr::memory_resource* arena) {
   CodexMember m;
-  m.name = row.field1 ? GameText::parse(*row.field1) : GameText{};
+  m.name = row.field1 ? GameText::parse(*row.field1, arena) : GameText{};
   m.start_stats = block_values(block_of(row.field13));
   // Head, body, hand and leg, then the weapon of the member's class.
   const std::array<std::int16_t, 4> armour = {row.field14, row.field15, row.field16, row.field17};

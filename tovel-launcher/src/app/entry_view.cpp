@@ -19,7 +19,7 @@ namespace {
 struct EntryHeading {
   std::string title;
   std::string subtitle;
-  const std::vector<codex::GameText>* lines = nullptr;
+  const codex::TextLines* lines = nullptr;
 };
 
 constexpr const char* kEntryClassNames[6] = {"Twin Blade", "Blademaster", "Heavy Blade", "Heavy Axe", "Long Arm",

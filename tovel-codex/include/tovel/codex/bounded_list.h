@@ -31,6 +31,10 @@ class BoundedList {
     if (size_ == N) fatal("a bounded list past its length");
     items_[size_++] = value;
   }
+  void push_back(T&& value) {
+    if (size_ == N) fatal("a bounded list past its length");
+    items_[size_++] = static_cast<T&&>(value);
+  }
   template <class... Args>
   T& emplace_back(Args&&... args) {
     if (size_ == N) fatal("a bounded list past its length");

@@ -6,10 +6,13 @@
 //   if (!codex) show(codex.error());  // "{path}: {reason}" or "{title}'s tables: {reason}"
 //
 // A codex is built whole or not at all, then only read; it owns every text, so it moves
-// to another thread in one piece.
+// to another thread in one piece. The records' longer texts live in one arena the codex
+// keeps: a copied record owns its texts and outlives the codex, a record moved out of it
+// keeps pointing into the arena and lives only as long as the codex (see GameText).
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <stop_token>
 #include <unordered_map>
@@ -46,7 +49,7 @@ using MemberWears = BoundedList<ItemKey, 5>;  // four armour slots and the weapo
 
 struct CodexItem {
   GameText name;
-  std::vector<GameText> help;
+  TextLines help;
   ItemKey key;
   std::int32_t price = 0;
   // Weapons and armour only: the classes that can wear it (none: another item).
@@ -65,7 +68,7 @@ struct CodexSkill {
   GameText name;
   SkillElements elements;
   SkillKinds kinds;  // 0 physical ... 6 recovery
-  std::vector<GameText> help;
+  TextLines help;
   std::int32_t sp_cost = 0;
   float range = 0;
   float area = 0;
@@ -139,6 +142,8 @@ class Codex {
 
  private:
   std::shared_ptr<store::Store> store_;
+  // Where the records' long texts are; shared, so a copied codex keeps it too.
+  std::shared_ptr<std::pmr::monotonic_buffer_resource> arena_;
 };
 
 // The order of the codex's item lists: by group, then table, then name byte by byte; a

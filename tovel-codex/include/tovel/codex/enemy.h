@@ -2,6 +2,7 @@
 // One enemy of a volume as its pages show it, made from an ordinary enemy row or a boss
 // row of the battle group.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,7 @@ using AddedEffects = BoundedList<std::pair<std::uint8_t, std::int16_t>, 5>;
 using EnemyGuards = BoundedList<std::uint8_t, 8>;
 using DrainItems = BoundedList<std::pair<std::uint8_t, ItemKey>, 3>;
 using EnemyCasts = BoundedList<std::uint16_t, 2>;
+using EnemyAttacks = BoundedList<GameText, 4>;  // the names of its four skill records
 
 struct CodexEnemy {
   GameText name;
@@ -37,7 +39,7 @@ struct CodexEnemy {
   AddedEffects added_effects;
   EnemyGuards guards;       // 6 physical, 7 magic, 0-5 elements
   DrainItems drain_items;  // rarity 0 common, 1 uncommon, 2 rare
-  std::vector<GameText> attacks;
+  EnemyAttacks attacks;
   EnemyCasts casts;
   bool has_protect = false;
   std::int16_t gauge = 0;
@@ -58,9 +60,12 @@ struct CodexEnemy {
   bool drain_form = false;
   bool linked = false;
 
+  // The texts' long bytes go to the arena when there is one (see GameText).
   static CodexEnemy from_enemy_row(std::uint16_t index, const qrEnemyTable& row,
-                                   std::span<const std::int32_t> family_sizes);
-  static CodexEnemy from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row);
+                                   std::span<const std::int32_t> family_sizes,
+                                   std::pmr::memory_resource* arena = nullptr);
+  static CodexEnemy from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
+                                  std::pmr::memory_resource* arena = nullptr);
   bool operator==(const CodexEnemy&) const = default;
 };
 
@@ -71,8 +76,8 @@ std::pair<std::string, std::string> guard_words(std::uint8_t kind);
 std::string_view element_name(std::uint8_t element);
 
 // The name-first texts of a row parsed: the first, and the later ones as lines.
-GameText first_text(const PackedTexts& texts);
+GameText first_text(const PackedTexts& texts, std::pmr::memory_resource* arena = nullptr);
 // A row's help lines parsed, the blank lines at the end taken off.
-std::vector<GameText> help_lines(const PackedTexts& texts);
+TextLines help_lines(const PackedTexts& texts, std::pmr::memory_resource* arena = nullptr);
 
 }  // namespace tovel::codex

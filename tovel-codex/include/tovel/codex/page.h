@@ -3,8 +3,10 @@
 // knowing which builder made it; the coloured game texts read out of the tables; an
 // item's key; and the small text helpers the pages and the game's console share.
 #include <compare>
+#include <memory_resource>
 #include <optional>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,38 +28,67 @@ struct TextRun {
 };
 
 // A game text as coloured runs. No run is empty and no two neighbours share a colour, so
-// two texts that look the same compare equal. The text owns its bytes: a finished codex
-// moves to another thread whole.
+// two texts that look the same compare equal.
 //
-// The runs' texts are kept joined in one string, with where each run ends and its colour
-// after them. Most texts of the tables are one run in the default colour, which keeps no
-// ends at all: such a text is one string and, when short, no allocation.
+// The runs' texts are kept joined, with where each run ends and its colour after them.
+// Most texts of the tables are one run in the default colour, which keeps no ends at all.
+// The bytes live in one of three places: inside the text when they are few (most names
+// and help lines), in the arena of the codex that read them, or on the heap. A copy always
+// owns its bytes, so a copied record stays whole after its codex is gone; a move keeps
+// them where they are, so a text moved out of a codex lives only as long as that codex.
+class TextLines;
 class GameText {
  public:
   class Runs;
 
-  // The tables' form (UTF-8 with the game's "#" and "%" escapes) read into runs.
-  static GameText parse(std::string_view text);
+  GameText() = default;
+  GameText(const GameText& other);
+  GameText(GameText&& other) noexcept;
+  GameText& operator=(const GameText& other);
+  GameText& operator=(GameText&& other) noexcept;
+  ~GameText() {
+    if (place_ == kOwned) release();
+  }
+
+  // The tables' form (UTF-8 with the game's "#" and "%" escapes) read into runs. Bytes
+  // that do not fit inside the text go to the arena when there is one, else the heap.
+  static GameText parse(std::string_view text, std::pmr::memory_resource* arena = nullptr);
   void push(std::string_view text, std::uint8_t colour);
 
   // Every run's text joined.
-  std::string_view flat() const { return {bytes_.data(), size_}; }
+  std::string_view flat() const { return {data(), size_}; }
   bool empty() const { return size_ == 0; }
   std::size_t run_count() const;
   TextRun run(std::size_t i) const;
   Runs runs() const;
 
-  bool operator==(const GameText& other) const { return size_ == other.size_ && bytes_ == other.bytes_; }
+  bool operator==(const GameText& other) const { return size_ == other.size_ && stored() == other.stored(); }
 
  private:
+  friend class TextLines;
   // A run's end and colour after the joined text: four bytes of the end, then the colour.
   static constexpr std::size_t kEndBytes = 5;
+  static constexpr std::size_t kLocalBytes = 24;
+  enum Place : std::uint32_t { kLocal, kBorrowed, kOwned };
+
+  const char* data() const { return place_ == kLocal ? local_ : far_; }
+  std::string_view stored() const { return {data(), stored_}; }
   std::size_t run_end(std::size_t i) const;
   std::uint8_t run_colour(std::size_t i) const;
-  void add_end(std::size_t end, std::uint8_t colour);
+  // Keeps `bytes` (the joined text of `size` bytes, then the ends) in place of the old;
+  // `keep` is for a text that holds nothing yet, and is inline for the parse that reads
+  // thousands of texts an open (page.cpp defines and alone uses it).
+  void assign(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
+  inline void keep(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
+  void release();
 
-  std::string bytes_;     // the joined text, then the run ends when there are any
-  std::uint32_t size_ = 0;  // the joined text's length
+  union {
+    char* far_;
+    char local_[kLocalBytes] = {};
+  };
+  std::uint32_t size_ = 0;        // the joined text's length
+  std::uint32_t stored_ : 30 = 0;  // the text and the ends
+  std::uint32_t place_ : 2 = kLocal;
 };
 
 // The runs of a text in order, for a range-for.
@@ -88,6 +119,50 @@ class GameText::Runs {
 };
 
 inline GameText::Runs GameText::runs() const { return Runs(*this); }
+
+// A record's lines of text (an item's help). Like a GameText, the lines live in the
+// arena of the codex that read them, or on the heap: a copy owns its lines and texts, a
+// move keeps them where they are.
+class TextLines {
+ public:
+  using value_type = GameText;
+  using iterator = const GameText*;
+  using const_iterator = const GameText*;
+
+  TextLines() = default;
+  TextLines(std::initializer_list<GameText> lines);
+  // Room for `capacity` lines, in the arena when there is one. Lines put in an arena's
+  // room keep their bytes inside themselves or in that arena, never on the heap.
+  TextLines(std::size_t capacity, std::pmr::memory_resource* arena);
+  TextLines(const TextLines& other);
+  TextLines(TextLines&& other) noexcept;
+  TextLines& operator=(const TextLines& other);
+  TextLines& operator=(TextLines&& other) noexcept;
+  ~TextLines() {
+    if (owned_) release();
+  }
+
+  void push_back(GameText line);
+  void pop_back();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const GameText* begin() const { return items_; }
+  const GameText* end() const { return items_ + size_; }
+  const GameText& operator[](std::size_t i) const { return items_[i]; }
+  const GameText& front() const { return items_[0]; }
+  const GameText& back() const { return items_[size_ - 1]; }
+
+  friend bool operator==(const TextLines& a, const TextLines& b);
+
+ private:
+  void release();
+
+  GameText* items_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  bool owned_ = false;  // the room is the heap's, given back with the lines
+};
 
 std::string spans_text(const GameText& text);
 // True when every run is only white space, or there are no runs: such a name never

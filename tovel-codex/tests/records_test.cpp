@@ -1,0 +1,154 @@
+// The records' texts and lists where they may live apart from their codex: copies that
+// outlive it, a codex moved to another thread or over another, and texts kept in each of
+// their places comparing equal.
+#include <gtest/gtest.h>
+
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "codex_fixture.h"
+#include "tovel/codex/codex.h"
+
+namespace tovel::codex {
+namespace {
+
+// Names and help lines too long to be kept inside a text, so the codex's arena holds them.
+constexpr std::string_view kLongName = "#YA blade of a name too long#R to keep inside";
+constexpr std::string_view kLongHelp = "A help line long enough to need a place of its own.";
+constexpr std::string_view kLongSkill = "#GA skill whose name runs past the inside room";
+constexpr std::string_view kLongFoe = "#RAn enemy named at a length past the room";
+
+test::FixtureGroups long_text_volume() {
+  test::FixtureGroups f = test::case_volume();
+  f.battle.weapon1[0].str = f.packed(std::string(kLongName), std::string(kLongHelp), std::string(kLongHelp) + " Two.");
+  f.battle.skills[0].str = f.packed(std::string(kLongSkill), std::string(kLongHelp), "");
+  f.battle.enemies[0].e0.name = f.keep(std::string(kLongFoe));
+  return f;
+}
+
+void expect_long_texts(const CodexItem& blade, const CodexSkill& skill, const CodexEnemy& foe) {
+  EXPECT_EQ(blade.name, GameText::parse(kLongName));
+  EXPECT_EQ(spans_text(blade.name), "A blade of a name too long to keep inside");
+  ASSERT_EQ(blade.help.size(), 2u);
+  EXPECT_EQ(spans_text(blade.help[0]), kLongHelp);
+  EXPECT_EQ(spans_text(blade.help[1]), std::string(kLongHelp) + " Two.");
+  EXPECT_EQ(skill.name, GameText::parse(kLongSkill));
+  ASSERT_EQ(skill.help.size(), 1u);
+  EXPECT_EQ(foe.name, GameText::parse(kLongFoe));
+  ASSERT_EQ(foe.name.run_count(), 1u);
+  EXPECT_EQ(foe.name.run(0).colour, 0);
+}
+
+TEST(CodexRecords, CopiesOutliveTheirCodex) {
+  const test::FixtureGroups f = long_text_volume();
+  std::optional<CodexItem> blade;
+  std::optional<CodexSkill> skill;
+  std::optional<CodexEnemy> foe;
+  std::vector<CodexItem> items;
+  {
+    const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+    blade = *c.item({0, 0, 0});
+    skill = c.skills[0];
+    foe = c.enemies[0];
+    items = c.items;
+    EXPECT_EQ(*blade, *c.item({0, 0, 0}));
+    EXPECT_EQ(items, c.items);
+  }
+  // The codex and its arena are gone; the copies read their own bytes.
+  expect_long_texts(*blade, *skill, *foe);
+  EXPECT_EQ(items.front(), *blade);
+}
+
+TEST(CodexRecords, ACodexMovesWholeToAnotherThreadAndOverAnother) {
+  const test::FixtureGroups f = long_text_volume();
+  Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  const CodexItem kept = *c.item({0, 0, 0});
+  // Moved over a codex of its own kind: the old one's records and arena both go.
+  Codex moved = Codex::from_groups(f.groups(), Volume::from_index(0));
+  moved = std::move(c);
+  std::optional<CodexItem> read;
+  std::thread reader([codex = std::move(moved), &read]() mutable {
+    read = *codex.item({0, 0, 0});
+    expect_long_texts(*codex.item({0, 0, 0}), codex.skills[0], codex.enemies[0]);
+    const Codex gone = std::move(codex);  // the codex ends on this thread
+  });
+  reader.join();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, kept);
+}
+
+TEST(GameText, EqualWhereverItsBytesAre) {
+  std::pmr::monotonic_buffer_resource arena;
+  struct Case {
+    const char* name;
+    std::string_view text;
+  } kCases[] = {
+      {"a short plain text, kept inside", "Ale"},
+      {"a short coloured text, kept inside", "#YAle#R 2"},
+      {"a long plain text", "A plain text long enough to leave the inside"},
+      {"a long coloured text", "#GA coloured#R text long enough #Bto leave"},
+      {"the empty text", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const GameText heap = GameText::parse(c.text);
+    GameText in_arena = GameText::parse(c.text, &arena);
+    EXPECT_EQ(in_arena, heap);
+    const GameText copy = in_arena;
+    EXPECT_EQ(copy, heap);
+    GameText assigned = GameText::parse("something else entirely, and long too");
+    assigned = in_arena;
+    EXPECT_EQ(assigned, heap);
+    const GameText moved = std::move(in_arena);
+    EXPECT_EQ(moved, heap);
+    EXPECT_TRUE(in_arena.empty());
+    ASSERT_EQ(moved.run_count(), heap.run_count());
+    for (std::size_t i = 0; i < heap.run_count(); ++i) EXPECT_EQ(moved.run(i), heap.run(i));
+    EXPECT_NE(GameText::parse("other"), heap);
+  }
+}
+
+TEST(TextLines, CopiesOwnTheirLinesAndMovesKeepThem) {
+  std::pmr::monotonic_buffer_resource arena;
+  const GameText first = GameText::parse("A first help line that is long enough");
+  const GameText second = GameText::parse("#YSecond");
+  TextLines lines(3, &arena);
+  lines.push_back(GameText::parse("A first help line that is long enough", &arena));
+  lines.push_back(GameText::parse("#YSecond", &arena));
+  lines.push_back(GameText::parse(" ", &arena));
+  lines.pop_back();
+  const TextLines expected = {first, second};
+  EXPECT_EQ(lines, expected);
+  EXPECT_NE(lines, (TextLines{first}));
+  TextLines copy = lines;
+  EXPECT_EQ(copy, expected);
+  TextLines assigned = {second};
+  assigned = lines;
+  EXPECT_EQ(assigned, expected);
+  const TextLines moved = std::move(lines);
+  EXPECT_EQ(moved, expected);
+  EXPECT_TRUE(lines.empty());
+  copy = TextLines{};
+  EXPECT_TRUE(copy.empty());
+}
+
+TEST(BoundedList, KeepsOrderDropsAndCompares) {
+  TaughtSkills skills = {4, 9, 2};
+  EXPECT_EQ(skills.size(), 3u);
+  EXPECT_EQ(erase_if(skills, [](std::uint16_t s) { return s == 9; }), 1u);
+  EXPECT_EQ(skills, (TaughtSkills{4, 2}));
+  EXPECT_NE(skills, (TaughtSkills{4}));
+  skills.push_back(7);
+  EXPECT_EQ(skills.back(), 7);
+  const TaughtSkills copy = skills;
+  skills.clear();
+  EXPECT_TRUE(skills.empty());
+  EXPECT_EQ(copy, (TaughtSkills{4, 2, 7}));
+}
+
+}  // namespace
+}  // namespace tovel::codex
