@@ -127,6 +127,30 @@ TEST(GameText, BlankIsOnlyWhiteSpace) {
   }
 }
 
+TEST(WhiteSpace, FollowsTheUnicodePropertyInsideAndPastAscii) {
+  struct Case {
+    const char* name;
+    char32_t c;
+    bool white;
+  } kCases[] = {
+      {"a space", U' ', true},          {"a tab", U'\t', true},
+      {"a line feed", U'\n', true},     {"a carriage return", U'\r', true},
+      {"a form feed", U'\f', true},     {"a vertical tab", U'\v', true},
+      {"a file separator", 0x1C, false}, {"a letter", U'a', false},
+      {"the zero byte", 0, false},       {"next line", 0x85, true},
+      {"no-break space", 0xA0, true},    {"ideographic space", 0x3000, true},
+      {"zero-width space", 0x200B, false}, {"a full-width letter", U'Ａ', false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::is_white_space(c.c), c.white);
+  }
+  // The six above are all of ASCII's.
+  int ascii_white = 0;
+  for (char32_t c = 0; c < 0x80; ++c) ascii_white += text::is_white_space(c) ? 1 : 0;
+  EXPECT_EQ(ascii_white, 6);
+}
+
 TEST(SearchTokens, SplitsAtWhiteSpaceAndDigits) {
   struct Case {
     const char* name;

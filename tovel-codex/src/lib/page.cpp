@@ -407,7 +407,9 @@ bool spans_blank(const GameText& text) {
   const std::string_view flat = text.flat();
   for (std::size_t i = 0; i < flat.size();) {
     std::size_t length = 1;
-    if (!text::is_white_space(utf8::decode_at(flat, i, length))) return false;
+    const auto byte = static_cast<unsigned char>(flat[i]);
+    const char32_t c = byte < 0x80 ? byte : utf8::decode_at(flat, i, length);
+    if (!text::is_white_space(c)) return false;
     i += length;
   }
   return true;

@@ -111,7 +111,12 @@ std::string mapped_text(std::string_view utf8, CaseMap map) {
 
 }  // namespace
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+bool is_white_space(char32_t c) {
+  // The property's ASCII members, without a look-up: most characters of the tables are
+  // ASCII, and a blank test reads every one.
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 
 void append_lower(char32_t c, std::string& out) { append_mapped(c, out, &u_strToLower); }
 void append_upper(char32_t c, std::string& out) { append_mapped(c, out, &u_strToUpper); }
