@@ -134,6 +134,21 @@ TEST(TextLines, CopiesOwnTheirLinesAndMovesKeepThem) {
   EXPECT_TRUE(lines.empty());
   copy = TextLines{};
   EXPECT_TRUE(copy.empty());
+
+  // A room of one line, its long bytes in the arena, moved over a list and copied.
+  TextLines one(1, &arena);
+  one.push_back(GameText::parse("A first help line that is long enough", &arena));
+  EXPECT_EQ(one, (TextLines{first}));
+  TextLines moved_one = std::move(one);
+  EXPECT_TRUE(one.empty());
+  EXPECT_EQ(moved_one, (TextLines{first}));
+  TextLines over = {first, second};
+  over = std::move(moved_one);
+  EXPECT_EQ(over, (TextLines{first}));
+  const TextLines copied_one = over;
+  over.pop_back();
+  EXPECT_TRUE(over.empty());
+  EXPECT_EQ(copied_one, (TextLines{first}));
 }
 
 TEST(BoundedList, KeepsOrderDropsAndCompares) {
