@@ -142,7 +142,9 @@ class Codex {
 
  private:
   std::shared_ptr<store::Store> store_;
-  // Where the records' long texts are; shared, so a copied codex keeps it too.
+  // Where the records' long texts are. It goes with the codex, and the records going
+  // with it never touch it, in whichever order the two are destroyed; a copy of the
+  // codex shares it, though its copied records own their texts.
   std::shared_ptr<std::pmr::monotonic_buffer_resource> arena_;
 };
 
