@@ -1,5 +1,6 @@
 #include "tovel/data/area.h"
 
+#include "area_made.h"
 #include "tovel/data/store.h"
 
 namespace tovel {
@@ -37,13 +38,7 @@ EventArea read_event_area(TableReader& r) {
   return e;
 }
 
-// Only a few codes may be answered from the rows the console's lookup names in its code:
-// '/' from the third volume on, and 'G' once the save's flag allows it.
-bool allowed(std::uint32_t code, std::int32_t volume_num, bool code_g_flag) {
-  if (code == '/') return volume_num >= 3;
-  if (code == 'G') return code_g_flag;
-  return false;
-}
+using area_rows::code_row_allowed;
 
 const EventArea* first_with_code(const std::vector<EventArea>& rows, std::uint32_t code, std::size_t limit) {
   const std::size_t n = std::min(limit, rows.size());
@@ -89,9 +84,8 @@ AreaTable AreaTable::read(TableReader& r) {
 
 const EventArea* AreaTable::special_area(std::uint32_t code, bool code_g_flag) const {
   const EventArea* row = first_with_code(code_areas, code, code_areas.size());
-  if (row != nullptr && allowed(code, volume_num, code_g_flag)) return row;
-  // The console's table search stops one row short when the coded rows are missing.
-  return first_with_code(event_areas, code, code_areas.empty() ? 126 : 127);
+  if (row != nullptr && code_row_allowed(code, volume_num, code_g_flag)) return row;
+  return first_with_code(event_areas, code, area_rows::searched_rows(*this));
 }
 
 bool AreaTable::special_area_flag(std::uint32_t code, bool code_g_flag) const {
@@ -128,14 +122,29 @@ EventCode AreaTable::event_code(std::uint32_t a, std::uint32_t b, std::uint32_t 
 std::optional<AreaInfo> AreaTable::area_from_words(std::uint32_t a, std::uint32_t b, std::uint32_t c,
                                                    std::int32_t server, bool code_g_flag) const {
   // 1. The three words, each at its own position.
-  const Keyword* first = first_keyword(keywords, 0, a);
-  const Keyword* second = first_keyword(keywords, 1, b);
-  const Keyword* third = first_keyword(keywords, 2, c);
-  if (first == nullptr || second == nullptr || third == nullptr) return std::nullopt;
+  const std::array<const Keyword*, 3> words = {first_keyword(keywords, 0, a), first_keyword(keywords, 1, b),
+                                               first_keyword(keywords, 2, c)};
+  if (words[0] == nullptr || words[1] == nullptr || words[2] == nullptr) return std::nullopt;
 
+  // 6. The event area at this address.
+  const EventCode event = event_code(a, b, c, server);
+  if (!event.found) return std::nullopt;
+
+  // 7. The row that overrides it; the whole event list is searched here, with no row limit.
+  const EventArea* row = nullptr;
+  if (event.code != 0) {
+    row = first_with_code(code_areas, event.code, code_areas.size());
+    if (row == nullptr || !code_row_allowed(event.code, volume_num, code_g_flag))
+      row = first_with_code(event_areas, event.code, event_areas.size());
+  }
+  return area_rows::made_area(*this, words, event.code, row, a, b, c, code_g_flag);
+}
+
+AreaInfo area_rows::made_area(const AreaTable& t, const std::array<const Keyword*, 3>& given, std::uint32_t code,
+                              const EventArea* row, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                              bool code_g_flag) {
   // 2. Ordered by rank; a tie leaves the first word lower and makes the third the high one.
-  const std::array<const Keyword*, 3> given = {first, second, third};
-  const std::array<std::size_t, 3> ranked = rank_order({first->rank, second->rank, third->rank});
+  const std::array<std::size_t, 3> ranked = rank_order({given[0]->rank, given[1]->rank, given[2]->rank});
 
   // 3. Thirteen draws from the address's seed.
   const std::uint32_t seed = a * 1000000u + b * 1000u + c;
@@ -162,16 +171,9 @@ std::optional<AreaInfo> AreaTable::area_from_words(std::uint32_t a, std::uint32_
   info.treasure_worth = merged(&Keyword::treasure_worth, kUnset, static_cast<std::int32_t>(d[11] % 20) - 9);
   info.magic_circles = merged(&Keyword::magic_circles, kUnset, static_cast<std::int32_t>(d[12] % 3));
 
-  // 6. The event area at this address.
-  const EventCode event = event_code(a, b, c, server);
-  if (!event.found) return std::nullopt;
-  info.code = event.code;
-
-  // 7. Its overrides; the whole event list is searched here, with no row limit.
+  // 6, 7. The event area at this address and its overrides.
+  info.code = code;
   if (info.code != 0) {
-    const EventArea* row = first_with_code(code_areas, info.code, code_areas.size());
-    if (row == nullptr || !allowed(info.code, volume_num, code_g_flag))
-      row = first_with_code(event_areas, info.code, event_areas.size());
     if (row != nullptr) {
       auto take = [](std::int32_t value, auto& into) {
         if (value != kUnset) into = static_cast<std::remove_reference_t<decltype(into)>>(value);
@@ -182,11 +184,11 @@ std::optional<AreaInfo> AreaTable::area_from_words(std::uint32_t a, std::uint32_
       take(row->field_type, info.field_type);
       take(row->sky, info.sky);
     }
-    if (code_areas.empty()) {
+    if (t.code_areas.empty()) {
       if (info.code == 'G' && code_g_flag) {
         info.enemy_strength = 119;
         info.treasure_worth = 119;
-      } else if (info.code == '/' && volume_num >= 3) {
+      } else if (info.code == '/' && t.volume_num >= 3) {
         info.enemy_strength = 78;
         info.treasure_worth = 122;
       }
@@ -196,7 +198,7 @@ std::optional<AreaInfo> AreaTable::area_from_words(std::uint32_t a, std::uint32_
   // 8, 9. The sky the merged field allows; sizes past ten fall back to one.
   info.sky = limit_sky(info.field_type, info.sky);
   if (info.dungeon_size >= 11) info.dungeon_size = 1;
-  info.dungeon_entry = dungeon_data[static_cast<std::size_t>(info.dungeon_size < 1 ? 0 : info.dungeon_size)];
+  info.dungeon_entry = t.dungeon_data[static_cast<std::size_t>(info.dungeon_size < 1 ? 0 : info.dungeon_size)];
 
   // 10.
   info.words = {a, b, c};

@@ -1,0 +1,188 @@
+#include "tovel/data/area_index.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "area_made.h"
+
+namespace tovel {
+namespace {
+
+std::size_t mix(std::uint64_t v) {
+  v ^= v >> 33;
+  v *= 0xFF51AFD7ED558CCDull;
+  v ^= v >> 33;
+  v *= 0xC4CEB9FE1A85EC53ull;
+  v ^= v >> 33;
+  return static_cast<std::size_t>(v);
+}
+
+std::size_t position_id_hash(std::uint32_t position, std::uint32_t id) {
+  return mix(std::uint64_t{position} << 32 | id);
+}
+
+std::size_t name_hash(std::uint32_t position, std::string_view word) {
+  return std::hash<std::string_view>{}(word) ^ mix(position);
+}
+
+std::size_t words_hash(std::int32_t server, std::string_view a, std::string_view b, std::string_view c) {
+  const std::hash<std::string_view> h;
+  return mix(static_cast<std::uint32_t>(server) ^ ((h(a) * 31 + h(b)) * 31 + h(c)));
+}
+
+}  // namespace
+
+void AreaIndex::FirstRows::reserve(std::size_t rows) {
+  std::size_t size = 8;
+  while (size < 2 * rows) size *= 2;
+  slots_.assign(size, 0);
+}
+
+template <class Same>
+void AreaIndex::FirstRows::add(std::size_t hash, std::uint32_t row, Same same) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == 0) {
+      slots_[i] = row + 1;
+      return;
+    }
+    if (same(slots_[i] - 1)) return;
+  }
+}
+
+template <class Same>
+std::optional<std::uint32_t> AreaIndex::FirstRows::find(std::size_t hash, Same same) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == 0) return std::nullopt;
+    if (same(slots_[i] - 1)) return slots_[i] - 1;
+  }
+}
+
+AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
+  const std::vector<Keyword>& keywords = table.keywords;
+  // The slots hold row numbers below 2^32 - 1; a table that large is no console's.
+  const auto rows = [](const auto& list) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(list.size(), 0xFFFFFFFEu));
+  };
+  by_position_id_.reserve(keywords.size());
+  by_id_.reserve(keywords.size());
+  by_name_.reserve(keywords.size());
+  for (std::uint32_t i = 0; i < rows(keywords); ++i) {
+    const Keyword& k = keywords[i];
+    const auto id = static_cast<std::uint32_t>(k.id);
+    if (k.position <= 2)
+      by_position_id_.add(position_id_hash(k.position, id), i, [&](std::uint32_t r) {
+        return keywords[r].position == k.position && keywords[r].id == k.id;
+      });
+    by_id_.add(mix(id), i, [&](std::uint32_t r) { return keywords[r].id == k.id; });
+    by_name_.add(name_hash(k.position, k.word), i, [&](std::uint32_t r) {
+      return keywords[r].position == k.position && keywords[r].word == k.word;
+    });
+  }
+
+  const std::vector<EventArea>& events = table.event_areas;
+  events_by_words_.reserve(events.size());
+  events_by_code_.reserve(events.size());
+  for (std::uint32_t i = 0; i < rows(events); ++i) {
+    const EventArea& e = events[i];
+    events_by_code_.add(mix(e.code), i, [&](std::uint32_t r) { return events[r].code == e.code; });
+    // A row without one of its words matches no address.
+    if (!e.words[0] || !e.words[1] || !e.words[2]) continue;
+    events_by_words_.add(words_hash(e.server, *e.words[0], *e.words[1], *e.words[2]), i, [&](std::uint32_t r) {
+      const EventArea& o = events[r];
+      return o.server == e.server && o.words == e.words;
+    });
+  }
+  codes_by_code_.reserve(table.code_areas.size());
+  for (std::uint32_t i = 0; i < rows(table.code_areas); ++i) {
+    const std::uint32_t code = table.code_areas[i].code;
+    codes_by_code_.add(mix(code), i, [&](std::uint32_t r) { return table.code_areas[r].code == code; });
+  }
+}
+
+const Keyword* AreaIndex::keyword_at(std::uint32_t position, std::uint32_t id) const {
+  const auto& keywords = table_->keywords;
+  const auto row = by_position_id_.find(position_id_hash(position, id), [&](std::uint32_t r) {
+    return keywords[r].position == position && static_cast<std::uint32_t>(keywords[r].id) == id;
+  });
+  return row ? &keywords[*row] : nullptr;
+}
+
+const Keyword* AreaIndex::keyword_by_id(std::uint32_t id) const {
+  const auto& keywords = table_->keywords;
+  const auto row =
+      by_id_.find(mix(id), [&](std::uint32_t r) { return static_cast<std::uint32_t>(keywords[r].id) == id; });
+  return row ? &keywords[*row] : nullptr;
+}
+
+const Keyword* AreaIndex::keyword_named(std::uint32_t position, std::string_view word) const {
+  if (table_ == nullptr) return nullptr;
+  const auto& keywords = table_->keywords;
+  const auto row = by_name_.find(name_hash(position, word), [&](std::uint32_t r) {
+    return keywords[r].position == position && keywords[r].word == word;
+  });
+  return row ? &keywords[*row] : nullptr;
+}
+
+// The first row of the code among the first `limit` rows: the first of all, if it is
+// among them.
+const EventArea* AreaIndex::first_event_row(std::uint32_t code, std::size_t limit) const {
+  const auto& events = table_->event_areas;
+  const auto row = events_by_code_.find(mix(code), [&](std::uint32_t r) { return events[r].code == code; });
+  return row && *row < limit ? &events[*row] : nullptr;
+}
+
+const EventArea* AreaIndex::first_code_row(std::uint32_t code) const {
+  const auto& codes = table_->code_areas;
+  const auto row = codes_by_code_.find(mix(code), [&](std::uint32_t r) { return codes[r].code == code; });
+  return row ? &codes[*row] : nullptr;
+}
+
+EventCode AreaIndex::event_code(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::int32_t server) const {
+  if (table_ == nullptr) return {false, 0};
+  const std::array<const Keyword*, 3> words = {keyword_by_id(a), keyword_by_id(b), keyword_by_id(c)};
+  for (const Keyword* k : words)
+    if (k == nullptr) return {false, 0};
+  const auto& events = table_->event_areas;
+  const auto row = events_by_words_.find(words_hash(server, words[0]->word, words[1]->word, words[2]->word),
+                                         [&](std::uint32_t r) {
+                                           const EventArea& e = events[r];
+                                           return e.server == server && *e.words[0] == words[0]->word &&
+                                                  *e.words[1] == words[1]->word && *e.words[2] == words[2]->word;
+                                         });
+  return {true, row ? events[*row].code : 0};
+}
+
+std::optional<AreaInfo> AreaIndex::area_from_words(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                                   std::int32_t server, bool code_g_flag) const {
+  if (table_ == nullptr) return std::nullopt;
+  const std::array<const Keyword*, 3> words = {keyword_at(0, a), keyword_at(1, b), keyword_at(2, c)};
+  if (words[0] == nullptr || words[1] == nullptr || words[2] == nullptr) return std::nullopt;
+  const EventCode event = event_code(a, b, c, server);
+  if (!event.found) return std::nullopt;
+  const EventArea* row = nullptr;
+  if (event.code != 0) {
+    row = first_code_row(event.code);
+    if (row == nullptr || !area_rows::code_row_allowed(event.code, table_->volume_num, code_g_flag))
+      row = first_event_row(event.code, table_->event_areas.size());
+  }
+  return area_rows::made_area(*table_, words, event.code, row, a, b, c, code_g_flag);
+}
+
+const EventArea* AreaIndex::area_row(std::uint32_t code, bool code_g_flag) const {
+  if (table_ == nullptr) return nullptr;
+  const EventArea* row = first_code_row(code);
+  if (row != nullptr && area_rows::code_row_allowed(code, table_->volume_num, code_g_flag)) return row;
+  return first_event_row(code, area_rows::searched_rows(*table_));
+}
+
+bool AreaIndex::area_row_flag(std::uint32_t code, bool code_g_flag) const {
+  if (code == 0) return false;
+  const EventArea* row = area_row(code, code_g_flag);
+  return row != nullptr && row->flag != 0;
+}
+
+}  // namespace tovel
