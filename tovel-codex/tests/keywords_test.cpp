@@ -1,5 +1,6 @@
 #include "tovel/codex/keywords.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -212,6 +213,41 @@ TEST(CodexAreaDetail, TreasureColumnsPastTheTableReadTheEdgeOrZero) {
   // Words above category 15 give nothing.
   c.fieldui.item_box_list[0][129] = 0x00100000;
   EXPECT_TRUE(area_detail(c.areas, 0, 1, 3, 4)->treasure[0].items.empty());
+}
+
+TEST(CodexAreaDetail, TreasureWindowsAcrossTheRowsEdgesReadZerosOutside) {
+  // A short row, column j holding item (0, 1, j + 1): a window of five draws may start
+  // before the row, end past it, or lie wholly outside it on either side.
+  std::vector<std::int32_t> row(12);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = (1 << 16) | static_cast<std::int32_t>(j + 1);
+  const auto entry = [&](std::int64_t column) {
+    if (column < 0 || column >= static_cast<std::int64_t>(row.size())) return ItemKey{0, 0, 0};
+    return ItemKey{0, 1, static_cast<std::uint16_t>(column + 1)};
+  };
+  // The story area on server 1 takes its treasure level from its row's worth.
+  for (std::int32_t worth : {-9, -6, -5, -4, -2, 0, 5, 7, 8, 9, 11, 12, 20}) {
+    SCOPED_TRACE(worth);
+    AreaCase c;
+    c.table.event_areas[0].treasure_worth = worth;
+    c.areas = area_tables({&c.table, &c.dungeon, &c.fieldui, nullptr}, 1);
+    c.areas.encounters = case_encounters();
+    c.fieldui.item_box_list.assign(30, row);
+    const auto d = area_detail(c.areas, 1, 1, 3, 5);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->story, 30u);
+    std::size_t seen = 0;
+    for (const TreasureSource& s : d->treasure) {
+      if (s.category != 0) continue;
+      const std::int64_t place = s.place_kind == 0 ? -1 : s.place_kind == 1 ? 0 : s.floor;
+      std::vector<ItemKey> want;
+      for (std::int64_t i = 1; i <= 5; ++i) want.push_back(entry(worth + place + i));
+      std::ranges::sort(want);
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      EXPECT_EQ(s.items, want) << "place " << int{s.place_kind} << " floor " << int{s.floor};
+      ++seen;
+    }
+    EXPECT_EQ(seen, d->places.size());
+  }
 }
 
 TEST(CodexAreaDetail, TreasureIsSortedByGroupTableAndIndexEachOnce) {

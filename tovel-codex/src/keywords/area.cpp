@@ -54,28 +54,26 @@ const SkyRow& sky_row(std::uint32_t kind) {
 
 bool single_floor(std::uint8_t type) { return type == 8 || type == 9; }
 
-// A u32 item word as a key: categories above 15 name nothing.
-std::optional<ItemKey> word_key(std::uint32_t word) {
-  return ItemKey::of_category(word >> 16, static_cast<std::uint16_t>(word & 0xFFFF));
+// An item word's key as one number (group, table, index from the top), by its category
+// (the word's top half): categories above 15 name nothing, and have no top here.
+std::uint32_t key_top(std::uint32_t category) {
+  const std::optional<ItemKey> key = ItemKey::of_category(category, 0);
+  return std::uint32_t{key->group} << 24 | std::uint32_t{key->table} << 16;
 }
-
-std::uint32_t treasure_entry(const fieldui::ItemLists& table, std::int64_t row, std::int64_t column) {
-  // The console read past its rows into zeros: a row or column outside the table, or a
-  // negative column, is entry 0, which is item (0, 0, 0) and so is kept.
-  if (column > 128) column = 129;
-  if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= table.size()) return 0;
-  const auto& r = table[static_cast<std::size_t>(row)];
-  if (static_cast<std::size_t>(column) >= r.size()) return 0;
-  return static_cast<std::uint32_t>(r[static_cast<std::size_t>(column)]);
-}
+const std::array<std::uint32_t, 16> kKeyTops = [] {
+  std::array<std::uint32_t, 16> tops{};
+  for (std::uint32_t c = 0; c < tops.size(); ++c) tops[c] = key_top(c);
+  return tops;
+}();
+const ItemKey kZeroKey = *ItemKey::of_category(0, 0);
 
 // AreaTable::dungeon_type_of asks the process's store for the dungeon group; the codex
 // reads its own, so it puts the same question to the group it was given.
-DungeonTypePair dungeon_types_of(const AreaTables& areas, const AreaInfo& r) {
+DungeonTypePair dungeon_types_of(const AreaTables& areas, const AreaIndex& index, const AreaInfo& r) {
   if (!areas.dungeon) return {};
   const DungeonTypes& types = areas.dungeon->types;
   if (r.code == 0) return types.dungeon_type(r.field_type, 0, 0, false);
-  const EventArea* event = areas.table->special_area(r.code, false);
+  const EventArea* event = index.area_row(r.code, false);
   const std::int32_t kind = event != nullptr && event->dungeon_kind == 3 ? 3 : 0;
   return types.dungeon_type(r.field_type, static_cast<std::int32_t>(r.code), kind, false);
 }
@@ -105,6 +103,7 @@ const CodexKeyword* AreaTables::keyword(std::int32_t id) const {
 AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
   AreaTables out;
   out.table = groups.area;
+  if (groups.area) out.index = AreaIndex{*groups.area};
   out.dungeon = groups.dungeon;
   out.fieldui = groups.fieldui;
   out.volume = volume;
@@ -132,13 +131,7 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
     s.number = static_cast<std::int32_t>(e.code);
     s.complete = 1;
     for (std::size_t p = 0; p < 3; ++p) {
-      const Keyword* found = nullptr;
-      if (e.words[p])
-        for (const Keyword& k : t.keywords)
-          if (k.position == p && k.word == *e.words[p]) {
-            found = &k;
-            break;
-          }
+      const Keyword* found = e.words[p] ? out.index.keyword_named(static_cast<std::uint32_t>(p), *e.words[p]) : nullptr;
       s.words[p] = found ? found->id : 0;
       if (!found) s.complete = 0;
     }
@@ -152,7 +145,9 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
 bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std::int32_t b, std::int32_t c,
                AreaDetail& d, AreaVisitor& visit) {
   if (!areas.table) return false;
-  const AreaTable& t = *areas.table;
+  // The tables' own index, or one made here for tables put together without it.
+  std::optional<AreaIndex> own;
+  const AreaIndex& t = areas.index.table() == areas.table ? areas.index : own.emplace(*areas.table);
   // 1. The record the words make, without the save's code-G variant.
   auto found = t.area_from_words(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
                                  static_cast<std::uint32_t>(c), server, false);
@@ -163,7 +158,7 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   d.element = area_element(r.field_type, r.sky);
 
   // 3. An area code makes a story area, with or without its row.
-  const EventArea* story_row = r.code != 0 ? t.special_area(r.code, false) : nullptr;
+  const EventArea* story_row = r.code != 0 ? t.area_row(r.code, false) : nullptr;
   if (r.code != 0) d.story = r.code;
 
   // 4. The enemy level; a story area's encounters have no element.
@@ -189,7 +184,7 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   d.battle_level = battle_level;
 
   // 6, 7. The dungeon's types and floors.
-  const DungeonTypePair types = dungeon_types_of(areas, r);
+  const DungeonTypePair types = dungeon_types_of(areas, t, r);
   const bool lake = r.field_type == 4;
   const std::uint8_t picked = lake ? types.other_floors : types.first_floor;
   std::optional<std::int32_t> story_floors;
@@ -238,6 +233,11 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
                                                     &ui.idol_item_list, &ui.idol_sub_item_list};
     for (std::uint8_t cat = 0; cat < 6; ++cat) {
       const std::int64_t row = cat == 2 || cat == 5 ? std::int64_t{server} : std::int64_t{server} * 6 + d.element;
+      // The console read past its rows into zeros: a row or column outside the table, or
+      // a negative column, is entry 0, which is item (0, 0, 0) and so is kept.
+      const fieldui::ItemLists& table = *tables[cat];
+      std::span<const std::int32_t> cells;
+      if (row >= 0 && static_cast<std::size_t>(row) < table.size()) cells = table[static_cast<std::size_t>(row)];
       for (std::uint32_t j = 0; j < 1 + floor_places; ++j) {
         const auto [kind, floor] = place_at(j);
         const std::int64_t place = kind == 0 ? -1 : kind == 1 ? 0 : floor;
@@ -246,10 +246,20 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
         // fields were written would wait on them.
         std::array<std::uint32_t, 5> sorted;
         std::size_t count = 0;
+        // A window wholly before the row or past its end reads five zeros: item (0, 0, 0)
+        // alone, as on every floor above a short row's last column.
+        const std::int64_t low = treasure_level + place + 1;
+        if (low + 4 < 0 || static_cast<std::size_t>(std::clamp<std::int64_t>(low, 0, 129)) >= cells.size()) {
+          visit.treasure(kind, floor, cat, std::span<const ItemKey>(&kZeroKey, 1));
+          continue;
+        }
         for (std::int64_t i = 1; i <= 5; ++i) {
-          const auto key = word_key(treasure_entry(*tables[cat], row, treasure_level + place + i));
-          if (!key) continue;
-          const std::uint32_t k = std::uint32_t{key->group} << 24 | std::uint32_t{key->table} << 16 | key->index;
+          // Columns past 128 read column 129.
+          const std::int64_t column = std::min<std::int64_t>(treasure_level + place + i, 129);
+          const auto at_column = static_cast<std::size_t>(column);
+          const auto word = column >= 0 && at_column < cells.size() ? static_cast<std::uint32_t>(cells[at_column]) : 0u;
+          if ((word >> 16) >= kKeyTops.size()) continue;
+          const std::uint32_t k = kKeyTops[word >> 16] | (word & 0xFFFF);
           std::size_t at = count;
           while (at > 0 && k < sorted[at - 1]) --at;
           if (at > 0 && sorted[at - 1] == k) continue;
@@ -272,7 +282,7 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   std::uint8_t flag = 0;
   if (story_row) d.story_map = story_row->value_4 != 0;
   if (lake || d.story_map) state = 2;
-  else flag = t.special_area_flag(r.code, false) ? 1 : 0;
+  else flag = t.area_row_flag(r.code, false) ? 1 : 0;
 
   // 13. Weather and time by sky.
   const SkyRow& row = sky_row(r.field_type);

@@ -15,6 +15,7 @@
 
 #include "tovel/codex/page.h"
 #include "tovel/data/area.h"
+#include "tovel/data/area_index.h"
 #include "tovel/data/battle_rules.h"
 #include "tovel/data/fieldui.h"
 
@@ -111,6 +112,7 @@ struct AreaTables {
   std::vector<CodexStoryArea> story_areas;
   std::vector<std::int16_t> enemy_levels;  // the battle group's ordinary enemy rows
   const AreaTable* table = nullptr;
+  AreaIndex index;  // over `table`: the story areas are each worked out at every open
   const DungeonTable* dungeon = nullptr;  // none: no story dungeon is known
   const FieldUi* fieldui = nullptr;
   std::uint8_t volume = 0;
