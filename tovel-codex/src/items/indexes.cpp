@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "../keywords/area_walk.h"
 #include "tovel/data/battle_rules.h"
@@ -134,12 +133,16 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // rows give one item thousands of sources, whose list a scan would walk at every add.
   ListedPairs listed;
   const auto add_source = [&](const ItemKey& key, ItemSource s) {
-    auto& list = sources[key];
     // A town trade, the one source without a fixed size, is looked for in its item's list,
-    // which holds every town trade listed for that item.
+    // which holds every town trade listed for that item. Any other source is looked for
+    // among the pairs, before its item's list is fetched.
     const auto fields = packed_fields(s);
-    const bool added = fields ? listed.add(packed_key(s.index(), key), *fields) : std::ranges::find(list, s) == list.end();
-    if (added) list.push_back(std::move(s));
+    if (fields) {
+      if (listed.add(packed_key(s.index(), key), *fields)) sources[key].push_back(std::move(s));
+      return;
+    }
+    auto& list = sources[key];
+    if (std::ranges::find(list, s) == list.end()) list.push_back(std::move(s));
   };
   const auto source = [&](std::optional<ItemKey> key, ItemSource s) {
     if (key) add_source(*key, std::move(s));
@@ -280,11 +283,19 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     std::vector<ItemSource>* last = nullptr;
     ItemKey last_key;
   };
-  std::set<std::int32_t> seen;
+  // The first record of each number, found by sorting the records' places by number.
+  const auto& story = codex.areas.story_areas;
+  std::vector<std::uint32_t> by_number(story.size());
+  for (std::uint32_t i = 0; i < by_number.size(); ++i) by_number[i] = i;
+  std::ranges::stable_sort(by_number, {}, [&](std::uint32_t i) { return story[i].number; });
+  std::vector<bool> first(story.size(), false);
+  for (std::size_t n = 0; n < by_number.size(); ++n)
+    first[by_number[n]] = n == 0 || story[by_number[n]].number != story[by_number[n - 1]].number;
   StoryWalk walk{sources};
   AreaDetail head;
-  for (const CodexStoryArea& s : codex.areas.story_areas) {
-    if (!seen.insert(s.number).second) continue;
+  for (std::size_t i = 0; i < story.size(); ++i) {
+    const CodexStoryArea& s = story[i];
+    if (!first[i]) continue;
     if (s.server == kNoServer || (s.flag & 1) == 0) continue;
     walk.number = s.number;
     walk.met.clear();
