@@ -10,6 +10,7 @@
 #include "tovel/data/area.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/dungeon.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/fieldui.h"
 
 namespace tovel::codex {
@@ -18,11 +19,11 @@ namespace {
 
 constexpr std::uint32_t kDungeonSize = 1;
 
-std::vector<WordSetting> word_settings(const Keyword& k) {
-  const std::array<std::int32_t, 9> values = {k.field_type, k.dungeon_size,   k.sky,
-                                              k.hills,      k.scenery,        k.area_level,
-                                              k.enemy_strength, k.treasure_worth, k.magic_circles};
-  std::vector<WordSetting> out;
+WordSettings word_settings(const Keyword& k) {
+  const std::array<std::int32_t, WordSettings::kKinds> values = {k.field_type, k.dungeon_size,   k.sky,
+                                                                 k.hills,      k.scenery,        k.area_level,
+                                                                 k.enemy_strength, k.treasure_worth, k.magic_circles};
+  WordSettings out;
   for (std::uint32_t kind = 0; kind < values.size(); ++kind) {
     // The dungeon size leaves 0 unset, every other attribute 255.
     const bool sets = kind == kDungeonSize ? values[kind] >= 1 : values[kind] != kUnset;
@@ -80,6 +81,11 @@ DungeonTypePair dungeon_types_of(const AreaTables& areas, const AreaIndex& index
 
 }  // namespace
 
+void WordSettings::push_back(const WordSetting& s) {
+  if (size_ == items_.size()) tovel::fatal("a word set more than its nine kinds");
+  items_[size_++] = s;
+}
+
 std::string WordSetting::text() const {
   switch (kind) {
     case 0: return "the kind of field";
@@ -118,8 +124,8 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
   // 1. One keyword per record, in table order.
   out.keywords.reserve(t.keywords.size());
   for (const Keyword& k : t.keywords)
-    out.keywords.push_back({GameText::parse(k.word), word_settings(k), k.id, k.rank,
-                            static_cast<std::uint8_t>(std::min<std::uint32_t>(k.position, 2)), k.table});
+    out.keywords.emplace_back(GameText::parse(k.word), word_settings(k), k.id, k.rank,
+                              static_cast<std::uint8_t>(std::min<std::uint32_t>(k.position, 2)), k.table);
 
   // 2. The story areas: the rows the console's search reaches, one fewer when the coded
   //    rows are missing.

@@ -5,6 +5,7 @@
 //
 //   auto area = codex::area_detail(codex.areas, server, a, b, c);
 //   if (area) show(codex::gate_command(*area, codex.areas.keywords));
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -37,9 +38,27 @@ struct WordSetting {
   bool operator==(const WordSetting&) const = default;
 };
 
+// What a word sets, in kind order: at most one setting of each of the nine kinds, kept
+// in place, since a volume has hundreds of words with a few settings each.
+class WordSettings {
+ public:
+  static constexpr std::size_t kKinds = 9;
+  // A tenth setting is a broken word rule: fatal.
+  void push_back(const WordSetting& s);
+  const WordSetting* begin() const { return items_.data(); }
+  const WordSetting* end() const { return items_.data() + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool operator==(const WordSettings& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+ private:
+  std::array<WordSetting, kKinds> items_{};
+  std::uint8_t size_ = 0;
+};
+
 struct CodexKeyword {
   GameText name;
-  std::vector<WordSetting> settings;  // in kind order, only what the word sets
+  WordSettings settings;  // in kind order, only what the word sets
   std::int32_t id = 0;
   std::int32_t priority = 0;
   std::uint8_t position = 0;  // 0, 1 or 2
