@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "../keywords/area_walk.h"
 #include "tovel/data/battle_rules.h"
@@ -89,28 +91,33 @@ std::uint64_t packed_key(std::size_t kind, const ItemKey& key) {
          std::uint64_t{key.table} << 16 | key.index;
 }
 
-// A source's fields in one word, or none for a town trade, whose wanted list has no fixed size.
-std::optional<std::uint64_t> packed_fields(const ItemSource& source) {
-  using W = std::uint64_t;
-  struct Pack {
-    std::optional<W> operator()(const ShopSource& s) const { return W{s.kind} | W{s.town} << 8; }
-    std::optional<W> operator()(const TreasureTableSource& s) const {
-      return W{s.element_known} | W{s.element} << 8 | W{s.server} << 16 | W{s.category} << 24 |
-             W{s.first_column} << 32 | W{s.last_column} << 40;
-    }
-    std::optional<W> operator()(const TimeAttackSource& s) const { return W{s.place}; }
-    std::optional<W> operator()(const NewGameSource& s) const {
-      return W{s.whose} | W{s.member} << 8 | W{s.count} << 24;
-    }
-    std::optional<W> operator()(const OfferedSource& s) const { return W{s.whose} | W{s.id} << 8; }
-    std::optional<W> operator()(const StorySource& s) const {
-      return W{static_cast<std::uint32_t>(s.number)} | W{s.category} << 32 | W{s.place_kind} << 40 | W{s.floor} << 48;
-    }
-    std::optional<W> operator()(const DrainSource& s) const { return W{s.enemy} | W{s.rarity} << 16; }
-    std::optional<W> operator()(const TownTradeSource&) const { return std::nullopt; }
-  };
-  return std::visit(Pack{}, source);
+// A source's fields in one word. A town trade's wanted list has no fixed size, and a story
+// source is never looked for (see the story areas below): neither has one.
+using W = std::uint64_t;
+W packed_fields(const ShopSource& s) { return W{s.kind} | W{s.town} << 8; }
+W packed_fields(const TreasureTableSource& s) {
+  return W{s.element_known} | W{s.element} << 8 | W{s.server} << 16 | W{s.category} << 24 | W{s.first_column} << 32 |
+         W{s.last_column} << 40;
 }
+W packed_fields(const TimeAttackSource& s) { return W{s.place}; }
+W packed_fields(const NewGameSource& s) { return W{s.whose} | W{s.member} << 8 | W{s.count} << 24; }
+W packed_fields(const OfferedSource& s) { return W{s.whose} | W{s.id} << 8; }
+W packed_fields(const DrainSource& s) { return W{s.enemy} | W{s.rarity} << 16; }
+
+// The kind of a source: its place among ItemSource's alternatives.
+template <class T, class Variant>
+struct KindOf;
+template <class T, class... Ts>
+struct KindOf<T, std::variant<Ts...>> {
+  static constexpr std::size_t value = [] {
+    std::size_t i = 0;
+    (void)((std::is_same_v<T, Ts> || (++i, false)) || ...);
+    return i;
+  }();
+};
+template <class T>
+constexpr std::size_t kKindOf = KindOf<T, ItemSource>::value;
+static_assert(kKindOf<ShopSource> == 0 && kKindOf<TownTradeSource> == 7);
 
 }  // namespace
 
@@ -132,20 +139,25 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // Each source once per item. A set beside the lists answers the check: a volume's empty
   // rows give one item thousands of sources, whose list a scan would walk at every add.
   ListedPairs listed;
-  const auto add_source = [&](const ItemKey& key, ItemSource s) {
-    // A town trade, the one source without a fixed size, is looked for in its item's list,
-    // which holds every town trade listed for that item. Any other source is looked for
-    // among the pairs, before its item's list is fetched.
-    const auto fields = packed_fields(s);
-    if (fields) {
-      if (listed.add(packed_key(s.index(), key), *fields)) sources[key].push_back(std::move(s));
-      return;
+  // Each source is handled as its own kind and made in its list's place, not carried
+  // through the variant, whose every move and end is a visit.
+  const auto add_source = [&]<class S>(const ItemKey& key, S&& s) {
+    using Kind = std::remove_cvref_t<S>;
+    if constexpr (std::is_same_v<Kind, TownTradeSource>) {
+      // A town trade, the one source without a fixed size, is looked for in its item's
+      // list, which holds every town trade listed for that item.
+      auto& list = sources[key];
+      for (const ItemSource& listed_source : list)
+        if (const auto* trade = std::get_if<TownTradeSource>(&listed_source); trade && *trade == s) return;
+      list.emplace_back(std::in_place_type<Kind>, std::forward<S>(s));
+    } else {
+      // Any other source is looked for among the pairs, before its item's list is fetched.
+      if (listed.add(packed_key(kKindOf<Kind>, key), packed_fields(s)))
+        sources[key].emplace_back(std::in_place_type<Kind>, std::forward<S>(s));
     }
-    auto& list = sources[key];
-    if (std::ranges::find(list, s) == list.end()) list.push_back(std::move(s));
   };
-  const auto source = [&](std::optional<ItemKey> key, ItemSource s) {
-    if (key) add_source(*key, std::move(s));
+  const auto source = [&]<class S>(std::optional<ItemKey> key, S&& s) {
+    if (key) add_source(*key, std::forward<S>(s));
   };
 
   // 1. Shops: volume 0's lists end at the first word of 0 or less, later ones at the
@@ -306,7 +318,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
 
   // Drains, in enemy order.
   for (const CodexEnemy& e : codex.enemies)
-    for (const auto& [rarity, key] : e.drain_items) add_source(key, ItemSource{DrainSource{e.index, rarity}});
+    for (const auto& [rarity, key] : e.drain_items) add_source(key, DrainSource{e.index, rarity});
 
   // Generated areas' enemy lists by server and element.
   for (std::int32_t server = 0; server < 5; ++server)
