@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -52,6 +53,36 @@ TEST(CodexIndexes, TreasureKeepsAWordsFirstAndLastColumn) {
   const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
   EXPECT_EQ(of_kind<TreasureTableSource>(sources_of(c, {2, 0, 4})),
             (std::vector<TreasureTableSource>{{true, 1, 1, 0, 3, 9}, {false, 0, 2, 2, 3, 9}}));
+}
+
+TEST(CodexIndexes, ALongTreasureRowGivesEachOfItsWordsOnce) {
+  // 1000 columns of 402 words in a scattered order, enough for their table to be crowded,
+  // one above category 15 and one negative, which name no item; columns past 255 are
+  // kept as 255.
+  std::vector<std::int32_t> words;
+  for (std::int32_t w = 0; w < 400; ++w) words.push_back(((w % 16) << 16) | (w * 11 % 2000));
+  words.push_back(0x00100005);
+  words.push_back(-1);
+  std::vector<std::int32_t> row(1000);
+  for (std::size_t c = 0; c < row.size(); ++c) row[c] = words[(c * 7 + c / words.size()) % words.size()];
+  test::FixtureGroups g = test::case_volume();
+  g.fieldui.item_box_list = {{}, {}, {}, {}, {}, {}, {}, row};  // row 7: server 1, Water
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  std::size_t named = 0;
+  for (std::int32_t w : words) {
+    SCOPED_TRACE(w);
+    const auto first = static_cast<std::size_t>(std::ranges::find(row, w) - row.begin());
+    const auto from_end = static_cast<std::size_t>(std::ranges::find(row.rbegin(), row.rend(), w) - row.rbegin());
+    ASSERT_LT(first, row.size());
+    const std::size_t last = row.size() - 1 - from_end;
+    const auto key = ItemKey::of_category(static_cast<std::uint32_t>(w) >> 16, static_cast<std::uint16_t>(w & 0xFFFF));
+    if (!key) continue;
+    ++named;
+    const auto byte = [](std::size_t column) { return static_cast<std::uint8_t>(std::min<std::size_t>(column, 255)); };
+    EXPECT_EQ(of_kind<TreasureTableSource>(sources_of(c, *key)),
+              (std::vector<TreasureTableSource>{{true, 1, 1, 0, byte(first), byte(last)}}));
+  }
+  EXPECT_EQ(named, 400u);
 }
 
 TEST(CodexIndexes, TownTradesAndGiftTakers) {

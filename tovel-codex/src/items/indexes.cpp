@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -39,10 +40,10 @@ std::optional<ItemKey> entry_item(const ItemEntry& e, bool counted) {
 
 std::uint8_t column_byte(std::size_t c) { return static_cast<std::uint8_t>(std::min<std::size_t>(c, 255)); }
 
-// The (item, source) pairs already listed. Every source but a town trade packs whole into
-// two words, its kind and the item's key, then its fields, so equal words are equal pairs:
-// an open-addressed table of the words answers each add without the tree's node and its
-// compares of whole sources, thousands of times for a volume's empty treasure rows.
+// The (item, source) pairs already listed. Every source looked for but a town trade packs
+// whole into two words, its kind and the item's key, then its fields, so equal words are
+// equal pairs: an open-addressed table of the words answers each add without a tree's
+// node and its compares of whole sources.
 class ListedPairs {
  public:
   // True when the pair was not listed before; it is listed now.
@@ -86,19 +87,58 @@ class ListedPairs {
   std::size_t count_ = 0;
 };
 
+// The words of one treasure row in the order they first appear, each with its first and
+// last column, found through an open-addressed table of the row's words that the next
+// row clears and takes over.
+class RowWords {
+ public:
+  struct Word {
+    std::int32_t word = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+  };
+  const std::vector<Word>& gather(std::span<const std::int32_t> row) {
+    words_.clear();
+    std::size_t size = 16;
+    while (size < 2 * row.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    const std::size_t mask = size - 1;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::int32_t word = row[c];
+      for (std::size_t i = hash(word) & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == kEmpty) {
+          slots_[i] = words_.size();
+          words_.push_back({word, c, c});
+          break;
+        }
+        if (Word& seen = words_[slots_[i]]; seen.word == word) {
+          seen.last = c;
+          break;
+        }
+      }
+    }
+    return words_;
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = ~std::size_t{0};
+  static std::size_t hash(std::int32_t word) {
+    const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(word));
+    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 20);
+  }
+  std::vector<std::size_t> slots_;
+  std::vector<Word> words_;
+};
+
 std::uint64_t packed_key(std::size_t kind, const ItemKey& key) {
   return std::uint64_t{1} << 63 | std::uint64_t{kind} << 32 | std::uint64_t{key.group} << 24 |
          std::uint64_t{key.table} << 16 | key.index;
 }
 
-// A source's fields in one word. A town trade's wanted list has no fixed size, and a story
-// source is never looked for (see the story areas below): neither has one.
+// A source's fields in one word. A town trade's wanted list has no fixed size, and treasure
+// table and story sources are never looked for (see their steps below): none has one.
 using W = std::uint64_t;
 W packed_fields(const ShopSource& s) { return W{s.kind} | W{s.town} << 8; }
-W packed_fields(const TreasureTableSource& s) {
-  return W{s.element_known} | W{s.element} << 8 | W{s.server} << 16 | W{s.category} << 24 | W{s.first_column} << 32 |
-         W{s.last_column} << 40;
-}
 W packed_fields(const TimeAttackSource& s) { return W{s.place}; }
 W packed_fields(const NewGameSource& s) { return W{s.whose} | W{s.member} << 8 | W{s.count} << 24; }
 W packed_fields(const OfferedSource& s) { return W{s.whose} | W{s.id} << 8; }
@@ -170,27 +210,25 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
         source(word_item(word), ShopSource{kind, static_cast<std::uint8_t>(town)});
       }
 
-  // 2. Treasure: each word's first and last column in its row.
+  // 2. Treasure: each word's first and last column in its row. No two of these sources
+  //    are equal, and no other step adds one: a row gives each of its words once, and
+  //    the rows kept differ in their server and element (or server alone). So none is
+  //    looked for before it is added, though a volume's rows hold thousands of words.
   const std::array<const fieldui::ItemLists*, 6> treasure = {&ui.item_box_list,  &ui.danger_item_box_list,
                                                              &ui.suka_item_box_list, &ui.area_item_list,
                                                              &ui.idol_item_list, &ui.idol_sub_item_list};
+  RowWords row_words;
   for (std::uint8_t cat = 0; cat < 6; ++cat) {
     const bool by_server = cat == 2 || cat == 5;
     const auto& rows = *treasure[cat];
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const std::size_t server = by_server ? r : r / 6;
       if (server > 4) continue;
-      std::map<std::int32_t, std::pair<std::size_t, std::size_t>> columns;
-      std::vector<std::int32_t> order;
-      for (std::size_t c = 0; c < rows[r].size(); ++c) {
-        auto [at, added] = columns.try_emplace(rows[r][c], c, c);
-        if (added) order.push_back(rows[r][c]);
-        else at->second.second = c;
-      }
-      for (std::int32_t word : order)
-        source(word_item(word), TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
-                                                    static_cast<std::uint8_t>(server), cat,
-                                                    column_byte(columns[word].first), column_byte(columns[word].second)});
+      for (const RowWords::Word& w : row_words.gather(rows[r]))
+        if (const auto key = word_item(w.word))
+          sources[*key].emplace_back(TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
+                                                         static_cast<std::uint8_t>(server), cat,
+                                                         column_byte(w.first), column_byte(w.last)});
     }
   }
 
