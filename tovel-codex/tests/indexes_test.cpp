@@ -102,7 +102,7 @@ TEST(CodexIndexes, TownTradesAndGiftTakers) {
     const auto trades = of_kind<TownTradeSource>(sources_of(c, {2, 0, 5}));
     ASSERT_EQ(trades.size(), k.trades);
     EXPECT_EQ(trades[0].id, 66);
-    EXPECT_EQ(trades[0].wanted, (std::vector<std::pair<ItemKey, std::uint8_t>>{{{2, 0, 6}, 2}}));
+    EXPECT_EQ(trades[0].wanted, (TownTradeSource::Wanted{{{2, 0, 6}, 2}}));
     ASSERT_TRUE(c.takers.contains({2, 0, 6}));
     EXPECT_EQ(c.takers.at({2, 0, 6}), (std::vector<ItemTaker>{TradeTaker{2, 66, {2, 0, 5}}}));
     // Volume 0's one wish, whatever its table holds.

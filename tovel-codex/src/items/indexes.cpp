@@ -135,8 +135,9 @@ std::uint64_t packed_key(std::size_t kind, const ItemKey& key) {
          std::uint64_t{key.table} << 16 | key.index;
 }
 
-// A source's fields in one word. A town trade's wanted list has no fixed size, and treasure
-// table and story sources are never looked for (see their steps below): none has one.
+// A source's fields in one word. A town trade's wanted list does not fit in one, and
+// treasure table and story sources are never looked for (see their steps below): none
+// has one.
 using W = std::uint64_t;
 W packed_fields(const ShopSource& s) { return W{s.kind} | W{s.town} << 8; }
 W packed_fields(const TimeAttackSource& s) { return W{s.place}; }
@@ -184,8 +185,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   const auto add_source = [&]<class S>(const ItemKey& key, S&& s) {
     using Kind = std::remove_cvref_t<S>;
     if constexpr (std::is_same_v<Kind, TownTradeSource>) {
-      // A town trade, the one source without a fixed size, is looked for in its item's
-      // list, which holds every town trade listed for that item.
+      // A town trade, the one source too large for the pairs' words, is looked for in its
+      // item's list, which holds every town trade listed for that item.
       auto& list = sources[key];
       for (const ItemSource& listed_source : list)
         if (const auto* trade = std::get_if<TownTradeSource>(&listed_source); trade && *trade == s) return;
@@ -270,7 +271,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     for (const auto& trade : row) {
       const auto given = entry_item(trade[0], true);
       if (!given) continue;
-      std::vector<std::pair<ItemKey, std::uint8_t>> wanted;
+      TownTradeSource::Wanted wanted;
       for (std::size_t w = 1; w < 4; ++w)
         if (auto key = entry_item(trade[w], true)) {
           wanted.emplace_back(*key, trade[w].e2);

@@ -29,7 +29,7 @@ std::string_view named(const std::array<std::string_view, N>& names, std::size_t
 }
 
 // "{count} x ", the item's link, and " and " between the items.
-void push_wanted(const Codex& codex, const std::vector<std::pair<ItemKey, std::uint8_t>>& wanted, CodexRow& row) {
+void push_wanted(const Codex& codex, const TownTradeSource::Wanted& wanted, CodexRow& row) {
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     if (i > 0) row.push_back(text_span(" and "));
     row.push_back(text_span(fmt::format("{} x ", wanted[i].second)));

@@ -1,6 +1,7 @@
 #pragma once
 // The codex's three indexes: every way an item is obtained, everyone who takes an item,
 // and everywhere an enemy is met. Built once with the codex, then read by key.
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/codex/bounded_list.h"
 #include "tovel/codex/page.h"
 
 namespace tovel::codex {
@@ -63,10 +65,20 @@ struct DrainSource {
   auto operator<=>(const DrainSource&) const = default;
 };
 struct TownTradeSource {
-  std::vector<std::pair<ItemKey, std::uint8_t>> wanted;
+  // A town trade wants at most three items. Kept inside the source, every source is a
+  // plain copy of bytes: the lists of an item with thousands of sources move them so as
+  // they grow, and no move of a source is a visit of the variant.
+  using Wanted = BoundedList<std::pair<ItemKey, std::uint8_t>, 3>;
+  Wanted wanted;
   std::int16_t id = 0;
   bool operator==(const TownTradeSource&) const = default;
-  auto operator<=>(const TownTradeSource&) const = default;
+  std::strong_ordering operator<=>(const TownTradeSource& o) const {
+    if (const auto by_wanted = std::lexicographical_compare_three_way(wanted.begin(), wanted.end(),
+                                                                      o.wanted.begin(), o.wanted.end());
+        by_wanted != 0)
+      return by_wanted;
+    return id <=> o.id;
+  }
 };
 using ItemSource = std::variant<ShopSource, TreasureTableSource, TimeAttackSource, NewGameSource, OfferedSource,
                                 StorySource, DrainSource, TownTradeSource>;
