@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <cstring>
 
 #include "area_made.h"
 
@@ -22,13 +22,30 @@ std::size_t position_id_hash(std::uint32_t position, std::uint32_t id) {
   return mix(std::uint64_t{position} << 32 | id);
 }
 
+// A word's bytes folded eight at a time and mixed once. The words are a few bytes long
+// and hashed a thousand times an open, where the library's hash is a call a word; only
+// the slots hang on it, every match compares the words themselves.
+std::uint64_t word_bits(std::string_view word) {
+  std::uint64_t h = word.size();
+  std::size_t i = 0;
+  for (; i + 8 <= word.size(); i += 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, word.data() + i, 8);
+    h = (h ^ chunk) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t shift = 0; i < word.size(); ++i, shift += 8)
+    tail |= std::uint64_t{static_cast<unsigned char>(word[i])} << shift;
+  return (h ^ tail) * 0x9E3779B97F4A7C15ull;
+}
+
 std::size_t name_hash(std::uint32_t position, std::string_view word) {
-  return std::hash<std::string_view>{}(word) ^ mix(position);
+  return mix(word_bits(word) ^ position);
 }
 
 std::size_t words_hash(std::int32_t server, std::string_view a, std::string_view b, std::string_view c) {
-  const std::hash<std::string_view> h;
-  return mix(static_cast<std::uint32_t>(server) ^ ((h(a) * 31 + h(b)) * 31 + h(c)));
+  return mix(static_cast<std::uint32_t>(server) ^ ((word_bits(a) * 31 + word_bits(b)) * 31 + word_bits(c)));
 }
 
 }  // namespace
