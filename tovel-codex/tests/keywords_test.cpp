@@ -235,7 +235,8 @@ TEST(CodexAreaDetail, TreasureWindowsAcrossTheRowsEdgesReadZerosOutside) {
     const auto d = area_detail(c.areas, 1, 1, 3, 5);
     ASSERT_TRUE(d);
     ASSERT_EQ(d->story, 30u);
-    std::size_t seen = 0;
+    // Each place once, in the places' order, whether its window reads the row or not.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> seen, places;
     for (const TreasureSource& s : d->treasure) {
       if (s.category != 0) continue;
       const std::int64_t place = s.place_kind == 0 ? -1 : s.place_kind == 1 ? 0 : s.floor;
@@ -244,9 +245,10 @@ TEST(CodexAreaDetail, TreasureWindowsAcrossTheRowsEdgesReadZerosOutside) {
       std::ranges::sort(want);
       want.erase(std::unique(want.begin(), want.end()), want.end());
       EXPECT_EQ(s.items, want) << "place " << int{s.place_kind} << " floor " << int{s.floor};
-      ++seen;
+      seen.emplace_back(s.place_kind, s.floor);
     }
-    EXPECT_EQ(seen, d->places.size());
+    for (const AreaPlace& p : d->places) places.emplace_back(p.kind, p.floor);
+    EXPECT_EQ(seen, places);
   }
 }
 

@@ -322,6 +322,17 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
                   std::span<const ItemKey> items) override {
       for (const ItemKey& key : items) list_of(key).emplace_back(StorySource{number, category, place_kind, floor});
     }
+    void lone_item(std::uint8_t category, const ItemKey& item, std::uint8_t first_kind, std::uint32_t from,
+                   std::uint32_t to) override {
+      std::vector<ItemSource>& list = list_of(item);
+      // Room for the run at once, the list still growing by doubling.
+      const std::size_t wanted = list.size() + (to - from);
+      if (wanted > list.capacity()) list.reserve(std::max(wanted, 2 * list.capacity()));
+      for (std::uint32_t j = from; j < to; ++j) {
+        const auto [kind, floor] = place_at(first_kind, j);
+        list.emplace_back(std::in_place_type<StorySource>, number, category, kind, floor);
+      }
+    }
     // The same key comes many times running (every empty row is item (0, 0, 0)): its list
     // is kept at hand, which a rehash leaves where it is.
     std::vector<ItemSource>& list_of(const ItemKey& key) {

@@ -220,10 +220,6 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
   // The places in order: the field or the lake first, then floor f as place f + 1.
   const std::uint8_t first_kind = lake ? 1 : 0;
-  const auto place_at = [&](std::uint32_t j) {
-    return j == 0 ? std::pair<std::uint8_t, std::uint8_t>{first_kind, 0}
-                  : std::pair<std::uint8_t, std::uint8_t>{2, static_cast<std::uint8_t>(j - 1)};
-  };
   if (lake) add_place(1, 0, later_volume && single_floor(types.first_floor) ? enemy_level : enemy_level + 1);
   else add_place(0, 0, enemy_level);
   for (std::uint32_t f = 0; f < floor_places; ++f)
@@ -244,21 +240,29 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
       const fieldui::ItemLists& table = *tables[cat];
       std::span<const std::int32_t> cells;
       if (row >= 0 && static_cast<std::size_t>(row) < table.size()) cells = table[static_cast<std::size_t>(row)];
-      for (std::uint32_t j = 0; j < 1 + floor_places; ++j) {
-        const auto [kind, floor] = place_at(j);
+      const std::uint32_t places = 1 + floor_places;
+      // A window wholly before the row or past its end reads five zeros: item (0, 0, 0)
+      // alone, as on every floor above a short row's last column.
+      const auto outside = [&](std::uint32_t j) {
+        const std::int64_t place = j == 0 ? (lake ? 0 : -1) : std::int64_t{j} - 1;
+        const std::int64_t low = treasure_level + place + 1;
+        return low + 4 < 0 || static_cast<std::size_t>(std::clamp<std::int64_t>(low, 0, 129)) >= cells.size();
+      };
+      for (std::uint32_t j = 0; j < places; ++j) {
+        if (outside(j)) {
+          std::uint32_t end = j + 1;
+          while (end < places && outside(end)) ++end;
+          visit.lone_item(cat, kZeroKey, first_kind, j, end);
+          j = end - 1;
+          continue;
+        }
+        const auto [kind, floor] = place_at(first_kind, j);
         const std::int64_t place = kind == 0 ? -1 : kind == 1 ? 0 : floor;
         // The five entries sorted and each once, gathered in place. Each is sorted as one
         // number (group, table, index from the top): a key copied whole just after its
         // fields were written would wait on them.
         std::array<std::uint32_t, 5> sorted;
         std::size_t count = 0;
-        // A window wholly before the row or past its end reads five zeros: item (0, 0, 0)
-        // alone, as on every floor above a short row's last column.
-        const std::int64_t low = treasure_level + place + 1;
-        if (low + 4 < 0 || static_cast<std::size_t>(std::clamp<std::int64_t>(low, 0, 129)) >= cells.size()) {
-          visit.treasure(kind, floor, cat, std::span<const ItemKey>(&kZeroKey, 1));
-          continue;
-        }
         for (std::int64_t i = 1; i <= 5; ++i) {
           // Columns past 128 read column 129.
           const std::int64_t column = std::min<std::int64_t>(treasure_level + place + i, 129);
@@ -323,6 +327,13 @@ std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t serv
     void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
                   std::span<const ItemKey> items) override {
       d.treasure.push_back({place_kind, floor, category, {items.begin(), items.end()}});
+    }
+    void lone_item(std::uint8_t category, const ItemKey& item, std::uint8_t first_kind, std::uint32_t from,
+                   std::uint32_t to) override {
+      for (std::uint32_t j = from; j < to; ++j) {
+        const auto [kind, floor] = place_at(first_kind, j);
+        d.treasure.push_back({kind, floor, category, {item}});
+      }
     }
   };
   AreaDetail d;

@@ -5,6 +5,7 @@
 // be most of the open's work.
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "tovel/codex/keywords.h"
 
@@ -17,10 +18,22 @@ class AreaVisitor {
   // Then each category's treasure at each place, the items sorted and each once.
   virtual void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
                         std::span<const ItemKey> items) = 0;
+  // Or, in the same order, places `from` to `to` (not included) of a category that each
+  // hold `item` alone (place_at names them): most places of most areas read past their
+  // row into item (0, 0, 0), and are told at once.
+  virtual void lone_item(std::uint8_t category, const ItemKey& item, std::uint8_t first_kind, std::uint32_t from,
+                         std::uint32_t to) = 0;
 
  protected:
   ~AreaVisitor() = default;
 };
+
+// Place j of an area whose first place is of `first_kind` (0 the field, 1 the lake):
+// (kind, floor), the floors coming after it as place f + 1.
+inline std::pair<std::uint8_t, std::uint8_t> place_at(std::uint8_t first_kind, std::uint32_t j) {
+  return j == 0 ? std::pair<std::uint8_t, std::uint8_t>{first_kind, 0}
+                : std::pair<std::uint8_t, std::uint8_t>{2, static_cast<std::uint8_t>(j - 1)};
+}
 
 // False when the words make no area. Every field of `detail` but its places and treasure
 // is filled; those go to the visitor.
