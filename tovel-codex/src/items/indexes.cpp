@@ -46,6 +46,12 @@ std::uint8_t column_byte(std::size_t c) { return static_cast<std::uint8_t>(std::
 // node and its compares of whole sources.
 class ListedPairs {
  public:
+  // Room for `pairs` adds without growing.
+  void reserve(std::size_t pairs) {
+    std::size_t size = 1024;
+    while (size < 2 * pairs) size *= 2;
+    if (size > slots_.size()) slots_.assign(size, Slot{});
+  }
   // True when the pair was not listed before; it is listed now.
   bool add(std::uint64_t kind_and_key, std::uint64_t fields) {
     if (2 * (count_ + 1) > slots_.size()) grow();
@@ -180,6 +186,19 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // Each source once per item. A set beside the lists answers the check: a volume's empty
   // rows give one item thousands of sources, whose list a scan would walk at every add.
   ListedPairs listed;
+  {
+    // At most one pair a word or entry of the lists looked at below: a table of that room
+    // is never grown and its pairs never placed again.
+    std::size_t most = ui.time_idol_item.size() + battle.player_default_items.size() +
+                       battle.player_default_important.size();
+    for (const auto* shop : {&ui.item_shop, &ui.equip_shop, &ui.magic_shop})
+      for (const auto& town : *shop) most += town.size();
+    for (const auto& row : battle.spc_default_items) most += row.size();
+    for (const auto& list : newgame.spc_trade) most += list.size();
+    for (const auto& list : newgame.npc_trade) most += list.size();
+    for (const CodexEnemy& e : codex.enemies) most += e.drain_items.size();
+    listed.reserve(most);
+  }
   // Each source is handled as its own kind and made in its list's place, not carried
   // through the variant, whose every move and end is a visit.
   const auto add_source = [&]<class S>(const ItemKey& key, S&& s) {
