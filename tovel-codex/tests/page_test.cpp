@@ -54,6 +54,32 @@ TEST(GameText, ParsesEscapesIntoColouredRuns) {
   }
 }
 
+TEST(GameText, FindsMarksAcrossEveryWindowOfALongText) {
+  // The parse reads a text's marks sixty-four bytes at a time: marks on both sides of a
+  // window's edge, a character split by it, and long texts with no mark at all.
+  const auto plain = [](std::size_t n) { return std::string(n, 'a'); };
+  struct Case {
+    const char* name;
+    std::string text;
+    GameText expected;
+  } kCases[] = {
+      {"sixty-four plain bytes", plain(64), runs({{plain(64), 255}})},
+      {"a long plain text", plain(200), runs({{plain(200), 255}})},
+      {"an escape as the last byte of a window", plain(63) + "#Gb", runs({{plain(63), 255}, {"b", 1}})},
+      {"an escape as the first byte of the next", plain(64) + "#Gb", runs({{plain(64), 255}, {"b", 1}})},
+      {"an escape just past the edge", plain(65) + "#Gb", runs({{plain(65), 255}, {"b", 1}})},
+      {"a character split by the edge", plain(63) + "é#Bx", runs({{plain(63) + "é", 255}, {"x", 2}})},
+      {"marks in three windows", "#Y" + plain(70) + "#G" + plain(70) + "%9",
+       runs({{plain(70), 3}, {plain(70) + "★", 1}})},
+      {"a mark after two plain windows", plain(128) + "%8", runs({{plain(128) + "×", 255}})},
+      {"a kept character far in", plain(150) + "é" + plain(20), runs({{plain(150) + "é" + plain(20), 255}})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GameText::parse(c.text), c.expected);
+  }
+}
+
 TEST(GameText, ParsesALongTextWithManyRuns) {
   // Past the room a name gets on the stack: the thread's own room takes it.
   std::string text;

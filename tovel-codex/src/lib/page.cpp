@@ -23,7 +23,7 @@ namespace tovel::codex {
 namespace {
 
 using text_bytes::copy_bytes;
-using text_bytes::next_marked;
+using text_bytes::Marks;
 
 // The symbol a "%" escape stands for; none appends nothing.
 std::string_view percent_symbol(char32_t c) {
@@ -81,7 +81,12 @@ bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 // A run's end as four bytes, low first; the colour byte after them is left alone.
 void put_end(char* at, std::size_t end) {
   if (end > std::numeric_limits<std::uint32_t>::max()) fatal("a game text past 4 GiB");
-  for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(end >> (8 * k) & 0xFF);
+  const auto value = static_cast<std::uint32_t>(end);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(value >> (8 * k) & 0xFF);
+  }
 }
 
 constexpr std::array<std::string_view, 16> kTableNames = {
@@ -162,7 +167,8 @@ void GameText::assign(std::string_view bytes, std::size_t size, std::pmr::memory
 GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena) {
   GameText out;
   const std::size_t n = text.size();
-  std::size_t i = next_marked(text, 0);
+  Marks marks(text);
+  std::size_t i = marks.next(0);
   // Most texts are plain ASCII with no escape: one run as it is.
   if (i == n) {
     out.keep(text, n, arena);
@@ -175,9 +181,9 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   const std::size_t text_room = 3 * n;
   const std::size_t end_room = kEndBytes * (n / 2 + 1);
   char small[512];
-  thread_local std::string large;
   char* joined = small;
   if (text_room + end_room > sizeof small) {
+    thread_local std::string large;
     large.resize(text_room + end_room);
     joined = large.data();
   }
@@ -235,7 +241,7 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
       } else if (c >= 0xF0000) {
         mapped = '_';  // a Shift-JIS code with no Unicode form
       } else if (c != 0xFFFD) {
-        i = next_marked(text, i + length);  // kept as it is
+        i = marks.next(i + length);  // kept as it is
         continue;
       }
       add(text.data() + pending, i - pending);
@@ -244,7 +250,7 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
       i += length;
       pending = i;
     }
-    i = next_marked(text, i);
+    i = marks.next(i);
   }
   add(text.data() + pending, n - pending);
   std::size_t stored = size;

@@ -57,37 +57,65 @@ namespace tovel::codex::text_bytes {
   // The byte's own high bit marks the bytes past ASCII.
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(escapes, v)));
 }
-
-// The first byte from `from` on that is an escape or part of a character past ASCII; the
-// text's size when there is none. Sixteen bytes are looked at a time, the text's last
-// sixteen once more for what is left (a shorter rest through a copy padded with zeros,
-// which mark nothing): plain text is most of every table.
-[[gnu::always_inline]] inline std::size_t next_marked(std::string_view text, std::size_t from) {
-  const std::size_t n = text.size();
-  std::size_t i = from;
-  const auto found = [](std::size_t at, std::uint32_t bits) { return at + static_cast<std::size_t>(std::countr_zero(bits)); };
-  for (; i + 16 <= n; i += 16)
-    if (const std::uint32_t bits = marked_bits(text.data() + i)) return found(i, bits);
-  if (i >= n) return n;
-  std::uint32_t bits = 0;
-  if (n >= 16) {
-    const std::size_t start = n - 16;
-    bits = marked_bits(text.data() + start) >> (i - start);
-  } else {
-    char padded[16] = {};
-    copy_short(padded, text.data() + i, n - i);
-    bits = marked_bits(padded);
-  }
-  return bits ? found(i, bits) : n;
-}
 #else
-inline bool marked_byte(unsigned char b) { return b >= 0x80 || b == '#' || b == '%'; }
-
-[[gnu::always_inline]] inline std::size_t next_marked(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i)
-    if (marked_byte(static_cast<unsigned char>(text[i]))) return i;
-  return text.size();
+[[gnu::always_inline]] inline std::uint32_t marked_bits(const char* at) {
+  std::uint32_t bits = 0;
+  for (int k = 0; k < 16; ++k) {
+    const auto b = static_cast<unsigned char>(at[k]);
+    if (b >= 0x80 || b == '#' || b == '%') bits |= std::uint32_t{1} << k;
+  }
+  return bits;
 }
 #endif
+
+// The escapes and the bytes of characters past ASCII of a text, found sixty-four bytes
+// at a time: a name is read once to know every mark in it, and each later look for the
+// next mark is a shift of the bits already read. Plain text is most of every table.
+class Marks {
+ public:
+  explicit Marks(std::string_view text) : text_(text) { load(0); }
+
+  // The first marked byte from `from` on; the text's size when there is none. Each call
+  // starts at or after the one before.
+  [[gnu::always_inline]] std::size_t next(std::size_t from) {
+    const std::size_t n = text_.size();
+    for (;;) {
+      if (from >= n) return n;
+      if (from >= base_ + 64) load(from);
+      if (const std::uint64_t left = bits_ >> (from - base_))
+        return from + static_cast<std::size_t>(std::countr_zero(left));
+      from = base_ + 64;
+    }
+  }
+
+ private:
+  // The window of sixty-four bytes from `at`; bits past the text's end are clear. The
+  // last piece shorter than sixteen is read as the text's last sixteen bytes, or through
+  // a copy padded with zeros (which mark nothing) when the text is shorter than that.
+  [[gnu::always_inline]] void load(std::size_t at) {
+    const std::size_t n = text_.size();
+    const char* const data = text_.data();
+    base_ = at;
+    bits_ = 0;
+    for (std::size_t k = 0; k < 64 && at + k < n; k += 16) {
+      const std::size_t from = at + k;
+      std::uint64_t bits = 0;
+      if (from + 16 <= n) {
+        bits = marked_bits(data + from);
+      } else if (n >= 16) {
+        bits = marked_bits(data + n - 16) >> (from + 16 - n);
+      } else {
+        char padded[16] = {};
+        copy_short(padded, data + from, n - from);
+        bits = marked_bits(padded);
+      }
+      bits_ |= bits << k;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t base_ = 0;
+  std::uint64_t bits_ = 0;
+};
 
 }  // namespace tovel::codex::text_bytes
