@@ -118,37 +118,8 @@ constexpr std::array<std::uint8_t, 3> kGroupFirstCategory = {0, 6, 10};
 
 GameText::GameText(const GameText& other) { keep(other.stored(), other.size_, nullptr); }
 
-GameText::GameText(GameText&& other) noexcept : size_(other.size_), stored_(other.stored_), place_(other.place_) {
-  if (place_ == kLocal) {
-    std::memcpy(local_, other.local_, kLocalBytes);
-  } else {
-    far_ = other.far_;
-  }
-  other.place_ = kLocal;
-  other.size_ = 0;
-  other.stored_ = 0;
-}
-
 GameText& GameText::operator=(const GameText& other) {
   if (this != &other) *this = GameText(other);
-  return *this;
-}
-
-GameText& GameText::operator=(GameText&& other) noexcept {
-  if (this != &other) {
-    release();
-    size_ = other.size_;
-    stored_ = other.stored_;
-    place_ = other.place_;
-    if (place_ == kLocal) {
-      std::memcpy(local_, other.local_, kLocalBytes);
-    } else {
-      far_ = other.far_;
-    }
-    other.place_ = kLocal;
-    other.size_ = 0;
-    other.stored_ = 0;
-  }
   return *this;
 }
 

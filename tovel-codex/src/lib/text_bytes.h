@@ -35,8 +35,14 @@ namespace tovel::codex::text_bytes {
     std::memcpy(b, from + n - 4, 4);
     std::memcpy(to, a, 4);
     std::memcpy(to + n - 4, b, 4);
-  } else {
-    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  } else if (n >= 2) {
+    char a[2], b[2];
+    std::memcpy(a, from, 2);
+    std::memcpy(b, from + n - 2, 2);
+    std::memcpy(to, a, 2);
+    std::memcpy(to + n - 2, b, 2);
+  } else if (n == 1) {
+    to[0] = from[0];
   }
 }
 

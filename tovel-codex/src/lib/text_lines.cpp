@@ -39,25 +39,8 @@ TextLines::TextLines(const TextLines& other) : TextLines(other.size_, nullptr) {
   for (const GameText& line : other) push_back(line);
 }
 
-TextLines::TextLines(TextLines&& other) noexcept
-    : items_(std::exchange(other.items_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      owned_(std::exchange(other.owned_, false)) {}
-
 TextLines& TextLines::operator=(const TextLines& other) {
   if (this != &other) *this = TextLines(other);
-  return *this;
-}
-
-TextLines& TextLines::operator=(TextLines&& other) noexcept {
-  if (this != &other) {
-    release();
-    items_ = std::exchange(other.items_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    owned_ = std::exchange(other.owned_, false);
-  }
   return *this;
 }
 

@@ -6,6 +6,7 @@
 #include <memory_resource>
 #include <optional>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -43,9 +44,17 @@ class GameText {
 
   GameText() = default;
   GameText(const GameText& other);
-  GameText(GameText&& other) noexcept;
+  // A move takes the bytes as they are (the inline ones, or the pointer to the far ones):
+  // thousands of texts are moved into their records an open.
+  GameText(GameText&& other) noexcept { take(other); }
   GameText& operator=(const GameText& other);
-  GameText& operator=(GameText&& other) noexcept;
+  GameText& operator=(GameText&& other) noexcept {
+    if (this != &other) {
+      if (place_ == kOwned) release();
+      take(other);
+    }
+    return *this;
+  }
   ~GameText() {
     if (place_ == kOwned) release();
   }
@@ -81,6 +90,15 @@ class GameText {
   void assign(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
   inline void keep(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
   void release();
+  void take(GameText& other) {
+    std::memcpy(local_, other.local_, kLocalBytes);  // the far pointer, when there is one
+    size_ = other.size_;
+    stored_ = other.stored_;
+    place_ = other.place_;
+    other.place_ = kLocal;
+    other.size_ = 0;
+    other.stored_ = 0;
+  }
 
   union {
     char* far_;
@@ -135,9 +153,15 @@ class TextLines {
   // room keep their bytes inside themselves or in that arena, never on the heap.
   TextLines(std::size_t capacity, std::pmr::memory_resource* arena);
   TextLines(const TextLines& other);
-  TextLines(TextLines&& other) noexcept;
+  TextLines(TextLines&& other) noexcept { take(other); }
   TextLines& operator=(const TextLines& other);
-  TextLines& operator=(TextLines&& other) noexcept;
+  TextLines& operator=(TextLines&& other) noexcept {
+    if (this != &other) {
+      if (owned_) release();
+      take(other);
+    }
+    return *this;
+  }
   ~TextLines() {
     if (owned_) release();
   }
@@ -157,6 +181,16 @@ class TextLines {
 
  private:
   void release();
+  void take(TextLines& other) {
+    items_ = other.items_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    owned_ = other.owned_;
+    other.items_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+    other.owned_ = false;
+  }
 
   GameText* items_ = nullptr;
   std::uint32_t size_ = 0;
