@@ -151,6 +151,34 @@ TEST(TextLines, CopiesOwnTheirLinesAndMovesKeepThem) {
   EXPECT_EQ(copied_one, (TextLines{first}));
 }
 
+TEST(TextLines, RoomFromOneBlockServesManyRecordsAndTheirCopies) {
+  // Lists of one line past a block's worth, a list longer than a block, and none: each
+  // keeps its own lines, and a copy outlives the arena they were read into.
+  std::vector<TextLines> copies;
+  std::vector<std::string> texts;
+  {
+    std::pmr::monotonic_buffer_resource arena;
+    LineRoom room(arena);
+    std::vector<TextLines> kept;
+    for (int r = 0; r < 300; ++r) {
+      texts.push_back("#YHelp line " + std::to_string(r) + " of a row long enough for the arena");
+      TextLines lines = room.lines(1);
+      lines.push_back(GameText::parse(texts.back(), room.arena()));
+      kept.push_back(std::move(lines));
+    }
+    TextLines many = room.lines(400);
+    for (int k = 0; k < 400; ++k) many.push_back(GameText::parse("line", room.arena()));
+    EXPECT_TRUE(room.lines(0).empty());
+    for (int r = 0; r < 300; ++r) EXPECT_EQ(kept[r], (TextLines{GameText::parse(texts[r])})) << r;
+    EXPECT_EQ(many.size(), 400u);
+    EXPECT_EQ(many.back(), GameText::parse("line"));
+    copies = {kept.front(), kept.back(), many};
+  }
+  EXPECT_EQ(copies[0], (TextLines{GameText::parse(texts.front())}));
+  EXPECT_EQ(copies[1], (TextLines{GameText::parse(texts.back())}));
+  EXPECT_EQ(copies[2].size(), 400u);
+}
+
 TEST(BoundedList, KeepsOrderDropsAndCompares) {
   TaughtSkills skills = {4, 9, 2};
   EXPECT_EQ(skills.size(), 3u);

@@ -25,15 +25,15 @@ std::size_t capped(std::size_t size) { return std::min(size, kMostRows); }
 constexpr std::size_t kArenaStart = 16 * 1024;
 
 void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
-                   const std::vector<qrEquipmentParam>& rows, std::pmr::memory_resource* arena) {
+                   const std::vector<qrEquipmentParam>& rows, LineRoom& room) {
   for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], arena);
+    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], room);
 }
 
 void add_others(std::vector<CodexItem>& items, std::uint8_t table, const std::vector<qrItemParam>& rows,
-                std::pmr::memory_resource* arena) {
+                LineRoom& room) {
   for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], arena);
+    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], room);
 }
 
 template <class T>
@@ -53,6 +53,7 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   c.volume = volume.index();
   c.arena_ = std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaStart);
   std::pmr::memory_resource* const arena = c.arena_.get();
+  LineRoom room(*arena);
 
   // 1. The characters' names: the first row of an id wins; negative ids name nobody.
   c.pc_names.reserve(battle.npcs.size());
@@ -88,14 +89,14 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   for (const auto* t : armour) item_count += capped(t->size());
   for (const auto* t : others) item_count += capped(t->size());
   c.items.reserve(item_count);
-  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t], arena);
-  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t], arena);
-  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t], arena);
+  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t], room);
+  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t], room);
+  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t], room);
 
   // 4. The skills, a skill's index its row.
   c.skills.reserve(capped(battle.skills.size()));
   for (std::size_t i = 0; i < capped(battle.skills.size()); ++i)
-    skill_record(c.skills.emplace_back(), static_cast<std::uint16_t>(i), battle.skills[i], arena);
+    skill_record(c.skills.emplace_back(), static_cast<std::uint16_t>(i), battle.skills[i], room);
 
   // A skill number past the skill list names nothing a page could link to.
   const std::size_t skill_count = c.skills.size();

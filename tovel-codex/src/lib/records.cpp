@@ -49,10 +49,9 @@ std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
   }
 }
 
-void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row,
-                    std::pmr::memory_resource* arena) {
-  item.name = first_text(row.str, arena);
-  item.help = help_lines(row.str, arena);
+void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, LineRoom& room) {
+  item.name = first_text(row.str, room.arena());
+  item.help = help_lines(row.str, room);
   item.key = key;
   item.price = row.price;
   item.weight = row.level;
@@ -72,22 +71,22 @@ void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam&
     if (skill >= 0) item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
 }
 
-void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::pmr::memory_resource* arena) {
-  item.name = first_text(row.str, arena);
-  item.help = help_lines(row.str, arena);
+void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, LineRoom& room) {
+  item.name = first_text(row.str, room.arena());
+  item.help = help_lines(row.str, room);
   item.key = key;
   item.price = static_cast<std::int32_t>(row.price);
   if (row.skill >= 0 && row.skill <= 0xFFFF) item.cast_skill = static_cast<std::uint16_t>(row.skill);
   item.use_kind = use_kind(key.table, key.index);
 }
 
-void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, std::pmr::memory_resource* arena) {
-  s.name = first_text(row.str, arena);
+void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, LineRoom& room) {
+  s.name = first_text(row.str, room.arena());
   for (std::size_t e = 0; e < row.element.size(); ++e)
     if (row.element[e] != 0) s.elements.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
   for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
     if (row.flags & kSkillKindBits[k]) s.kinds.push_back(static_cast<std::uint8_t>(k));
-  s.help = help_lines(row.str, arena);
+  s.help = help_lines(row.str, room);
   s.sp_cost = row.sp_cost;
   // The block holds the target code, then the reach and the area as console floats.
   s.range = std::bit_cast<float>(row.block[1]);

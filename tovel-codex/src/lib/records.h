@@ -16,11 +16,10 @@ struct EquipmentTables {
 };
 
 // Each record is filled where it will stay, a fresh one in its list; its long texts go to
-// the codex's arena (see GameText).
-void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row,
-                    std::pmr::memory_resource* arena);
-void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::pmr::memory_resource* arena);
-void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, std::pmr::memory_resource* arena);
+// the codex's arena (see GameText), their help lines to the room's blocks of it.
+void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, LineRoom& room);
+void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, LineRoom& room);
+void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, LineRoom& room);
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,
                           const EquipmentTables& tables, std::pmr::memory_resource* arena);
 

@@ -71,6 +71,15 @@ void TextLines::pop_back() {
   std::destroy_at(items_ + size_);
 }
 
+void LineRoom::refill(std::size_t capacity) {
+  // What is left of the old block stays unused: the arena gives nothing back anyway.
+  constexpr std::size_t kBlockLines = 256;
+  if (capacity > kMostLines) fatal("a record with too many lines");
+  const std::size_t count = std::max(capacity, kBlockLines);
+  next_ = static_cast<GameText*>(arena_->allocate(count * sizeof(GameText), alignof(GameText)));
+  left_ = count;
+}
+
 bool operator==(const TextLines& a, const TextLines& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
 }  // namespace tovel::codex

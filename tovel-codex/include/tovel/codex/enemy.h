@@ -79,5 +79,7 @@ std::string_view element_name(std::uint8_t element);
 GameText first_text(const PackedTexts& texts, std::pmr::memory_resource* arena = nullptr);
 // A row's help lines parsed, the blank lines at the end taken off.
 TextLines help_lines(const PackedTexts& texts, std::pmr::memory_resource* arena = nullptr);
+// The same, the lines in the room's block and their long bytes in its arena.
+TextLines help_lines(const PackedTexts& texts, LineRoom& room);
 
 }  // namespace tovel::codex

@@ -38,6 +38,7 @@ struct TextRun {
 // owns its bytes, so a copied record stays whole after its codex is gone; a move keeps
 // them where they are, so a text moved out of a codex lives only as long as that codex.
 class TextLines;
+class LineRoom;
 class GameText {
  public:
   class Runs;
@@ -180,6 +181,10 @@ class TextLines {
   friend bool operator==(const TextLines& a, const TextLines& b);
 
  private:
+  friend class LineRoom;
+  // Room a LineRoom handed out: the arena's, like the room of the constructor above.
+  TextLines(GameText* room, std::size_t capacity)
+      : items_(room), capacity_(static_cast<std::uint32_t>(capacity)) {}
   void release();
   void take(TextLines& other) {
     items_ = other.items_;
@@ -196,6 +201,30 @@ class TextLines {
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
   bool owned_ = false;  // the room is the heap's, given back with the lines
+};
+
+// Room for the lines of many records, taken from an arena a block at a time: a codex
+// gives thousands of records their help, most of one line, and a block serves hundreds.
+class LineRoom {
+ public:
+  explicit LineRoom(std::pmr::memory_resource& arena) : arena_(&arena) {}
+  // Room for `capacity` lines, as TextLines(capacity, arena) would give.
+  TextLines lines(std::size_t capacity) {
+    if (capacity == 0) return {};
+    if (capacity > left_) refill(capacity);
+    GameText* const room = next_;
+    next_ += capacity;
+    left_ -= capacity;
+    return TextLines(room, capacity);
+  }
+  std::pmr::memory_resource* arena() const { return arena_; }
+
+ private:
+  void refill(std::size_t capacity);
+
+  std::pmr::memory_resource* arena_;
+  GameText* next_ = nullptr;
+  std::size_t left_ = 0;
 };
 
 std::string spans_text(const GameText& text);
