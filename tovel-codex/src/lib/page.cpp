@@ -165,18 +165,27 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   std::uint8_t colour = kDefaultColour;
   // A piece in the current colour; a run begins where the colour changes, and the one
   // before it ends there.
-  const auto add = [&](const char* piece, std::size_t length) __attribute__((always_inline)) {
-    if (length == 0) return;
+  const auto start_run = [&] __attribute__((always_inline)) {
     if (runs == 0 || last != colour) {
       if (runs > 0) put_end(ends + (runs - 1) * kEndBytes, size);
       ends[runs * kEndBytes + 4] = static_cast<char>(colour);
       ++runs;
       last = colour;
     }
+  };
+  const auto add = [&](const char* piece, std::size_t length) __attribute__((always_inline)) {
+    if (length == 0) return;
+    start_run();
     copy_bytes(joined + size, piece, length);
     size += length;
   };
-  const auto add_text = [&](std::string_view piece) { add(piece.data(), piece.size()); };
+  // A symbol, a name or a replaced character: never empty and at most six bytes, copied
+  // in place without a call.
+  const auto add_short = [&](std::string_view piece) __attribute__((always_inline)) {
+    start_run();
+    text_bytes::copy_short(joined + size, piece.data(), piece.size());
+    size += piece.size();
+  };
   // Characters kept as they are gather into one pending piece, added when something
   // else comes: most of a name is plain text.
   std::size_t pending = 0;
@@ -195,9 +204,9 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
       i = lone ? n : i + length;
       pending = i;
       if (byte == '%') {
-        add_text(percent_symbol(next));
+        if (const std::string_view symbol = percent_symbol(next); !symbol.empty()) add_short(symbol);
       } else if (next == '0' || next == '1') {
-        add_text(next == '0' ? "Coryl" : "Player");
+        add_short(next == '0' ? "Coryl" : "Player");
       } else if (!lone) {
         colour = escape_colour(next);
       }
@@ -217,7 +226,7 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
       }
       add(text.data() + pending, i - pending);
       // An ill-formed byte is replaced by U+FFFD, not copied.
-      add_text(mapped ? std::string_view(&mapped, 1) : std::string_view("\xEF\xBF\xBD"));
+      add_short(mapped ? std::string_view(&mapped, 1) : std::string_view("\xEF\xBF\xBD"));
       i += length;
       pending = i;
     }
