@@ -101,19 +101,22 @@ constexpr std::array<std::uint8_t, 3> kGroupFirstCategory = {0, 6, 10};
                                            std::pmr::memory_resource* arena) {
   if (bytes.size() >= (std::size_t{1} << 30)) fatal("a game text past 1 GiB");
   char* to = local_;
+  Place place = kLocal;
   if (bytes.size() > kLocalBytes) {
     if (arena) {
       to = static_cast<char*>(arena->allocate(bytes.size(), 1));
-      place_ = kBorrowed;
+      place = kBorrowed;
     } else {
       to = std::allocator<char>{}.allocate(bytes.size());
-      place_ = kOwned;
+      place = kOwned;
     }
     far_ = to;
   }
   copy_bytes(to, bytes.data(), bytes.size());
   size_ = static_cast<std::uint32_t>(size);
+  // The length and the place share a word, written once.
   stored_ = static_cast<std::uint32_t>(bytes.size());
+  place_ = place;
 }
 
 GameText::GameText(const GameText& other) { keep(other.stored(), other.size_, nullptr); }
