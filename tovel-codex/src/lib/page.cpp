@@ -319,6 +319,11 @@ bool spans_blank(const GameText& text) {
   // A text read from the tables never splits a character between runs: the joined text
   // is read whole.
   const std::string_view flat = text.flat();
+  // Most texts begin with an ASCII byte that is not white space: that settles it at once.
+  if (!flat.empty()) {
+    const auto first = static_cast<unsigned char>(flat[0]);
+    if (first < 0x80 && first != ' ' && (first < '\t' || first > '\r')) return false;
+  }
   for (std::size_t i = 0; i < flat.size();) {
     std::size_t length = 1;
     const auto byte = static_cast<unsigned char>(flat[i]);
