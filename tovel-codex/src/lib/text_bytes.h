@@ -14,33 +14,28 @@
 
 namespace tovel::codex::text_bytes {
 
-// Up to 24 bytes copied with a few fixed moves, all read before any is written: the
-// pieces of a name are short, and a call to memcpy costs more than the copy.
+// The first `Head` and the last `Tail` bytes of `n` (at least `Head`, at most
+// `Head + Tail`), every byte read before any is written, so the two moves may overlap.
+template <std::size_t Head, std::size_t Tail>
+[[gnu::always_inline]] inline void copy_ends(char* to, const char* from, std::size_t n) {
+  char a[Head], b[Tail];
+  std::memcpy(a, from, Head);
+  std::memcpy(b, from + n - Tail, Tail);
+  std::memcpy(to, a, Head);
+  std::memcpy(to + n - Tail, b, Tail);
+}
+
+// Up to 24 bytes copied with a few fixed moves: the pieces of a name are short, and a
+// call to memcpy costs more than the copy.
 [[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n) {
   if (n >= 16) {
-    char a[16], b[8];
-    std::memcpy(a, from, 16);
-    std::memcpy(b, from + n - 8, 8);
-    std::memcpy(to, a, 16);
-    std::memcpy(to + n - 8, b, 8);
+    copy_ends<16, 8>(to, from, n);
   } else if (n >= 8) {
-    char a[8], b[8];
-    std::memcpy(a, from, 8);
-    std::memcpy(b, from + n - 8, 8);
-    std::memcpy(to, a, 8);
-    std::memcpy(to + n - 8, b, 8);
+    copy_ends<8, 8>(to, from, n);
   } else if (n >= 4) {
-    char a[4], b[4];
-    std::memcpy(a, from, 4);
-    std::memcpy(b, from + n - 4, 4);
-    std::memcpy(to, a, 4);
-    std::memcpy(to + n - 4, b, 4);
+    copy_ends<4, 4>(to, from, n);
   } else if (n >= 2) {
-    char a[2], b[2];
-    std::memcpy(a, from, 2);
-    std::memcpy(b, from + n - 2, 2);
-    std::memcpy(to, a, 2);
-    std::memcpy(to + n - 2, b, 2);
+    copy_ends<2, 2>(to, from, n);
   } else if (n == 1) {
     to[0] = from[0];
   }
