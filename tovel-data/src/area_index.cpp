@@ -40,12 +40,10 @@ std::uint64_t word_bits(std::string_view word) {
   return (h ^ tail) * 0x9E3779B97F4A7C15ull;
 }
 
-std::size_t name_hash(std::uint32_t position, std::string_view word) {
-  return mix(word_bits(word) ^ position);
-}
+std::size_t name_hash(std::uint32_t position, std::uint64_t bits) { return mix(bits ^ position); }
 
-std::size_t words_hash(std::int32_t server, std::string_view a, std::string_view b, std::string_view c) {
-  return mix(static_cast<std::uint32_t>(server) ^ ((word_bits(a) * 31 + word_bits(b)) * 31 + word_bits(c)));
+std::size_t words_hash(std::int32_t server, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+  return mix(static_cast<std::uint32_t>(server) ^ ((a * 31 + b) * 31 + c));
 }
 
 }  // namespace
@@ -87,15 +85,17 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
   by_position_id_.reserve(keywords.size());
   by_id_.reserve(keywords.size());
   by_name_.reserve(keywords.size());
+  word_bits_.resize(rows(keywords));
   for (std::uint32_t i = 0; i < rows(keywords); ++i) {
     const Keyword& k = keywords[i];
+    word_bits_[i] = word_bits(k.word);
     const auto id = static_cast<std::uint32_t>(k.id);
     if (k.position <= 2)
       by_position_id_.add(position_id_hash(k.position, id), i, [&](std::uint32_t r) {
         return keywords[r].position == k.position && keywords[r].id == k.id;
       });
     by_id_.add(mix(id), i, [&](std::uint32_t r) { return keywords[r].id == k.id; });
-    by_name_.add(name_hash(k.position, k.word), i, [&](std::uint32_t r) {
+    by_name_.add(name_hash(k.position, word_bits_[i]), i, [&](std::uint32_t r) {
       return keywords[r].position == k.position && keywords[r].word == k.word;
     });
   }
@@ -108,7 +108,7 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
     events_by_code_.add(mix(e.code), i, [&](std::uint32_t r) { return events[r].code == e.code; });
     // A row without one of its words matches no address.
     if (!e.words[0] || !e.words[1] || !e.words[2]) continue;
-    events_by_words_.add(words_hash(e.server, *e.words[0], *e.words[1], *e.words[2]), i, [&](std::uint32_t r) {
+    events_by_words_.add(words_hash(e.server, word_bits(*e.words[0]), word_bits(*e.words[1]), word_bits(*e.words[2])), i, [&](std::uint32_t r) {
       const EventArea& o = events[r];
       return o.server == e.server && o.words == e.words;
     });
@@ -138,7 +138,7 @@ const Keyword* AreaIndex::keyword_by_id(std::uint32_t id) const {
 const Keyword* AreaIndex::keyword_named(std::uint32_t position, std::string_view word) const {
   if (table_ == nullptr) return nullptr;
   const auto& keywords = table_->keywords;
-  const auto row = by_name_.find(name_hash(position, word), [&](std::uint32_t r) {
+  const auto row = by_name_.find(name_hash(position, word_bits(word)), [&](std::uint32_t r) {
     return keywords[r].position == position && keywords[r].word == word;
   });
   return row ? &keywords[*row] : nullptr;
@@ -164,7 +164,9 @@ EventCode AreaIndex::event_code(std::uint32_t a, std::uint32_t b, std::uint32_t 
   for (const Keyword* k : words)
     if (k == nullptr) return {false, 0};
   const auto& events = table_->event_areas;
-  const auto row = events_by_words_.find(words_hash(server, words[0]->word, words[1]->word, words[2]->word),
+  // The keywords' words were hashed when the index was made.
+  const auto bits = [&](const Keyword* k) { return word_bits_[static_cast<std::size_t>(k - table_->keywords.data())]; };
+  const auto row = events_by_words_.find(words_hash(server, bits(words[0]), bits(words[1]), bits(words[2])),
                                          [&](std::uint32_t r) {
                                            const EventArea& e = events[r];
                                            return e.server == server && *e.words[0] == words[0]->word &&

@@ -61,6 +61,7 @@ class AreaIndex {
   FirstRows events_by_words_;  // event rows with all three words, by server and words
   FirstRows events_by_code_;
   FirstRows codes_by_code_;    // the coded rows
+  std::vector<std::uint64_t> word_bits_;  // each keyword's word, hashed
 };
 
 }  // namespace tovel
