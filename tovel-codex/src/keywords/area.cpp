@@ -69,12 +69,12 @@ const std::array<std::uint32_t, 16> kKeyTops = [] {
 const ItemKey kZeroKey = *ItemKey::of_category(0, 0);
 
 // AreaTable::dungeon_type_of asks the process's store for the dungeon group; the codex
-// reads its own, so it puts the same question to the group it was given.
-DungeonTypePair dungeon_types_of(const AreaTables& areas, const AreaIndex& index, const AreaInfo& r) {
+// reads its own, so it puts the same question to the group it was given. `event` is the
+// area code's row, as the index finds it.
+DungeonTypePair dungeon_types_of(const AreaTables& areas, const EventArea* event, const AreaInfo& r) {
   if (!areas.dungeon) return {};
   const DungeonTypes& types = areas.dungeon->types;
   if (r.code == 0) return types.dungeon_type(r.field_type, 0, 0, false);
-  const EventArea* event = index.area_row(r.code, false);
   const std::int32_t kind = event != nullptr && event->dungeon_kind == 3 ? 3 : 0;
   return types.dungeon_type(r.field_type, static_cast<std::int32_t>(r.code), kind, false);
 }
@@ -190,7 +190,7 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   d.battle_level = battle_level;
 
   // 6, 7. The dungeon's types and floors.
-  const DungeonTypePair types = dungeon_types_of(areas, t, r);
+  const DungeonTypePair types = dungeon_types_of(areas, story_row, r);
   const bool lake = r.field_type == 4;
   const std::uint8_t picked = lake ? types.other_floors : types.first_floor;
   std::optional<std::int32_t> story_floors;
@@ -292,7 +292,7 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   std::uint8_t flag = 0;
   if (story_row) d.story_map = story_row->value_4 != 0;
   if (lake || d.story_map) state = 2;
-  else flag = t.area_row_flag(r.code, false) ? 1 : 0;
+  else flag = story_row != nullptr && story_row->flag != 0 ? 1 : 0;  // the code's row, found once above
 
   // 13. Weather and time by sky.
   const SkyRow& row = sky_row(r.field_type);
