@@ -144,6 +144,19 @@ TEST(CodexIndexes, StoryAreasGiveTreasureAndEnemiesOnce) {
   EXPECT_EQ(story.size(), area->places.size());
 }
 
+// Only the first record of a number is read: an unflagged first record leaves the area
+// out, though a later record of the same number is flagged.
+TEST(CodexIndexes, TheFirstRecordOfAStoryNumberDecides) {
+  test::FixtureGroups g = test::case_volume();
+  g.fieldui.item_box_list = std::vector<std::vector<std::int32_t>>(12, std::vector<std::int32_t>(140, (2 << 16) | 9));
+  ASSERT_NE(g.area.event_areas[0].flag, 0);
+  EventArea unflagged = g.area.event_areas[0];
+  unflagged.flag = 0;
+  g.area.event_areas.insert(g.area.event_areas.begin(), unflagged);
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  for (const StorySource& s : of_kind<StorySource>(sources_of(c, {0, 2, 9}))) EXPECT_NE(s.number, 20);
+}
+
 }  // namespace
 }  // namespace tovel::codex
 

@@ -166,6 +166,36 @@ template <class T>
 constexpr std::size_t kKindOf = KindOf<T, ItemSource>::value;
 static_assert(kKindOf<ShopSource> == 0 && kKindOf<TownTradeSource> == 7);
 
+// The numbers met so far, in an open-addressed table sized for `count` of them.
+class SeenNumbers {
+ public:
+  explicit SeenNumbers(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  // True the first time a number is met.
+  bool first(std::int32_t number) {
+    const std::size_t mask = slots_.size() - 1;
+    const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number));
+    for (std::size_t i = static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 40) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (!slot.used) {
+        slot = {number, true};
+        return true;
+      }
+      if (slot.number == number) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::int32_t number = 0;
+    bool used = false;
+  };
+  std::vector<Slot> slots_;
+};
+
 }  // namespace
 
 bool AreaAppearance::operator==(const AreaAppearance& o) const {
@@ -364,19 +394,15 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     std::vector<ItemSource>* last = nullptr;
     ItemKey last_key;
   };
-  // The first record of each number, found by sorting the records' places by number.
+  // The first record of each number: the records are walked in order, and a number met
+  // before is left.
   const auto& story = codex.areas.story_areas;
-  std::vector<std::uint32_t> by_number(story.size());
-  for (std::uint32_t i = 0; i < by_number.size(); ++i) by_number[i] = i;
-  std::ranges::stable_sort(by_number, {}, [&](std::uint32_t i) { return story[i].number; });
-  std::vector<bool> first(story.size(), false);
-  for (std::size_t n = 0; n < by_number.size(); ++n)
-    first[by_number[n]] = n == 0 || story[by_number[n]].number != story[by_number[n - 1]].number;
+  SeenNumbers seen(story.size());
   StoryWalk walk{sources};
   AreaDetail head;
   for (std::size_t i = 0; i < story.size(); ++i) {
     const CodexStoryArea& s = story[i];
-    if (!first[i]) continue;
+    if (!seen.first(s.number)) continue;
     if (s.server == kNoServer || (s.flag & 1) == 0) continue;
     walk.number = s.number;
     walk.met.clear();
