@@ -155,6 +155,9 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   const std::size_t text_room = 3 * n;
   const std::size_t end_room = kEndBytes * (n / 2 + 1);
   char small[512];
+  // A result that fits inside the text is taken as one fixed move of its first bytes,
+  // which are set so none it copies is left unknown.
+  std::memset(small, 0, kLocalBytes);
   char* joined = small;
   if (text_room + end_room > sizeof small) {
     thread_local std::string large;
@@ -242,6 +245,12 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   if (runs > 1 || last != kDefaultColour) {
     copy_bytes(joined + size, ends, runs * kEndBytes);
     stored += runs * kEndBytes;
+  }
+  if (stored <= kLocalBytes) {
+    std::memcpy(out.local_, joined, kLocalBytes);
+    out.size_ = static_cast<std::uint32_t>(size);
+    out.stored_ = static_cast<std::uint32_t>(stored);
+    return out;
   }
   out.keep({joined, stored}, size, arena);
   return out;
