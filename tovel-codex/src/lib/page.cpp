@@ -26,7 +26,7 @@ using text_bytes::copy_bytes;
 using text_bytes::Marks;
 
 // The symbol a "%" escape stands for; none appends nothing.
-std::string_view percent_symbol(char32_t c) {
+constexpr std::string_view percent_symbol(char32_t c) {
   switch (c) {
     case '#': return "#";
     case '%': return "%";
@@ -48,6 +48,27 @@ std::string_view percent_symbol(char32_t c) {
     default: return {};
   }
 }
+
+// What an escape gives, padded to eight bytes so it is copied with one fixed move.
+struct Piece {
+  char bytes[8] = {};
+  std::uint8_t size = 0;
+};
+
+constexpr Piece piece_of(std::string_view text) {
+  Piece p;
+  for (std::size_t k = 0; k < text.size(); ++k) p.bytes[k] = text[k];
+  p.size = static_cast<std::uint8_t>(text.size());
+  return p;
+}
+
+// The "%" escapes' symbols by their ASCII letter; a letter past ASCII gives nothing.
+constexpr std::array<Piece, 128> kPercentPieces = [] {
+  std::array<Piece, 128> table{};
+  for (char32_t c = 0; c < 128; ++c) table[c] = piece_of(percent_symbol(c));
+  return table;
+}();
+constexpr std::array<Piece, 2> kNamePieces = {piece_of("Coryl"), piece_of("Player")};
 
 std::uint8_t escape_colour(char32_t c) {
   switch (c) {
@@ -152,7 +173,8 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   // then kept in one piece. No piece grows past three times its bytes ("#1" gives
   // "Player", an ill-formed byte U+FFFD), and a run begins only at the start or after a
   // two-byte colour escape. A name's room is on the stack; a long text's is the thread's.
-  const std::size_t text_room = 3 * n;
+  // Eight bytes more, for an escape's piece copied whole past the text's end.
+  const std::size_t text_room = 3 * n + 8;
   const std::size_t end_room = kEndBytes * (n / 2 + 1);
   char small[512];
   // A result that fits inside the text is taken as one fixed move of its first bytes,
@@ -192,6 +214,12 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
     text_bytes::copy_short(joined + size, piece.data(), piece.size());
     size += piece.size();
   };
+  // An escape's piece, moved as its eight bytes: the room past it is free.
+  const auto add_piece = [&](const Piece& piece) __attribute__((always_inline)) {
+    start_run();
+    std::memcpy(joined + size, piece.bytes, sizeof piece.bytes);
+    size += piece.size;
+  };
   // Characters kept as they are gather into one pending piece, added when something
   // else comes: most of a name is plain text.
   std::size_t pending = 0;
@@ -210,9 +238,9 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
       i = lone ? n : i + length;
       pending = i;
       if (byte == '%') {
-        if (const std::string_view symbol = percent_symbol(next); !symbol.empty()) add_short(symbol);
+        if (next < kPercentPieces.size() && kPercentPieces[next].size != 0) add_piece(kPercentPieces[next]);
       } else if (next == '0' || next == '1') {
-        add_short(next == '0' ? "Coryl" : "Player");
+        add_piece(kNamePieces[next - '0']);
       } else if (!lone) {
         colour = escape_colour(next);
       }
