@@ -70,7 +70,7 @@ constexpr std::array<Piece, 128> kPercentPieces = [] {
 }();
 constexpr std::array<Piece, 2> kNamePieces = {piece_of("Coryl"), piece_of("Player")};
 
-std::uint8_t escape_colour(char32_t c) {
+constexpr std::uint8_t colour_of(char32_t c) {
   switch (c) {
     case 'R': return 0;
     case 'G': return 1;
@@ -79,6 +79,15 @@ std::uint8_t escape_colour(char32_t c) {
     default: return kDefaultColour;
   }
 }
+
+// The "#" escapes' colours by their ASCII letter, read with one load.
+constexpr std::array<std::uint8_t, 128> kEscapeColours = [] {
+  std::array<std::uint8_t, 128> table{};
+  for (char32_t c = 0; c < 128; ++c) table[c] = colour_of(c);
+  return table;
+}();
+
+std::uint8_t escape_colour(char32_t c) { return c < kEscapeColours.size() ? kEscapeColours[c] : kDefaultColour; }
 
 // The console's font has ASCII only: the few symbols the names use get a look-alike.
 char console_char(char32_t c) {
