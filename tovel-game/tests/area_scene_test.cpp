@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <functional>
 #include <memory>
@@ -39,8 +40,14 @@ namespace {
 using testing::FakeAreaMaker;
 using testing::TestParts;
 
+struct SpellFrame;
+
 class AreaSceneTest : public testing::AreaTest {
  protected:
+  // The frames of a cast (spell_frames below) in a fresh session each run, two runs that
+  // must step and draw the same.
+  static std::vector<SpellFrame> same_spell_runs(const std::array<const char*, 2>& names,
+                                                 std::optional<std::int32_t> spell = std::nullopt);
 
   // A session standing in town 0 of the area disc, with no scene yet.
   static std::unique_ptr<Session> session(TestParts parts = {}) {
@@ -261,21 +268,27 @@ std::vector<SpellFrame> spell_frames(AreaScene& scene, const std::string& run,
   return frames;
 }
 
-TEST_F(AreaSceneTest, ADamageNumberAndAFlashShowInTheEffectLayerTheSameEachRun) {
+std::vector<SpellFrame> AreaSceneTest::same_spell_runs(const std::array<const char*, 2>& names,
+                                                       std::optional<std::int32_t> spell) {
   std::vector<std::vector<std::string>> runs;
   std::vector<SpellFrame> frames;
-  for (const char* run : {"first", "second"}) {
+  for (const char* run : names) {
     auto s = session();
     auto entry = enter(*s, {.fx_fixture = true});
-    ASSERT_TRUE(entry) << entry.error().error;
-    frames = spell_frames(**entry, run);
-    ASSERT_EQ(frames.size(), 40u);
+    EXPECT_TRUE(entry) << entry.error().error;
+    if (!entry) return {};
+    frames = spell_frames(**entry, run, spell);
     std::vector<std::string> lines;
     for (const SpellFrame& f : frames) lines.push_back(f.line);
     runs.push_back(lines);
   }
-  // Two runs draw the same frames.
   EXPECT_EQ(runs[0], runs[1]);
+  return frames;
+}
+
+TEST_F(AreaSceneTest, ADamageNumberAndAFlashShowInTheEffectLayerTheSameEachRun) {
+  const std::vector<SpellFrame> frames = same_spell_runs({"first", "second"});
+  ASSERT_EQ(frames.size(), 40u);
   // The flash lives its few frames; the number is drawn over the caster each frame for
   // a while, moving as it rises and fades, and then nothing is drawn.
   EXPECT_GT(frames[0].elements, 0u);
@@ -298,20 +311,9 @@ TEST_F(AreaSceneTest, ADamageNumberAndAFlashShowInTheEffectLayerTheSameEachRun) 
 }
 
 TEST_F(AreaSceneTest, AFireSpellsRingsStartOverItsTargetInTheElementDrawsTheSameEachRun) {
-  std::vector<std::vector<std::string>> runs;
-  std::vector<SpellFrame> frames;
-  for (const char* run : {"fire_first", "fire_second"}) {
-    auto s = session();
-    auto entry = enter(*s, {.fx_fixture = true});
-    ASSERT_TRUE(entry) << entry.error().error;
-    frames = spell_frames(**entry, run, static_cast<std::int32_t>(testing::kFireSpell));
-    ASSERT_EQ(frames.size(), 40u);
-    std::vector<std::string> lines;
-    for (const SpellFrame& f : frames) lines.push_back(f.line);
-    runs.push_back(lines);
-  }
-  // Two runs step and draw the same frames.
-  EXPECT_EQ(runs[0], runs[1]);
+  const std::vector<SpellFrame> frames =
+      same_spell_runs({"fire_first", "fire_second"}, static_cast<std::int32_t>(testing::kFireSpell));
+  ASSERT_EQ(frames.size(), 40u);
   // The aura's generators of the first frame end at once (the fixture's generator rows
   // are empty); at frame 30 the flash's seven rings start over the target, each seen
   // by the camera and each drawn a frame through the rest of the cast.
