@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "codex_fixture.h"
 
 namespace tovel::codex {
@@ -160,6 +165,47 @@ TEST(CodexBuild, EnemiesThenBosses) {
   EXPECT_EQ(boss.index, 5);
   EXPECT_EQ(boss.row, 0);
   EXPECT_EQ(spans_text(boss.name), "Great Eye");
+}
+
+// An item keeps only the skills below the skill list's length, as its row is read.
+TEST(CodexBuild, ItemsKeepOnlySkillsTheListHas) {
+  struct ItemCase {
+    const char* name;
+    EquipSkills taught;
+    std::int32_t cast;
+    TaughtSkills kept;
+    std::optional<std::uint16_t> cast_kept;
+  } kItems[] = {
+      {"none", {-1, -1, -1}, -1, {}, std::nullopt},
+      {"the last skill and the skill count", {1, 2, 0}, 1, {1, 0}, 1},
+      {"past the list", {32767, 2, -32768}, 2, {}, std::nullopt},
+      {"65535 and 65536", {0, 0, 0}, 65535, {0, 0, 0}, std::nullopt},
+      {"the lowest number", {1, -1, 1}, std::numeric_limits<std::int32_t>::min(), {1, 1}, std::nullopt},
+      {"past 65535", {0, 1, 2}, 65536, {0, 1}, std::nullopt},
+  };
+  test::FixtureGroups g = test::case_volume();
+  ASSERT_EQ(g.battle.skills.size(), 2u);
+  g.battle.weapon1.clear();
+  g.battle.item_r.clear();
+  for (const ItemCase& k : kItems) {
+    qrEquipmentParam weapon;
+    weapon.skill_id = k.taught;
+    g.battle.weapon1.push_back(weapon);
+    qrItemParam other;
+    other.skill = k.cast;
+    g.battle.item_r.push_back(other);
+  }
+  const Codex items = Codex::from_groups(g.groups(), Volume::from_index(0));
+  for (std::size_t i = 0; i < std::size(kItems); ++i) {
+    SCOPED_TRACE(kItems[i].name);
+    const auto row = static_cast<std::uint16_t>(i);
+    ASSERT_TRUE(items.item({0, 0, row}));
+    ASSERT_TRUE(items.item({2, 0, row}));
+    EXPECT_EQ(items.item({0, 0, row})->taught_skills, kItems[i].kept);
+    EXPECT_FALSE(items.item({0, 0, row})->cast_skill);
+    EXPECT_EQ(items.item({2, 0, row})->cast_skill, kItems[i].cast_kept);
+    EXPECT_TRUE(items.item({2, 0, row})->taught_skills.empty());
+  }
 }
 
 }  // namespace

@@ -25,15 +25,15 @@ std::size_t capped(std::size_t size) { return std::min(size, kMostRows); }
 constexpr std::size_t kArenaStart = 16 * 1024;
 
 void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
-                   const std::vector<qrEquipmentParam>& rows, LineRoom& room) {
+                   const std::vector<qrEquipmentParam>& rows, std::size_t skill_count, LineRoom& room) {
   for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], room);
+    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
 }
 
 void add_others(std::vector<CodexItem>& items, std::uint8_t table, const std::vector<qrItemParam>& rows,
-                LineRoom& room) {
+                std::size_t skill_count, LineRoom& room) {
   for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], room);
+    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
 }
 
 template <class T>
@@ -54,6 +54,9 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   c.arena_ = std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaStart);
   std::pmr::memory_resource* const arena = c.arena_.get();
   LineRoom room(*arena);
+  // A skill number past the skill list names nothing a page could link to: the records
+  // keep only the skills below it.
+  const std::size_t skill_count = capped(battle.skills.size());
 
   // 1. The characters' names: the first row of an id wins; negative ids name nobody.
   c.pc_names.reserve(battle.npcs.size());
@@ -89,22 +92,15 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   for (const auto* t : armour) item_count += capped(t->size());
   for (const auto* t : others) item_count += capped(t->size());
   c.items.reserve(item_count);
-  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t], room);
-  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t], room);
-  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t], room);
+  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t], skill_count, room);
+  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t], skill_count, room);
+  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t], skill_count, room);
 
   // 4. The skills, a skill's index its row.
-  c.skills.reserve(capped(battle.skills.size()));
-  for (std::size_t i = 0; i < capped(battle.skills.size()); ++i)
+  c.skills.reserve(skill_count);
+  for (std::size_t i = 0; i < skill_count; ++i)
     skill_record(c.skills.emplace_back(), static_cast<std::uint16_t>(i), battle.skills[i], room);
-
-  // A skill number past the skill list names nothing a page could link to.
-  const std::size_t skill_count = c.skills.size();
   const auto past_skills = [skill_count](std::uint16_t skill) { return skill >= skill_count; };
-  for (CodexItem& item : c.items) {
-    erase_if(item.taught_skills, past_skills);
-    if (item.cast_skill && past_skills(*item.cast_skill)) item.cast_skill.reset();
-  }
   for (CodexEnemy& enemy : c.enemies) erase_if(enemy.casts, past_skills);
 
   // 5. The members, each with the level-up row of its place when there is one.

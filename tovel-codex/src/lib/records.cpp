@@ -15,11 +15,10 @@ constexpr std::array<std::int16_t, 6> kArmourLimits = {2, 3, 3, 3, 2, 1};
 constexpr std::array<std::uint32_t, 7> kSkillKindBits = {0x1, 0x2, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000};
 constexpr std::int32_t kOnPartyTarget = 3;
 
-StatValues block_values(const std::array<std::int16_t, 16>& v) {
-  StatValues out;
+// The block's values that are not 0, put in the record's own list.
+void add_block(StatValues& out, const std::array<std::int16_t, 16>& v) {
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i] != 0) out.emplace_back(kElementBlockKinds[i], v[i]);
-  return out;
 }
 
 std::array<std::int16_t, 16> block_of(const qrCharParamElement& m) {
@@ -49,34 +48,37 @@ std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
   }
 }
 
-void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, LineRoom& room) {
+void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count,
+                    LineRoom& room) {
   item.name = first_text(row.str, room.arena());
   item.help = help_lines(row.str, room);
   item.key = key;
   item.price = row.price;
   item.weight = row.level;
-  Wearers wearers;
+  Wearers& wearers = item.wearers.emplace();
   if (key.group == 0) {
     if (class_armour_limit(key.table) >= row.level) wearers.push_back(key.table);
   } else {
     for (std::uint8_t c = 0; c < kArmourLimits.size(); ++c)
       if (kArmourLimits[c] >= row.level) wearers.push_back(c);
   }
-  item.wearers = wearers;
-  item.stat_changes = block_values(block_of(row.elm));
+  add_block(item.stat_changes, block_of(row.elm));
   const std::array<std::int16_t, 5> effects = {row.beff.e0, row.beff.e1, row.beff.e2, row.beff.e3, row.beff.e4};
   for (std::size_t k = 0; k < effects.size(); ++k)
     if (effects[k] != 0) item.added_effects.emplace_back(static_cast<std::uint8_t>(k), effects[k]);
   for (const std::int16_t skill : row.skill_id)
-    if (skill >= 0) item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
+    if (skill >= 0 && static_cast<std::size_t>(skill) < skill_count)
+      item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
 }
 
-void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, LineRoom& room) {
+void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count,
+                LineRoom& room) {
   item.name = first_text(row.str, room.arena());
   item.help = help_lines(row.str, room);
   item.key = key;
   item.price = static_cast<std::int32_t>(row.price);
-  if (row.skill >= 0 && row.skill <= 0xFFFF) item.cast_skill = static_cast<std::uint16_t>(row.skill);
+  if (row.skill >= 0 && row.skill <= 0xFFFF && static_cast<std::size_t>(row.skill) < skill_count)
+    item.cast_skill = static_cast<std::uint16_t>(row.skill);
   item.use_kind = use_kind(key.table, key.index);
 }
 
@@ -101,7 +103,7 @@ CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qr
                           const EquipmentTables& tables, std::pmr::memory_resource* arena) {
   CodexMember m;
   m.name = row.field1 ? GameText::parse(*row.field1, arena) : GameText{};
-  m.start_stats = block_values(block_of(row.field13));
+  add_block(m.start_stats, block_of(row.field13));
   // Head, body, hand and leg, then the weapon of the member's class.
   const std::array<std::int16_t, 4> armour = {row.field14, row.field15, row.field16, row.field17};
   for (std::uint8_t slot = 0; slot < 4; ++slot)
@@ -113,8 +115,8 @@ CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qr
     m.wears.push_back({0, m.class_, static_cast<std::uint16_t>(row.field18)});
   if (growth) {
     const qrLevelUpTbl& g = *growth;
-    m.growth = block_values({g.e0, g.e1, g.e2, g.e3, g.e4, g.e5, g.e6, g.e7, g.e8, g.e9, g.e10, g.e11, g.e12, g.e13,
-                             g.e14, g.e15});
+    add_block(m.growth, {g.e0, g.e1, g.e2, g.e3, g.e4, g.e5, g.e6, g.e7, g.e8, g.e9, g.e10, g.e11, g.e12, g.e13,
+                         g.e14, g.e15});
     m.hp_growth = g.e16;
     m.sp_growth = g.e17;
   }

@@ -16,9 +16,13 @@ struct EquipmentTables {
 };
 
 // Each record is filled where it will stay, a fresh one in its list; its long texts go to
-// the codex's arena (see GameText), their help lines to the room's blocks of it.
-void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, LineRoom& room);
-void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, LineRoom& room);
+// the codex's arena (see GameText), their help lines to the room's blocks of it. An item
+// keeps only the skills below `skill_count`: a skill past the list names nothing a page
+// could link to.
+void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count,
+                    LineRoom& room);
+void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count,
+                LineRoom& room);
 void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, LineRoom& room);
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,
                           const EquipmentTables& tables, std::pmr::memory_resource* arena);
