@@ -167,6 +167,77 @@ TEST(CodexBuild, EnemiesThenBosses) {
   EXPECT_EQ(spans_text(boss.name), "Great Eye");
 }
 
+// The enemies are filled in their list where they stay, with the skills past the skill
+// list left out as they are met: each matches what its row alone gives, on rows with
+// every awkward value.
+TEST(CodexBuild, EnemiesFilledInTheirListMatchTheirRowsAlone) {
+  test::FixtureGroups f = test::case_volume();
+  ASSERT_EQ(f.battle.skills.size(), 2u);
+  const std::string long_name = "#GA foe whose name runs well past the inside room";
+  struct EnemyCase {
+    const char* name;
+    qrEnemyTable row;
+  };
+  std::vector<EnemyCase> enemies(6);
+  enemies[0].name = "no name and no texts";
+  enemies[1].name = "a long name, blank and long attacks, casts -1 and the last skill";
+  enemies[1].row.e0.name = f.keep(long_name);
+  enemies[1].row.skill.atc0.str = f.packed(" ");
+  enemies[1].row.skill.atc1.str = f.packed(long_name);
+  enemies[1].row.skill.ski0.str = f.packed("");
+  enemies[1].row.skill.ski1.str = f.packed("#RFire");
+  enemies[1].row.skill.e2 = 0xFFFFFFFF;
+  enemies[1].row.skill.e3 = 1;
+  enemies[2].name = "casts the skill count and past 65535";
+  enemies[2].row.e0.name = f.keep("Two");
+  enemies[2].row.skill.e2 = 2;
+  enemies[2].row.skill.e3 = 0x10000;
+  enemies[3].name = "every stat, guard and effect, target mode past 3";
+  enemies[3].row.e0.base = {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11, -12, 13, -14, 15, -16};
+  enemies[3].row.e0.guard = {1, 2, 3, 4, 5};
+  enemies[3].row.e0.immunity = 0xFFFF;
+  enemies[3].row.words = {1, 2, 3, 4, 5, 0xFFFFFFFF};
+  enemies[3].row.skill.e2 = 0;
+  enemies[3].row.skill.e3 = 0;
+  enemies[4].name = "linked to a form past the rows, drains at the edge";
+  enemies[4].row.e0.flags = 64;
+  enemies[4].row.e0.kind_source = 70000;
+  enemies[4].row.e0.drain_a = 0xFFFFF;
+  enemies[4].row.e0.drain_b = 0x100000;
+  enemies[4].row.e0.drain_c = 0;
+  enemies[5].name = "linked to itself";
+  enemies[5].row.e0.flags = 64;
+  enemies[5].row.e0.kind_source = 5;
+  f.battle.enemies.clear();
+  for (const EnemyCase& e : enemies) f.battle.enemies.push_back(e.row);
+  f.battle.bosses.assign(3, qrBossParamData{});
+  f.battle.bosses[1].name = f.keep(long_name);
+  f.battle.bosses[1].drain_a = 0x100000;
+  f.battle.bosses[2].name = f.keep("Eye");
+  f.battle.bosses[2].drain_a = 0xF0001;
+  f.battle.bosses[2].base = enemies[3].row.e0.base;
+
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  std::vector<std::int32_t> sizes;
+  for (const qrEnemyRace& race : f.battle.races) sizes.push_back(race.e0);
+  ASSERT_EQ(c.enemies.size(), enemies.size() + 3);
+  for (std::size_t i = 0; i < enemies.size(); ++i) {
+    SCOPED_TRACE(enemies[i].name);
+    CodexEnemy alone = CodexEnemy::from_enemy_row(static_cast<std::uint16_t>(i), enemies[i].row, sizes);
+    erase_if(alone.casts, [](std::uint16_t skill) { return skill >= 2; });
+    EXPECT_EQ(c.enemies[i], alone);
+  }
+  for (std::size_t b = 0; b < 3; ++b) {
+    SCOPED_TRACE(b);
+    const auto index = static_cast<std::uint16_t>(enemies.size() + b);
+    EXPECT_EQ(c.enemies[index], CodexEnemy::from_boss_row(index, static_cast<std::uint16_t>(b), f.battle.bosses[b]));
+  }
+  EXPECT_EQ(spans_text(c.enemies[1].name), "A foe whose name runs well past the inside room");
+  EXPECT_EQ(c.enemies[1].casts, (EnemyCasts{1}));
+  EXPECT_TRUE(c.enemies[2].casts.empty());
+  EXPECT_EQ(c.enemies[3].casts, (EnemyCasts{0, 0}));
+}
+
 // An item keeps only the skills below the skill list's length, as its row is read.
 TEST(CodexBuild, ItemsKeepOnlySkillsTheListHas) {
   struct ItemCase {

@@ -74,10 +74,11 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   const std::size_t boss_rows = std::min(battle.bosses.size(), kMostRows - enemy_rows);
   c.enemies.reserve(enemy_rows + boss_rows);
   for (std::size_t i = 0; i < enemy_rows; ++i)
-    c.enemies.push_back(CodexEnemy::from_enemy_row(static_cast<std::uint16_t>(i), battle.enemies[i], family_sizes, arena));
+    enemy_record(c.enemies.emplace_back(), static_cast<std::uint16_t>(i), battle.enemies[i], family_sizes,
+                 skill_count, arena);
   for (std::size_t b = 0; b < boss_rows; ++b)
-    c.enemies.push_back(CodexEnemy::from_boss_row(static_cast<std::uint16_t>(enemy_rows + b),
-                                                  static_cast<std::uint16_t>(b), battle.bosses[b], arena));
+    boss_record(c.enemies.emplace_back(), static_cast<std::uint16_t>(enemy_rows + b), static_cast<std::uint16_t>(b),
+                battle.bosses[b], arena);
 
   // 3. The sixteen item tables in key order, which is the list's sorted order.
   const std::array<const std::vector<qrEquipmentParam>*, 6> weapons = {&battle.weapon1, &battle.weapon2,
@@ -100,8 +101,6 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   c.skills.reserve(skill_count);
   for (std::size_t i = 0; i < skill_count; ++i)
     skill_record(c.skills.emplace_back(), static_cast<std::uint16_t>(i), battle.skills[i], room);
-  const auto past_skills = [skill_count](std::uint16_t skill) { return skill >= skill_count; };
-  for (CodexEnemy& enemy : c.enemies) erase_if(enemy.casts, past_skills);
 
   // 5. The members, each with the level-up row of its place when there is one.
   EquipmentTables sizes;

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 
 #include <fmt/format.h>
 
+#include "records.h"
 #include "tovel/data/battle_rules.h"
 
 namespace tovel::codex {
@@ -26,11 +28,9 @@ constexpr std::array<StatKind, 16> kBaseKinds = {6, 7, 8, 9, 10, 11, 12, 13, 0, 
 // The guard mask's bits 0-7 in order.
 constexpr std::array<std::uint8_t, 8> kGuardKinds = {6, 7, 0, 1, 2, 3, 4, 5};
 
-StatValues enemy_stats(const Halves16& base) {
-  StatValues out;
+void add_stats(StatValues& out, const Halves16& base) {
   for (std::size_t i = 0; i < base.size(); ++i)
     if (base[i] != 0) out.emplace_back(kBaseKinds[i], base[i]);
-  return out;
 }
 
 std::optional<ItemKey> drain_item(std::uint32_t word) {
@@ -39,10 +39,9 @@ std::optional<ItemKey> drain_item(std::uint32_t word) {
 }
 
 // What an ordinary and a boss row share.
-CodexEnemy common_record(const qrBossParamData& row, std::pmr::memory_resource* arena) {
-  CodexEnemy e;
-  e.name = row.name ? GameText::parse(*row.name, arena) : GameText{};
-  e.stats = enemy_stats(row.base);
+void common_record(CodexEnemy& e, const qrBossParamData& row, std::pmr::memory_resource* arena) {
+  if (row.name) e.name = GameText::parse(*row.name, arena);
+  add_stats(e.stats, row.base);
   for (std::size_t k = 0; k < row.guard.size(); ++k)
     if (row.guard[k] != 0) e.added_effects.emplace_back(static_cast<std::uint8_t>(k), row.guard[k]);
   for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit)
@@ -56,7 +55,6 @@ CodexEnemy common_record(const qrBossParamData& row, std::pmr::memory_resource* 
   e.exp = static_cast<std::int16_t>(row.exp);
   e.hp = row.max_hp;
   e.sp = row.max_sp;
-  return e;
 }
 
 float word_float(std::uint32_t w) { return std::bit_cast<float>(w); }
@@ -73,11 +71,11 @@ bool first_of_family(std::span<const std::int32_t> sizes, std::uint16_t index) {
 
 }  // namespace
 
-CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& row,
-                                      std::span<const std::int32_t> family_sizes,
-                                      std::pmr::memory_resource* arena) {
+void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
+                  std::span<const std::int32_t> family_sizes, std::size_t skill_count,
+                  std::pmr::memory_resource* arena) {
   const qrBossParamData& head = row.e0;
-  CodexEnemy e = common_record(head, arena);
+  common_record(e, head, arena);
   const std::array<std::uint32_t, 3> drains = {head.drain_a, head.drain_b, head.drain_c};
   for (std::uint8_t rarity = 0; rarity < 3; ++rarity)
     if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
@@ -87,7 +85,8 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
   }
   for (const std::uint32_t cast : {row.skill.e2, row.skill.e3}) {
     const auto skill = static_cast<std::int32_t>(cast);
-    if (skill >= 0 && skill <= 0xFFFF) e.casts.push_back(static_cast<std::uint16_t>(skill));
+    if (skill >= 0 && skill <= 0xFFFF && static_cast<std::size_t>(skill) < skill_count)
+      e.casts.push_back(static_cast<std::uint16_t>(skill));
   }
   e.behaviour.return_distance = word_float(row.words[0]);
   e.behaviour.leash = word_float(row.words[1]);
@@ -104,17 +103,30 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
   e.gp = e.linked ? 0 : head.kind_source;
   e.index = index;
   e.row = index;
-  return e;
 }
 
-CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
-                                     std::pmr::memory_resource* arena) {
-  CodexEnemy e = common_record(row, arena);
+void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
+                 std::pmr::memory_resource* arena) {
+  common_record(e, row, arena);
   if (auto key = drain_item(row.drain_a)) e.drain_items.emplace_back(std::uint8_t{0}, *key);
   e.gp = row.kind_source;
   e.boss = true;
   e.index = index;
   e.row = boss_row;
+}
+
+CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& row,
+                                      std::span<const std::int32_t> family_sizes,
+                                      std::pmr::memory_resource* arena) {
+  CodexEnemy e;
+  enemy_record(e, index, row, family_sizes, std::numeric_limits<std::size_t>::max(), arena);
+  return e;
+}
+
+CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
+                                     std::pmr::memory_resource* arena) {
+  CodexEnemy e;
+  boss_record(e, index, boss_row, row, arena);
   return e;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <span>
 
 #include "tovel/codex/codex.h"
 
@@ -23,6 +24,14 @@ void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam&
                     LineRoom& room);
 void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count,
                 LineRoom& room);
+// An enemy row's and a boss row's record (what CodexEnemy::from_enemy_row and
+// from_boss_row give), filled in the codex's list; an enemy casts only the skills below
+// `skill_count`.
+void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
+                  std::span<const std::int32_t> family_sizes, std::size_t skill_count,
+                  std::pmr::memory_resource* arena);
+void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
+                 std::pmr::memory_resource* arena);
 void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, LineRoom& room);
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,
                           const EquipmentTables& tables, std::pmr::memory_resource* arena);
