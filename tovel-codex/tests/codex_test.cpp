@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -165,6 +166,51 @@ TEST(CodexBuild, EnemiesThenBosses) {
   EXPECT_EQ(boss.index, 5);
   EXPECT_EQ(boss.row, 0);
   EXPECT_EQ(spans_text(boss.name), "Great Eye");
+}
+
+// Each table's rows become one run of the item list, keyed by group, table and row, with
+// empty tables between and a table longer than a u16 index reaches cut at 65536 rows; the
+// skills likewise, a skill's index its row.
+TEST(CodexBuild, EachTableFillsItsRunOfTheList) {
+  struct Case {
+    const char* name;
+    std::size_t first_weapons, last_armour, first_others, last_others, skills;
+  } kCases[] = {
+      {"every table empty", 0, 0, 0, 0, 0},
+      {"one row in the first and last tables", 1, 1, 1, 1, 1},
+      {"tables past 65536 rows", 65537, 3, 2, 65538, 65537},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    test::FixtureGroups f = test::case_volume();
+    Battle& b = f.battle;
+    for (auto* t : {&b.weapon1, &b.weapon2, &b.weapon3, &b.weapon4, &b.weapon5, &b.weapon6, &b.head, &b.body,
+                    &b.arm, &b.leg})
+      t->clear();
+    for (auto* t : {&b.item_r, &b.item_d, &b.item_u, &b.item_x, &b.item_t, &b.item_e}) t->clear();
+    b.weapon1.resize(k.first_weapons);
+    b.leg.resize(k.last_armour);
+    b.item_r.resize(k.first_others);
+    b.item_e.resize(k.last_others);
+    b.skills.resize(k.skills);
+    const auto row_count = [](std::size_t n) { return std::min<std::size_t>(n, 65536); };
+    const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+    std::vector<ItemKey> keys;
+    const auto run = [&keys, &row_count](std::uint8_t group, std::uint8_t table, std::size_t n) {
+      for (std::size_t i = 0; i < row_count(n); ++i) keys.push_back({group, table, static_cast<std::uint16_t>(i)});
+    };
+    run(0, 0, k.first_weapons);
+    run(1, 3, k.last_armour);
+    run(2, 0, k.first_others);
+    run(2, 5, k.last_others);
+    ASSERT_EQ(c.items.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (!(c.items[i].key == keys[i])) FAIL() << "item " << i << " is " << c.items[i].key.text();
+    for (const CodexItem& item : c.items) EXPECT_EQ(item.wearers.has_value(), item.key.group < 2);
+    ASSERT_EQ(c.skills.size(), row_count(k.skills));
+    for (std::size_t i = 0; i < c.skills.size(); ++i)
+      if (c.skills[i].index != i) FAIL() << "skill " << i << " has index " << c.skills[i].index;
+  }
 }
 
 // The enemies are filled in their list where they stay, with the skills past the skill

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -21,20 +22,13 @@ constexpr std::size_t kMostRows = std::size_t{std::numeric_limits<std::uint16_t>
 
 std::size_t capped(std::size_t size) { return std::min(size, kMostRows); }
 
+template <class Row>
+std::span<const Row> rows_of(const std::vector<Row>& rows) {
+  return std::span(rows).first(capped(rows.size()));
+}
+
 // The arena's first block: the long texts of a full volume fit in a few of them.
 constexpr std::size_t kArenaStart = 16 * 1024;
-
-void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
-                   const std::vector<qrEquipmentParam>& rows, std::size_t skill_count, LineRoom& room) {
-  for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
-}
-
-void add_others(std::vector<CodexItem>& items, std::uint8_t table, const std::vector<qrItemParam>& rows,
-                std::size_t skill_count, LineRoom& room) {
-  for (std::size_t i = 0; i < capped(rows.size()); ++i)
-    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
-}
 
 template <class T>
 std::expected<const T*, std::string> checked_group(store::Store& store, Volume volume, store::Group group) {
@@ -93,14 +87,14 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   for (const auto* t : armour) item_count += capped(t->size());
   for (const auto* t : others) item_count += capped(t->size());
   c.items.reserve(item_count);
-  for (std::uint8_t t = 0; t < weapons.size(); ++t) add_equipment(c.items, 0, t, *weapons[t], skill_count, room);
-  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, *armour[t], skill_count, room);
-  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, *others[t], skill_count, room);
+  for (std::uint8_t t = 0; t < weapons.size(); ++t)
+    add_equipment(c.items, 0, t, rows_of(*weapons[t]), skill_count, room);
+  for (std::uint8_t t = 0; t < armour.size(); ++t) add_equipment(c.items, 1, t, rows_of(*armour[t]), skill_count, room);
+  for (std::uint8_t t = 0; t < others.size(); ++t) add_others(c.items, t, rows_of(*others[t]), skill_count, room);
 
   // 4. The skills, a skill's index its row.
   c.skills.reserve(skill_count);
-  for (std::size_t i = 0; i < skill_count; ++i)
-    skill_record(c.skills.emplace_back(), static_cast<std::uint16_t>(i), battle.skills[i], room);
+  add_skills(c.skills, rows_of(battle.skills), room);
 
   // 5. The members, each with the level-up row of its place when there is one.
   EquipmentTables sizes;

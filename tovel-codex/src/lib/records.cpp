@@ -48,6 +48,8 @@ std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
   }
 }
 
+namespace {
+
 void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count,
                     LineRoom& room) {
   item.name = first_text(row.str, room.arena());
@@ -97,6 +99,25 @@ void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, L
   s.attack = row.tail[0];
   s.accuracy = row.tail[1];
   s.on_party = static_cast<std::int32_t>(row.block[0]) == kOnPartyTarget;
+}
+
+}  // namespace
+
+void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
+                   std::span<const qrEquipmentParam> rows, std::size_t skill_count, LineRoom& room) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
+}
+
+void add_others(std::vector<CodexItem>& items, std::uint8_t table, std::span<const qrItemParam> rows,
+                std::size_t skill_count, LineRoom& room) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
+}
+
+void add_skills(std::vector<CodexSkill>& skills, std::span<const qrSkillParam> rows, LineRoom& room) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    skill_record(skills.emplace_back(), static_cast<std::uint16_t>(i), rows[i], room);
 }
 
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory_resource>
 #include <span>
+#include <vector>
 
 #include "tovel/codex/codex.h"
 
@@ -16,14 +17,17 @@ struct EquipmentTables {
   std::array<std::size_t, 4> armour{};  // head, body, hand, leg
 };
 
-// Each record is filled where it will stay, a fresh one in its list; its long texts go to
-// the codex's arena (see GameText), their help lines to the room's blocks of it. An item
-// keeps only the skills below `skill_count`: a skill past the list names nothing a page
-// could link to.
-void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count,
-                    LineRoom& room);
-void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count,
-                LineRoom& room);
+// A table's records, a row's each, filled where they will stay at the end of their list
+// (the rows are at most the 65536 a u16 index reaches); their long texts go to the
+// codex's arena (see GameText), their help lines to the room's blocks of it. An item keeps
+// only the skills below `skill_count`: a skill past the list names nothing a page could
+// link to.
+void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
+                   std::span<const qrEquipmentParam> rows, std::size_t skill_count, LineRoom& room);
+void add_others(std::vector<CodexItem>& items, std::uint8_t table, std::span<const qrItemParam> rows,
+                std::size_t skill_count, LineRoom& room);
+// The skills, a skill's index its row.
+void add_skills(std::vector<CodexSkill>& skills, std::span<const qrSkillParam> rows, LineRoom& room);
 // An enemy row's and a boss row's record (what CodexEnemy::from_enemy_row and
 // from_boss_row give), filled in the codex's list; an enemy casts only the skills below
 // `skill_count`.
@@ -32,7 +36,6 @@ void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
                   std::pmr::memory_resource* arena);
 void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
                  std::pmr::memory_resource* arena);
-void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, LineRoom& room);
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,
                           const EquipmentTables& tables, std::pmr::memory_resource* arena);
 
