@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <variant>
+#include <vector>
+
 #include "codex_fixture.h"
 
 namespace tovel::codex {
@@ -76,6 +81,38 @@ TEST(CodexTraders, SwapsAndMoggles) {
   EXPECT_EQ(moggle->whereabouts, Whereabouts{(GrownMoggle{{1, 2, 3, 4}})});
   EXPECT_EQ(c.trader(146)->whereabouts, Whereabouts{(GrownMoggle{{1}})});
   EXPECT_TRUE(std::is_sorted(c.traders.begin(), c.traders.end(), [](auto& a, auto& b) { return a.id < b.id; }));
+}
+
+// The traders come out in id order as each is met, with the swappers 66-79 between the
+// list traders and the late joiners last, each character once: on a full-size later
+// volume every character that can trade does.
+TEST(CodexTraders, ComeInIdOrderEachOnce) {
+  const test::FixtureGroups f = test::full_size_volume();
+  std::vector<std::uint16_t> every;
+  for (std::uint16_t n = 30; n <= 79; ++n) every.push_back(n);
+  for (std::uint16_t n : {120, 121}) every.push_back(n);
+  for (std::uint16_t n = 145; n <= 153; ++n) every.push_back(n);
+  for (std::uint16_t n = 180; n <= 183; ++n) every.push_back(n);
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    std::size_t count;
+  } kCases[] = {{"the first volume", 0, 59}, {"a later volume", 1, 65}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const Codex c = Codex::from_groups(f.groups(), Volume::from_index(k.volume));
+    const std::vector<std::uint16_t> ids = trader_ids(c);
+    EXPECT_EQ(ids.size(), k.count);
+    EXPECT_TRUE(std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>{}) == ids.end());
+    EXPECT_TRUE(std::includes(every.begin(), every.end(), ids.begin(), ids.end()));
+    for (const Trader& t : c.traders) {
+      const bool swapper = t.id >= 66 && t.id <= 79;
+      EXPECT_EQ(std::holds_alternative<Swaps>(t.dealings), swapper) << t.id;
+      EXPECT_EQ(t.trade_table.has_value(), !swapper) << t.id;
+      EXPECT_EQ(t.name, c.pc_names.at(static_cast<std::int16_t>(t.id))) << t.id;
+    }
+  }
+  EXPECT_EQ(trader_ids(Codex::from_groups(f.groups(), Volume::from_index(1))), every);
 }
 
 TEST(CodexTraders, WhereaboutsByNumber) {

@@ -31,17 +31,17 @@ std::optional<TradeOffer> valid_entry(const ItemEntry& e, bool restocks) {
   return TradeOffer{*key, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(restocks ? 1 : 0)};
 }
 
-bool has_name(const PcNames& names, std::int32_t n, GameText& name) {
+// Character n's name when it is more than white space; none else.
+const GameText* trader_name(const PcNames& names, std::int32_t n) {
   const auto it = names.find(static_cast<std::int16_t>(n));
-  if (it == names.end() || spans_blank(it->second)) return false;
-  name = it->second;
-  return true;
+  return it == names.end() || spans_blank(it->second) ? nullptr : &it->second;
 }
 
+// Each trader is put in the list only once every test has passed, where it stays.
 void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui, const World& world,
                      const PcNames& names, std::int32_t n, std::vector<Trader>& out) {
-  Trader t;
-  if (!has_name(names, n, t.name)) return;
+  const GameText* name = trader_name(names, n);
+  if (!name) return;
   const std::int32_t index = battle_rules::trade_list_index(volume, n);
   if (index < 0 || static_cast<std::size_t>(index) >= newgame.npc_trade.size()) return;
   TradeList list;
@@ -54,12 +54,13 @@ void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi&
     list.rates = fieldui.npc_trade_rate[static_cast<std::size_t>(index)];
   auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
   if (!where) return;
+  Trader& t = out.emplace_back();
   t.trade_table = static_cast<std::uint32_t>(index);
+  t.name = *name;
   t.whereabouts = std::move(where->whereabouts);
   t.kind = where->kind;
   t.dealings = std::move(list);
   t.id = static_cast<std::uint16_t>(n);
-  out.push_back(std::move(t));
 }
 
 void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& world, const PcNames& names,
@@ -72,21 +73,23 @@ void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& w
   for (const auto& trade : newgame.tpc_trade[entry])
     for (const ItemEntry& e : trade) flat[at++] = &e;
   Swaps swaps;
+  swaps.swaps.reserve(6);
   for (std::size_t k = 0; k < 6; ++k) {
     const auto given = valid_entry(*flat[2 * k], false);
     const auto wanted = valid_entry(*flat[2 * k + 1], false);
     if (given && wanted) swaps.swaps.push_back({given->key, given->count, {*wanted}});
   }
-  Trader t;
-  if (!has_name(names, n, t.name) || swaps.swaps.empty()) return;
+  const GameText* name = trader_name(names, n);
+  if (!name || swaps.swaps.empty()) return;
   swaps.swaps_from_start = (flat[0]->e1 & 0x80) == 0;
   auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
   if (!where) return;
+  Trader& t = out.emplace_back();
+  t.name = *name;
   t.whereabouts = std::move(where->whereabouts);
   t.kind = where->kind;
   t.dealings = std::move(swaps);
   t.id = static_cast<std::uint16_t>(n);
-  out.push_back(std::move(t));
 }
 
 }  // namespace
@@ -113,15 +116,14 @@ std::vector<Trader> build_traders(std::uint8_t volume, const NewGame& newgame, c
   std::vector<Trader> out;
   out.reserve(static_cast<std::size_t>((65 - 30 + 1) + (159 - 80 + 1) + (183 - 180 + 1) +
                                        (kLastSwapTrader - kFirstSwapTrader + 1)));
-  const auto lists = [&](std::int32_t first, std::int32_t last) {
-    for (std::int32_t n = first; n <= last; ++n) add_list_trader(volume, newgame, fieldui, world, names, n, out);
-  };
-  lists(30, 65);
-  lists(80, 159);
-  lists(180, 183);
-  for (std::int32_t n = kFirstSwapTrader; n <= kLastSwapTrader; ++n)
-    add_swap_trader(volume, newgame, world, names, n, out);
-  std::stable_sort(out.begin(), out.end(), [](const Trader& a, const Trader& b) { return a.id < b.id; });
+  // The characters in number order, so the list comes out sorted by id: 30-65 and 80-159
+  // trade from lists, 66-79 swap, and the late joiners 180-183 trade from lists.
+  for (std::int32_t n = 30; n <= 183; ++n) {
+    if (n >= kFirstSwapTrader && n <= kLastSwapTrader)
+      add_swap_trader(volume, newgame, world, names, n, out);
+    else if (n <= 159 || n >= 180)
+      add_list_trader(volume, newgame, fieldui, world, names, n, out);
+  }
   return out;
 }
 
