@@ -168,6 +168,54 @@ TEST(CodexBuild, EnemiesThenBosses) {
   EXPECT_EQ(spans_text(boss.name), "Great Eye");
 }
 
+// A record's name and help are parsed into the record as it is made in its list: on
+// every shape of texts they are what the texts alone parse to.
+TEST(CodexBuild, NamesAndHelpParsedIntoTheirRecords) {
+  test::FixtureGroups f = test::case_volume();
+  const std::string long_text = "#YA name or a help line#R long enough to need the arena";
+  struct Case {
+    const char* name;
+    PackedTexts texts;
+  } kCases[] = {
+      {"no texts", std::nullopt},
+      {"an empty list", std::vector<std::string_view>{}},
+      {"a name alone", f.packed("#RSword")},
+      {"a blank name and blank help", f.packed(" ", " ", "\t")},
+      {"long texts", f.packed(long_text, long_text, long_text)},
+      {"help with a blank between",
+       std::vector<std::string_view>{f.keep("Cap"), f.keep("One."), f.keep(" "), f.keep("Three.")}},
+  };
+  f.battle.weapon1.clear();
+  f.battle.item_r.clear();
+  f.battle.skills.clear();
+  for (const Case& k : kCases) {
+    qrEquipmentParam weapon;
+    weapon.str = k.texts;
+    f.battle.weapon1.push_back(weapon);
+    f.battle.item_r.push_back({k.texts, -1, 0, 0, 0});
+    qrSkillParam skill;
+    skill.str = k.texts;
+    f.battle.skills.push_back(skill);
+  }
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    const GameText name = first_text(kCases[i].texts);
+    const TextLines help = help_lines(kCases[i].texts);
+    const auto row = static_cast<std::uint16_t>(i);
+    for (const ItemKey& key : {ItemKey{0, 0, row}, ItemKey{2, 0, row}}) {
+      const CodexItem* item = c.item(key);
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->name, name);
+      EXPECT_EQ(item->help, help);
+    }
+    EXPECT_EQ(c.skills[i].name, name);
+    EXPECT_EQ(c.skills[i].help, help);
+  }
+  EXPECT_EQ(c.skills[4].help.size(), 2u);
+  EXPECT_EQ(c.item({2, 0, 5})->help.size(), 3u);
+}
+
 // Each table's rows become one run of the item list, keyed by group, table and row, with
 // empty tables between and a table longer than a u16 index reaches cut at 65536 rows; the
 // skills likewise, a skill's index its row.

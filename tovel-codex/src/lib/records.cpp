@@ -50,10 +50,13 @@ std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
 
 namespace {
 
-void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count,
-                    LineRoom& room) {
-  item.name = first_text(row.str, room.arena());
-  item.help = help_lines(row.str, room);
+// A fresh record in its list, its name and help parsed into it.
+CodexItem& named_item(std::vector<CodexItem>& items, const PackedTexts& texts, LineRoom& room) {
+  return items.emplace_back(MadeFrom{[&] { return first_text(texts, room.arena()); }},
+                            MadeFrom{[&] { return help_lines(texts, room); }});
+}
+
+void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count) {
   item.key = key;
   item.price = row.price;
   item.weight = row.level;
@@ -73,10 +76,7 @@ void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam&
       item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
 }
 
-void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count,
-                LineRoom& room) {
-  item.name = first_text(row.str, room.arena());
-  item.help = help_lines(row.str, room);
+void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count) {
   item.key = key;
   item.price = static_cast<std::int32_t>(row.price);
   if (row.skill >= 0 && row.skill <= 0xFFFF && static_cast<std::size_t>(row.skill) < skill_count)
@@ -84,13 +84,25 @@ void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std
   item.use_kind = use_kind(key.table, key.index);
 }
 
-void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, LineRoom& room) {
-  s.name = first_text(row.str, room.arena());
+SkillElements skill_elements(const qrSkillParam& row) {
+  SkillElements out;
   for (std::size_t e = 0; e < row.element.size(); ++e)
-    if (row.element[e] != 0) s.elements.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
+    if (row.element[e] != 0) out.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
+  return out;
+}
+
+SkillKinds skill_kinds(const qrSkillParam& row) {
+  SkillKinds out;
   for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
-    if (row.flags & kSkillKindBits[k]) s.kinds.push_back(static_cast<std::uint8_t>(k));
-  s.help = help_lines(row.str, room);
+    if (row.flags & kSkillKindBits[k]) out.push_back(static_cast<std::uint8_t>(k));
+  return out;
+}
+
+void skill_record(std::vector<CodexSkill>& skills, std::uint16_t index, const qrSkillParam& row, LineRoom& room) {
+  CodexSkill& s = skills.emplace_back(MadeFrom{[&] { return first_text(row.str, room.arena()); }},
+                                      MadeFrom{[&] { return skill_elements(row); }},
+                                      MadeFrom{[&] { return skill_kinds(row); }},
+                                      MadeFrom{[&] { return help_lines(row.str, room); }});
   s.sp_cost = row.sp_cost;
   // The block holds the target code, then the reach and the area as console floats.
   s.range = std::bit_cast<float>(row.block[1]);
@@ -106,18 +118,19 @@ void skill_record(CodexSkill& s, std::uint16_t index, const qrSkillParam& row, L
 void add_equipment(std::vector<CodexItem>& items, std::uint8_t group, std::uint8_t table,
                    std::span<const qrEquipmentParam> rows, std::size_t skill_count, LineRoom& room) {
   for (std::size_t i = 0; i < rows.size(); ++i)
-    equipment_item(items.emplace_back(), {group, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
+    equipment_item(named_item(items, rows[i].str, room), {group, table, static_cast<std::uint16_t>(i)}, rows[i],
+                   skill_count);
 }
 
 void add_others(std::vector<CodexItem>& items, std::uint8_t table, std::span<const qrItemParam> rows,
                 std::size_t skill_count, LineRoom& room) {
   for (std::size_t i = 0; i < rows.size(); ++i)
-    other_item(items.emplace_back(), {2, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count, room);
+    other_item(named_item(items, rows[i].str, room), {2, table, static_cast<std::uint16_t>(i)}, rows[i], skill_count);
 }
 
 void add_skills(std::vector<CodexSkill>& skills, std::span<const qrSkillParam> rows, LineRoom& room) {
   for (std::size_t i = 0; i < rows.size(); ++i)
-    skill_record(skills.emplace_back(), static_cast<std::uint16_t>(i), rows[i], room);
+    skill_record(skills, static_cast<std::uint16_t>(i), rows[i], room);
 }
 
 CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qrLevelUpTbl* growth,

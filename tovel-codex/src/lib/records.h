@@ -5,11 +5,22 @@
 #include <cstdint>
 #include <memory_resource>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "tovel/codex/codex.h"
 
 namespace tovel::codex {
+
+// An argument that becomes a record's field as the record is made in its list: the value
+// `make` gives is made in the field itself, so a text parsed for a record is parsed into
+// it rather than into a text then moved in (`list.emplace_back(MadeFrom{...}, ...)`
+// fills the record's first fields in order, the rest from their defaults).
+template <class Make>
+struct MadeFrom {
+  Make make;
+  operator std::invoke_result_t<Make&>() { return make(); }
+};
 
 // How many rows each equipment table has, so a member wears only rows that exist.
 struct EquipmentTables {
