@@ -330,6 +330,37 @@ TEST(CodexBuild, EnemiesFilledInTheirListMatchTheirRowsAlone) {
   EXPECT_EQ(c.enemies[1].casts, (EnemyCasts{1}));
   EXPECT_TRUE(c.enemies[2].casts.empty());
   EXPECT_EQ(c.enemies[3].casts, (EnemyCasts{0, 0}));
+
+  // Which rows open a family, read as the rows are met in order, on family sizes of every
+  // shape: none, empty, negative and longer than the rows.
+  struct FamilyCase {
+    const char* name;
+    std::vector<std::int32_t> sizes;
+  } kFamilies[] = {
+      {"no families", {}},
+      {"two and three", {2, 3}},
+      {"empty families first", {0, 0, 3}},
+      {"a negative size", {-2, 5, 1}},
+      {"a negative size later", {3, -1, 4, 2}},
+      {"families of one", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"one past every row", {20}},
+      {"only negative", {-5, -1}},
+  };
+  f.battle.enemies.assign(12, qrEnemyTable{});
+  f.battle.enemies[4].e0.flags = 64;
+  f.battle.enemies[4].e0.kind_source = 9;
+  for (const FamilyCase& k : kFamilies) {
+    SCOPED_TRACE(k.name);
+    f.battle.races.clear();
+    for (const std::int32_t size : k.sizes) f.battle.races.push_back({size, 0});
+    const Codex walked = Codex::from_groups(f.groups(), Volume::from_index(0));
+    for (std::size_t i = 0; i < f.battle.enemies.size(); ++i) {
+      SCOPED_TRACE(i);
+      const CodexEnemy alone = CodexEnemy::from_enemy_row(static_cast<std::uint16_t>(i), f.battle.enemies[i], k.sizes);
+      EXPECT_EQ(walked.enemies[i].drain_form, alone.drain_form);
+      EXPECT_EQ(walked.enemies[i], alone);
+    }
+  }
 }
 
 // An item keeps only the skills below the skill list's length, as its row is read.

@@ -67,12 +67,8 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   const std::size_t enemy_rows = capped(battle.enemies.size());
   const std::size_t boss_rows = std::min(battle.bosses.size(), kMostRows - enemy_rows);
   c.enemies.reserve(enemy_rows + boss_rows);
-  for (std::size_t i = 0; i < enemy_rows; ++i)
-    enemy_record(c.enemies.emplace_back(), static_cast<std::uint16_t>(i), battle.enemies[i], family_sizes,
-                 skill_count, arena);
-  for (std::size_t b = 0; b < boss_rows; ++b)
-    boss_record(c.enemies.emplace_back(), static_cast<std::uint16_t>(enemy_rows + b), static_cast<std::uint16_t>(b),
-                battle.bosses[b], arena);
+  add_enemies(c.enemies, std::span(battle.enemies).first(enemy_rows), family_sizes, skill_count, arena);
+  add_bosses(c.enemies, static_cast<std::uint16_t>(enemy_rows), std::span(battle.bosses).first(boss_rows), arena);
 
   // 3. The sixteen item tables in key order, which is the list's sorted order.
   const std::array<const std::vector<qrEquipmentParam>*, 6> weapons = {&battle.weapon1, &battle.weapon2,

@@ -38,9 +38,12 @@ std::optional<ItemKey> drain_item(std::uint32_t word) {
   return ItemKey::of_category(word >> 16, static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
-// What an ordinary and a boss row share.
-void common_record(CodexEnemy& e, const qrBossParamData& row, std::pmr::memory_resource* arena) {
-  if (row.name) e.name = GameText::parse(*row.name, arena);
+GameText enemy_name(const qrBossParamData& row, std::pmr::memory_resource* arena) {
+  return row.name ? GameText::parse(*row.name, arena) : GameText{};
+}
+
+// What an ordinary and a boss row share, but the name.
+void common_record(CodexEnemy& e, const qrBossParamData& row) {
   add_stats(e.stats, row.base);
   for (std::size_t k = 0; k < row.guard.size(); ++k)
     if (row.guard[k] != 0) e.added_effects.emplace_back(static_cast<std::uint8_t>(k), row.guard[k]);
@@ -69,13 +72,29 @@ bool first_of_family(std::span<const std::int32_t> sizes, std::uint16_t index) {
   return index == 0;
 }
 
-}  // namespace
+// first_of_family for rows met in order, each family looked at once: the family a row
+// falls in is never before the one of the row above it, whatever the sizes.
+class FamilyWalk {
+ public:
+  explicit FamilyWalk(std::span<const std::int32_t> sizes) : sizes_(sizes) {}
+  bool first(std::uint16_t index) {
+    while (at_ < sizes_.size() && index >= start_ + sizes_[at_]) start_ += sizes_[at_++];
+    return at_ < sizes_.size() ? index == start_ : index == 0;
+  }
 
+ private:
+  std::span<const std::int32_t> sizes_;
+  std::size_t at_ = 0;
+  std::int64_t start_ = 0;
+};
+
+// The record of an ordinary row but its name; `drain_form` tells whether the row opens
+// its family.
 void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
-                  std::span<const std::int32_t> family_sizes, std::size_t skill_count,
+                  std::span<const std::int32_t> family_sizes, bool drain_form, std::size_t skill_count,
                   std::pmr::memory_resource* arena) {
   const qrBossParamData& head = row.e0;
-  common_record(e, head, arena);
+  common_record(e, head);
   const std::array<std::uint32_t, 3> drains = {head.drain_a, head.drain_b, head.drain_c};
   for (std::uint8_t rarity = 0; rarity < 3; ++rarity)
     if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
@@ -99,15 +118,14 @@ void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
   const std::int32_t form = battle_rules::drained_form(family_sizes, link, index);
   e.has_drained_form = form >= 0 && form <= 0xFFFF && form != index;
   if (e.has_drained_form) e.drained_form = static_cast<std::uint16_t>(form);
-  e.drain_form = first_of_family(family_sizes, index);
+  e.drain_form = drain_form;
   e.gp = e.linked ? 0 : head.kind_source;
   e.index = index;
   e.row = index;
 }
 
-void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
-                 std::pmr::memory_resource* arena) {
-  common_record(e, row, arena);
+void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row) {
+  common_record(e, row);
   if (auto key = drain_item(row.drain_a)) e.drain_items.emplace_back(std::uint8_t{0}, *key);
   e.gp = row.kind_source;
   e.boss = true;
@@ -115,18 +133,42 @@ void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, con
   e.row = boss_row;
 }
 
+}  // namespace
+
+void add_enemies(std::vector<CodexEnemy>& enemies, std::span<const qrEnemyTable> rows,
+                 std::span<const std::int32_t> family_sizes, std::size_t skill_count,
+                 std::pmr::memory_resource* arena) {
+  FamilyWalk families(family_sizes);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto index = static_cast<std::uint16_t>(i);
+    CodexEnemy& e = enemies.emplace_back(MadeFrom{[&] { return enemy_name(rows[i].e0, arena); }});
+    enemy_record(e, index, rows[i], family_sizes, families.first(index), skill_count, arena);
+  }
+}
+
+void add_bosses(std::vector<CodexEnemy>& enemies, std::uint16_t first_index, std::span<const qrBossParamData> rows,
+                std::pmr::memory_resource* arena) {
+  for (std::size_t b = 0; b < rows.size(); ++b) {
+    CodexEnemy& e = enemies.emplace_back(MadeFrom{[&] { return enemy_name(rows[b], arena); }});
+    boss_record(e, static_cast<std::uint16_t>(first_index + b), static_cast<std::uint16_t>(b), rows[b]);
+  }
+}
+
 CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& row,
                                       std::span<const std::int32_t> family_sizes,
                                       std::pmr::memory_resource* arena) {
   CodexEnemy e;
-  enemy_record(e, index, row, family_sizes, std::numeric_limits<std::size_t>::max(), arena);
+  e.name = enemy_name(row.e0, arena);
+  enemy_record(e, index, row, family_sizes, first_of_family(family_sizes, index),
+               std::numeric_limits<std::size_t>::max(), arena);
   return e;
 }
 
 CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
                                      std::pmr::memory_resource* arena) {
   CodexEnemy e;
-  boss_record(e, index, boss_row, row, arena);
+  e.name = enemy_name(row, arena);
+  boss_record(e, index, boss_row, row);
   return e;
 }
 
