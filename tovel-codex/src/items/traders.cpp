@@ -37,13 +37,17 @@ const GameText* trader_name(const PcNames& names, std::int32_t n) {
   return it == names.end() || spans_blank(it->second) ? nullptr : &it->second;
 }
 
-// Each trader is put in the list only once every test has passed, where it stays.
+// Each trader is put in the list only once every test has passed, where it stays; the
+// tests that read least come first, so most characters, who neither walk nor have pens,
+// are passed over before their lists are read.
 void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui, const World& world,
                      const PcNames& names, std::int32_t n, std::vector<Trader>& out) {
   const GameText* name = trader_name(names, n);
   if (!name) return;
   const std::int32_t index = battle_rules::trade_list_index(volume, n);
   if (index < 0 || static_cast<std::size_t>(index) >= newgame.npc_trade.size()) return;
+  auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
+  if (!where) return;
   TradeList list;
   list.offers.reserve(newgame.npc_trade[static_cast<std::size_t>(index)].size());
   for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
@@ -52,8 +56,6 @@ void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi&
   list.rates.fill(10);
   if (static_cast<std::size_t>(index) < fieldui.npc_trade_rate.size())
     list.rates = fieldui.npc_trade_rate[static_cast<std::size_t>(index)];
-  auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
-  if (!where) return;
   Trader& t = out.emplace_back();
   t.trade_table = static_cast<std::uint32_t>(index);
   t.name = *name;
