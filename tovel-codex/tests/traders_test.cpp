@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -113,6 +115,65 @@ TEST(CodexTraders, ComeInIdOrderEachOnce) {
     }
   }
   EXPECT_EQ(trader_ids(Codex::from_groups(f.groups(), Volume::from_index(1))), every);
+}
+
+// The names by id: sorted and one each whatever order they come in, the earlier of two
+// with one id kept, each found where it sits or past a gap; in a codex the first NPC row
+// of an id names it.
+TEST(CodexTraders, PcNamesKeepTheFirstOfEachIdInIdOrder) {
+  using Names = std::vector<PcNames::value_type>;
+  const auto named = [](std::initializer_list<std::pair<std::int16_t, const char*>> list) {
+    Names out;
+    for (const auto& [id, text] : list) out.emplace_back(id, GameText::parse(text));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Names given;
+    std::vector<std::int16_t> ids;
+    std::vector<std::string> texts;
+  } kCases[] = {
+      {"none", {}, {}, {}},
+      {"dense from 0", named({{0, "A"}, {1, "B"}, {2, "C"}}), {0, 1, 2}, {"A", "B", "C"}},
+      {"out of order with gaps", named({{7, "G"}, {2, "C"}, {40, "X"}, {0, "A"}}), {0, 2, 7, 40}, {"A", "C", "G", "X"}},
+      {"the earlier of an id kept", named({{5, "first"}, {1, "B"}, {5, "second"}, {1, "late"}}), {1, 5},
+       {"B", "first"}},
+      {"the largest id", named({{32767, "Z"}, {3, "D"}}), {3, 32767}, {"D", "Z"}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const PcNames names(k.given);
+    std::vector<std::int16_t> ids;
+    std::vector<std::string> texts;
+    for (const auto& [id, name] : names) {
+      ids.push_back(id);
+      texts.push_back(spans_text(name));
+    }
+    EXPECT_EQ(ids, k.ids);
+    EXPECT_EQ(texts, k.texts);
+    for (std::size_t i = 0; i < k.ids.size(); ++i) {
+      ASSERT_TRUE(names.contains(k.ids[i]));
+      EXPECT_EQ(spans_text(names.at(k.ids[i])), k.texts[i]);
+      EXPECT_EQ(names.find(k.ids[i])->first, k.ids[i]);
+    }
+    for (const std::int16_t missing : {std::int16_t{-1}, std::int16_t{4}, std::int16_t{6}, std::int16_t{41}})
+      if (std::find(k.ids.begin(), k.ids.end(), missing) == k.ids.end()) {
+        EXPECT_FALSE(names.contains(missing));
+      }
+    EXPECT_EQ(names, PcNames(Names(names.begin(), names.end())));
+  }
+
+  test::FixtureGroups f = test::case_volume();
+  f.battle.npcs.clear();
+  for (const auto& [text, id] : std::initializer_list<std::pair<const char*, std::int32_t>>{
+           {"Late", 40}, {"#YAlda#R", 30}, {"Nobody", -1}, {"Too far", 40000}, {"Second Alda", 30}, {"Early", 2}})
+    f.battle.npcs.push_back({.e0 = f.keep(text), .e6 = id});
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  std::vector<std::int16_t> ids;
+  for (const auto& [id, name] : c.pc_names) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<std::int16_t>{2, 30, 40}));
+  EXPECT_EQ(c.pc_names.at(30), GameText::parse("#YAlda#R"));
+  EXPECT_EQ(spans_text(c.pc_names.at(40)), "Late");
 }
 
 TEST(CodexTraders, WhereaboutsByNumber) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tovel/data/battle_rules.h"
+#include "tovel/data/fatal.h"
 
 namespace tovel::codex {
 
@@ -95,6 +96,31 @@ void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& w
 }
 
 }  // namespace
+
+PcNames::PcNames(std::vector<value_type> names) : names_(std::move(names)) {
+  // The codex gives them sorted already, one each: then there is nothing to do.
+  const auto not_before = [](const value_type& a, const value_type& b) { return a.first >= b.first; };
+  if (std::adjacent_find(names_.begin(), names_.end(), not_before) == names_.end()) return;
+  std::stable_sort(names_.begin(), names_.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+  names_.erase(std::unique(names_.begin(), names_.end(),
+                           [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+               names_.end());
+}
+
+PcNames::const_iterator PcNames::find(std::int16_t id) const {
+  // The ids run from 0 with few gaps, so most sit at their own place.
+  if (id >= 0 && static_cast<std::size_t>(id) < names_.size() && names_[static_cast<std::size_t>(id)].first == id)
+    return names_.begin() + id;
+  const auto it = std::lower_bound(names_.begin(), names_.end(), id,
+                                   [](const value_type& name, std::int16_t key) { return name.first < key; });
+  return it != names_.end() && it->first == id ? it : names_.end();
+}
+
+const GameText& PcNames::at(std::int16_t id) const {
+  const auto it = find(id);
+  if (it == end()) fatal("a character's name read that the list does not have");
+  return it->second;
+}
 
 std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<const std::int32_t> late_joiners,
                                               std::int32_t n) {

@@ -52,12 +52,25 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   // keep only the skills below it.
   const std::size_t skill_count = capped(battle.skills.size());
 
-  // 1. The characters' names: the first row of an id wins; negative ids name nobody.
-  c.pc_names.reserve(battle.npcs.size());
-  for (const qrNpcTable& npc : battle.npcs) {
-    if (npc.e6 < 0 || npc.e6 > std::numeric_limits<std::int16_t>::max()) continue;
-    const auto id = static_cast<std::int16_t>(npc.e6);
-    if (!c.pc_names.contains(id)) c.pc_names.emplace(id, npc.e0 ? GameText::parse(*npc.e0, arena) : GameText{});
+  // 1. The characters' names: the first row of an id wins; negative ids name nobody. The
+  //    rows are put in id order first, so only the names kept are read, in their order.
+  {
+    std::vector<std::pair<std::int16_t, std::uint32_t>> rows;  // id, row
+    rows.reserve(battle.npcs.size());
+    for (std::size_t r = 0; r < battle.npcs.size(); ++r) {
+      const std::int32_t id = battle.npcs[r].e6;
+      if (id >= 0 && id <= std::numeric_limits<std::int16_t>::max())
+        rows.emplace_back(static_cast<std::int16_t>(id), static_cast<std::uint32_t>(r));
+    }
+    if (!std::ranges::is_sorted(rows)) std::ranges::stable_sort(rows, {}, &std::pair<std::int16_t, std::uint32_t>::first);
+    std::vector<PcNames::value_type> names;
+    names.reserve(rows.size());
+    for (const auto& [id, r] : rows) {
+      if (!names.empty() && names.back().first == id) continue;
+      const qrNpcTable& npc = battle.npcs[r];
+      names.emplace_back(id, npc.e0 ? GameText::parse(*npc.e0, arena) : GameText{});
+    }
+    c.pc_names = PcNames(std::move(names));
   }
 
   // 2. The enemies, then the bosses, with the family sizes the drained forms follow.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -79,7 +79,32 @@ struct TraderWhere {
 std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<const std::int32_t> late_joiners,
                                               std::int32_t n);
 
-using PcNames = std::unordered_map<std::int16_t, GameText>;
+// The characters' names by id, kept sorted by id in one block: a volume names about two
+// hundred, read by id for each trader and each page that names one.
+class PcNames {
+ public:
+  using value_type = std::pair<std::int16_t, GameText>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  using iterator = const_iterator;
+
+  PcNames() = default;
+  // The names in any order; of two with one id the earlier is kept.
+  explicit PcNames(std::vector<value_type> names);
+
+  const_iterator begin() const { return names_.begin(); }
+  const_iterator end() const { return names_.end(); }
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
+  const_iterator find(std::int16_t id) const;
+  bool contains(std::int16_t id) const { return find(id) != end(); }
+  // The name of an id the list has; another id is a fault.
+  const GameText& at(std::int16_t id) const;
+  bool operator==(const PcNames&) const = default;
+
+ private:
+  std::vector<value_type> names_;  // sorted by id, one each
+};
+
 std::vector<Trader> build_traders(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui,
                                   const World& world, const PcNames& names);
 // The ladder of equipment row r; none past the equipment lists.
