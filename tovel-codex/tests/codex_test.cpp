@@ -328,6 +328,9 @@ TEST(CodexBuild, EnemiesFilledInTheirListMatchTheirRowsAlone) {
   }
   EXPECT_EQ(spans_text(c.enemies[1].name), "A foe whose name runs well past the inside room");
   EXPECT_EQ(c.enemies[1].casts, (EnemyCasts{1}));
+  // The blank and the empty attack names are left out, the others kept in order.
+  EXPECT_EQ(c.enemies[1].attacks, (EnemyAttacks{GameText::parse(long_name), GameText::parse("#RFire")}));
+  EXPECT_TRUE(c.enemies[0].attacks.empty());
   EXPECT_TRUE(c.enemies[2].casts.empty());
   EXPECT_EQ(c.enemies[3].casts, (EnemyCasts{0, 0}));
 

@@ -99,8 +99,9 @@ void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
   for (std::uint8_t rarity = 0; rarity < 3; ++rarity)
     if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
   for (const qrSkillParam* attack : {&row.skill.atc0, &row.skill.atc1, &row.skill.ski0, &row.skill.ski1}) {
+    // Most of the four records carry no text: such a name is known blank without a look.
     GameText name = first_text(attack->str, arena);
-    if (!spans_blank(name)) e.attacks.push_back(std::move(name));
+    if (!name.empty() && !spans_blank(name)) e.attacks.push_back(std::move(name));
   }
   for (const std::uint32_t cast : {row.skill.e2, row.skill.e3}) {
     const auto skill = static_cast<std::int32_t>(cast);
