@@ -101,7 +101,8 @@ PcNames::PcNames(std::vector<value_type> names) : names_(std::move(names)) {
   // The codex gives them sorted already, one each: then there is nothing to do.
   const auto not_before = [](const value_type& a, const value_type& b) { return a.first >= b.first; };
   if (std::adjacent_find(names_.begin(), names_.end(), not_before) == names_.end()) return;
-  std::stable_sort(names_.begin(), names_.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+  std::stable_sort(names_.begin(), names_.end(),
+                   [](const value_type& a, const value_type& b) { return a.first < b.first; });
   names_.erase(std::unique(names_.begin(), names_.end(),
                            [](const value_type& a, const value_type& b) { return a.first == b.first; }),
                names_.end());

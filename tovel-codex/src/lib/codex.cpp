@@ -62,7 +62,8 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
       if (id >= 0 && id <= std::numeric_limits<std::int16_t>::max())
         rows.emplace_back(static_cast<std::int16_t>(id), static_cast<std::uint32_t>(r));
     }
-    if (!std::ranges::is_sorted(rows)) std::ranges::stable_sort(rows, {}, &std::pair<std::int16_t, std::uint32_t>::first);
+    if (!std::ranges::is_sorted(rows))
+      std::ranges::stable_sort(rows, {}, &std::pair<std::int16_t, std::uint32_t>::first);
     std::vector<PcNames::value_type> names;
     names.reserve(rows.size());
     for (const auto& [id, r] : rows) {

@@ -1,5 +1,5 @@
 #pragma once
-// The row-to-record steps of the codex build, one a kind of row.
+// The table-to-records steps of the codex build, one a kind of table, and the members' rows.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,16 +39,6 @@ void add_others(std::vector<CodexItem>& items, std::uint8_t table, std::span<con
                 std::size_t skill_count, LineRoom& room);
 // The skills, a skill's index its row.
 void add_skills(std::vector<CodexSkill>& skills, std::span<const qrSkillParam> rows, LineRoom& room);
-// The skills, a skill's index its row.
-void add_skills(std::vector<CodexSkill>& skills, std::span<const qrSkillParam> rows, LineRoom& room);
-// An enemy row's and a boss row's record (what CodexEnemy::from_enemy_row and
-// from_boss_row give), filled in the codex's list; an enemy casts only the skills below
-// `skill_count`.
-void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
-                  std::span<const std::int32_t> family_sizes, std::size_t skill_count,
-                  std::pmr::memory_resource* arena);
-void boss_record(CodexEnemy& e, std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
-                 std::pmr::memory_resource* arena);
 // The enemy rows' records (what CodexEnemy::from_enemy_row gives, each casting only the
 // skills below `skill_count`), then the boss rows' (from_boss_row's), their indexes from
 // `first_index`; the rows are at most the 65536 a u16 index reaches.
