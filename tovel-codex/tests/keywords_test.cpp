@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/keywords/area_walk.h"
 #include "field_fixture.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/field/generate.h"
@@ -250,6 +251,36 @@ TEST(CodexAreaDetail, TreasureWindowsAcrossTheRowsEdgesReadZerosOutside) {
     for (const AreaPlace& p : d->places) places.emplace_back(p.kind, p.floor);
     EXPECT_EQ(seen, places);
   }
+}
+
+// The places whose window reads the row are found once per row from the window's rule:
+// the same places as asking each place whether its five columns reach the row.
+TEST(CodexAreaDetail, InsidePlacesAreThoseWhoseWindowReadsTheRow) {
+  const auto reads_row = [](std::int64_t level, bool lake, std::uint32_t j, std::size_t cells) {
+    const std::int64_t place = j == 0 ? (lake ? 0 : -1) : std::int64_t{j} - 1;
+    const std::int64_t low = level + place + 1;
+    return !(low + 4 < 0 || static_cast<std::size_t>(std::clamp<std::int64_t>(low, 0, 129)) >= cells);
+  };
+  for (const bool lake : {false, true})
+    for (const std::int64_t level : {-300, -40, -10, -7, -6, -5, -4, -3, -1, 0, 1, 5, 60, 123, 124, 125, 128, 129,
+                                     130, 400})
+      for (const std::uint32_t places : {1u, 2u, 4u, 9u, 256u})
+        for (const std::size_t cells : {0, 1, 3, 5, 12, 128, 129, 130, 140}) {
+          const InsidePlaces got = inside_places(level, lake, places, cells);
+          std::vector<bool> want(places), have(places);
+          bool any = false;
+          for (std::uint32_t j = 0; j < places; ++j) {
+            want[j] = reads_row(level, lake, j, cells);
+            have[j] = j >= got.from && j < got.to;
+            any = any || want[j];
+          }
+          EXPECT_EQ(have, want) << "lake " << lake << " level " << level << " places " << places << " cells " << cells;
+          if (!any) {
+            EXPECT_EQ(got.from, places);
+          }
+          EXPECT_LE(got.from, got.to);
+          EXPECT_LE(got.to, places);
+        }
 }
 
 TEST(CodexAreaDetail, TreasureIsSortedByGroupTableAndIndexEachOnce) {

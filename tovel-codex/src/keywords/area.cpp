@@ -148,6 +148,25 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
   return out;
 }
 
+InsidePlaces inside_places(std::int64_t treasure_level, bool lake, std::uint32_t places, std::size_t cells) {
+  // Place 0 starts at first_low, place j >= 1 at treasure_level + j.
+  const std::int64_t first_low = treasure_level + (lake ? 1 : 0);
+  const auto at_most_places = [&](std::int64_t j) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(j, 0, places));
+  };
+  // The first place whose window reaches column 0: its start is at least -4.
+  const std::uint32_t from = first_low >= -4 ? 0 : at_most_places(-4 - treasure_level);
+  // The first place from there whose start is at or past the row's end (no start is,
+  // past column 129, when the row is longer than that).
+  std::uint32_t to = places;
+  if (cells == 0) to = from;
+  else if (cells <= 129) to = from == 0 && first_low >= static_cast<std::int64_t>(cells)
+                                  ? 0
+                                  : at_most_places(std::max<std::int64_t>({from, 1, static_cast<std::int64_t>(cells) - treasure_level}));
+  if (from >= to) return {places, places};
+  return {from, to};
+}
+
 bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std::int32_t b, std::int32_t c,
                AreaDetail& d, AreaVisitor& visit) {
   if (!areas.table) return false;
@@ -243,19 +262,9 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
       const std::uint32_t places = 1 + floor_places;
       // A window wholly before the row or past its end reads five zeros: item (0, 0, 0)
       // alone, as on every floor above a short row's last column.
-      const auto outside = [&](std::uint32_t j) {
-        const std::int64_t place = j == 0 ? (lake ? 0 : -1) : std::int64_t{j} - 1;
-        const std::int64_t low = treasure_level + place + 1;
-        return low + 4 < 0 || static_cast<std::size_t>(std::clamp<std::int64_t>(low, 0, 129)) >= cells.size();
-      };
-      for (std::uint32_t j = 0; j < places; ++j) {
-        if (outside(j)) {
-          std::uint32_t end = j + 1;
-          while (end < places && outside(end)) ++end;
-          visit.lone_item(cat, kZeroKey, first_kind, j, end);
-          j = end - 1;
-          continue;
-        }
+      const auto [inside_from, inside_to] = inside_places(treasure_level, lake, places, cells.size());
+      if (inside_from > 0) visit.lone_item(cat, kZeroKey, first_kind, 0, inside_from);
+      for (std::uint32_t j = inside_from; j < inside_to; ++j) {
         const auto [kind, floor] = place_at(first_kind, j);
         const std::int64_t place = kind == 0 ? -1 : kind == 1 ? 0 : floor;
         // The five entries sorted and each once, gathered in place. Each is sorted as one
@@ -284,6 +293,7 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
                       static_cast<std::uint16_t>(sorted[n] & 0xFFFF)};
         visit.treasure(kind, floor, cat, std::span<const ItemKey>(found.data(), count));
       }
+      if (inside_to < places) visit.lone_item(cat, kZeroKey, first_kind, inside_to, places);
     }
   }
 

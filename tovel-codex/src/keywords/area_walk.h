@@ -3,6 +3,7 @@
 // area page keeps them all (`area_detail`); the codex's indexes only pass over them, once
 // per story area at every open, and a list made for each of the thousands of places would
 // be most of the open's work.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -34,6 +35,18 @@ inline std::pair<std::uint8_t, std::uint8_t> place_at(std::uint8_t first_kind, s
   return j == 0 ? std::pair<std::uint8_t, std::uint8_t>{first_kind, 0}
                 : std::pair<std::uint8_t, std::uint8_t>{2, static_cast<std::uint8_t>(j - 1)};
 }
+
+// The places, of `places` in all, whose treasure window reads some of a row of `cells`
+// words, as [from, to). Place j's window starts at column treasure_level + p + 1, p being
+// the field's -1, the lake's 0 or floor f's f (place f + 1), and reads five columns; a
+// window wholly before the row or past its end reads five zeros. The start grows with
+// the place, so the places outside make a run at each end; with none inside, from and
+// to are both `places` and every place is in the first run.
+struct InsidePlaces {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+InsidePlaces inside_places(std::int64_t treasure_level, bool lake, std::uint32_t places, std::size_t cells);
 
 // False when the words make no area. Every field of `detail` but its places and treasure
 // is filled; those go to the visitor.
