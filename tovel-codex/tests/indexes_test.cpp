@@ -144,6 +144,44 @@ TEST(CodexIndexes, StoryAreasGiveTreasureAndEnemiesOnce) {
   EXPECT_EQ(story.size(), area->places.size());
 }
 
+// Item (0, 0, 0)'s story sources, from places that read zeros inside their row and from
+// places outside it alike, come after the item's sources from the earlier steps, in the
+// order the area's page lists them, with only drains after them.
+TEST(CodexIndexes, ItemZerosStorySourcesComeInWalkOrderAfterItsOtherSources) {
+  // A short row with its even columns empty: a window reads zeros inside the row, lies
+  // across one of its edges, or lies wholly outside it.
+  std::vector<std::int32_t> row(12);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = j % 2 == 0 ? 0 : (1 << 16) | static_cast<std::int32_t>(j + 1);
+  for (const std::int32_t worth : {-30, -9, -6, -2, 0, 3, 7, 9, 12, 30}) {
+    SCOPED_TRACE(worth);
+    test::FixtureGroups g = test::case_volume();
+    g.area.event_areas[0].treasure_worth = worth;
+    g.fieldui.item_box_list.assign(12, row);
+    g.fieldui.suka_item_box_list.assign(5, row);
+    // On a later volume a shop's word 0 is item (0, 0, 0): a source from before the story step.
+    g.fieldui.item_shop = {{0, -1}};
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+    const auto area = area_detail(c.areas, 1, 1, 2, 4);
+    ASSERT_TRUE(area);
+    std::vector<StorySource> want;
+    for (const TreasureSource& t : area->treasure)
+      for (const ItemKey& key : t.items)
+        if (key == ItemKey{0, 0, 0}) want.push_back({20, t.category, t.place_kind, t.floor});
+    ASSERT_FALSE(want.empty());
+    const std::vector<ItemSource>* list = sources_of(c, {0, 0, 0});
+    ASSERT_TRUE(list);
+    ASSERT_FALSE(list->empty());
+    EXPECT_TRUE(std::holds_alternative<ShopSource>(list->front()));
+    std::size_t at = 0;
+    while (at < list->size() && !std::holds_alternative<StorySource>((*list)[at])) ++at;
+    std::vector<StorySource> story;
+    for (; at < list->size() && std::holds_alternative<StorySource>((*list)[at]); ++at)
+      story.push_back(std::get<StorySource>((*list)[at]));
+    EXPECT_EQ(story, want);
+    for (; at < list->size(); ++at) EXPECT_TRUE(std::holds_alternative<DrainSource>((*list)[at])) << at;
+  }
+}
+
 // Only the first record of a number is read: an unflagged first record leaves the area
 // out, though a later record of the same number is flagged.
 TEST(CodexIndexes, TheFirstRecordOfAStoryNumberDecides) {

@@ -369,21 +369,27 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     }
     void treasure(std::uint8_t place_kind, std::uint8_t floor, std::uint8_t category,
                   std::span<const ItemKey> items) override {
-      for (const ItemKey& key : items) list_of(key).emplace_back(StorySource{number, category, place_kind, floor});
+      for (const ItemKey& key : items) {
+        if (key == kZero) {
+          // The place as a run of one: place_at gives its kind and floor back.
+          if (place_kind == 2) zero_run(category, 0, std::uint32_t{floor} + 1, std::uint32_t{floor} + 2);
+          else zero_run(category, place_kind, 0, 1);
+          continue;
+        }
+        list_of(key).emplace_back(std::in_place_type<StorySource>, number, category, place_kind, floor);
+      }
     }
     void lone_item(std::uint8_t category, const ItemKey& item, std::uint8_t first_kind, std::uint32_t from,
                    std::uint32_t to) override {
+      if (item == kZero) return zero_run(category, first_kind, from, to);
       std::vector<ItemSource>& list = list_of(item);
-      // Room for the run at once, the list still growing by doubling.
-      const std::size_t wanted = list.size() + (to - from);
-      if (wanted > list.capacity()) list.reserve(std::max(wanted, 2 * list.capacity()));
       for (std::uint32_t j = from; j < to; ++j) {
         const auto [kind, floor] = place_at(first_kind, j);
         list.emplace_back(std::in_place_type<StorySource>, number, category, kind, floor);
       }
     }
-    // The same key comes many times running (every empty row is item (0, 0, 0)): its list
-    // is kept at hand, which a rehash leaves where it is.
+    // The same key comes many times running: its list is kept at hand, which a rehash
+    // leaves where it is.
     std::vector<ItemSource>& list_of(const ItemKey& key) {
       if (!last || last_key != key) {
         last = &sources[key];
@@ -393,6 +399,36 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     }
     std::vector<ItemSource>* last = nullptr;
     ItemKey last_key;
+
+    // Item (0, 0, 0) is what most places of most areas hold (they read past their row),
+    // thousands of sources an open. Its story sources are kept as runs of places, in walk
+    // order, and listed once the walk is over: its list is given its room once, not grown
+    // by doubling with every source moved at each step. The story step adds nothing
+    // else to that list, so listing them after the walk keeps its order.
+    struct ZeroRun {
+      std::int32_t number;
+      std::uint8_t category;
+      std::uint8_t first_kind;
+      std::uint32_t from;
+      std::uint32_t to;
+    };
+    std::vector<ZeroRun> zero_runs;
+    std::size_t zero_places = 0;
+    void zero_run(std::uint8_t category, std::uint8_t first_kind, std::uint32_t from, std::uint32_t to) {
+      zero_runs.push_back({number, category, first_kind, from, to});
+      zero_places += to - from;
+    }
+    void list_zero_runs() {
+      if (zero_runs.empty()) return;
+      std::vector<ItemSource>& list = sources[kZero];
+      list.reserve(list.size() + zero_places);
+      for (const ZeroRun& r : zero_runs)
+        for (std::uint32_t j = r.from; j < r.to; ++j) {
+          const auto [kind, floor] = place_at(r.first_kind, j);
+          list.emplace_back(std::in_place_type<StorySource>, r.number, r.category, kind, floor);
+        }
+    }
+    const ItemKey kZero = *ItemKey::of_category(0, 0);
   };
   // The first record of each number: the records are walked in order, and a number met
   // before is left.
@@ -410,6 +446,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     for (auto& [id, places] : walk.met)
       insert_once(out.appearances, id, EnemyAppearance{AreaAppearance{s.number, std::move(places)}});
   }
+  walk.list_zero_runs();
 
   // Drains, in enemy order.
   for (const CodexEnemy& e : codex.enemies)
