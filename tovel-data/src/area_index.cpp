@@ -34,9 +34,22 @@ std::uint64_t word_bits(std::string_view word) {
     h = (h ^ chunk) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 32;
   }
+  // The last one to seven bytes in at most two loads, which may overlap each other: most
+  // words are shorter than a chunk, and a loop over their bytes was most of the hash. The
+  // same word always folds the same way.
+  const std::size_t left = word.size() - i;
+  const char* rest = word.data() + i;
   std::uint64_t tail = 0;
-  for (std::size_t shift = 0; i < word.size(); ++i, shift += 8)
-    tail |= std::uint64_t{static_cast<unsigned char>(word[i])} << shift;
+  if (left >= 4) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, rest, 4);
+    std::memcpy(&high, rest + left - 4, 4);
+    tail = low | std::uint64_t{high} << 32;
+  } else if (left > 0) {
+    const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(rest[at])}; };
+    tail = byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16;
+  }
   return (h ^ tail) * 0x9E3779B97F4A7C15ull;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 namespace tovel {
@@ -125,6 +128,40 @@ TEST(AreaIndex, FindsTheFirstKeywordOfAWordAtItsPosition) {
         break;
       }
     EXPECT_EQ(k, first);
+  }
+}
+
+// Words of every length up to past two chunks of eight bytes, and the same words with
+// one byte changed at each place: each is found as itself, and a word one byte longer
+// or changed elsewhere is not, however its bytes fall among the hash's loads.
+TEST(AreaIndex, FindsWordsOfEveryLengthByEachOfTheirBytes) {
+  const std::string letters = "abcdefghijklmnopqrstu";
+  std::vector<std::string> words;
+  for (std::size_t n = 0; n <= 20; ++n) {
+    words.push_back(letters.substr(0, n));
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string changed = letters.substr(0, n);
+      changed[at] = 'Z';
+      words.push_back(changed);
+    }
+  }
+  AreaTable t;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    t.keywords.push_back({.word = words[i], .position = 0, .id = static_cast<std::int32_t>(i)});
+  const AreaIndex index{t};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(words[i]);
+    const Keyword* k = index.keyword_named(0, words[i]);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k, &t.keywords[i]);
+    EXPECT_EQ(index.keyword_named(1, words[i]), nullptr);
+    for (const std::string& missing : {words[i] + "#", words[i] + '\0', "Y" + words[i]})
+      EXPECT_EQ(index.keyword_named(0, missing), nullptr) << missing;
+    for (std::size_t at = 0; at < words[i].size(); ++at) {
+      std::string other = words[i];
+      other[at] = 'Y';
+      EXPECT_EQ(index.keyword_named(0, other), nullptr) << other;
+    }
   }
 }
 
