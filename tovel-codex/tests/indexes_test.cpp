@@ -178,6 +178,8 @@ TEST(CodexIndexes, ItemZerosStorySourcesComeInWalkOrderAfterItsOtherSources) {
     for (; at < list->size() && std::holds_alternative<StorySource>((*list)[at]); ++at)
       story.push_back(std::get<StorySource>((*list)[at]));
     EXPECT_EQ(story, want);
+    // The fixture's enemies with an empty drain word drain item (0, 0, 0): they come last.
+    EXPECT_LT(at, list->size());
     for (; at < list->size(); ++at) EXPECT_TRUE(std::holds_alternative<DrainSource>((*list)[at])) << at;
   }
 }

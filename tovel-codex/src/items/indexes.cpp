@@ -418,10 +418,12 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       zero_runs.push_back({number, category, first_kind, from, to});
       zero_places += to - from;
     }
-    void list_zero_runs() {
+    // `later` sources may follow them (the drains of item (0, 0, 0)), whose room is made
+    // with theirs: one more source past the room would move every source to a new list.
+    void list_zero_runs(std::size_t later) {
       if (zero_runs.empty()) return;
       std::vector<ItemSource>& list = sources[kZero];
-      list.reserve(list.size() + zero_places);
+      list.reserve(list.size() + zero_places + later);
       for (const ZeroRun& r : zero_runs)
         for (std::uint32_t j = r.from; j < r.to; ++j) {
           const auto [kind, floor] = place_at(r.first_kind, j);
@@ -446,7 +448,12 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     for (auto& [id, places] : walk.met)
       insert_once(out.appearances, id, EnemyAppearance{AreaAppearance{s.number, std::move(places)}});
   }
-  walk.list_zero_runs();
+  {
+    std::size_t zero_drains = 0;
+    for (const CodexEnemy& e : codex.enemies)
+      for (const auto& drain : e.drain_items) zero_drains += drain.second == walk.kZero;
+    walk.list_zero_runs(zero_drains);
+  }
 
   // Drains, in enemy order.
   for (const CodexEnemy& e : codex.enemies)
