@@ -46,15 +46,17 @@ std::uint8_t column_byte(std::size_t c) { return static_cast<std::uint8_t>(std::
 // node and its compares of whole sources.
 class ListedPairs {
  public:
-  // Room for `pairs` adds without growing.
+  // Room for `pairs` adds without growing. The table grows past three quarters full:
+  // the bound counts every word and entry looked at, well past the pairs a volume
+  // lists, and a table kept half full for it would be twice as large to clear.
   void reserve(std::size_t pairs) {
     std::size_t size = 1024;
-    while (size < 2 * pairs) size *= 2;
+    while (3 * size < 4 * pairs) size *= 2;
     if (size > slots_.size()) slots_.assign(size, Slot{});
   }
   // True when the pair was not listed before; it is listed now.
   bool add(std::uint64_t kind_and_key, std::uint64_t fields) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
     if (!place(kind_and_key, fields)) return false;
     ++count_;
     return true;
