@@ -426,11 +426,16 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       if (zero_runs.empty()) return;
       std::vector<ItemSource>& list = sources[kZero];
       list.reserve(list.size() + zero_places + later);
-      for (const ZeroRun& r : zero_runs)
-        for (std::uint32_t j = r.from; j < r.to; ++j) {
-          const auto [kind, floor] = place_at(r.first_kind, j);
-          list.emplace_back(std::in_place_type<StorySource>, r.number, r.category, kind, floor);
-        }
+      for (const ZeroRun& r : zero_runs) {
+        // The run's fields held apart from the list, which its bytes' stores could alias.
+        const std::int32_t number = r.number;
+        const std::uint8_t category = r.category;
+        std::uint32_t j = r.from;
+        if (j == 0 && j < r.to) list.emplace_back(std::in_place_type<StorySource>, number, category, r.first_kind, 0);
+        for (j = std::max(j, 1u); j < r.to; ++j)
+          list.emplace_back(std::in_place_type<StorySource>, number, category, std::uint8_t{2},
+                            static_cast<std::uint8_t>(j - 1));
+      }
     }
     const ItemKey kZero = *ItemKey::of_category(0, 0);
   };
