@@ -230,19 +230,21 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   //       the area's own level.
   const bool later_volume = areas.volume >= 1;
   std::vector<std::uint16_t> met;
-  const auto add_place = [&](std::uint8_t kind, std::uint8_t floor, std::int64_t level) {
+  const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
+  // The places in order: the field or the lake first, then floor f as place f + 1, in
+  // one loop.
+  const std::uint8_t first_kind = lake ? 1 : 0;
+  const std::int64_t first_level =
+      !lake ? enemy_level : later_volume && single_floor(types.first_floor) ? enemy_level : enemy_level + 1;
+  const bool floors_keep_level = later_volume && single_floor(picked);
+  for (std::uint32_t j = 0; j <= floor_places; ++j) {
+    const auto [kind, floor] = place_at(first_kind, j);
+    const std::int64_t level = j == 0 ? first_level : floors_keep_level ? enemy_level : enemy_level + j;
     met.clear();
     for (std::uint32_t id : foes(level))
       if (id <= 0xFFFF) met.push_back(static_cast<std::uint16_t>(id));
     visit.place(kind, floor, met);
-  };
-  const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
-  // The places in order: the field or the lake first, then floor f as place f + 1.
-  const std::uint8_t first_kind = lake ? 1 : 0;
-  if (lake) add_place(1, 0, later_volume && single_floor(types.first_floor) ? enemy_level : enemy_level + 1);
-  else add_place(0, 0, enemy_level);
-  for (std::uint32_t f = 0; f < floor_places; ++f)
-    add_place(2, static_cast<std::uint8_t>(f), later_volume && single_floor(picked) ? enemy_level : enemy_level + f + 1);
+  }
 
   // 10, 11. The treasure of every category at every place.
   std::int64_t treasure_level = 25LL * r.area_level - 15 + r.treasure_worth;
