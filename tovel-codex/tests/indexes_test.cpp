@@ -184,6 +184,33 @@ TEST(CodexIndexes, ItemZerosStorySourcesComeInWalkOrderAfterItsOtherSources) {
   }
 }
 
+// Every enemy's drains, listed without a look for an equal one: under each item, its
+// drains are the enemies' drains of that item in enemy order, each once, on the case
+// volume and on a full-size one.
+TEST(CodexIndexes, DrainsAreEachEnemysDrainsInEnemyOrder) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    const test::FixtureGroups g = full ? test::full_size_volume() : test::case_volume();
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+    std::map<ItemKey, std::vector<DrainSource>> want;
+    std::size_t drains = 0;
+    for (const CodexEnemy& e : c.enemies)
+      for (const auto& [rarity, key] : e.drain_items) {
+        want[key].push_back({e.index, rarity});
+        ++drains;
+      }
+    ASSERT_GT(drains, 2u);
+    std::size_t listed = 0;
+    for (const auto& [key, list] : c.sources) {
+      const auto got = of_kind<DrainSource>(&list);
+      listed += got.size();
+      const auto it = want.find(key);
+      EXPECT_EQ(got, it == want.end() ? std::vector<DrainSource>{} : it->second) << key.text();
+    }
+    EXPECT_EQ(listed, drains);
+  }
+}
+
 // Only the first record of a number is read: an unflagged first record leaves the area
 // out, though a later record of the same number is flagged.
 TEST(CodexIndexes, TheFirstRecordOfAStoryNumberDecides) {

@@ -144,14 +144,13 @@ std::uint64_t packed_key(std::size_t kind, const ItemKey& key) {
 }
 
 // A source's fields in one word. A town trade's wanted list does not fit in one, and
-// treasure table and story sources are never looked for (see their steps below): none
-// has one.
+// treasure table, story and drain sources are never looked for (see their steps below):
+// none has one.
 using W = std::uint64_t;
 W packed_fields(const ShopSource& s) { return W{s.kind} | W{s.town} << 8; }
 W packed_fields(const TimeAttackSource& s) { return W{s.place}; }
 W packed_fields(const NewGameSource& s) { return W{s.whose} | W{s.member} << 8 | W{s.count} << 24; }
 W packed_fields(const OfferedSource& s) { return W{s.whose} | W{s.id} << 8; }
-W packed_fields(const DrainSource& s) { return W{s.enemy} | W{s.rarity} << 16; }
 
 // The kind of a source: its place among ItemSource's alternatives.
 template <class T, class Variant>
@@ -228,7 +227,6 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     for (const auto& row : battle.spc_default_items) most += row.size();
     for (const auto& list : newgame.spc_trade) most += list.size();
     for (const auto& list : newgame.npc_trade) most += list.size();
-    for (const CodexEnemy& e : codex.enemies) most += e.drain_items.size();
     listed.reserve(most);
   }
   // Each source is handled as its own kind and made in its list's place, not carried
@@ -462,9 +460,12 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     walk.list_zero_runs(zero_drains);
   }
 
-  // Drains, in enemy order.
+  // Drains, in enemy order. No two are equal and no other step gives one: every enemy of
+  // the codex has an index of its own and drains each rarity at most once. So none is
+  // looked for among the pairs before it is added.
   for (const CodexEnemy& e : codex.enemies)
-    for (const auto& [rarity, key] : e.drain_items) add_source(key, DrainSource{e.index, rarity});
+    for (const auto& [rarity, key] : e.drain_items)
+      sources[key].emplace_back(std::in_place_type<DrainSource>, e.index, rarity);
 
   // Generated areas' enemy lists by server and element.
   for (std::int32_t server = 0; server < 5; ++server)
