@@ -80,6 +80,55 @@ TEST(GameText, FindsMarksAcrossEveryWindowOfALongText) {
   }
 }
 
+TEST(GameText, ReadsTextsOnBothSidesOfTheShortLength) {
+  // Texts of up to 32 bytes are read from a padded copy; longer ones in place. Marks and
+  // characters at the last bytes, the worst growth, and a copy kept outside the text.
+  const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+  const auto repeat = [](std::string_view piece, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    GameText expected;
+  } kCases[] = {
+      {"a colour then 30 bytes", "#Y" + a(30), runs({{a(30), 3}})},
+      {"a lone hash as the 32nd byte", a(31) + "#", runs({{a(31), 255}})},
+      {"a lone percent as the 32nd byte", a(31) + "%", runs({{a(31), 255}})},
+      {"a symbol as the last two of 32", a(30) + "%9", runs({{a(30) + "★", 255}})},
+      {"a symbol as the last two of 33", a(31) + "%9", runs({{a(31) + "★", 255}})},
+      {"a colour as the last two of 34", a(32) + "#G", runs({{a(32), 255}})},
+      {"a character across the sixteenth byte", a(15) + "é#Gx", runs({{a(15) + "é", 255}, {"x", 1}})},
+      {"a full-width form as the last three of 32", a(29) + "Ａ", runs({{a(29) + "A", 255}})},
+      {"a character cut short at the end", a(31) + "\xC3", runs({{a(31) + "\xEF\xBF\xBD", 255}})},
+      {"a space cut short at the end, each byte replaced", "a\xE3\x80", runs({{"a\xEF\xBF\xBD\xEF\xBF\xBD", 255}})},
+      {"a zero byte kept", std::string("a\0b#Gc", 6), runs({{std::string("a\0b", 3), 255}, {"c", 1}})},
+      {"an escape of a character past ASCII at the end", a(29) + "#é", runs({{a(29), 255}})},
+      {"sixteen symbols", repeat("%9", 16), runs({{repeat("★", 16), 255}})},
+      {"sixteen players, the most a short text grows", repeat("#1", 16), runs({{repeat("Player", 16), 255}})},
+      {"ten runs in 32 bytes", repeat("#Ya#Gb", 5) + "#B",
+       runs({{"a", 3}, {"b", 1}, {"a", 3}, {"b", 1}, {"a", 3}, {"b", 1}, {"a", 3}, {"b", 1}, {"a", 3}, {"b", 1}})},
+      {"24 plain bytes, kept inside", a(24), runs({{a(24), 255}})},
+      {"25 plain bytes, kept outside", a(25), runs({{a(25), 255}})},
+      {"32 plain bytes", a(32), runs({{a(32), 255}})},
+      {"a coloured text that just fits inside", "#Y" + a(19), runs({{a(19), 3}})},
+      {"a coloured text one byte past inside", "#Y" + a(20), runs({{a(20), 3}})},
+  };
+  std::pmr::monotonic_buffer_resource arena;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GameText::parse(c.text), c.expected);
+    EXPECT_EQ(GameText::parse(c.text, &arena), c.expected);
+    GameText assigned = GameText::parse("#GSomething held before, long enough to own its bytes");
+    assigned.assign_parsed(c.text);
+    EXPECT_EQ(assigned, c.expected);
+    assigned.assign_parsed(c.text, &arena);
+    EXPECT_EQ(assigned, c.expected);
+  }
+}
+
 TEST(GameText, ParsesALongTextWithManyRuns) {
   // Past the room a name gets on the stack: the thread's own room takes it.
   std::string text;

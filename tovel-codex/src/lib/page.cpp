@@ -168,34 +168,64 @@ void GameText::assign(std::string_view bytes, std::size_t size, std::pmr::memory
   keep(bytes, size, arena);
 }
 
-GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena) {
-  GameText out;
+namespace {
+
+// A short text's escapes and bytes past ASCII, found by loads of the text's own bytes
+// (its first and last few, which may overlap) into a register: most names and help lines
+// are this short.
+class ShortText {
+ public:
+  static constexpr std::size_t kMost = 32;
+
+  explicit ShortText(std::string_view text) : text_(text), bits_(text_bytes::short_marked_bits(text)) {}
+
+  bool plain() const { return bits_ == 0; }
+  // The first marked byte from `from` (at most the text's size) on; the size when none.
+  [[gnu::always_inline]] std::size_t next(std::size_t from) const {
+    const std::uint64_t left = bits_ >> from;
+    return left ? from + static_cast<std::size_t>(std::countr_zero(left)) : text_.size();
+  }
+  [[gnu::always_inline]] void piece(char* to, std::size_t at, std::size_t length) const {
+    copy_bytes(to, text_.data() + at, length);
+  }
+
+ private:
+  std::string_view text_;
+  std::uint64_t bits_;
+};
+
+// A longer text read in place, its marks found sixty-four bytes at a time.
+class LongText {
+ public:
+  explicit LongText(std::string_view text) : text_(text), marks_(text) {}
+  [[gnu::always_inline]] std::size_t next(std::size_t from) { return marks_.next(from); }
+  [[gnu::always_inline]] void piece(char* to, std::size_t at, std::size_t length) const {
+    copy_bytes(to, text_.data() + at, length);
+  }
+
+ private:
+  std::string_view text_;
+  Marks marks_;
+};
+
+// A run's end and its colour, as a GameText keeps them after its joined text.
+constexpr std::size_t kRunEndBytes = 5;
+
+struct Joined {
+  std::size_t size = 0;    // the joined text's length
+  std::size_t stored = 0;  // with the runs' ends after it
+};
+
+// A text with marks read into its joined text and the runs' ends, written at `joined`,
+// which has room for the worst case: no piece grows past three times its bytes ("#1"
+// gives "Player", an ill-formed byte U+FFFD), a run begins only at the start or after a
+// two-byte colour escape, and eight bytes more are for an escape's piece copied whole.
+// The ends are written at `ends` as they are
+// found, then moved after the text.
+template <class Source>
+[[gnu::always_inline]] inline Joined join_runs(std::string_view text, std::size_t i, Source& source, char* joined,
+                                               char* ends) {
   const std::size_t n = text.size();
-  Marks marks(text);
-  std::size_t i = marks.next(0);
-  // Most texts are plain ASCII with no escape: one run as it is.
-  if (i == n) {
-    out.keep(text, n, arena);
-    return out;
-  }
-  // The joined text and the runs' ends are written into room sized for the worst case,
-  // then kept in one piece. No piece grows past three times its bytes ("#1" gives
-  // "Player", an ill-formed byte U+FFFD), and a run begins only at the start or after a
-  // two-byte colour escape. A name's room is on the stack; a long text's is the thread's.
-  // Eight bytes more, for an escape's piece copied whole past the text's end.
-  const std::size_t text_room = 3 * n + 8;
-  const std::size_t end_room = kEndBytes * (n / 2 + 1);
-  char small[512];
-  // A result that fits inside the text is taken as one fixed move of its first bytes,
-  // which are set so none it copies is left unknown.
-  std::memset(small, 0, kLocalBytes);
-  char* joined = small;
-  if (text_room + end_room > sizeof small) {
-    thread_local std::string large;
-    large.resize(text_room + end_room);
-    joined = large.data();
-  }
-  char* const ends = joined + text_room;
   std::size_t size = 0;
   std::size_t runs = 0;
   std::uint8_t last = kDefaultColour;  // the colour of the last run begun
@@ -204,20 +234,20 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   // before it ends there.
   const auto start_run = [&] __attribute__((always_inline)) {
     if (runs == 0 || last != colour) {
-      if (runs > 0) put_end(ends + (runs - 1) * kEndBytes, size);
-      ends[runs * kEndBytes + 4] = static_cast<char>(colour);
+      if (runs > 0) put_end(ends + (runs - 1) * kRunEndBytes, size);
+      ends[runs * kRunEndBytes + 4] = static_cast<char>(colour);
       ++runs;
       last = colour;
     }
   };
-  const auto add = [&](const char* piece, std::size_t length) __attribute__((always_inline)) {
+  const auto add = [&](std::size_t at, std::size_t length) __attribute__((always_inline)) {
     if (length == 0) return;
     start_run();
-    copy_bytes(joined + size, piece, length);
+    source.piece(joined + size, at, length);
     size += length;
   };
-  // A symbol, a name or a replaced character: never empty and at most six bytes, copied
-  // in place without a call.
+  // A replaced character: never empty and at most three bytes, copied in place without a
+  // call.
   const auto add_short = [&](std::string_view piece) __attribute__((always_inline)) {
     start_run();
     text_bytes::copy_short(joined + size, piece.data(), piece.size());
@@ -235,7 +265,7 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
   while (i < n) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == '#' || byte == '%') {
-      add(text.data() + pending, i - pending);
+      add(pending, i - pending);
       ++i;
       // A lone escape at the end stands for nothing. The letter after an escape is
       // ASCII nearly always, read without decoding.
@@ -264,33 +294,87 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
       } else if (c >= 0xF0000) {
         mapped = '_';  // a Shift-JIS code with no Unicode form
       } else if (c != 0xFFFD) {
-        i = marks.next(i + length);  // kept as it is
+        i = source.next(i + length);  // kept as it is
         continue;
       }
-      add(text.data() + pending, i - pending);
+      add(pending, i - pending);
       // An ill-formed byte is replaced by U+FFFD, not copied.
       add_short(mapped ? std::string_view(&mapped, 1) : std::string_view("\xEF\xBF\xBD"));
       i += length;
       pending = i;
     }
-    i = marks.next(i);
+    i = source.next(i);
   }
-  add(text.data() + pending, n - pending);
-  std::size_t stored = size;
-  if (runs > 0) put_end(ends + (runs - 1) * kEndBytes, size);
+  add(pending, n - pending);
+  Joined out{size, size};
+  if (runs > 0) put_end(ends + (runs - 1) * kRunEndBytes, size);
   // One run of the default colour keeps no end.
   if (runs > 1 || last != kDefaultColour) {
-    copy_bytes(joined + size, ends, runs * kEndBytes);
-    stored += runs * kEndBytes;
+    copy_bytes(joined + size, ends, runs * kRunEndBytes);
+    out.stored += runs * kRunEndBytes;
   }
-  if (stored <= kLocalBytes) {
-    std::memcpy(out.local_, joined, kLocalBytes);
-    out.size_ = static_cast<std::uint32_t>(size);
-    out.stored_ = static_cast<std::uint32_t>(stored);
-    return out;
-  }
-  out.keep({joined, stored}, size, arena);
   return out;
+}
+
+}  // namespace
+
+GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena) {
+  GameText out;
+  out.read(text, arena);
+  return out;
+}
+
+void GameText::assign_parsed(std::string_view text, std::pmr::memory_resource* arena) {
+  if (place_ == kOwned) release();
+  read(text, arena);
+}
+
+void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
+  static_assert(kRunEndBytes == kEndBytes);
+  const std::size_t n = text.size();
+  // A result that fits inside the text is taken as one fixed move of its first bytes,
+  // which are set so none it copies is left unknown.
+  const auto keep_joined = [&](const char* joined, Joined j) __attribute__((always_inline)) {
+    if (j.stored <= kLocalBytes) {
+      std::memcpy(local_, joined, kLocalBytes);
+      size_ = static_cast<std::uint32_t>(j.size);
+      stored_ = static_cast<std::uint32_t>(j.stored);
+      place_ = kLocal;
+    } else {
+      keep({joined, j.stored}, j.size, arena);
+    }
+  };
+  if (n <= ShortText::kMost) {
+    const ShortText source(text);
+    // Most texts are plain ASCII with no escape: one run as it is.
+    if (source.plain()) {
+      keep(text, n, arena);
+      return;
+    }
+    constexpr std::size_t kTextRoom = 3 * ShortText::kMost + 8;
+    char joined[kTextRoom + kEndBytes * (ShortText::kMost / 2 + 1)];
+    std::memset(joined, 0, kLocalBytes);
+    keep_joined(joined, join_runs(text, source.next(0), source, joined, joined + kTextRoom));
+    return;
+  }
+  LongText source(text);
+  const std::size_t first = source.next(0);
+  if (first == n) {
+    keep(text, n, arena);
+    return;
+  }
+  // A name's room is on the stack; a long text's is the thread's.
+  const std::size_t text_room = 3 * n + 8;
+  const std::size_t end_room = kEndBytes * (n / 2 + 1);
+  char small[512];
+  std::memset(small, 0, kLocalBytes);
+  char* joined = small;
+  if (text_room + end_room > sizeof small) {
+    thread_local std::string large;
+    large.resize(text_room + end_room);
+    joined = large.data();
+  }
+  keep_joined(joined, join_runs(text, first, source, joined, joined + text_room));
 }
 
 std::size_t GameText::run_count() const {

@@ -69,6 +69,44 @@ template <std::size_t Head, std::size_t Tail>
 }
 #endif
 
+// One bit a byte of a text of at most 32 bytes, as marked_bits sets them, from loads of
+// its first and last bytes alone: nothing is read outside the text, and nothing goes
+// through memory on the way (a load of bytes just stored in pieces waits for them).
+[[gnu::always_inline]] inline std::uint64_t short_marked_bits(std::string_view text) {
+  const std::size_t n = text.size();
+  const char* const data = text.data();
+#if defined(__SSE2__)
+  const auto mask_of = [](__m128i v) {
+    const __m128i escapes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(escapes, v)));
+  };
+  const auto load = [data](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+  };
+  if (n >= 16) return mask_of(load(0)) | mask_of(load(n - 16)) << (n - 16);
+  if (n >= 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, data, 8);
+    std::memcpy(&b, data + n - 8, 8);
+    const std::uint64_t m = mask_of(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)));
+    return (m & 0xFF) | (m >> 8) << (n - 8);
+  }
+  if (n >= 4) {
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, data, 4);
+    std::memcpy(&b, data + n - 4, 4);
+    const std::uint64_t m = mask_of(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)));
+    return (m & 0xF) | (m >> 4 & 0xF) << (n - 4);
+  }
+#endif
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(data[k]);
+    if (b >= 0x80 || b == '#' || b == '%') bits |= std::uint64_t{1} << k;
+  }
+  return bits;
+}
+
 // The escapes and the bytes of characters past ASCII of a text, found sixty-four bytes
 // at a time: a name is read once to know every mark in it, and each later look for the
 // next mark is a shift of the bits already read. Plain text is most of every table.

@@ -63,6 +63,8 @@ class GameText {
   // The tables' form (UTF-8 with the game's "#" and "%" escapes) read into runs. Bytes
   // that do not fit inside the text go to the arena when there is one, else the heap.
   static GameText parse(std::string_view text, std::pmr::memory_resource* arena = nullptr);
+  // The same read in place of what this text held, with no text to move in after.
+  void assign_parsed(std::string_view text, std::pmr::memory_resource* arena = nullptr);
   void push(std::string_view text, std::uint8_t colour);
 
   // Every run's text joined.
@@ -89,6 +91,8 @@ class GameText {
   // `keep` is for a text that holds nothing yet, and is inline for the parse that reads
   // thousands of texts an open (page.cpp defines and alone uses it).
   void assign(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
+  // The parse, into a text that holds nothing of the heap's.
+  void read(std::string_view text, std::pmr::memory_resource* arena);
   inline void keep(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
   void release();
   void take(GameText& other) {
