@@ -179,6 +179,51 @@ TEST(TextLines, RoomFromOneBlockServesManyRecordsAndTheirCopies) {
   EXPECT_EQ(copies[2].size(), 400u);
 }
 
+TEST(TextLines, ARowsNameAndHelpReadInOneCallMatchTheTextsReadApart) {
+  // Rows of every shape the tables give: no texts, a name alone, blank lines at the end
+  // of each kind (plain blanks dropped unread, texts that read as blanks dropped after),
+  // a blank line kept before a line that is not, and texts long enough for the arena.
+  const std::string long_help = "#GA help line long enough#R to be kept in the arena.";
+  const std::string long_name = "#YA name of a row that is long#R %9";
+  struct Case {
+    const char* name;
+    PackedTexts texts;
+    std::vector<std::string_view> help;  // the lines the help reads as
+  } kCases[] = {
+      {"no texts", std::nullopt, {}},
+      {"an empty list", std::vector<std::string_view>{}, {}},
+      {"a name alone", std::vector<std::string_view>{"#YBlade#R 2 %9"}, {}},
+      {"a name and a blank", std::vector<std::string_view>{"Blade", " "}, {}},
+      {"a line and an empty one", std::vector<std::string_view>{"Blade", "Sharp.", ""}, {"Sharp."}},
+      {"blanks of every kind at the end",
+       std::vector<std::string_view>{"Blade", "Sharp.", "\t", "\u3000", "#R", "%F", "  "},
+       {"Sharp."}},
+      {"a blank kept before a line", std::vector<std::string_view>{"Blade", " ", "Two.", " "}, {" ", "Two."}},
+      {"only blanks after the name", std::vector<std::string_view>{"Blade", " ", "\u3000", "#Y", " "}, {}},
+      {"long texts", std::vector<std::string_view>{long_name, long_help, "Short.", long_help},
+       {long_help, "Short.", long_help}},
+  };
+  std::pmr::monotonic_buffer_resource arena;
+  LineRoom room(arena);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TextLines expected_help;
+    if (!c.help.empty()) expected_help = TextLines(c.help.size(), nullptr);
+    for (const std::string_view line : c.help) expected_help.push_back(GameText::parse(line));
+    const GameText expected_name = c.texts && !c.texts->empty() ? GameText::parse(c.texts->front()) : GameText{};
+    // Read over a record that held texts of the heap's before.
+    GameText name = GameText::parse(long_name);
+    TextLines help = {GameText::parse(long_help), GameText::parse("old")};
+    name_and_help(c.texts, room, name, help);
+    EXPECT_EQ(name, expected_name);
+    EXPECT_EQ(help, expected_help);
+    EXPECT_EQ(name, first_text(c.texts));
+    EXPECT_EQ(help, help_lines(c.texts));
+    EXPECT_EQ(help, help_lines(c.texts, &arena));
+    EXPECT_EQ(help, help_lines(c.texts, room));
+  }
+}
+
 TEST(BoundedList, KeepsOrderDropsAndCompares) {
   TaughtSkills skills = {4, 9, 2};
   EXPECT_EQ(skills.size(), 3u);

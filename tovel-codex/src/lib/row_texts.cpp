@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory_resource>
+#include <span>
 #include <string_view>
 
 #include "tovel/codex/enemy.h"
@@ -22,27 +23,46 @@ bool plainly_blank(std::string_view text) {
 
 namespace {
 
-// The help of a row, its lines' room from `room_for`.
+// The help lines of a row, in the room `room_for` gives: the texts after the name, the
+// blank ones at the end taken off.
 template <class RoomFor>
-TextLines read_help(const PackedTexts& texts, std::pmr::memory_resource* arena, RoomFor room_for) {
-  if (!texts || texts->size() < 2) return {};
+void read_help(std::span<const std::string_view> texts, std::pmr::memory_resource* arena, TextLines& out,
+               RoomFor room_for) {
   // Most rows end in a line of blanks, which would be read only to be dropped.
-  std::size_t end = texts->size();
-  while (end > 1 && plainly_blank((*texts)[end - 1])) --end;
-  TextLines out = room_for(end - 1);
-  for (std::size_t i = 1; i < end; ++i) out.push_back(GameText::parse((*texts)[i], arena));
+  std::size_t end = texts.size();
+  while (end > 1 && plainly_blank(texts[end - 1])) --end;
+  out = room_for(end > 1 ? end - 1 : 0);
+  for (std::size_t i = 1; i < end; ++i) out.push_parsed(texts[i], arena);
   while (!out.empty() && spans_blank(out.back())) out.pop_back();
-  return out;
+}
+
+std::span<const std::string_view> texts_of(const PackedTexts& texts) {
+  return texts ? std::span<const std::string_view>(*texts) : std::span<const std::string_view>{};
 }
 
 }  // namespace
 
 TextLines help_lines(const PackedTexts& texts, std::pmr::memory_resource* arena) {
-  return read_help(texts, arena, [arena](std::size_t n) { return TextLines(n, arena); });
+  TextLines out;
+  read_help(texts_of(texts), arena, out, [arena](std::size_t n) { return TextLines(n, arena); });
+  return out;
 }
 
 TextLines help_lines(const PackedTexts& texts, LineRoom& room) {
-  return read_help(texts, room.arena(), [&room](std::size_t n) { return room.lines(n); });
+  TextLines out;
+  read_help(texts_of(texts), room.arena(), out, [&room](std::size_t n) { return room.lines(n); });
+  return out;
+}
+
+void name_and_help(const PackedTexts& texts, LineRoom& room, GameText& name, TextLines& help) {
+  const std::span<const std::string_view> all = texts_of(texts);
+  if (all.empty()) {
+    name = GameText{};
+    help = TextLines{};
+    return;
+  }
+  name.assign_parsed(all.front(), room.arena());
+  read_help(all, room.arena(), help, [&room](std::size_t n) { return room.lines(n); });
 }
 
 }  // namespace tovel::codex

@@ -5,6 +5,7 @@
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "tovel/codex/page.h"
@@ -63,6 +64,14 @@ void TextLines::push_back(GameText line) {
   if (!owned_ && line.place_ == GameText::kOwned) fatal("a heap text in an arena's lines");
   std::construct_at(items_ + size_, std::move(line));
   ++size_;
+}
+
+void TextLines::push_parsed(std::string_view text, std::pmr::memory_resource* arena) {
+  if (size_ == capacity_) fatal("text lines past their room");
+  GameText* const line = std::construct_at(items_ + size_);
+  line->read(text, arena);
+  ++size_;
+  if (!owned_ && line->place_ == GameText::kOwned) fatal("a heap text in an arena's lines");
 }
 
 void TextLines::pop_back() {

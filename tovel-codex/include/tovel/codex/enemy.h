@@ -81,5 +81,8 @@ GameText first_text(const PackedTexts& texts, std::pmr::memory_resource* arena =
 TextLines help_lines(const PackedTexts& texts, std::pmr::memory_resource* arena = nullptr);
 // The same, the lines in the room's block and their long bytes in its arena.
 TextLines help_lines(const PackedTexts& texts, LineRoom& room);
+// A row's name and help read in one call, each into its place: what first_text and
+// help_lines give.
+void name_and_help(const PackedTexts& texts, LineRoom& room, GameText& name, TextLines& help);
 
 }  // namespace tovel::codex

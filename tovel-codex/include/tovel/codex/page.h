@@ -172,6 +172,8 @@ class TextLines {
   }
 
   void push_back(GameText line);
+  // A line read from the tables' form straight into its place (GameText::parse).
+  void push_parsed(std::string_view text, std::pmr::memory_resource* arena);
   void pop_back();
 
   std::size_t size() const { return size_; }
