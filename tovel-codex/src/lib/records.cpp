@@ -52,8 +52,9 @@ namespace {
 
 // A fresh record in its list, its name and help parsed into it.
 CodexItem& named_item(std::vector<CodexItem>& items, const PackedTexts& texts, LineRoom& room) {
-  return items.emplace_back(MadeFrom{[&] { return first_text(texts, room.arena()); }},
-                            MadeFrom{[&] { return help_lines(texts, room); }});
+  CodexItem& item = items.emplace_back();
+  name_and_help(texts, room, item.name, item.help);
+  return item;
 }
 
 void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam& row, std::size_t skill_count) {
@@ -99,10 +100,9 @@ SkillKinds skill_kinds(const qrSkillParam& row) {
 }
 
 void skill_record(std::vector<CodexSkill>& skills, std::uint16_t index, const qrSkillParam& row, LineRoom& room) {
-  CodexSkill& s = skills.emplace_back(MadeFrom{[&] { return first_text(row.str, room.arena()); }},
-                                      MadeFrom{[&] { return skill_elements(row); }},
-                                      MadeFrom{[&] { return skill_kinds(row); }},
-                                      MadeFrom{[&] { return help_lines(row.str, room); }});
+  CodexSkill& s = skills.emplace_back(GameText{}, MadeFrom{[&] { return skill_elements(row); }},
+                                      MadeFrom{[&] { return skill_kinds(row); }});
+  name_and_help(row.str, room, s.name, s.help);
   s.sp_cost = row.sp_cost;
   // The block holds the target code, then the reach and the area as console floats.
   s.range = std::bit_cast<float>(row.block[1]);
