@@ -108,9 +108,11 @@ char console_char(char32_t c) {
 
 bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
-// A run's end as four bytes, low first; the colour byte after them is left alone.
+// A run's end as four bytes, low first; the colour byte after them is left alone. A
+// short text's ends are known to fit.
+template <bool Checked = true>
 void put_end(char* at, std::size_t end) {
-  if (end > std::numeric_limits<std::uint32_t>::max()) fatal("a game text past 4 GiB");
+  if (Checked && end > std::numeric_limits<std::uint32_t>::max()) fatal("a game text past 4 GiB");
   const auto value = static_cast<std::uint32_t>(end);
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(at, &value, 4);
@@ -176,6 +178,7 @@ namespace {
 class ShortText {
  public:
   static constexpr std::size_t kMost = 32;
+  static constexpr bool kLong = false;
 
   explicit ShortText(std::string_view text) : text_(text), bits_(text_bytes::short_marked_bits(text)) {}
 
@@ -197,6 +200,8 @@ class ShortText {
 // A longer text read in place, its marks found sixty-four bytes at a time.
 class LongText {
  public:
+  static constexpr bool kLong = true;
+
   explicit LongText(std::string_view text) : text_(text), marks_(text) {}
   [[gnu::always_inline]] std::size_t next(std::size_t from) { return marks_.next(from); }
   [[gnu::always_inline]] void piece(char* to, std::size_t at, std::size_t length) const {
@@ -228,13 +233,16 @@ template <class Source>
   const std::size_t n = text.size();
   std::size_t size = 0;
   std::size_t runs = 0;
-  std::uint8_t last = kDefaultColour;  // the colour of the last run begun
+  // The colour of the last run begun; none before the first, so the first piece begins
+  // a run.
+  constexpr unsigned kNoRun = 256;
+  unsigned last = kNoRun;
   std::uint8_t colour = kDefaultColour;
   // A piece in the current colour; a run begins where the colour changes, and the one
   // before it ends there.
   const auto start_run = [&] __attribute__((always_inline)) {
-    if (runs == 0 || last != colour) {
-      if (runs > 0) put_end(ends + (runs - 1) * kRunEndBytes, size);
+    if (last != colour) {
+      if (runs > 0) put_end<Source::kLong>(ends + (runs - 1) * kRunEndBytes, size);
       ends[runs * kRunEndBytes + 4] = static_cast<char>(colour);
       ++runs;
       last = colour;
@@ -307,9 +315,9 @@ template <class Source>
   }
   add(pending, n - pending);
   Joined out{size, size};
-  if (runs > 0) put_end(ends + (runs - 1) * kRunEndBytes, size);
-  // One run of the default colour keeps no end.
-  if (runs > 1 || last != kDefaultColour) {
+  if (runs > 0) put_end<Source::kLong>(ends + (runs - 1) * kRunEndBytes, size);
+  // One run of the default colour keeps no end; no run keeps none either.
+  if (runs > 1 || (runs == 1 && last != kDefaultColour)) {
     copy_bytes(joined + size, ends, runs * kRunEndBytes);
     out.stored += runs * kRunEndBytes;
   }
