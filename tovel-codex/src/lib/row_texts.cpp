@@ -23,6 +23,17 @@ bool plainly_blank(std::string_view text) {
 
 namespace {
 
+// A line that begins with a byte standing for itself that is not white space is not
+// blank: that settles nearly every last line of a row without a call.
+bool blank_line(const GameText& line) {
+  const std::string_view flat = line.flat();
+  if (!flat.empty()) {
+    const auto first = static_cast<unsigned char>(flat[0]);
+    if (first < 0x80 && first != ' ' && (first < '\t' || first > '\r')) return false;
+  }
+  return spans_blank(line);
+}
+
 // The help lines of a row, in the room `room_for` gives: the texts after the name, the
 // blank ones at the end taken off.
 template <class RoomFor>
@@ -33,7 +44,7 @@ void read_help(std::span<const std::string_view> texts, std::pmr::memory_resourc
   while (end > 1 && plainly_blank(texts[end - 1])) --end;
   out = room_for(end > 1 ? end - 1 : 0);
   for (std::size_t i = 1; i < end; ++i) out.push_parsed(texts[i], arena);
-  while (!out.empty() && spans_blank(out.back())) out.pop_back();
+  while (!out.empty() && blank_line(out.back())) out.pop_back();
 }
 
 std::span<const std::string_view> texts_of(const PackedTexts& texts) {
