@@ -225,8 +225,7 @@ struct Joined {
 // which has room for the worst case: no piece grows past three times its bytes ("#1"
 // gives "Player", an ill-formed byte U+FFFD), a run begins only at the start or after a
 // two-byte colour escape, and eight bytes more are for an escape's piece copied whole.
-// The ends are written at `ends` as they are
-// found, then moved after the text.
+// The ends are written at `ends` as they are found, then moved after the text.
 template <class Source>
 [[gnu::always_inline]] inline Joined join_runs(std::string_view text, std::size_t i, Source& source, char* joined,
                                                char* ends) {
@@ -371,7 +370,7 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
     keep(text, n, arena);
     return;
   }
-  // A name's room is on the stack; a long text's is the thread's.
+  // Most long texts' room is on the stack; the longest ones' is the thread's.
   const std::size_t text_room = 3 * n + 8;
   const std::size_t end_room = kEndBytes * (n / 2 + 1);
   char small[512];
