@@ -134,6 +134,11 @@ Step<> hill_class_loop(Builder& b, const HillClass& c) {
   if (range == 0)
     return std::unexpected(FieldError::table(
         fmt::format("small_hill[{}] is 0 with {} hills to draw", c.range_member, c.count)));
+  // An iteration places one hill at most, so more hills than iterations end in the
+  // limit's NoSite whatever is drawn, after 2^24 iterations whose field is thrown away.
+  // A rule that can draw a size of 80 or more still runs, to reach that size's error.
+  if (static_cast<std::uint32_t>(c.count) > kHillIterations && std::uint64_t{base} + range <= 80)
+    return std::unexpected(FieldError::no_site("hill"));
   bool placed_since_check = true;
   auto remaining = static_cast<std::uint32_t>(c.count);
   for (std::uint32_t iteration = 1;; ++iteration) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "field/builder.h"
 #include "field_fixture.h"
@@ -186,6 +188,49 @@ TEST(FieldGenerate, AnswersNoSiteForAHillThatCanNeverFit) {
   t.small_hill = {10, 60, 0, 0};  // 60 to 69 always cross the event block
   auto f = Field::generate(t, {.seed = 5, .field_type = 1, .event = 28});
   EXPECT_EQ(failure(f), "no site for the hill");
+}
+
+// A hill iteration places one hill at most, so a class asking for more hills than the
+// loop's 2^24 iterations answers before its first draw; a class that can be met runs.
+// The first case is a fuzzed field group's.
+TEST(FieldHills, AnswersNoSiteAtOnceForMoreHillsThanIterations) {
+  constexpr std::int32_t kPastLimit = 0x1000001;
+  struct Case {
+    const char* name;
+    std::uint32_t ground;
+    std::array<std::int32_t, 6> large_hill;
+    std::array<std::int32_t, 4> small_hill;
+    const char* text;
+    std::optional<std::uint32_t> draws;  // none: the loop ran and drew
+  } kCases[] = {
+      {"the second class one past the limit, hills of size 1", 0, {kPastLimit, 0, 0, 0, 0, 0}, {0, 0, 1, 1},
+       "no site for the hill", 0},
+      {"the first class at the largest count, sizes 1 to 79", 1, {0, 0, 0, 0x7FFFFFFF, 0, 0}, {79, 1, 0, 0},
+       "no site for the hill", 0},
+      {"one hill of size 1, then the second class past the limit", 2, {0, 0, 0, 0, kPastLimit, 1}, {1, 1, 1, 0},
+       "no site for the hill", 1 + 25 + 2},
+      {"the limit itself, sizes 10 to 19 until the ground is full", 0, {0, 0x1000000, 0, 0, 0, 0}, {10, 10, 0, 0},
+       "no site for the hill", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FieldTable t = quiet_table();
+    t.large_hill = c.large_hill;
+    t.small_hill = c.small_hill;
+    Field f;
+    f.params.ground = c.ground;
+    f.map.assign(6400, 0);
+    f.mnt.assign(1600, 0);
+    f.rng = {77, 0};
+    field::Builder b{t, f, {}, std::nullopt};
+    auto r = b.hills();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), c.text);
+    if (c.draws)
+      EXPECT_EQ(f.rng.count, *c.draws);
+    else
+      EXPECT_GT(f.rng.count, 0u);
+  }
 }
 
 TEST(FieldGenerate, PutsTheLakeOneCellInFromItsDrawnCorner) {
