@@ -1,6 +1,8 @@
 #include "tovel/data/field/generate.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -105,17 +107,29 @@ std::vector<std::uint32_t> hill_heights(const ControlGrid& grid, std::uint32_t s
   return hill;
 }
 
+// Whether a rule (range, base) draws the size s: base plus a remainder below range,
+// the sum wrapping as the console's does.
+constexpr bool draws_size(std::uint32_t base, std::uint32_t range, std::uint32_t s) { return s - base < range; }
+
+// A size of 80 or more the rule can draw, which no ground has room for: base itself when
+// it is one, else 80. None when every size it draws is below 80.
+std::optional<std::uint32_t> oversize(std::uint32_t base, std::uint32_t range) {
+  std::uint32_t below = 0;
+  for (std::uint32_t s = 0; s < 80; ++s) below += draws_size(base, range, s) ? 1 : 0;
+  if (range <= below) return std::nullopt;
+  return std::max(base, 80u);
+}
+
 // Whether any hill the loop can still draw fits: some size of the rule below 80 with a
-// position whose block is free of hills. A rule that can draw
-// a size of 80 or more answers yes, so that the loop reaches that size's own error.
+// position whose block is free of hills.
 bool hill_possible(const Builder& b, std::uint32_t base, std::uint32_t range) {
-  if (std::uint64_t{base} + range > 80) return true;
   // Hill cells below and left of each corner, so that a block is looked at in one step.
   std::array<std::array<std::uint32_t, 41>, 41> below{};
   for (std::size_t x = 0; x < 40; ++x)
     for (std::size_t y = 0; y < 40; ++y)
       below[x + 1][y + 1] = b.f.mnt[x * 40 + y] + below[x][y + 1] + below[x + 1][y] - below[x][y];
-  for (std::uint32_t size = base; size < base + range; ++size) {
+  for (std::uint32_t size = 0; size < 80; ++size) {
+    if (!draws_size(base, range, size)) continue;
     const std::uint32_t half = size / 2;
     if (half == 0) return true;
     for (std::uint32_t x = 0; x < 80 - size; ++x)
@@ -134,18 +148,25 @@ Step<> hill_class_loop(Builder& b, const HillClass& c) {
   if (range == 0)
     return std::unexpected(FieldError::table(
         fmt::format("small_hill[{}] is 0 with {} hills to draw", c.range_member, c.count)));
-  // An iteration places one hill at most, so more hills than iterations end in the
-  // limit's NoSite whatever is drawn, after 2^24 iterations whose field is thrown away.
-  // A rule that can draw a size of 80 or more still runs, to reach that size's error.
-  if (static_cast<std::uint32_t>(c.count) > kHillIterations && std::uint64_t{base} + range <= 80)
-    return std::unexpected(FieldError::no_site("hill"));
+  const auto too_large = [&](std::uint32_t size) -> Step<> {
+    return std::unexpected(
+        FieldError::table(fmt::format("small_hill[{}] gives a hill of size {}", c.range_member + 1, size)));
+  };
+  // A class that can no longer be met ends only in an error, however long it goes on
+  // drawing: its limit's NoSite, or a size of 80 or more when the rule has one, which
+  // it may never happen to draw. Such a class answers at once: with that size's error,
+  // which names the member to mend, when the rule has one, else with NoSite.
+  const std::optional<std::uint32_t> oversized = oversize(base, range);
+  const auto unmet = [&]() -> Step<> {
+    return oversized ? too_large(*oversized) : std::unexpected(FieldError::no_site("hill"));
+  };
+  // An iteration places one hill at most: more hills than iterations are never all made.
+  if (static_cast<std::uint32_t>(c.count) > kHillIterations) return unmet();
   bool placed_since_check = true;
   auto remaining = static_cast<std::uint32_t>(c.count);
   for (std::uint32_t iteration = 1;; ++iteration) {
     const std::uint32_t size = base + b.draw() % range;
-    if (size >= 80)
-      return std::unexpected(FieldError::table(
-          fmt::format("small_hill[{}] gives a hill of size {}", c.range_member + 1, size)));
+    if (size >= 80) return too_large(size);
     const ControlGrid grid = control_grid(b);
     const std::uint32_t half = size / 2;
     bool placed = false;
@@ -171,7 +192,7 @@ Step<> hill_class_loop(Builder& b, const HillClass& c) {
       // ever add to the ground they block, so once none fits, none ever does. Only a
       // placed hill changes the answer, so it is looked at again only after one.
       placed_since_check = false;
-      if (!hill_possible(b, base, range)) return std::unexpected(FieldError::no_site("hill"));
+      if (!hill_possible(b, base, range)) return unmet();
     }
     if (iteration == kHillIterations) return std::unexpected(FieldError::no_site("hill"));
   }

@@ -192,8 +192,9 @@ TEST(FieldGenerate, AnswersNoSiteForAHillThatCanNeverFit) {
 
 // A hill iteration places one hill at most, so a class asking for more hills than the
 // loop's 2^24 iterations answers before its first draw; a class that can be met runs.
-// The first case is a fuzzed field group's.
-TEST(FieldHills, AnswersNoSiteAtOnceForMoreHillsThanIterations) {
+// A rule that can draw a size of 80 or more answers that size's error instead, also
+// once no smaller hill fits. The first case is a fuzzed field group's.
+TEST(FieldHills, AnswersAtOnceForAClassThatCanNoLongerBeMet) {
   constexpr std::int32_t kPastLimit = 0x1000001;
   struct Case {
     const char* name;
@@ -202,6 +203,7 @@ TEST(FieldHills, AnswersNoSiteAtOnceForMoreHillsThanIterations) {
     std::array<std::int32_t, 4> small_hill;
     const char* text;
     std::optional<std::uint32_t> draws;  // none: the loop ran and drew
+    bool event = false;                   // the event block's cells are taken
   } kCases[] = {
       {"the second class one past the limit, hills of size 1", 0, {kPastLimit, 0, 0, 0, 0, 0}, {0, 0, 1, 1},
        "no site for the hill", 0},
@@ -211,6 +213,12 @@ TEST(FieldHills, AnswersNoSiteAtOnceForMoreHillsThanIterations) {
        "no site for the hill", 1 + 25 + 2},
       {"the limit itself, sizes 10 to 19 until the ground is full", 0, {0, 0x1000000, 0, 0, 0, 0}, {10, 10, 0, 0},
        "no site for the hill", std::nullopt},
+      {"past the limit with sizes 1 to 80", 0, {0, kPastLimit, 0, 0, 0, 0}, {80, 1, 0, 0},
+       "field table: small_hill[1] gives a hill of size 80", 0},
+      {"the second class past the limit, sizes wrapping from 4294967295 to 78", 1, {0, 0, kPastLimit, 0, 0, 0},
+       {0, 0, 80, -1}, "field table: small_hill[3] gives a hill of size 4294967295", 0},
+      {"sizes 60 to 80 across the event block, after the first is dropped", 0, {0, 5, 0, 0, 0, 0}, {21, 60, 0, 0},
+       "field table: small_hill[1] gives a hill of size 80", 1 + 25 + 200, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +229,10 @@ TEST(FieldHills, AnswersNoSiteAtOnceForMoreHillsThanIterations) {
     f.params.ground = c.ground;
     f.map.assign(6400, 0);
     f.mnt.assign(1600, 0);
-    f.rng = {77, 0};
+    if (c.event)
+      for (std::size_t x = 19; x <= 21; ++x)
+        for (std::size_t y = 19; y <= 21; ++y) f.mnt[x * 40 + y] = 1;
+    f.rng = {77, 0};  // the first size of 60 to 80 is 66
     field::Builder b{t, f, {}, std::nullopt};
     auto r = b.hills();
     ASSERT_FALSE(r);
