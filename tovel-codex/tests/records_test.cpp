@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codex_fixture.h"
+#include "lib/records.h"
 #include "tovel/codex/codex.h"
 
 namespace tovel::codex {
@@ -239,6 +240,101 @@ TEST(BoundedList, KeepsOrderDropsAndCompares) {
   skills.clear();
   EXPECT_TRUE(skills.empty());
   EXPECT_EQ(copy, (TaughtSkills{4, 2, 7}));
+}
+
+// A list's entries past its size are never cleared: whatever a list held before, or the
+// room a record is made in held, what was put since is all a look, a copy or a compare
+// sees.
+TEST(BoundedList, HoldsOnlyWhatWasPutSinceWhateverItsRoomHeld) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> before;  // put, then cleared
+    std::vector<std::uint16_t> after;
+  } kCases[] = {
+      {"empty after full", {1, 2, 3}, {}},
+      {"shorter after full", {1, 2, 3}, {7}},
+      {"the same values again", {4, 5}, {4, 5}},
+      {"longer after shorter", {8}, {9, 8, 7}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TaughtSkills list;
+    for (const std::uint16_t v : c.before) list.push_back(v);
+    list.clear();
+    TaughtSkills expected;
+    for (const std::uint16_t v : c.after) {
+      list.push_back(v);
+      expected.emplace_back(v);
+    }
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(std::vector<std::uint16_t>(list.begin(), list.end()), c.after);
+    TaughtSkills copy;
+    copy.push_back(99);
+    copy = list;
+    EXPECT_EQ(copy, list);
+    EXPECT_EQ(copy.size(), c.after.size());
+    // Texts are whole objects, the list's room all made with it.
+    EnemyAttacks names;
+    for (const std::uint16_t v : c.before) names.push_back(GameText::parse(std::to_string(v)));
+    names.clear();
+    for (const std::uint16_t v : c.after) names.push_back(GameText::parse(std::to_string(v)));
+    ASSERT_EQ(names.size(), c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(spans_text(names[i]), std::to_string(c.after[i]));
+    const EnemyAttacks names_copy = names;
+    EXPECT_EQ(names_copy, names);
+  }
+}
+
+// A record made in its list's room takes none of what a record there held before: it
+// equals a record made empty, and its lists hold what is put in them.
+template <class Record, class Fill>
+void expect_blank_over_used_room(Fill fill) {
+  std::vector<Record> list;
+  list.reserve(2);
+  fill(list.emplace_back());
+  ASSERT_NE(list.back(), Record{});
+  list.pop_back();
+  Record& made = add_blank(list);
+  EXPECT_EQ(&made, list.data());
+  EXPECT_EQ(made, Record{});
+  fill(made);
+  Record expected;
+  fill(expected);
+  EXPECT_EQ(made, expected);
+}
+
+TEST(CodexRecords, ARecordMadeInUsedRoomEqualsOneMadeEmpty) {
+  expect_blank_over_used_room<CodexItem>([](CodexItem& item) {
+    item.name = GameText::parse("Blade");
+    item.key = {0, 1, 2};
+    item.price = 30;
+    item.wearers = Wearers{0, 3};
+    item.weight = 2;
+    for (std::uint8_t k = 0; k < 16; ++k) item.stat_changes.emplace_back(k, static_cast<std::int16_t>(k + 1));
+    for (std::uint8_t k = 0; k < 5; ++k) item.added_effects.emplace_back(k, std::int16_t{-4});
+    item.taught_skills = {1, 2, 3};
+    item.cast_skill = 5;
+    item.use_kind = 2;
+  });
+  expect_blank_over_used_room<CodexSkill>([](CodexSkill& skill) {
+    skill.name = GameText::parse("Fire");
+    for (std::uint8_t e = 0; e < 6; ++e) skill.elements.emplace_back(e, std::int16_t{9});
+    skill.kinds = {0, 1, 2, 3, 4, 5, 6};
+    skill.sp_cost = 12;
+    skill.range = 1.5f;
+    skill.on_party = true;
+  });
+  expect_blank_over_used_room<CodexEnemy>([](CodexEnemy& enemy) {
+    enemy.name = GameText::parse("Goblin");
+    for (std::uint8_t k = 0; k < 16; ++k) enemy.stats.emplace_back(k, std::int16_t{3});
+    enemy.guards = {0, 1, 2, 3, 4, 5, 6, 7};
+    enemy.drain_items.emplace_back(std::uint8_t{1}, ItemKey{2, 0, 4});
+    enemy.attacks.push_back(GameText::parse("Bite"));
+    enemy.casts = {1, 2};
+    enemy.behaviour.target_mode = 2;
+    enemy.gp = 40;
+    enemy.boss = true;
+  });
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ std::optional<ItemKey> drain_item(std::uint32_t word) {
   return ItemKey::of_category(word >> 16, static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
-GameText enemy_name(const qrBossParamData& row, std::pmr::memory_resource* arena) {
-  return row.name ? GameText::parse(*row.name, arena) : GameText{};
+// The row's name read into the record's empty name.
+void read_name(GameText& name, const qrBossParamData& row, std::pmr::memory_resource* arena) {
+  if (row.name) name.assign_parsed(*row.name, arena);
 }
 
 // What an ordinary and a boss row share, but the name.
@@ -142,7 +143,8 @@ void add_enemies(std::vector<CodexEnemy>& enemies, std::span<const qrEnemyTable>
   FamilyWalk families(family_sizes);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto index = static_cast<std::uint16_t>(i);
-    CodexEnemy& e = enemies.emplace_back(MadeFrom{[&] { return enemy_name(rows[i].e0, arena); }});
+    CodexEnemy& e = add_blank(enemies);
+    read_name(e.name, rows[i].e0, arena);
     enemy_record(e, index, rows[i], family_sizes, families.first(index), skill_count, arena);
   }
 }
@@ -150,7 +152,8 @@ void add_enemies(std::vector<CodexEnemy>& enemies, std::span<const qrEnemyTable>
 void add_bosses(std::vector<CodexEnemy>& enemies, std::uint16_t first_index, std::span<const qrBossParamData> rows,
                 std::pmr::memory_resource* arena) {
   for (std::size_t b = 0; b < rows.size(); ++b) {
-    CodexEnemy& e = enemies.emplace_back(MadeFrom{[&] { return enemy_name(rows[b], arena); }});
+    CodexEnemy& e = add_blank(enemies);
+    read_name(e.name, rows[b], arena);
     boss_record(e, static_cast<std::uint16_t>(first_index + b), static_cast<std::uint16_t>(b), rows[b]);
   }
 }
@@ -159,7 +162,7 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
                                       std::span<const std::int32_t> family_sizes,
                                       std::pmr::memory_resource* arena) {
   CodexEnemy e;
-  e.name = enemy_name(row.e0, arena);
+  read_name(e.name, row.e0, arena);
   enemy_record(e, index, row, family_sizes, first_of_family(family_sizes, index),
                std::numeric_limits<std::size_t>::max(), arena);
   return e;
@@ -168,7 +171,7 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
 CodexEnemy CodexEnemy::from_boss_row(std::uint16_t index, std::uint16_t boss_row, const qrBossParamData& row,
                                      std::pmr::memory_resource* arena) {
   CodexEnemy e;
-  e.name = enemy_name(row, arena);
+  read_name(e.name, row, arena);
   boss_record(e, index, boss_row, row);
   return e;
 }

@@ -52,7 +52,7 @@ namespace {
 
 // A fresh record in its list, its name and help parsed into it.
 CodexItem& named_item(std::vector<CodexItem>& items, const PackedTexts& texts, LineRoom& room) {
-  CodexItem& item = items.emplace_back();
+  CodexItem& item = add_blank(items);
   name_and_help(texts, room, item.name, item.help);
   return item;
 }
@@ -85,23 +85,20 @@ void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std
   item.use_kind = use_kind(key.table, key.index);
 }
 
-SkillElements skill_elements(const qrSkillParam& row) {
-  SkillElements out;
+void add_elements(SkillElements& out, const qrSkillParam& row) {
   for (std::size_t e = 0; e < row.element.size(); ++e)
     if (row.element[e] != 0) out.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
-  return out;
 }
 
-SkillKinds skill_kinds(const qrSkillParam& row) {
-  SkillKinds out;
+void add_kinds(SkillKinds& out, const qrSkillParam& row) {
   for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
     if (row.flags & kSkillKindBits[k]) out.push_back(static_cast<std::uint8_t>(k));
-  return out;
 }
 
 void skill_record(std::vector<CodexSkill>& skills, std::uint16_t index, const qrSkillParam& row, LineRoom& room) {
-  CodexSkill& s = skills.emplace_back(GameText{}, MadeFrom{[&] { return skill_elements(row); }},
-                                      MadeFrom{[&] { return skill_kinds(row); }});
+  CodexSkill& s = add_blank(skills);
+  add_elements(s.elements, row);
+  add_kinds(s.kinds, row);
   name_and_help(row.str, room, s.name, s.help);
   s.sp_cost = row.sp_cost;
   // The block holds the target code, then the reach and the area as console floats.

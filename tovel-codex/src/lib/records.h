@@ -22,6 +22,17 @@ struct MadeFrom {
   operator std::invoke_result_t<Make&>() { return make(); }
 };
 
+// A record made at the end of its list with only its fields' own defaults written: a
+// list's emplace_back() value-initialises, which zero-fills the whole record first, and
+// so does one from a few fields; a record default-initialised in the list's room is not.
+template <class Record>
+Record& add_blank(std::vector<Record>& list) {
+  return list.emplace_back(MadeFrom{[] {
+    Record made;
+    return made;
+  }});
+}
+
 // How many rows each equipment table has, so a member wears only rows that exist.
 struct EquipmentTables {
   std::array<std::size_t, 6> weapons{};

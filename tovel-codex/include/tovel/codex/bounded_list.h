@@ -8,10 +8,54 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 
 #include "tovel/data/fatal.h"
 
 namespace tovel::codex {
+
+namespace bounded {
+
+// Where a list keeps its entries. Entries copied as plain bytes are left unwritten until
+// pushed: a codex makes thousands of records an open, each with lists of up to sixteen
+// entries, and the size alone says which entries are live, so nothing clears the rest.
+template <class T, std::size_t N,
+          bool Plain = std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>>
+class Store {
+ public:
+  Store() noexcept {}
+  T* data() { return std::launder(reinterpret_cast<T*>(bytes_)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(bytes_)); }
+  void put(std::size_t i, const T& value) { ::new (static_cast<void*>(bytes_ + i * sizeof(T))) T(value); }
+  template <class... Args>
+  T& make(std::size_t i, Args&&... args) {
+    return *::new (static_cast<void*>(bytes_ + i * sizeof(T))) T{static_cast<Args&&>(args)...};
+  }
+
+ private:
+  alignas(T) unsigned char bytes_[N * sizeof(T)];
+};
+
+// Entries with a life of their own (texts) are all made with the list and assigned.
+template <class T, std::size_t N>
+class Store<T, N, false> {
+ public:
+  T* data() { return items_.data(); }
+  const T* data() const { return items_.data(); }
+  void put(std::size_t i, const T& value) { items_[i] = value; }
+  void put(std::size_t i, T&& value) { items_[i] = static_cast<T&&>(value); }
+  template <class... Args>
+  T& make(std::size_t i, Args&&... args) {
+    items_[i] = T{static_cast<Args&&>(args)...};
+    return items_[i];
+  }
+
+ private:
+  std::array<T, N> items_{};
+};
+
+}  // namespace bounded
 
 template <class T, std::size_t N>
 class BoundedList {
@@ -22,24 +66,24 @@ class BoundedList {
   using iterator = T*;
   using const_iterator = const T*;
 
-  BoundedList() = default;
+  // Written out so that a list made as a record's field is not zero-filled first.
+  BoundedList() noexcept {}
   BoundedList(std::initializer_list<T> values) {
     for (const T& v : values) push_back(v);
   }
 
   void push_back(const T& value) {
     if (size_ == N) fatal("a bounded list past its length");
-    items_[size_++] = value;
+    items_.put(size_++, value);
   }
   void push_back(T&& value) {
     if (size_ == N) fatal("a bounded list past its length");
-    items_[size_++] = static_cast<T&&>(value);
+    items_.put(size_++, static_cast<T&&>(value));
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
     if (size_ == N) fatal("a bounded list past its length");
-    items_[size_] = T{static_cast<Args&&>(args)...};
-    return items_[size_++];
+    return items_.make(size_++, static_cast<Args&&>(args)...);
   }
   void clear() { size_ = 0; }
   // Drops every entry the test holds for, the others keeping their order.
@@ -58,17 +102,17 @@ class BoundedList {
   T* end() { return items_.data() + size_; }
   const T* begin() const { return items_.data(); }
   const T* end() const { return items_.data() + size_; }
-  const T& operator[](std::size_t i) const { return items_[i]; }
-  T& operator[](std::size_t i) { return items_[i]; }
-  const T& front() const { return items_[0]; }
-  const T& back() const { return items_[size_ - 1]; }
+  const T& operator[](std::size_t i) const { return items_.data()[i]; }
+  T& operator[](std::size_t i) { return items_.data()[i]; }
+  const T& front() const { return items_.data()[0]; }
+  const T& back() const { return items_.data()[size_ - 1]; }
 
   friend bool operator==(const BoundedList& a, const BoundedList& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:
-  std::array<T, N> items_{};
+  bounded::Store<T, N> items_;
   std::uint8_t size_ = 0;
 };
 
