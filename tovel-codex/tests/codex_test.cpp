@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <string>
@@ -52,6 +53,52 @@ TEST(CodexBuild, ItemsAreSortedByKeyWithWearersAndStats) {
   }
   EXPECT_FALSE(c.item({0, 0, 2}));
   EXPECT_FALSE(c.item({2, 1, 1}));
+}
+
+// Armour of each weight is worn by the classes whose limit reaches it, and a stat block
+// keeps each value that is not 0 wherever it sits, its quarters of four values empty,
+// full or with one value at either end.
+TEST(CodexBuild, ArmourIsWornByWeightAndBlocksKeepEveryValueNotZero) {
+  using Block = std::array<std::int16_t, 16>;
+  const Wearers all = {0, 1, 2, 3, 4, 5};
+  struct Case {
+    const char* name;
+    std::int16_t weight;
+    Wearers wearers;
+    Block block;
+    StatValues stats;
+  } kCases[] = {
+      {"a weight below any", -3, all, {}, {}},
+      {"weight 0, the last of a quarter", 0, all, {0, 0, 0, 5}, {{9, 5}}},
+      {"weight 1, the first of each quarter", 1, all, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4}, {{6, 1}, {10, 2}, {0, 3}, {4, 4}}},
+      {"weight 2, the last quarter alone", 2, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 7}, {{15, -1}, {16, 7}}},
+      {"weight 3, negatives in the middle", 3, {1, 2, 3}, {0, 0, 0, 0, 0, -2, -3, 0, 0, -4}, {{11, -2}, {12, -3}, {1, -4}}},
+      {"weight 4", 4, {}, {}, {}},
+      {"a weight past every limit, a full block", 300, {},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+       {{6, 1}, {7, 2}, {8, 3}, {9, 4}, {10, 5}, {11, 6}, {12, 7}, {13, 8}, {0, 9}, {1, 10}, {2, 11}, {3, 12}, {4, 13},
+        {5, 14}, {15, 15}, {16, 16}}},
+  };
+  test::FixtureGroups f = test::case_volume();
+  f.battle.leg.clear();
+  for (const Case& k : kCases) {
+    qrEquipmentParam row;
+    row.str = f.packed(k.name);
+    row.level = k.weight;
+    row.skill_id = {-1, -1, -1};
+    const Block& b = k.block;
+    row.elm = {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+    f.battle.leg.push_back(row);
+  }
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& k = kCases[i];
+    SCOPED_TRACE(k.name);
+    const CodexItem* leg = c.item({1, 3, static_cast<std::uint16_t>(i)});
+    ASSERT_TRUE(leg);
+    EXPECT_EQ(leg->wearers, k.wearers);
+    EXPECT_EQ(leg->stat_changes, k.stats);
+  }
 }
 
 TEST(CodexBuild, HelpLinesLoseOnlyTheirTrailingBlanks) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace tovel::codex {
 
@@ -15,14 +16,33 @@ constexpr std::array<std::int16_t, 6> kArmourLimits = {2, 3, 3, 3, 2, 1};
 constexpr std::array<std::uint32_t, 7> kSkillKindBits = {0x1, 0x2, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000};
 constexpr std::int32_t kOnPartyTarget = 3;
 
-// The block's values that are not 0, put in the record's own list.
+// The block's values that are not 0, put in the record's own list. Most of a block is
+// zeros: four values read as one word are passed over at once when they all are.
 void add_block(StatValues& out, const std::array<std::int16_t, 16>& v) {
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v[i] != 0) out.emplace_back(kElementBlockKinds[i], v[i]);
+  for (std::size_t q = 0; q < v.size(); q += 4) {
+    std::uint64_t four = 0;
+    std::memcpy(&four, &v[q], sizeof four);
+    if (four == 0) continue;
+    for (std::size_t i = q; i < q + 4; ++i)
+      if (v[i] != 0) out.emplace_back(kElementBlockKinds[i], v[i]);
+  }
 }
 
 std::array<std::int16_t, 16> block_of(const qrCharParamElement& m) {
   return {m.e0, m.e1, m.e2, m.e3, m.e4, m.e5, m.e6, m.e7, m.e8, m.e9, m.e10, m.e11, m.e12, m.e13, m.e14, m.e15};
+}
+
+// The classes that can wear armour of a weight: those whose limit is at least the weight,
+// by weight 1 (or less) to 4 (or more).
+const Wearers& armour_wearers(std::int16_t weight) {
+  static const std::array<Wearers, 4> kByWeight = [] {
+    std::array<Wearers, 4> out;
+    for (std::size_t w = 0; w < out.size(); ++w)
+      for (std::uint8_t c = 0; c < kArmourLimits.size(); ++c)
+        if (kArmourLimits[c] >= static_cast<std::int16_t>(w + 1)) out[w].push_back(c);
+    return out;
+  }();
+  return kByWeight[static_cast<std::size_t>(std::clamp<std::int16_t>(weight, 1, 4) - 1)];
 }
 
 bool in_range(std::int32_t row, std::size_t size) { return row >= 0 && static_cast<std::size_t>(row) < size; }
@@ -61,12 +81,11 @@ void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam&
   item.key = key;
   item.price = row.price;
   item.weight = row.level;
-  Wearers& wearers = item.wearers.emplace();
   if (key.group == 0) {
+    Wearers& wearers = item.wearers.emplace();
     if (class_armour_limit(key.table) >= row.level) wearers.push_back(key.table);
   } else {
-    for (std::uint8_t c = 0; c < kArmourLimits.size(); ++c)
-      if (kArmourLimits[c] >= row.level) wearers.push_back(c);
+    item.wearers = armour_wearers(row.level);
   }
   add_block(item.stat_changes, block_of(row.elm));
   const std::array<std::int16_t, 5> effects = {row.beff.e0, row.beff.e1, row.beff.e2, row.beff.e3, row.beff.e4};
