@@ -285,6 +285,41 @@ TEST(BoundedList, HoldsOnlyWhatWasPutSinceWhateverItsRoomHeld) {
   }
 }
 
+// Entries appended with the size kept aside are what pushes of them one by one give,
+// after whatever the list held, and a later push follows them.
+TEST(BoundedList, AppendedEntriesAreThoseOfPushesOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint8_t, std::int16_t>> held;
+    std::vector<std::pair<std::uint8_t, std::int16_t>> appended;
+  } kCases[] = {
+      {"nothing to nothing", {}, {}},
+      {"nothing to a list", {{1, 5}}, {}},
+      {"to an empty list", {}, {{0, -1}, {4, 2}}},
+      {"to a held list, up to its length", {{1, 1}, {2, 2}}, {{3, 3}, {4, 4}, {5, 5}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AddedEffects appended;
+    AddedEffects pushed;
+    for (const auto& e : c.held) {
+      appended.push_back(e);
+      pushed.push_back(e);
+    }
+    appended.append([&c](auto put) {
+      for (const auto& [kind, value] : c.appended) put(kind, value);
+    });
+    for (const auto& e : c.appended) pushed.push_back(e);
+    EXPECT_EQ(appended, pushed);
+    EXPECT_EQ(appended.size(), c.held.size() + c.appended.size());
+    if (appended.size() < appended.capacity()) {
+      appended.push_back({9, 9});
+      EXPECT_EQ(appended.back(), (std::pair<std::uint8_t, std::int16_t>{9, 9}));
+      EXPECT_EQ(appended.size(), c.held.size() + c.appended.size() + 1);
+    }
+  }
+}
+
 // A record made in its list's room takes none of what a record there held before: it
 // equals a record made empty, and its lists hold what is put in them.
 template <class Record, class Fill>

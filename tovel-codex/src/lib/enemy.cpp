@@ -29,8 +29,10 @@ constexpr std::array<StatKind, 16> kBaseKinds = {6, 7, 8, 9, 10, 11, 12, 13, 0, 
 constexpr std::array<std::uint8_t, 8> kGuardKinds = {6, 7, 0, 1, 2, 3, 4, 5};
 
 void add_stats(StatValues& out, const Halves16& base) {
-  for (std::size_t i = 0; i < base.size(); ++i)
-    if (base[i] != 0) out.emplace_back(kBaseKinds[i], base[i]);
+  out.append([&base](auto put) {
+    for (std::size_t i = 0; i < base.size(); ++i)
+      if (base[i] != 0) put(kBaseKinds[i], base[i]);
+  });
 }
 
 std::optional<ItemKey> drain_item(std::uint32_t word) {
@@ -46,10 +48,14 @@ void read_name(GameText& name, const qrBossParamData& row, std::pmr::memory_reso
 // What an ordinary and a boss row share, but the name.
 void common_record(CodexEnemy& e, const qrBossParamData& row) {
   add_stats(e.stats, row.base);
-  for (std::size_t k = 0; k < row.guard.size(); ++k)
-    if (row.guard[k] != 0) e.added_effects.emplace_back(static_cast<std::uint8_t>(k), row.guard[k]);
-  for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit)
-    if (row.immunity & (1u << bit)) e.guards.push_back(kGuardKinds[bit]);
+  e.added_effects.append([&row](auto put) {
+    for (std::size_t k = 0; k < row.guard.size(); ++k)
+      if (row.guard[k] != 0) put(static_cast<std::uint8_t>(k), row.guard[k]);
+  });
+  e.guards.append([&row](auto put) {
+    for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit)
+      if (row.immunity & (1u << bit)) put(kGuardKinds[bit]);
+  });
   e.guards_off = (row.immunity & 0x100) != 0;
   e.has_protect = row.protect_max >= 0;
   e.gauge = row.protect_max;

@@ -19,13 +19,15 @@ constexpr std::int32_t kOnPartyTarget = 3;
 // The block's values that are not 0, put in the record's own list. Most of a block is
 // zeros: four values read as one word are passed over at once when they all are.
 void add_block(StatValues& out, const std::array<std::int16_t, 16>& v) {
-  for (std::size_t q = 0; q < v.size(); q += 4) {
-    std::uint64_t four = 0;
-    std::memcpy(&four, &v[q], sizeof four);
-    if (four == 0) continue;
-    for (std::size_t i = q; i < q + 4; ++i)
-      if (v[i] != 0) out.emplace_back(kElementBlockKinds[i], v[i]);
-  }
+  out.append([&v](auto put) {
+    for (std::size_t q = 0; q < v.size(); q += 4) {
+      std::uint64_t four = 0;
+      std::memcpy(&four, &v[q], sizeof four);
+      if (four == 0) continue;
+      for (std::size_t i = q; i < q + 4; ++i)
+        if (v[i] != 0) put(kElementBlockKinds[i], v[i]);
+    }
+  });
 }
 
 std::array<std::int16_t, 16> block_of(const qrCharParamElement& m) {
@@ -89,11 +91,14 @@ void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam&
   }
   add_block(item.stat_changes, block_of(row.elm));
   const std::array<std::int16_t, 5> effects = {row.beff.e0, row.beff.e1, row.beff.e2, row.beff.e3, row.beff.e4};
-  for (std::size_t k = 0; k < effects.size(); ++k)
-    if (effects[k] != 0) item.added_effects.emplace_back(static_cast<std::uint8_t>(k), effects[k]);
-  for (const std::int16_t skill : row.skill_id)
-    if (skill >= 0 && static_cast<std::size_t>(skill) < skill_count)
-      item.taught_skills.push_back(static_cast<std::uint16_t>(skill));
+  item.added_effects.append([&effects](auto put) {
+    for (std::size_t k = 0; k < effects.size(); ++k)
+      if (effects[k] != 0) put(static_cast<std::uint8_t>(k), effects[k]);
+  });
+  item.taught_skills.append([&row, skill_count](auto put) {
+    for (const std::int16_t skill : row.skill_id)
+      if (skill >= 0 && static_cast<std::size_t>(skill) < skill_count) put(static_cast<std::uint16_t>(skill));
+  });
 }
 
 void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std::size_t skill_count) {
@@ -105,13 +110,17 @@ void other_item(CodexItem& item, const ItemKey& key, const qrItemParam& row, std
 }
 
 void add_elements(SkillElements& out, const qrSkillParam& row) {
-  for (std::size_t e = 0; e < row.element.size(); ++e)
-    if (row.element[e] != 0) out.emplace_back(static_cast<std::uint8_t>(e), row.element[e]);
+  out.append([&row](auto put) {
+    for (std::size_t e = 0; e < row.element.size(); ++e)
+      if (row.element[e] != 0) put(static_cast<std::uint8_t>(e), row.element[e]);
+  });
 }
 
 void add_kinds(SkillKinds& out, const qrSkillParam& row) {
-  for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
-    if (row.flags & kSkillKindBits[k]) out.push_back(static_cast<std::uint8_t>(k));
+  out.append([&row](auto put) {
+    for (std::size_t k = 0; k < kSkillKindBits.size(); ++k)
+      if (row.flags & kSkillKindBits[k]) put(static_cast<std::uint8_t>(k));
+  });
 }
 
 void skill_record(std::vector<CodexSkill>& skills, std::uint16_t index, const qrSkillParam& row, LineRoom& room) {

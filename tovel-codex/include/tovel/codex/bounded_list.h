@@ -85,6 +85,18 @@ class BoundedList {
     if (size_ == N) fatal("a bounded list past its length");
     return items_.make(size_++, static_cast<Args&&>(args)...);
   }
+  // Calls `each` with a function that puts an entry at the end (made from its arguments),
+  // the size kept aside and written once at the end: the size is a byte, which the
+  // entries' own bytes may alias, so a loop of push_back reads it back after every entry.
+  template <class Each>
+  void append(Each each) {
+    std::size_t n = size_;
+    each([&](auto&&... args) {
+      if (n == N) fatal("a bounded list past its length");
+      items_.make(n++, static_cast<decltype(args)&&>(args)...);
+    });
+    size_ = static_cast<std::uint8_t>(n);
+  }
   void clear() { size_ = 0; }
   // Drops every entry the test holds for, the others keeping their order.
   template <class Pred>
