@@ -12,10 +12,9 @@
 
 namespace tovel::codex {
 
-// An argument that becomes a record's field as the record is made in its list: the value
-// `make` gives is made in the field itself, so a text parsed for a record is parsed into
-// it rather than into a text then moved in (`list.emplace_back(MadeFrom{...}, ...)`
-// fills the record's first fields in order, the rest from their defaults).
+// An argument that becomes what it is made into where that is made: the value `make`
+// gives is made in place, a record in its list's room (`list.emplace_back(MadeFrom{...})`)
+// or a field in its record, with nothing made apart and moved in.
 template <class Make>
 struct MadeFrom {
   Make make;
