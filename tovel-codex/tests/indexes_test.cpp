@@ -119,6 +119,55 @@ TEST(CodexIndexes, TownTradesAndGiftTakers) {
   EXPECT_EQ(later.takers.at({0, 0, 0}), (std::vector<ItemTaker>{GiftTaker{2}}));
 }
 
+// A member's and a walking character's offers: each item of a list once, whether it
+// comes again next to itself, further on, after an entry of count 0, or in a list short
+// enough to be looked through itself or one too long for that; the same list under a
+// member and a character gives each its own offer.
+TEST(CodexIndexes, OffersListEachItemOfAListOnce) {
+  const auto entry = [](std::int16_t index, std::uint8_t category, std::int8_t count) {
+    return TradeEntry{ItemEntry{index, category, static_cast<std::uint8_t>(count)}, 0};
+  };
+  const auto cycle = [&](std::size_t size) {
+    std::vector<TradeEntry> list;
+    for (std::size_t i = 0; i < size; ++i)
+      list.push_back(i % 7 == 6 ? entry(-1, 0, 1) : entry(static_cast<std::int16_t>(3 + i % 5), 0, 1));
+    return list;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TradeEntry> list;
+  } kCases[] = {
+      {"again next to itself", {entry(3, 0, 1), entry(3, 0, 2), entry(4, 0, 1)}},
+      {"again further on", {entry(3, 0, 1), entry(4, 0, 1), entry(1, 2, 1), entry(3, 0, 1), entry(4, 0, 5)}},
+      {"after a count of 0", {entry(3, 0, 0), entry(4, 0, 1), entry(3, 0, 1), entry(3, 0, -1)}},
+      {"not items", {entry(-1, 0, 1), entry(3, 16, 1), entry(3, 0, 0)}},
+      {"sixteen entries", cycle(16)},
+      {"seventeen entries", cycle(17)},
+      {"a long list", cycle(300)},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    test::FixtureGroups g = test::case_volume();
+    g.newgame.spc_trade = {k.list};
+    g.newgame.npc_trade[0] = k.list;  // character 30, who walks
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+    std::set<ItemKey> named;
+    for (const TradeEntry& e : k.list)
+      if (e.item.e0 >= 0 && e.item.e1 <= 15 && static_cast<std::int8_t>(e.item.e2) >= 1)
+        named.insert(*ItemKey::of_category(e.item.e1, static_cast<std::uint16_t>(e.item.e0)));
+    std::size_t offers = 0;
+    for (const auto& [key, list] : c.sources) {
+      std::vector<OfferedSource> ours;
+      for (const OfferedSource& o : of_kind<OfferedSource>(&list))
+        if (o == OfferedSource{0, 1} || o == OfferedSource{1, 30}) ours.push_back(o);
+      offers += ours.size();
+      const auto want = named.contains(key) ? std::vector<OfferedSource>{{0, 1}, {1, 30}} : std::vector<OfferedSource>{};
+      EXPECT_EQ(ours, want) << key.text();
+    }
+    EXPECT_EQ(offers, 2 * named.size());
+  }
+}
+
 TEST(CodexIndexes, AreaAppearancesCompareFloorsOnlyForFloors) {
   const AreaAppearance a{20, {{0, 0}, {2, 0}, {2, 2}}};
   EXPECT_EQ(a, (AreaAppearance{20, {{0, 7}, {2, 0}, {2, 2}}}));  // a field has no floor

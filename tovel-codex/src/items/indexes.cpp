@@ -3,6 +3,7 @@
 #include "indexes.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -37,6 +38,10 @@ std::optional<ItemKey> entry_item(const ItemEntry& e, bool counted) {
   if (counted && static_cast<std::int8_t>(e.e2) < 1) return std::nullopt;
   return ItemKey::of_category(e.e1, static_cast<std::uint16_t>(e.e0));
 }
+
+// The most offers a trade list has to be looked through itself; the volumes' lists hold
+// a few each.
+constexpr std::size_t kShortOffers = 16;
 
 std::uint8_t column_byte(std::size_t c) { return static_cast<std::uint8_t>(std::min<std::size_t>(c, 255)); }
 
@@ -225,8 +230,10 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     for (const auto* shop : {&ui.item_shop, &ui.equip_shop, &ui.magic_shop})
       for (const auto& town : *shop) most += town.size();
     for (const auto& row : battle.spc_default_items) most += row.size();
-    for (const auto& list : newgame.spc_trade) most += list.size();
-    for (const auto& list : newgame.npc_trade) most += list.size();
+    // Short trade lists are looked through themselves (see `offers`), not the table.
+    for (const auto* lists : {&newgame.spc_trade, &newgame.npc_trade})
+      for (const auto& list : *lists)
+        if (list.size() > kShortOffers) most += list.size();
     listed.reserve(most);
   }
   // Each source is handled as its own kind and made in its list's place, not carried
@@ -248,6 +255,24 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   };
   const auto source = [&]<class S>(std::optional<ItemKey> key, S&& s) {
     if (key) add_source(*key, std::forward<S>(s));
+  };
+  // An offer names the one whose list it is (a member, or a walking character), and each
+  // list is read for one only: its pair can equal no pair but one of the same list. So a
+  // short list is looked through its own items, not the pairs' table; a long one still
+  // goes there, where a look costs the same however long the list.
+  const auto offers = [&](std::span<const TradeEntry> list, const OfferedSource& offer) {
+    if (list.size() > kShortOffers) {
+      for (const TradeEntry& e : list) source(entry_item(e.item, true), offer);
+      return;
+    }
+    std::array<ItemKey, kShortOffers> offered;
+    std::size_t count = 0;
+    for (const TradeEntry& e : list) {
+      const auto key = entry_item(e.item, true);
+      if (!key || std::find(offered.begin(), offered.begin() + count, *key) != offered.begin() + count) continue;
+      offered[count++] = *key;
+      sources[*key].emplace_back(std::in_place_type<OfferedSource>, offer);
+    }
   };
 
   // 1. Shops: volume 0's lists end at the first word of 0 or less, later ones at the
@@ -295,8 +320,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
 
   // 5. The members' trade lists.
   for (std::size_t p = 0; p < newgame.spc_trade.size() && p < 0xFFFF; ++p)
-    for (const TradeEntry& e : newgame.spc_trade[p])
-      source(entry_item(e.item, true), OfferedSource{0, static_cast<std::uint16_t>(p + 1)});
+    offers(newgame.spc_trade[p], OfferedSource{0, static_cast<std::uint16_t>(p + 1)});
 
   // 6. The walking characters' trade lists.
   const auto walking = [&](std::int32_t id) {
@@ -305,8 +329,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     if (!trader_whereabouts(codex.volume, groups.world->walk_extra_rows, id)) return;
     const std::int32_t index = battle_rules::trade_list_index(codex.volume, id);
     if (index < 0 || static_cast<std::size_t>(index) >= newgame.npc_trade.size()) return;
-    for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
-      source(entry_item(e.item, true), OfferedSource{1, static_cast<std::uint16_t>(id)});
+    offers(newgame.npc_trade[static_cast<std::size_t>(index)], OfferedSource{1, static_cast<std::uint16_t>(id)});
   };
   for (std::int32_t id = 30; id <= 65; ++id) walking(id);
   for (std::int32_t id = 80; id <= 159; ++id) walking(id);
