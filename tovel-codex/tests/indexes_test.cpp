@@ -329,5 +329,67 @@ TEST(CodexIndexes, EnemiesAppearInStoryAreasOnceAndInGeneratedLists) {
   EXPECT_FALSE(c.appearances.contains(static_cast<std::uint16_t>(70000 & 0xFFFF)));
 }
 
+// Who is met where, against the areas' own pages and the generated lists read as they
+// stand: each story area (the first record of a number) once for each enemy met there,
+// then each server's and element's list once, though a list names an enemy again or
+// names one a story area has; on the case volume with such lists and on a full-size one.
+TEST(CodexIndexes, AppearancesAreEachStoryAreaAndGeneratedListOnce) {
+  struct Case {
+    const char* name;
+    bool full;
+  } kCases[] = {{"the case volume", false}, {"a full-size volume", true}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    test::FixtureGroups g = k.full ? test::full_size_volume() : test::case_volume();
+    g.battle.enemy_lists.resize(std::max<std::size_t>(g.battle.enemy_lists.size(), 5));
+    g.battle.enemy_list_ends.resize(g.battle.enemy_lists.size());
+    for (std::size_t server = 0; server < 5; ++server) {
+      g.battle.enemy_lists[server][6].list = std::vector<std::int32_t>{7, 8, 7};
+      g.battle.enemy_lists[server][1].list = std::vector<std::int32_t>{8, 9, 8, 7, 9};
+    }
+    g.battle.enemy_lists[2][3].list = std::vector<std::int32_t>{9, 9};
+    g.area.event_areas.push_back(g.area.event_areas[0]);
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+    std::map<std::uint16_t, std::vector<EnemyAppearance>> want;
+    const auto add = [&](std::uint16_t id, const EnemyAppearance& a) {
+      auto& list = want[id];
+      if (std::ranges::find(list, a) == list.end()) list.push_back(a);
+    };
+    std::set<std::int32_t> seen;
+    std::size_t story = 0;
+    for (const CodexStoryArea& s : c.areas.story_areas) {
+      if (!seen.insert(s.number).second || s.server == kNoServer || (s.flag & 1) == 0) continue;
+      const auto area = area_detail(c.areas, s.server, s.words[0], s.words[1], s.words[2]);
+      if (!area) continue;
+      std::map<std::uint16_t, AreaAppearance> met;
+      for (const AreaPlace& p : area->places)
+        for (std::uint16_t id : p.enemies) {
+          auto& places = met.try_emplace(id, AreaAppearance{s.number, {}}).first->second.places;
+          if (places.empty() || places.back() != std::pair{p.kind, p.floor}) places.emplace_back(p.kind, p.floor);
+        }
+      for (const auto& [id, a] : met) add(id, a);
+      story += met.size();
+    }
+    ASSERT_GT(story, 0u);
+    std::size_t generated = 0;
+    for (std::int32_t server = 0; server < 5; ++server)
+      for (std::int32_t element = 0; element < 6; ++element)
+        if (const auto words = battle_rules::enemy_list_group(c.areas.encounters, server, element))
+          for (std::uint32_t id : *words)
+            if (id <= 0xFFFF) {
+              add(static_cast<std::uint16_t>(id), GeneratedAppearance{static_cast<std::uint8_t>(server),
+                                                                      static_cast<std::uint8_t>(element)});
+              ++generated;
+            }
+    ASSERT_GT(generated, 0u);
+    EXPECT_EQ(c.appearances.size(), want.size());
+    for (const auto& [id, list] : want) {
+      SCOPED_TRACE(id);
+      ASSERT_TRUE(c.appearances.contains(id));
+      EXPECT_EQ(c.appearances.at(id), list);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovel::codex

@@ -17,13 +17,16 @@ namespace tovel::codex {
 
 namespace {
 
+// `entry` is one alternative of the list's variant: it is compared with the listed
+// entries of its own alternative alone, as the variants' compare would, without making a
+// variant of it for every entry looked at (an area's appearance would copy its places).
 template <class Map, class Key, class Entry>
 void insert_once(Map& map, const Key& key, Entry entry) {
   auto& list = map[key];
   // The lists are short and ordered; an equal entry is never added twice.
   for (const auto& e : list)
-    if (e == typename Map::mapped_type::value_type{entry}) return;
-  list.emplace_back(std::move(entry));
+    if (const Entry* same = std::get_if<Entry>(&e); same && *same == entry) return;
+  list.emplace_back(std::in_place_type<Entry>, std::move(entry));
 }
 
 std::optional<ItemKey> word_item(std::int32_t word) {
@@ -347,7 +350,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       for (std::size_t w = 1; w < 4; ++w)
         if (auto key = entry_item(trade[w], true)) {
           wanted.emplace_back(*key, trade[w].e2);
-          insert_once(out.takers, *key, ItemTaker{TradeTaker{trade[w].e2, id, *given}});
+          insert_once(out.takers, *key, TradeTaker{trade[w].e2, id, *given});
         }
       source(given, TownTradeSource{std::move(wanted), id});
     }
@@ -355,14 +358,14 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
 
   // 8. Gift wishes; volume 0 has one wish, written in its code rather than its table.
   if (codex.volume == 0) {
-    insert_once(out.takers, ItemKey{2, 4, 10}, ItemTaker{GiftTaker{1}});
+    insert_once(out.takers, ItemKey{2, 4, 10}, GiftTaker{1});
   } else {
     for (std::size_t r = 0; r < ui.gift_wants.size() && r < 0xFFFF; ++r) {
       const fieldui::GiftWants& wants = ui.gift_wants[r];
       if (std::ranges::all_of(wants, [](const ItemEntry& e) { return e.e0 == 0 && e.e1 == 0 && e.e2 == 0; })) continue;
       for (const ItemEntry& e : wants)
         if (auto key = entry_item(e, false))
-          insert_once(out.takers, *key, ItemTaker{GiftTaker{static_cast<std::uint16_t>(r + 1)}});
+          insert_once(out.takers, *key, GiftTaker{static_cast<std::uint16_t>(r + 1)});
     }
   }
 
@@ -370,7 +373,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   for (std::size_t p = 0; p < ui.food.size() && 26 + p <= 0xFFFF; ++p) {
     const FoodParam& f = ui.food[p];
     insert_once(out.takers, ItemKey{2, 5, static_cast<std::uint16_t>(26 + p)},
-                ItemTaker{MoggleFoodTaker{{f.e0, f.e1, f.e2, f.e3, f.e4, f.e5}}});
+                MoggleFoodTaker{{f.e0, f.e1, f.e2, f.e3, f.e4, f.e5}});
   }
 
   // Story areas: the first record of each number, on a server and flagged, described once.
@@ -473,8 +476,10 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     walk.number = s.number;
     walk.met.clear();
     if (!walk_area(codex.areas, s.server, s.words[0], s.words[1], s.words[2], head, walk)) continue;
+    // No appearance is listed before the story's, and two story areas' are never equal:
+    // their numbers differ. So none is looked for.
     for (auto& [id, places] : walk.met)
-      insert_once(out.appearances, id, EnemyAppearance{AreaAppearance{s.number, std::move(places)}});
+      out.appearances[id].emplace_back(std::in_place_type<AreaAppearance>, s.number, std::move(places));
   }
   {
     std::size_t zero_drains = 0;
@@ -498,8 +503,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       for (std::uint32_t id : *words)
         if (id <= 0xFFFF)
           insert_once(out.appearances, static_cast<std::uint16_t>(id),
-                      EnemyAppearance{GeneratedAppearance{static_cast<std::uint8_t>(server),
-                                                          static_cast<std::uint8_t>(element)}});
+                      GeneratedAppearance{static_cast<std::uint8_t>(server), static_cast<std::uint8_t>(element)});
     }
   return out;
 }
