@@ -68,14 +68,14 @@ void AreaIndex::FirstRows::reserve(std::size_t rows) {
 }
 
 template <class Same>
-void AreaIndex::FirstRows::add(std::size_t hash, std::uint32_t row, Same same) {
+std::uint32_t AreaIndex::FirstRows::add(std::size_t hash, std::uint32_t row, Same same) {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     if (slots_[i] == 0) {
       slots_[i] = row + 1;
-      return;
+      return row;
     }
-    if (same(slots_[i] - 1)) return;
+    if (same(slots_[i] - 1)) return slots_[i] - 1;
   }
 }
 
@@ -99,6 +99,7 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
   by_id_.reserve(keywords.size());
   by_name_.reserve(keywords.size());
   word_bits_.resize(rows(keywords));
+  first_of_id_.resize(rows(keywords));
   for (std::uint32_t i = 0; i < rows(keywords); ++i) {
     const Keyword& k = keywords[i];
     word_bits_[i] = word_bits(k.word);
@@ -107,7 +108,7 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
       by_position_id_.add(position_id_hash(k.position, id), i, [&](std::uint32_t r) {
         return keywords[r].position == k.position && keywords[r].id == k.id;
       });
-    by_id_.add(mix(id), i, [&](std::uint32_t r) { return keywords[r].id == k.id; });
+    first_of_id_[i] = by_id_.add(mix(id), i, [&](std::uint32_t r) { return keywords[r].id == k.id; });
     by_name_.add(name_hash(k.position, word_bits_[i]), i, [&](std::uint32_t r) {
       return keywords[r].position == k.position && keywords[r].word == k.word;
     });
@@ -176,6 +177,10 @@ EventCode AreaIndex::event_code(std::uint32_t a, std::uint32_t b, std::uint32_t 
   const std::array<const Keyword*, 3> words = {keyword_by_id(a), keyword_by_id(b), keyword_by_id(c)};
   for (const Keyword* k : words)
     if (k == nullptr) return {false, 0};
+  return event_code_of(words, server);
+}
+
+EventCode AreaIndex::event_code_of(const std::array<const Keyword*, 3>& words, std::int32_t server) const {
   const auto& events = table_->event_areas;
   // The keywords' words were hashed when the index was made.
   const auto bits = [&](const Keyword* k) { return word_bits_[static_cast<std::size_t>(k - table_->keywords.data())]; };
@@ -193,8 +198,12 @@ std::optional<AreaInfo> AreaIndex::area_from_words(std::uint32_t a, std::uint32_
   if (table_ == nullptr) return std::nullopt;
   const std::array<const Keyword*, 3> words = {keyword_at(0, a), keyword_at(1, b), keyword_at(2, c)};
   if (words[0] == nullptr || words[1] == nullptr || words[2] == nullptr) return std::nullopt;
-  const EventCode event = event_code(a, b, c, server);
-  if (!event.found) return std::nullopt;
+  // The event code reads each id's first keyword at any position; each keyword's was
+  // noted when the index was made, so it is not looked for again.
+  const auto first_of_id = [&](const Keyword* k) {
+    return &table_->keywords[first_of_id_[static_cast<std::size_t>(k - table_->keywords.data())]];
+  };
+  const EventCode event = event_code_of({first_of_id(words[0]), first_of_id(words[1]), first_of_id(words[2])}, server);
   const EventArea* row = nullptr;
   if (event.code != 0) {
     row = first_code_row(event.code);

@@ -6,6 +6,7 @@
 //
 //   const AreaIndex index{table};
 //   auto area = index.area_from_words(a, b, c, server, false);
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,9 +39,10 @@ class AreaIndex {
   class FirstRows {
    public:
     void reserve(std::size_t rows);
-    // Keeps `row` unless an earlier row has its key; `same(r)` says row r has it.
+    // Keeps `row` unless an earlier row has its key; `same(r)` says row r has it. The row
+    // kept for the key.
     template <class Same>
-    void add(std::size_t hash, std::uint32_t row, Same same);
+    std::uint32_t add(std::size_t hash, std::uint32_t row, Same same);
     template <class Same>
     std::optional<std::uint32_t> find(std::size_t hash, Same same) const;
 
@@ -53,6 +55,8 @@ class AreaIndex {
   const Keyword* keyword_by_id(std::uint32_t id) const;
   const EventArea* first_event_row(std::uint32_t code, std::size_t limit) const;
   const EventArea* first_code_row(std::uint32_t code) const;
+  // The event code of the words that each id's first keyword holds.
+  EventCode event_code_of(const std::array<const Keyword*, 3>& words, std::int32_t server) const;
 
   const AreaTable* table_ = nullptr;
   FirstRows by_position_id_;  // keywords at positions 0 to 2
@@ -62,6 +66,7 @@ class AreaIndex {
   FirstRows events_by_code_;
   FirstRows codes_by_code_;    // the coded rows
   std::vector<std::uint64_t> word_bits_;  // each keyword's word, hashed
+  std::vector<std::uint32_t> first_of_id_;  // each keyword's first row of its id
 };
 
 }  // namespace tovel
