@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
@@ -83,6 +84,64 @@ TEST(CodexIndexes, ALongTreasureRowGivesEachOfItsWordsOnce) {
               (std::vector<TreasureTableSource>{{true, 1, 1, 0, byte(first), byte(last)}}));
   }
   EXPECT_EQ(named, 400u);
+}
+
+// Rows of every treasure table naming hundreds of items in turn, each item in many
+// rows with others between: every item's list holds its rows' sources in table and row
+// order, whatever was listed for other items in between; a table of how many items the
+// rows take turns over.
+TEST(CodexIndexes, TreasureOfManyItemsInTurnGoesToEachItemsOwnList) {
+  struct Case {
+    const char* name;
+    std::int32_t items;
+  } kCases[] = {{"one item", 1}, {"a few items", 5}, {"many items", 300}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    test::FixtureGroups g = test::case_volume();
+    const std::array<fieldui::ItemLists*, 6> tables = {&g.fieldui.item_box_list,  &g.fieldui.danger_item_box_list,
+                                                       &g.fieldui.suka_item_box_list, &g.fieldui.area_item_list,
+                                                       &g.fieldui.idol_item_list, &g.fieldui.idol_sub_item_list};
+    std::int32_t next = 0;
+    for (fieldui::ItemLists* table : tables) {
+      table->assign(31, {});
+      for (auto& row : *table)
+        for (std::size_t c = 0; c < 40; ++c, ++next) {
+          const std::int32_t w = next * 7 % k.items;
+          row.push_back((w % 16) << 16 | w);
+        }
+    }
+    const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+    std::map<ItemKey, std::vector<TreasureTableSource>> want;
+    for (std::uint8_t cat = 0; cat < 6; ++cat) {
+      const bool by_server = cat == 2 || cat == 5;
+      for (std::size_t r = 0; r < tables[cat]->size(); ++r) {
+        const std::size_t server = by_server ? r : r / 6;
+        if (server > 4) continue;
+        const auto& row = (*tables[cat])[r];
+        for (std::size_t col = 0; col < row.size(); ++col) {
+          if (std::find(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(col), row[col]) !=
+              row.begin() + static_cast<std::ptrdiff_t>(col))
+            continue;
+          const auto last = static_cast<std::size_t>(std::find(row.rbegin(), row.rend(), row[col]).base() - row.begin() - 1);
+          const auto w = static_cast<std::uint32_t>(row[col]);
+          want[*ItemKey::of_category(w >> 16, static_cast<std::uint16_t>(w & 0xFFFF))].push_back(
+              {!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6), static_cast<std::uint8_t>(server), cat,
+               static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(last)});
+        }
+      }
+    }
+    EXPECT_EQ(want.size(), static_cast<std::size_t>(k.items));
+    std::size_t listed = 0;
+    for (const auto& [key, list] : c.sources) {
+      const auto got = of_kind<TreasureTableSource>(&list);
+      listed += got.size();
+      const auto it = want.find(key);
+      EXPECT_EQ(got, it == want.end() ? std::vector<TreasureTableSource>{} : it->second) << key.text();
+    }
+    std::size_t wanted = 0;
+    for (const auto& [key, list] : want) wanted += list.size();
+    EXPECT_EQ(listed, wanted);
+  }
 }
 
 TEST(CodexIndexes, TownTradesAndGiftTakers) {

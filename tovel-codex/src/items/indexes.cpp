@@ -239,6 +239,21 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
         if (list.size() > kShortOffers) most += list.size();
     listed.reserve(most);
   }
+  // The lists last fetched, each in a slot picked by its key: a volume's sources name a
+  // few hundred items, most of them many times running or in turn (every walking
+  // character offers much the same list), and a slot found holding its key answers
+  // without the map's hash and bucket. The map's lists stay where they are as it grows.
+  std::array<std::uint32_t, 64> cached_keys{};
+  std::array<std::vector<ItemSource>*, 64> cached_lists{};
+  const auto list_for = [&](const ItemKey& key) -> std::vector<ItemSource>& {
+    const std::uint32_t packed = std::uint32_t{key.group} << 24 | std::uint32_t{key.table} << 16 | key.index;
+    const std::size_t slot = (packed * 0x9E3779B1u) >> 26;
+    if (cached_lists[slot] == nullptr || cached_keys[slot] != packed) {
+      cached_lists[slot] = &sources[key];
+      cached_keys[slot] = packed;
+    }
+    return *cached_lists[slot];
+  };
   // Each source is handled as its own kind and made in its list's place, not carried
   // through the variant, whose every move and end is a visit.
   const auto add_source = [&]<class S>(const ItemKey& key, S&& s) {
@@ -246,14 +261,14 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     if constexpr (std::is_same_v<Kind, TownTradeSource>) {
       // A town trade, the one source too large for the pairs' words, is looked for in its
       // item's list, which holds every town trade listed for that item.
-      auto& list = sources[key];
+      auto& list = list_for(key);
       for (const ItemSource& listed_source : list)
         if (const auto* trade = std::get_if<TownTradeSource>(&listed_source); trade && *trade == s) return;
       list.emplace_back(std::in_place_type<Kind>, std::forward<S>(s));
     } else {
       // Any other source is looked for among the pairs, before its item's list is fetched.
       if (listed.add(packed_key(kKindOf<Kind>, key), packed_fields(s)))
-        sources[key].emplace_back(std::in_place_type<Kind>, std::forward<S>(s));
+        list_for(key).emplace_back(std::in_place_type<Kind>, std::forward<S>(s));
     }
   };
   const auto source = [&]<class S>(std::optional<ItemKey> key, S&& s) {
@@ -274,7 +289,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       const auto key = entry_item(e.item, true);
       if (!key || std::find(offered.begin(), offered.begin() + count, *key) != offered.begin() + count) continue;
       offered[count++] = *key;
-      sources[*key].emplace_back(std::in_place_type<OfferedSource>, offer);
+      list_for(*key).emplace_back(std::in_place_type<OfferedSource>, offer);
     }
   };
 
@@ -304,7 +319,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       if (server > 4) continue;
       for (const RowWords::Word& w : row_words.gather(rows[r]))
         if (const auto key = word_item(w.word))
-          sources[*key].emplace_back(TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
+          list_for(*key).emplace_back(TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
                                                          static_cast<std::uint8_t>(server), cat,
                                                          column_byte(w.first), column_byte(w.last)});
     }
@@ -493,7 +508,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // looked for among the pairs before it is added.
   for (const CodexEnemy& e : codex.enemies)
     for (const auto& [rarity, key] : e.drain_items)
-      sources[key].emplace_back(std::in_place_type<DrainSource>, e.index, rarity);
+      list_for(key).emplace_back(std::in_place_type<DrainSource>, e.index, rarity);
 
   // Generated areas' enemy lists by server and element.
   for (std::int32_t server = 0; server < 5; ++server)
