@@ -483,6 +483,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   const auto& story = codex.areas.story_areas;
   SeenNumbers seen(story.size());
   StoryWalk walk{sources};
+  // Most areas read past every row: one run of item (0, 0, 0) a category.
+  walk.zero_runs.reserve(6 * story.size());
   AreaDetail head;
   for (std::size_t i = 0; i < story.size(); ++i) {
     const CodexStoryArea& s = story[i];
