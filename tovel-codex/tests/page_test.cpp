@@ -129,6 +129,32 @@ TEST(GameText, ReadsTextsOnBothSidesOfTheShortLength) {
   }
 }
 
+TEST(GameText, ReadsItsOwnBytesInPlace) {
+  // A text whose joined bytes hold marks, read again in place of itself: from its own
+  // 24 bytes, and from bytes in the arena.
+  struct Case {
+    const char* name;
+    std::string text;  // parses to a text whose joined bytes are `again`
+    std::string again;
+  } kCases[] = {
+      {"two colours held inside", "%#Ya%#Gb", "#Ya#Gb"},
+      {"a symbol and a name held inside", "%%9 and %#1", "%9 and #1"},
+      {"a colour run held outside", "%#Y" + std::string(26, 'a') + "%#Gb", "#Y" + std::string(26, 'a') + "#Gb"},
+  };
+  std::pmr::monotonic_buffer_resource arena;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const GameText expected = GameText::parse(c.again);
+    for (std::pmr::memory_resource* resource : {static_cast<std::pmr::memory_resource*>(nullptr),
+                                                static_cast<std::pmr::memory_resource*>(&arena)}) {
+      GameText t = GameText::parse(c.text, &arena);
+      ASSERT_EQ(t.flat(), c.again);
+      t.assign_parsed(t.flat(), resource);
+      EXPECT_EQ(t, expected);
+    }
+  }
+}
+
 TEST(GameText, ParsesALongTextWithManyRuns) {
   // Past the room a name gets on the stack: the thread's own room takes it.
   std::string text;
