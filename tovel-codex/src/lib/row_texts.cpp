@@ -23,14 +23,17 @@ bool plainly_blank(std::string_view text) {
 
 namespace {
 
+// A byte that is read as itself and is not white space: a line that begins with one is
+// not blank, before or after it is read.
+bool plain_first(unsigned char first) {
+  return first < 0x80 && first != ' ' && (first < '\t' || first > '\r');
+}
+
 // A line that begins with a byte standing for itself that is not white space is not
 // blank: that settles nearly every last line of a row without a call.
 bool blank_line(const GameText& line) {
   const std::string_view flat = line.flat();
-  if (!flat.empty()) {
-    const auto first = static_cast<unsigned char>(flat[0]);
-    if (first < 0x80 && first != ' ' && (first < '\t' || first > '\r')) return false;
-  }
+  if (!flat.empty() && plain_first(static_cast<unsigned char>(flat[0]))) return false;
   return spans_blank(line);
 }
 
@@ -72,8 +75,20 @@ void name_and_help(const PackedTexts& texts, LineRoom& room, GameText& name, Tex
     help = TextLines{};
     return;
   }
-  name.assign_parsed(all.front(), room.arena());
-  read_help(all, room.arena(), help, [&room](std::size_t n) { return room.lines(n); });
+  std::pmr::memory_resource* const arena = room.arena();
+  name.assign_parsed(all.front(), arena);
+  std::size_t end = all.size();
+  while (end > 1 && plainly_blank(all[end - 1])) --end;
+  room.lines_into(help, end - 1);
+  for (std::size_t i = 1; i < end; ++i) help.push_parsed(all[i], arena);
+  // The last text kept begins with a byte that is not an escape, not white space and
+  // stands for itself nearly always: its line is then known not blank before it is read.
+  if (end > 1) {
+    const std::string_view last = all[end - 1];
+    const auto first = static_cast<unsigned char>(last.empty() ? ' ' : last[0]);
+    if (first == '#' || first == '%' || !plain_first(first))
+      while (!help.empty() && blank_line(help.back())) help.pop_back();
+  }
 }
 
 }  // namespace tovel::codex

@@ -223,6 +223,21 @@ class LineRoom {
     left_ -= capacity;
     return TextLines(room, capacity);
   }
+  // The same room put in place of what `out` held, with no lines moved in after.
+  void lines_into(TextLines& out, std::size_t capacity) {
+    if (out.owned_) out.release();
+    out.size_ = 0;
+    if (capacity == 0) {
+      out.items_ = nullptr;
+      out.capacity_ = 0;
+      return;
+    }
+    if (capacity > left_) refill(capacity);
+    out.items_ = next_;
+    out.capacity_ = static_cast<std::uint32_t>(capacity);
+    next_ += capacity;
+    left_ -= capacity;
+  }
   std::pmr::memory_resource* arena() const { return arena_; }
 
  private:
