@@ -180,9 +180,8 @@ class ShortText {
   static constexpr std::size_t kMost = 32;
   static constexpr bool kLong = false;
 
-  explicit ShortText(std::string_view text) : text_(text), bits_(text_bytes::short_marked_bits(text)) {}
-
-  bool plain() const { return bits_ == 0; }
+  // The text and its marks as text_bytes::short_marked_bits finds them.
+  ShortText(std::string_view text, std::uint64_t marks) : text_(text), bits_(marks) {}
   // The first marked byte from `from` (at most the text's size) on; the size when none.
   [[gnu::always_inline]] std::size_t next(std::size_t from) const {
     const std::uint64_t left = bits_ >> from;
@@ -336,34 +335,48 @@ void GameText::assign_parsed(std::string_view text, std::pmr::memory_resource* a
   read(text, arena);
 }
 
+// A result that fits inside the text is taken as one fixed move of its first bytes,
+// which are set so none it copies is left unknown.
+[[gnu::always_inline]] inline void GameText::keep_joined(const char* joined, std::size_t size, std::size_t stored,
+                                                         std::pmr::memory_resource* arena) {
+  if (stored <= kLocalBytes) {
+    std::memcpy(local_, joined, kLocalBytes);
+    size_ = static_cast<std::uint32_t>(size);
+    stored_ = static_cast<std::uint32_t>(stored);
+    place_ = kLocal;
+  } else {
+    keep({joined, stored}, size, arena);
+  }
+}
+
+// Most texts are short plain ASCII with no escape, kept as they are: that step alone is
+// small enough to need no registers saved, and the reads of marks are steps of their own.
 void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
   static_assert(kRunEndBytes == kEndBytes);
   const std::size_t n = text.size();
-  // A result that fits inside the text is taken as one fixed move of its first bytes,
-  // which are set so none it copies is left unknown.
-  const auto keep_joined = [&](const char* joined, Joined j) __attribute__((always_inline)) {
-    if (j.stored <= kLocalBytes) {
-      std::memcpy(local_, joined, kLocalBytes);
-      size_ = static_cast<std::uint32_t>(j.size);
-      stored_ = static_cast<std::uint32_t>(j.stored);
-      place_ = kLocal;
-    } else {
-      keep({joined, j.stored}, j.size, arena);
-    }
-  };
-  if (n <= ShortText::kMost) {
-    const ShortText source(text);
-    // Most texts are plain ASCII with no escape: one run as it is.
-    if (source.plain()) {
-      keep(text, n, arena);
-      return;
-    }
-    constexpr std::size_t kTextRoom = 3 * ShortText::kMost + 8;
-    char joined[kTextRoom + kEndBytes * (ShortText::kMost / 2 + 1)];
-    std::memset(joined, 0, kLocalBytes);
-    keep_joined(joined, join_runs(text, source.next(0), source, joined, joined + kTextRoom));
-    return;
-  }
+  if (n > ShortText::kMost) return read_long(text, arena);
+  const std::uint64_t marks = text_bytes::short_marked_bits(text);
+  if (marks != 0) return read_short(text, marks, arena);
+  // One too long to stay inside goes where the long step puts it.
+  if (n > kLocalBytes) return read_long(text, arena);
+  copy_bytes(local_, text.data(), n);
+  size_ = static_cast<std::uint32_t>(n);
+  stored_ = static_cast<std::uint32_t>(n);
+  place_ = kLocal;
+}
+
+[[gnu::noinline]] void GameText::read_short(std::string_view text, std::uint64_t marks,
+                                            std::pmr::memory_resource* arena) {
+  const ShortText source(text, marks);
+  constexpr std::size_t kTextRoom = 3 * ShortText::kMost + 8;
+  char joined[kTextRoom + kEndBytes * (ShortText::kMost / 2 + 1)];
+  std::memset(joined, 0, kLocalBytes);
+  const Joined j = join_runs(text, source.next(0), source, joined, joined + kTextRoom);
+  keep_joined(joined, j.size, j.stored, arena);
+}
+
+[[gnu::noinline]] void GameText::read_long(std::string_view text, std::pmr::memory_resource* arena) {
+  const std::size_t n = text.size();
   LongText source(text);
   const std::size_t first = source.next(0);
   if (first == n) {
@@ -381,7 +394,8 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
     large.resize(text_room + end_room);
     joined = large.data();
   }
-  keep_joined(joined, join_runs(text, first, source, joined, joined + text_room));
+  const Joined j = join_runs(text, first, source, joined, joined + text_room);
+  keep_joined(joined, j.size, j.stored, arena);
 }
 
 std::size_t GameText::run_count() const {

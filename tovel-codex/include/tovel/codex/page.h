@@ -91,8 +91,12 @@ class GameText {
   // `keep` is for a text that holds nothing yet, and is inline for the parse that reads
   // thousands of texts an open (page.cpp defines and alone uses it).
   void assign(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
-  // The parse, into a text that holds nothing of the heap's.
+  // The parse, into a text that holds nothing of the heap's; the steps for a short text
+  // with marks (found as `marks`, a bit a byte) and for a long one.
   void read(std::string_view text, std::pmr::memory_resource* arena);
+  void read_short(std::string_view text, std::uint64_t marks, std::pmr::memory_resource* arena);
+  void read_long(std::string_view text, std::pmr::memory_resource* arena);
+  inline void keep_joined(const char* joined, std::size_t size, std::size_t stored, std::pmr::memory_resource* arena);
   inline void keep(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
   void release();
   void take(GameText& other) {
