@@ -79,8 +79,7 @@ void name_and_help(const PackedTexts& texts, LineRoom& room, GameText& name, Tex
   name.assign_parsed(all.front(), arena);
   std::size_t end = all.size();
   while (end > 1 && plainly_blank(all[end - 1])) --end;
-  room.lines_into(help, end - 1);
-  for (std::size_t i = 1; i < end; ++i) help.push_parsed(all[i], arena);
+  room.read_lines(help, all.data() + 1, end - 1);
   // The last text kept begins with a byte that is not an escape, not white space and
   // stands for itself nearly always: its line is then known not blank before it is read.
   if (end > 1) {

@@ -4,6 +4,7 @@
 // item's key; and the small text helpers the pages and the game's console share.
 #include <compare>
 #include <memory_resource>
+#include <new>
 #include <optional>
 #include <cstdint>
 #include <cstring>
@@ -196,6 +197,12 @@ class TextLines {
   TextLines(GameText* room, std::size_t capacity)
       : items_(room), capacity_(static_cast<std::uint32_t>(capacity)) {}
   void release();
+  // Each of `count` texts read into the next line of room that holds them all, with an
+  // arena for the long bytes: no line can hold the heap's, and none outgrows the room.
+  void read_all(const std::string_view* texts, std::size_t count, std::pmr::memory_resource* arena) {
+    for (std::size_t i = 0; i < count; ++i) (::new (static_cast<void*>(items_ + i)) GameText())->read(texts[i], arena);
+    size_ = static_cast<std::uint32_t>(count);
+  }
   void take(TextLines& other) {
     items_ = other.items_;
     size_ = other.size_;
@@ -241,6 +248,12 @@ class LineRoom {
     out.capacity_ = static_cast<std::uint32_t>(capacity);
     next_ += capacity;
     left_ -= capacity;
+  }
+  // Room for `count` lines put in place of what `out` held, the `count` texts at `texts`
+  // read straight into them (GameText::parse with this room's arena).
+  void read_lines(TextLines& out, const std::string_view* texts, std::size_t count) {
+    lines_into(out, count);
+    out.read_all(texts, count, arena_);
   }
   std::pmr::memory_resource* arena() const { return arena_; }
 
