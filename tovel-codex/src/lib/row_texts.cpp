@@ -37,17 +37,35 @@ bool blank_line(const GameText& line) {
   return spans_blank(line);
 }
 
+// Where a row's help texts end: the ones after the last that is not plainly blank are
+// dropped by their bytes, since most rows end in a line of blanks, which would be read
+// only to be dropped.
+std::size_t help_end(std::span<const std::string_view> texts) {
+  std::size_t end = texts.size();
+  while (end > 1 && plainly_blank(texts[end - 1])) --end;
+  return end;
+}
+
+// Drops the blank lines at the end of `help`, read from `texts` up to `end`. The last text
+// kept begins with a byte that is not an escape, not white space and stands for itself
+// nearly always: its line is then known not blank before it is read.
+inline void drop_blank_tail(std::span<const std::string_view> texts, std::size_t end, TextLines& help) {
+  if (end <= 1) return;
+  const std::string_view last = texts[end - 1];
+  const auto first = static_cast<unsigned char>(last.empty() ? ' ' : last[0]);
+  if (first != '#' && first != '%' && plain_first(first)) return;
+  while (!help.empty() && blank_line(help.back())) help.pop_back();
+}
+
 // The help lines of a row, in the room `room_for` gives: the texts after the name, the
 // blank ones at the end taken off.
 template <class RoomFor>
 void read_help(std::span<const std::string_view> texts, std::pmr::memory_resource* arena, TextLines& out,
                RoomFor room_for) {
-  // Most rows end in a line of blanks, which would be read only to be dropped.
-  std::size_t end = texts.size();
-  while (end > 1 && plainly_blank(texts[end - 1])) --end;
+  const std::size_t end = help_end(texts);
   out = room_for(end > 1 ? end - 1 : 0);
   for (std::size_t i = 1; i < end; ++i) out.push_parsed(texts[i], arena);
-  while (!out.empty() && blank_line(out.back())) out.pop_back();
+  drop_blank_tail(texts, end, out);
 }
 
 std::span<const std::string_view> texts_of(const PackedTexts& texts) {
@@ -77,17 +95,9 @@ void name_and_help(const PackedTexts& texts, LineRoom& room, GameText& name, Tex
   }
   std::pmr::memory_resource* const arena = room.arena();
   name.assign_parsed(all.front(), arena);
-  std::size_t end = all.size();
-  while (end > 1 && plainly_blank(all[end - 1])) --end;
+  const std::size_t end = help_end(all);
   room.read_lines(help, all.data() + 1, end - 1);
-  // The last text kept begins with a byte that is not an escape, not white space and
-  // stands for itself nearly always: its line is then known not blank before it is read.
-  if (end > 1) {
-    const std::string_view last = all[end - 1];
-    const auto first = static_cast<unsigned char>(last.empty() ? ' ' : last[0]);
-    if (first == '#' || first == '%' || !plain_first(first))
-      while (!help.empty() && blank_line(help.back())) help.pop_back();
-  }
+  drop_blank_tail(all, end, help);
 }
 
 }  // namespace tovel::codex
