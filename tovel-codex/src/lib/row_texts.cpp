@@ -57,15 +57,13 @@ inline void drop_blank_tail(std::span<const std::string_view> texts, std::size_t
   while (!help.empty() && blank_line(help.back())) help.pop_back();
 }
 
-// The help lines of a row, in the room `room_for` gives: the texts after the name, the
+// The help lines of a row, read into room the row's `room` gives: the texts after the name, the
 // blank ones at the end taken off.
-template <class RoomFor>
-void read_help(std::span<const std::string_view> texts, std::pmr::memory_resource* arena, TextLines& out,
-               RoomFor room_for) {
+inline void read_row_help(std::span<const std::string_view> texts, LineRoom& room, TextLines& help) {
   const std::size_t end = help_end(texts);
-  out = room_for(end > 1 ? end - 1 : 0);
-  for (std::size_t i = 1; i < end; ++i) out.push_parsed(texts[i], arena);
-  drop_blank_tail(texts, end, out);
+  const std::size_t count = end > 1 ? end - 1 : 0;
+  room.read_lines(help, count > 0 ? texts.data() + 1 : nullptr, count);
+  drop_blank_tail(texts, end, help);
 }
 
 std::span<const std::string_view> texts_of(const PackedTexts& texts) {
@@ -75,14 +73,17 @@ std::span<const std::string_view> texts_of(const PackedTexts& texts) {
 }  // namespace
 
 TextLines help_lines(const PackedTexts& texts, std::pmr::memory_resource* arena) {
-  TextLines out;
-  read_help(texts_of(texts), arena, out, [arena](std::size_t n) { return TextLines(n, arena); });
+  const std::span<const std::string_view> all = texts_of(texts);
+  const std::size_t end = help_end(all);
+  TextLines out(end > 1 ? end - 1 : 0, arena);
+  for (std::size_t i = 1; i < end; ++i) out.push_parsed(all[i], arena);
+  drop_blank_tail(all, end, out);
   return out;
 }
 
 TextLines help_lines(const PackedTexts& texts, LineRoom& room) {
   TextLines out;
-  read_help(texts_of(texts), room.arena(), out, [&room](std::size_t n) { return room.lines(n); });
+  read_row_help(texts_of(texts), room, out);
   return out;
 }
 
@@ -93,11 +94,8 @@ void name_and_help(const PackedTexts& texts, LineRoom& room, GameText& name, Tex
     help = TextLines{};
     return;
   }
-  std::pmr::memory_resource* const arena = room.arena();
-  name.assign_parsed(all.front(), arena);
-  const std::size_t end = help_end(all);
-  room.read_lines(help, all.data() + 1, end - 1);
-  drop_blank_tail(all, end, help);
+  name.assign_parsed(all.front(), room.arena());
+  read_row_help(all, room, help);
 }
 
 }  // namespace tovel::codex
