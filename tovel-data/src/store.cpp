@@ -108,6 +108,12 @@ Store::Path Store::dev_tables_dir(Volume volume) const {
   return source_root_ / "work" / "data" / std::string(volume.stem()) / "TABLES";
 }
 
+DataResult<std::shared_ptr<const DiscSource>> Store::opened_disc(Volume volume) const {
+  auto disc = registered(volume);
+  if (!disc) fatal(fmt::format("{} has no disc registered to open", volume.title()));
+  return open_disc(volume, disc);
+}
+
 // Opening a container parses its whole table of entries, which costs more than reading
 // a group; so a container stays open for the next group while its files are unchanged.
 // Groups of one store fill on several threads at once: the open source is shared under

@@ -11,6 +11,7 @@
 #include "iso_builder.h"
 #include "placement_builder.h"
 #include "tovel/data/datadir.h"
+#include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
 
 namespace tovel::store {
@@ -284,6 +285,38 @@ TEST_F(StoreTest, AContainerKeptOpenIsReadAfreshOnceItsFilesChange) {
     else
       EXPECT_FALSE(kept.read_group_bytes_checked(vol(3), Group::Book));
   }
+}
+
+// A caller's check of the image opens the container its groups are read from: the
+// groups after it find it open, and a changed file is opened anew, as a group's read does.
+TEST_F(StoreTest, TheDiscOpenedForACheckIsTheOneItsGroupsRead) {
+  const auto disc = test::write_container(root_ / "checked", vol(1), {{"TOVEL/TABLES/race.bin", note_bytes(4, "race")}});
+  Store store(root_);
+  store.set_disc(vol(1), disc);
+  auto opened = store.opened_disc(vol(1));
+  ASSERT_TRUE(opened) << opened.error().display();
+  EXPECT_TRUE((*opened)->find("TOVEL/TABLES/race.bin"));
+  EXPECT_EQ(store.read_group_bytes_checked(vol(1), Group::Race), note_bytes(4, "race"));
+  EXPECT_EQ(*store.opened_disc(vol(1)), *opened);
+
+  const auto next = test::write_container(root_ / "next1", vol(1), {{"TOVEL/TABLES/race.bin", note_bytes(5, "new")}});
+  fs::rename(next.parent_path() / "chunks.pak", disc.parent_path() / "chunks.pak");
+  fs::rename(next, disc);
+  auto again = store.opened_disc(vol(1));
+  ASSERT_TRUE(again);
+  EXPECT_NE(*again, *opened);
+  EXPECT_EQ(store.read_group_bytes_checked(vol(1), Group::Race), note_bytes(5, "new"));
+
+  const auto missing = root_ / "missing.disc";
+  store.set_disc(vol(2), missing);
+  auto gone = store.opened_disc(vol(2));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().display(), DiscSource::open(missing).error().display());
+}
+
+TEST(StoreDeathTest, OpeningTheDiscOfAVolumeWithNoneStops) {
+  Store store(test::scratch_dir("store_no_disc"));
+  EXPECT_DEATH((void)store.opened_disc(vol(3)), "has no disc registered to open");
 }
 
 TEST(StoreDeathTest, CurrentWithNothingStopsNamingTheFirstVolume) {

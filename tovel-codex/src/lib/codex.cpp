@@ -165,17 +165,18 @@ std::expected<Codex, std::string> Codex::build(store::Store& store, Volume volum
 }
 
 std::expected<Codex, std::string> Codex::open(Volume volume, const std::filesystem::path& path, std::stop_token stop) {
-  // 1. The image opens as a container or an ISO image.
-  auto source = DiscSource::open(path);
-  if (!source) return std::unexpected(fmt::format("{}: {}", path.string(), source.error().display()));
-  // 2. It carries the generated tables; the entry itself is not needed.
-  const std::string battle_file = fmt::format("TOVEL/TABLES/{}.bin", store::group_name(store::Group::Battle));
-  if (auto found = source->find(battle_file); !found)
-    return std::unexpected(fmt::format("{}: {}", path.string(), found.error().display()));
-  // 3. A store of the codex's own: a volume rebuilt while the launcher runs is read anew
+  // 1. A store of the codex's own: a volume rebuilt while the launcher runs is read anew
   //    when it is opened again, where the process's store would answer its first tables.
   auto own = std::make_shared<store::Store>(std::filesystem::path{});
   own->set_disc(volume, path);
+  // 2. The image opens as a container or an ISO image, opened by the store that reads
+  //    its groups next: a container is opened once for the check and every group.
+  auto source = own->opened_disc(volume);
+  if (!source) return std::unexpected(fmt::format("{}: {}", path.string(), source.error().display()));
+  // 3. It carries the generated tables; the entry itself is not needed.
+  const std::string battle_file = fmt::format("TOVEL/TABLES/{}.bin", store::group_name(store::Group::Battle));
+  if (auto found = (*source)->find(battle_file); !found)
+    return std::unexpected(fmt::format("{}: {}", path.string(), found.error().display()));
   // 4. A group that cannot be read is a text, never a stop.
   auto built = build(*own, volume, stop);
   if (!built) return std::unexpected(fmt::format("{}'s tables: {}", volume.title(), built.error()));

@@ -130,6 +130,10 @@ class Store {
   // cell: a group already loaded stays the one read first.
   void set_disc(Volume volume, std::optional<Path> path);
   std::optional<Path> disc(Volume volume) const;
+  // The registered disc of the volume opened as a group's read opens it, so a caller that
+  // checks the image before its first group opens it once: a container stays open for
+  // the groups after. A volume with no disc registered is a broken invariant.
+  DataResult<std::shared_ptr<const DiscSource>> opened_disc(Volume volume) const;
   // The lowest registered volume; else the first whose development file of the group
   // exists; else volume 0.
   Volume current_volume(Group group) const;
