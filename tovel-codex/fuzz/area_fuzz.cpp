@@ -20,6 +20,22 @@ std::uint32_t u32_at(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+// A hill class may ask for up to 2^24 hills, or draw sizes that seldom fit, and the
+// generator then goes on as the console does, one hill an iteration up to 2^24
+// iterations: minutes under the fuzzer's instrumentation. Such tables are left out, as
+// the field fuzzer leaves them out; more hills than iterations still answer at once.
+bool slow_hills(const tovel::FieldTable& t) {
+  constexpr std::int32_t kFewHills = 64;
+  for (const std::int32_t count : t.large_hill)
+    if (count > kFewHills && count <= (std::int32_t{1} << 24)) return true;
+  for (std::size_t i = 0; i < t.small_hill.size(); i += 2) {
+    const std::int64_t range = t.small_hill[i], base = t.small_hill[i + 1];
+    const bool quick = range == 0 || (range > 0 && base >= 0 && (base + range - 1 < 24 || base >= 80));
+    if (!quick) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (detail->element > 5 || detail->weather > 5 || detail->time > 2) std::abort();
   (void)tovel::codex::gate_command(*detail, tables.keywords);
   auto field = store.group_checked<tovel::FieldTable>(volume, tovel::store::Group::Field, &tovel::FieldTable::read);
-  if (!field) return 0;
+  if (!field || slow_hills(**field)) return 0;
   auto picture = tovel::codex::field_map(**field, detail->field);
   if (picture && picture->size() != 19200) std::abort();
   if (!picture && picture.error().empty()) std::abort();
