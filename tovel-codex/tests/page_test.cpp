@@ -316,6 +316,24 @@ TEST(ItemKey, CategoriesTextsAndCommands) {
   EXPECT_LT((ItemKey{2, 0, 1}), (ItemKey{2, 0, 9}));
 }
 
+// Every category comes back from its key with its index, whatever the index; every
+// number past 15 names no item, also those whose low byte is a category.
+TEST(ItemKey, EveryCategoryRoundTripsAndNoneBeyond) {
+  for (std::uint32_t c = 0; c < 16; ++c)
+    for (const std::uint16_t index : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{0x00FF}, std::uint16_t{0xFFFF}}) {
+      SCOPED_TRACE(c);
+      const auto key = ItemKey::of_category(c, index);
+      ASSERT_TRUE(key);
+      EXPECT_EQ(key->category(), c);
+      EXPECT_EQ(key->index, index);
+      EXPECT_EQ(key->group, c < 6 ? 0 : c < 10 ? 1 : 2);
+    }
+  for (const std::uint32_t c : {16u, 17u, 255u, 256u, 0x105u, 0x10000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(c);
+    EXPECT_FALSE(ItemKey::of_category(c, 3));
+  }
+}
+
 TEST(ItemBefore, SortsByTableThenNameAndKeepsEqualNames) {
   Codex codex;
   codex.items = {{.name = GameText::parse("Zed"), .key = {0, 5, 0}},

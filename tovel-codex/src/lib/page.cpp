@@ -537,14 +537,6 @@ std::uint8_t ItemKey::category(std::uint8_t group, std::uint8_t table) {
   return static_cast<std::uint8_t>(kGroupFirstCategory[group] + table);
 }
 
-std::optional<ItemKey> ItemKey::of_category(std::uint32_t category, std::uint16_t index) {
-  if (category > 15) return std::nullopt;
-  const auto c = static_cast<std::uint8_t>(category);
-  if (c < 6) return ItemKey{0, c, index};
-  if (c < 10) return ItemKey{1, static_cast<std::uint8_t>(c - 6), index};
-  return ItemKey{2, static_cast<std::uint8_t>(c - 10), index};
-}
-
 CodexSpan text_span(std::string text) { return {std::move(text), std::nullopt}; }
 CodexRow text_row(std::string text) { return CodexRow{text_span(std::move(text))}; }
 
