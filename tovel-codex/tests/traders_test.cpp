@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -83,6 +84,44 @@ TEST(CodexTraders, SwapsAndMoggles) {
   EXPECT_EQ(moggle->whereabouts, Whereabouts{(GrownMoggle{{1, 2, 3, 4}})});
   EXPECT_EQ(c.trader(146)->whereabouts, Whereabouts{(GrownMoggle{{1}})});
   EXPECT_TRUE(std::is_sorted(c.traders.begin(), c.traders.end(), [](auto& a, auto& b) { return a.id < b.id; }));
+}
+
+// Each entry of a trade list on its own: it is an offer only with a count of 1-127, an
+// index of 0 or more and a category of 0-15, and an offer keeps its key, its count and
+// whether its value is not 0.
+TEST(CodexTraders, EachEntryIsAnOfferOrNot) {
+  struct Case {
+    const char* name;
+    TradeEntry entry;
+    std::optional<TradeOffer> offer;
+  } kCases[] = {
+      {"a weapon", {{5, 0, 1}, 0}, TradeOffer{{0, 0, 5}, 1, 0}},
+      {"the first armour", {{0, 6, 2}, 5}, TradeOffer{{1, 0, 0}, 2, 1}},
+      {"the last armour, the top index", {{0x7FFF, 9, 1}, -1}, TradeOffer{{1, 3, 0x7FFF}, 1, 1}},
+      {"a key item, the top count", {{7, 15, 127}, 0}, TradeOffer{{2, 5, 7}, 127, 0}},
+      {"category 16", {{3, 16, 1}, 0}, std::nullopt},
+      {"category 255", {{3, 255, 1}, 0}, std::nullopt},
+      {"index -1", {{-1, 0, 1}, 0}, std::nullopt},
+      {"the lowest index", {{-0x8000, 10, 1}, 0}, std::nullopt},
+      {"count 0", {{3, 0, 0}, 1}, std::nullopt},
+      {"count -128", {{3, 0, 0x80}, 0}, std::nullopt},
+      {"count -1", {{3, 0, 0xFF}, 0}, std::nullopt},
+  };
+  const test::FixtureGroups f = test::case_volume();
+  const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    NewGame newgame = f.newgame;
+    // Alda's list: the entry, then one plain offer so the list is never empty.
+    newgame.npc_trade[0] = {k.entry, {{1, 10, 2}, 0}};
+    const std::vector<Trader> traders = build_traders(0, newgame, f.fieldui, f.world, c.pc_names);
+    const auto alda = std::find_if(traders.begin(), traders.end(), [](auto& t) { return t.id == 30; });
+    ASSERT_NE(alda, traders.end());
+    std::vector<TradeOffer> want;
+    if (k.offer) want.push_back(*k.offer);
+    want.push_back({{2, 0, 1}, 2, 0});
+    EXPECT_EQ(std::get<TradeList>(alda->dealings).offers, want);
+  }
 }
 
 // The traders come out in id order as each is met, with the swappers 66-79 between the

@@ -23,13 +23,16 @@ std::vector<std::uint8_t> moggle_pens(std::int32_t n) {
   return {};
 }
 
-// A trade entry's item, when its count is above 0 and it names an item.
-std::optional<TradeOffer> valid_entry(const ItemEntry& e, bool restocks) {
-  const auto count = static_cast<std::int8_t>(e.e2);
-  if (count <= 0 || e.e0 < 0) return std::nullopt;
-  auto key = ItemKey::of_category(e.e1, static_cast<std::uint16_t>(e.e0));
-  if (!key) return std::nullopt;
-  return TradeOffer{*key, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(restocks ? 1 : 0)};
+// A trade entry names an offer when its count is above 0 and it names an item; the offer
+// is its item, its count and whether it comes back. Asked as a test and then written field
+// by field where it stays, rather than made as an optional offer and copied: g++ builds an
+// offer a byte at a time on the stack and copies it out as words, which wait for those
+// stores.
+bool offers_item(const ItemEntry& e) { return static_cast<std::int8_t>(e.e2) > 0 && e.e0 >= 0 && e.e1 <= 15; }
+void write_offer(TradeOffer& out, const ItemEntry& e, bool restocks) {
+  out.key = ItemKey::in_category(e.e1, static_cast<std::uint16_t>(e.e0));
+  out.count = e.e2;
+  out.restock = restocks ? 1 : 0;
 }
 
 // Character n's name when it is more than white space; none else.
@@ -52,7 +55,7 @@ void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi&
   TradeList list;
   list.offers.reserve(newgame.npc_trade[static_cast<std::size_t>(index)].size());
   for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
-    if (auto offer = valid_entry(e.item, e.value != 0)) list.offers.push_back(*offer);
+    if (offers_item(e.item)) write_offer(list.offers.emplace_back(), e.item, e.value != 0);
   if (list.offers.empty()) return;
   list.rates.fill(10);
   if (static_cast<std::size_t>(index) < fieldui.npc_trade_rate.size())
@@ -78,9 +81,14 @@ void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& w
   Swaps swaps;
   swaps.swaps.reserve(6);
   for (std::size_t k = 0; k < 6; ++k) {
-    const auto given = valid_entry(*flat[2 * k], false);
-    const auto wanted = valid_entry(*flat[2 * k + 1], false);
-    if (given && wanted) swaps.swaps.push_back({given->key, given->count, {*wanted}});
+    const ItemEntry& given = *flat[2 * k];
+    const ItemEntry& wanted = *flat[2 * k + 1];
+    if (offers_item(given) && offers_item(wanted)) {
+      Swap& swap = swaps.swaps.emplace_back();
+      swap.given = ItemKey::in_category(given.e1, static_cast<std::uint16_t>(given.e0));
+      swap.given_count = given.e2;
+      write_offer(swap.wanted.emplace_back(), wanted, false);
+    }
   }
   const GameText* name = trader_name(names, n);
   if (!name || swaps.swaps.empty()) return;

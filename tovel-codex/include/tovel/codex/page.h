@@ -288,15 +288,19 @@ struct ItemKey {
   // The game's item category 0-15 of a (group, table); any other pair is 0.
   static std::uint8_t category(std::uint8_t group, std::uint8_t table);
   std::uint8_t category() const { return category(group, table); }
-  // The key of an item category (0-15) and index; none above 15. Inline, the group and
-  // table worked out by compares rather than branches and the key made from one word, so
-  // a caller keeps it in a register and stores it whole: a key stored a byte at a time and
-  // loaded back as a word waits for the stores.
-  static std::optional<ItemKey> of_category(std::uint32_t category, std::uint16_t index) {
+  // The key of an item category (0-15) and index; none above 15.
+  [[gnu::always_inline]] static std::optional<ItemKey> of_category(std::uint32_t category, std::uint16_t index) {
     if (category > 15) return std::nullopt;
+    return in_category(category, index);
+  }
+  // The same for a category the caller knows is 0-15, with no optional around the key:
+  // g++ builds an optional key a byte at a time on the stack and loads it back as a word,
+  // and that load waits for the stores. The group and table are worked out by compares
+  // rather than branches and the key made from one word, so it stays in a register.
+  [[gnu::always_inline]] static ItemKey in_category(std::uint32_t category, std::uint16_t index) {
     // Categories 0-5 are the weapons, 6-9 the armour, 10-15 the other items.
     const std::uint32_t group = (category > 5) + (category > 9);
-    const std::uint32_t table = category - (category > 5) * 6 - (category > 9) * 4;
+    const std::uint32_t table = (category - (category > 5) * 6 - (category > 9) * 4) & 0xFF;
     static_assert(sizeof(ItemKey) == 4, "a key is its three fields, with no room between them");
     if constexpr (std::endian::native == std::endian::little)
       return std::bit_cast<ItemKey>(group | table << 8 | std::uint32_t{index} << 16);
