@@ -320,7 +320,8 @@ TEST(ItemKey, CategoriesTextsAndCommands) {
 // number past 15 names no item, also those whose low byte is a category.
 TEST(ItemKey, EveryCategoryRoundTripsAndNoneBeyond) {
   for (std::uint32_t c = 0; c < 16; ++c)
-    for (const std::uint16_t index : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{0x00FF}, std::uint16_t{0xFFFF}}) {
+    for (const std::uint16_t index :
+         {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{0x00FF}, std::uint16_t{0xFFFF}}) {
       SCOPED_TRACE(c);
       const auto key = ItemKey::of_category(c, index);
       ASSERT_TRUE(key);

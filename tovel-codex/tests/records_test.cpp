@@ -324,6 +324,54 @@ TEST(BoundedList, AppendedEntriesAreThoseOfPushesOneByOne) {
   }
 }
 
+// Entries tried with a keep flag are what pushes of the kept ones alone give, after
+// whatever the list held; one left out is not counted even when written, so a list
+// held full takes any number of tries that keep nothing.
+TEST(BoundedList, KeptEntriesAreThosePushedAlone) {
+  struct Try {
+    bool keep;
+    std::uint8_t kind;
+    std::int16_t value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint8_t, std::int16_t>> held;
+    std::vector<Try> tries;
+  } kCases[] = {
+      {"nothing tried", {{1, 5}}, {}},
+      {"none kept", {}, {{false, 1, 1}, {false, 2, 2}}},
+      {"every other kept", {}, {{true, 0, -1}, {false, 1, 7}, {true, 4, 2}, {false, 3, 3}}},
+      {"the last left out after kept ones", {{1, 1}}, {{true, 2, 2}, {true, 3, 3}, {false, 9, 9}}},
+      {"up to its length", {{1, 1}, {2, 2}}, {{true, 3, 3}, {false, 8, 8}, {true, 4, 4}, {true, 5, 5}}},
+      {"held full, more tried and none kept", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
+       {{false, 6, 6}, {false, 7, 7}, {false, 8, 8}, {false, 9, 9}, {false, 9, 9}, {false, 9, 9}}},
+      {"more tries than its length, five kept", {},
+       {{false, 0, 0}, {true, 1, 1}, {true, 2, 2}, {false, 0, 0}, {true, 3, 3}, {true, 4, 4}, {true, 5, 5},
+        {false, 6, 6}, {false, 7, 7}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AddedEffects kept;
+    AddedEffects pushed;
+    for (const auto& e : c.held) {
+      kept.push_back(e);
+      pushed.push_back(e);
+    }
+    kept.append_kept([&c](auto put) {
+      for (const Try& t : c.tries) put(t.keep, t.kind, t.value);
+    });
+    for (const Try& t : c.tries)
+      if (t.keep) pushed.push_back({t.kind, t.value});
+    EXPECT_EQ(kept, pushed);
+    EXPECT_EQ(kept.size(), pushed.size());
+    if (kept.size() < kept.capacity()) {
+      kept.push_back({9, 9});
+      EXPECT_EQ(kept.back(), (std::pair<std::uint8_t, std::int16_t>{9, 9}));
+      EXPECT_EQ(kept.size(), pushed.size() + 1);
+    }
+  }
+}
+
 // A record made in its list's room takes none of what a record there held before: it
 // equals a record made empty, and its lists hold what is put in them.
 template <class Record, class Fill>

@@ -29,9 +29,8 @@ constexpr std::array<StatKind, 16> kBaseKinds = {6, 7, 8, 9, 10, 11, 12, 13, 0, 
 constexpr std::array<std::uint8_t, 8> kGuardKinds = {6, 7, 0, 1, 2, 3, 4, 5};
 
 void add_stats(StatValues& out, const Halves16& base) {
-  out.append([&base](auto put) {
-    for (std::size_t i = 0; i < base.size(); ++i)
-      if (base[i] != 0) put(kBaseKinds[i], base[i]);
+  out.append_kept([&base](auto put) {
+    for (std::size_t i = 0; i < base.size(); ++i) put(base[i] != 0, kBaseKinds[i], base[i]);
   });
 }
 
@@ -48,13 +47,12 @@ void read_name(GameText& name, const qrBossParamData& row, std::pmr::memory_reso
 // What an ordinary and a boss row share, but the name.
 void common_record(CodexEnemy& e, const qrBossParamData& row) {
   add_stats(e.stats, row.base);
-  e.added_effects.append([&row](auto put) {
+  e.added_effects.append_kept([&row](auto put) {
     for (std::size_t k = 0; k < row.guard.size(); ++k)
-      if (row.guard[k] != 0) put(static_cast<std::uint8_t>(k), row.guard[k]);
+      put(row.guard[k] != 0, static_cast<std::uint8_t>(k), row.guard[k]);
   });
-  e.guards.append([&row](auto put) {
-    for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit)
-      if (row.immunity & (1u << bit)) put(kGuardKinds[bit]);
+  e.guards.append_kept([&row](auto put) {
+    for (std::size_t bit = 0; bit < kGuardKinds.size(); ++bit) put(((row.immunity >> bit) & 1) != 0, kGuardKinds[bit]);
   });
   e.guards_off = (row.immunity & 0x100) != 0;
   e.has_protect = row.protect_max >= 0;

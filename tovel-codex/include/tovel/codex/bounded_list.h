@@ -97,6 +97,26 @@ class BoundedList {
     });
     size_ = static_cast<std::uint8_t>(n);
   }
+  // The same, but `put(keep, args...)` writes the entry at the end whether or not it is
+  // kept, and counts only a kept one: the records' tests of a value (is it 0, is a bit
+  // set) go either way from one entry to the next, and a branch on each mispredicts where
+  // a write the count then leaves out costs nothing. For entries of plain bytes only; a
+  // full list is never written past.
+  template <class Each>
+  void append_kept(Each each) {
+    static_assert(std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                  "an entry left out is written over, which only plain bytes allow");
+    std::size_t n = size_;
+    each([&](bool keep, auto&&... args) {
+      if (n == N) {
+        if (keep) fatal("a bounded list past its length");
+        return;
+      }
+      items_.make(n, static_cast<decltype(args)&&>(args)...);
+      n += keep ? 1 : 0;
+    });
+    size_ = static_cast<std::uint8_t>(n);
+  }
   void clear() { size_ = 0; }
   // Drops every entry the test holds for, the others keeping their order.
   template <class Pred>
