@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -322,6 +323,78 @@ TEST(BoundedList, AppendedEntriesAreThoseOfPushesOneByOne) {
       EXPECT_EQ(appended.size(), c.held.size() + c.appended.size() + 1);
     }
   }
+}
+
+// Lists of plain entries stay plain bytes to copy, as the records that hold them are.
+static_assert(std::is_trivially_copyable_v<StatValues> && std::is_trivially_copyable_v<MemberWears>);
+static_assert(!std::is_trivially_copyable_v<EnemyAttacks> && std::is_nothrow_move_constructible_v<EnemyAttacks>);
+
+// Texts in a list are made as they are put and ended with it: every way of making a list
+// from another, or over another, gives the other's texts, long ones (which own their
+// bytes) too, and leaves no text behind (the sanitizers' build finds one left or ended
+// twice).
+TEST(BoundedList, TextsAreMadeAndEndedWithTheirList) {
+  const std::string long_a(40, 'a');
+  const std::string long_b(60, 'b');
+  const auto list_of = [](std::initializer_list<std::string_view> texts) {
+    EnemyAttacks list;
+    for (const std::string_view t : texts) list.push_back(GameText::parse(t));
+    return list;
+  };
+  const auto texts_of = [](const EnemyAttacks& list) {
+    std::vector<std::string> out;
+    for (const GameText& t : list) out.push_back(spans_text(t));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> from;  // the list made or assigned from
+    std::vector<std::string> over;  // what the assigned list held
+  } kCases[] = {
+      {"empty over empty", {}, {}},
+      {"short texts over none", {"Bite", "Claw"}, {}},
+      {"long texts over more", {long_a, long_b}, {"x", long_b, "y", long_a}},
+      {"fewer over a full list", {"one"}, {long_a, long_a, long_b, long_b}},
+      {"a full list over one", {long_a, "two", long_b, "four"}, {long_b}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EnemyAttacks from;
+    for (const std::string& t : c.from) from.push_back(GameText::parse(t));
+    const EnemyAttacks copied = from;
+    EXPECT_EQ(texts_of(copied), c.from);
+    EnemyAttacks assigned;
+    for (const std::string& t : c.over) assigned.push_back(GameText::parse(t));
+    assigned = from;
+    EXPECT_EQ(texts_of(assigned), c.from);
+    EXPECT_EQ(assigned, copied);
+    EnemyAttacks& same = assigned;
+    assigned = same;
+    EXPECT_EQ(texts_of(assigned), c.from);
+    EnemyAttacks moved(std::move(assigned));
+    EXPECT_EQ(texts_of(moved), c.from);
+    EnemyAttacks move_assigned;
+    for (const std::string& t : c.over) move_assigned.push_back(GameText::parse(t));
+    move_assigned = std::move(moved);
+    EXPECT_EQ(texts_of(move_assigned), c.from);
+    EXPECT_EQ(texts_of(from), c.from);
+  }
+  // Texts dropped from the middle and the end are ended; those kept keep their order, and
+  // a list cleared takes new texts.
+  EnemyAttacks list = list_of({long_a, "keep", long_b, "also"});
+  EXPECT_EQ(erase_if(list, [](const GameText& t) { return t.flat().size() > 10; }), 2u);
+  EXPECT_EQ(texts_of(list), (std::vector<std::string>{"keep", "also"}));
+  list.push_back(GameText::parse(long_b));
+  EXPECT_EQ(texts_of(list), (std::vector<std::string>{"keep", "also", long_b}));
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  list.push_back(GameText::parse(long_a));
+  EXPECT_EQ(texts_of(list), (std::vector<std::string>{long_a}));
+  // In a list of records, the texts move with their record when the list grows.
+  std::vector<EnemyAttacks> lists;
+  for (int i = 0; i < 20; ++i) lists.push_back(list_of({long_a, std::to_string(i)}));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(texts_of(lists[static_cast<std::size_t>(i)]),
+                                         (std::vector<std::string>{long_a, std::to_string(i)}));
 }
 
 // Entries tried with a keep flag are what pushes of the kept ones alone give, after

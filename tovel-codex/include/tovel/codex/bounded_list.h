@@ -1,10 +1,9 @@
 #pragma once
 // A list whose longest length the tables fix (a stat block has sixteen values, an item
 // teaches at most three skills), kept inside its record. A codex makes thousands of such
-// lists an open; inline they cost no allocation, and a copy is a plain copy of bytes that
-// outlives the codex it came from.
+// lists an open; inline they cost no allocation, and a copy (of plain bytes, or of each
+// entry when the entries have a life of their own) outlives the codex it came from.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -32,27 +31,37 @@ class Store {
   T& make(std::size_t i, Args&&... args) {
     return *::new (static_cast<void*>(bytes_ + i * sizeof(T))) T{static_cast<Args&&>(args)...};
   }
+  void end(std::size_t, std::size_t) {}
 
  private:
   alignas(T) unsigned char bytes_[N * sizeof(T)];
 };
 
-// Entries with a life of their own (texts) are all made with the list and assigned.
+// Entries with a life of their own (texts) are likewise made only as they are put, and
+// the list ends the ones it holds: made all at once with the list, an enemy's four names
+// were cleared as one block of 128 bytes for every enemy of an open, most of them never
+// used.
 template <class T, std::size_t N>
 class Store<T, N, false> {
  public:
-  T* data() { return items_.data(); }
-  const T* data() const { return items_.data(); }
-  void put(std::size_t i, const T& value) { items_[i] = value; }
-  void put(std::size_t i, T&& value) { items_[i] = static_cast<T&&>(value); }
+  Store() noexcept {}
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  T* data() { return std::launder(reinterpret_cast<T*>(bytes_)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(bytes_)); }
+  void put(std::size_t i, const T& value) { ::new (static_cast<void*>(bytes_ + i * sizeof(T))) T(value); }
+  void put(std::size_t i, T&& value) { ::new (static_cast<void*>(bytes_ + i * sizeof(T))) T(static_cast<T&&>(value)); }
   template <class... Args>
   T& make(std::size_t i, Args&&... args) {
-    items_[i] = T{static_cast<Args&&>(args)...};
-    return items_[i];
+    return *::new (static_cast<void*>(bytes_ + i * sizeof(T))) T{static_cast<Args&&>(args)...};
+  }
+  // Ends the entries from `from` up to `to`.
+  void end(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) data()[i].~T();
   }
 
  private:
-  std::array<T, N> items_{};
+  alignas(T) unsigned char bytes_[N * sizeof(T)];
 };
 
 }  // namespace bounded
@@ -60,6 +69,7 @@ class Store<T, N, false> {
 template <class T, std::size_t N>
 class BoundedList {
   static_assert(N <= 255, "a bounded list counts its entries in a byte");
+  static constexpr bool kPlain = std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>;
 
  public:
   using value_type = T;
@@ -71,6 +81,34 @@ class BoundedList {
   BoundedList(std::initializer_list<T> values) {
     for (const T& v : values) push_back(v);
   }
+  // A list of plain entries is copied as its bytes; one of entries with a life of their
+  // own makes each entry it holds anew, and ends them.
+  BoundedList(const BoundedList&) requires kPlain = default;
+  BoundedList(const BoundedList& other) requires(!kPlain) {
+    for (const T& v : other) items_.put(size_++, v);
+  }
+  BoundedList(BoundedList&&) requires kPlain = default;
+  BoundedList(BoundedList&& other) noexcept(std::is_nothrow_move_constructible_v<T>) requires(!kPlain) {
+    for (T& v : other) items_.put(size_++, static_cast<T&&>(v));
+  }
+  BoundedList& operator=(const BoundedList&) requires kPlain = default;
+  BoundedList& operator=(const BoundedList& other) requires(!kPlain) {
+    if (this != &other) {
+      clear();
+      for (const T& v : other) items_.put(size_++, v);
+    }
+    return *this;
+  }
+  BoundedList& operator=(BoundedList&&) requires kPlain = default;
+  BoundedList& operator=(BoundedList&& other) noexcept(std::is_nothrow_move_constructible_v<T>) requires(!kPlain) {
+    if (this != &other) {
+      clear();
+      for (T& v : other) items_.put(size_++, static_cast<T&&>(v));
+    }
+    return *this;
+  }
+  ~BoundedList() requires kPlain = default;
+  ~BoundedList() requires(!kPlain) { items_.end(0, size_); }
 
   void push_back(const T& value) {
     if (size_ == N) fatal("a bounded list past its length");
@@ -104,8 +142,7 @@ class BoundedList {
   // full list is never written past.
   template <class Each>
   void append_kept(Each each) {
-    static_assert(std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>,
-                  "an entry left out is written over, which only plain bytes allow");
+    static_assert(kPlain, "an entry left out is written over, which only plain bytes allow");
     std::size_t n = size_;
     each([&](bool keep, auto&&... args) {
       if (n == N) {
@@ -117,12 +154,16 @@ class BoundedList {
     });
     size_ = static_cast<std::uint8_t>(n);
   }
-  void clear() { size_ = 0; }
+  void clear() {
+    items_.end(0, size_);
+    size_ = 0;
+  }
   // Drops every entry the test holds for, the others keeping their order.
   template <class Pred>
   friend std::size_t erase_if(BoundedList& list, Pred pred) {
     const T* end = std::remove_if(list.begin(), list.end(), pred);
     const auto removed = static_cast<std::size_t>(list.end() - end);
+    list.items_.end(list.size_ - removed, list.size_);
     list.size_ = static_cast<std::uint8_t>(list.size_ - removed);
     return removed;
   }
