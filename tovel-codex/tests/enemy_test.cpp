@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "codex_fixture.h"
 
 namespace tovel::codex {
@@ -41,6 +47,50 @@ TEST(CodexEnemy, ReadsAnOrdinaryRow) {
   EXPECT_EQ(e.index, 1);
   EXPECT_EQ(e.row, 1);
   EXPECT_FALSE(e.boss);
+}
+
+// The attack names are the first texts of the four skill records, in order, those blank
+// or missing left out wherever they sit; a name that runs long keeps all its bytes, and a
+// record's later texts are never a name.
+TEST(CodexEnemy, AttackNamesAreTheFirstTextsNotBlank) {
+  const std::string long_name = "#GA bite whose name runs well past the inside room";
+  struct Case {
+    const char* name;
+    std::array<std::optional<std::vector<std::string>>, 4> texts;  // none: no texts at all
+    std::vector<std::string> attacks;
+  } kCases[] = {
+      {"no texts", {}, {}},
+      {"all four kept", {{{{"Bite"}}, {{long_name}}, {{"Roar", "help"}}, {{"#RFire"}}}},
+       {"Bite", "A bite whose name runs well past the inside room", "Roar", "Fire"}},
+      {"blank ones first, between and last",
+       {{{{" "}}, {{"Claw"}}, {{"#R  "}}, {{"\t"}}}}, {"Claw"}},
+      {"empty lists and empty first texts", {{{std::vector<std::string>{}}, {{""}}, {{"", "Help"}}, {{"Tail"}}}},
+       {"Tail"}},
+      {"a long one after blanks, a blank after it", {{std::nullopt, {{"   "}}, {{long_name}}, {{" "}}}},
+       {"A bite whose name runs well past the inside room"}},
+  };
+  const test::FixtureGroups base = test::case_volume();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::FixtureGroups f = test::case_volume();
+    qrEnemyTable row = base.battle.enemies[1];
+    qrSkillParam* const records[] = {&row.skill.atc0, &row.skill.atc1, &row.skill.ski0, &row.skill.ski1};
+    for (std::size_t k = 0; k < 4; ++k) {
+      records[k]->str.reset();
+      if (!c.texts[k]) continue;
+      std::vector<std::string_view> kept;
+      for (const std::string& t : *c.texts[k]) kept.push_back(f.keep(t));
+      records[k]->str = kept;
+    }
+    std::pmr::monotonic_buffer_resource arena;
+    for (std::pmr::memory_resource* where : {static_cast<std::pmr::memory_resource*>(nullptr),
+                                             static_cast<std::pmr::memory_resource*>(&arena)}) {
+      const CodexEnemy e = CodexEnemy::from_enemy_row(1, row, std::vector<std::int32_t>{2, 3}, where);
+      std::vector<std::string> names;
+      for (const GameText& a : e.attacks) names.push_back(spans_text(a));
+      EXPECT_EQ(names, c.attacks);
+    }
+  }
 }
 
 TEST(CodexEnemy, DrainedFormsAndFamilies) {

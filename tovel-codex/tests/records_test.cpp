@@ -386,6 +386,10 @@ TEST(BoundedList, TextsAreMadeAndEndedWithTheirList) {
   EXPECT_EQ(texts_of(list), (std::vector<std::string>{"keep", "also"}));
   list.push_back(GameText::parse(long_b));
   EXPECT_EQ(texts_of(list), (std::vector<std::string>{"keep", "also", long_b}));
+  list.pop_back();
+  EXPECT_EQ(texts_of(list), (std::vector<std::string>{"keep", "also"}));
+  list.emplace_back().assign_parsed(long_a);
+  EXPECT_EQ(texts_of(list), (std::vector<std::string>{"keep", "also", long_a}));
   list.clear();
   EXPECT_TRUE(list.empty());
   list.push_back(GameText::parse(long_a));

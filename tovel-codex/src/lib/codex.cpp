@@ -68,8 +68,11 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
     names.reserve(rows.size());
     for (const auto& [id, r] : rows) {
       if (!names.empty() && names.back().first == id) continue;
+      // Read straight into its place: a name read apart and moved in is loaded whole just
+      // after its bytes were stored one by one, and that load waits for the stores.
       const qrNpcTable& npc = battle.npcs[r];
-      names.emplace_back(id, npc.e0 ? GameText::parse(*npc.e0, arena) : GameText{});
+      GameText& name = names.emplace_back(id, GameText{}).second;
+      if (npc.e0) name.assign_parsed(*npc.e0, arena);
     }
     c.pc_names = PcNames(std::move(names));
   }

@@ -105,8 +105,13 @@ void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
     if (auto key = drain_item(drains[rarity])) e.drain_items.emplace_back(rarity, *key);
   for (const qrSkillParam* attack : {&row.skill.atc0, &row.skill.atc1, &row.skill.ski0, &row.skill.ski1}) {
     // Most of the four records carry no text: such a name is known blank without a look.
-    GameText name = first_text(attack->str, arena);
-    if (!name.empty() && !spans_blank(name)) e.attacks.push_back(std::move(name));
+    if (!attack->str || attack->str->empty()) continue;
+    // The first text is read straight into its place, and taken back when it is blank: a
+    // text read apart and moved in is loaded whole just after its bytes were stored one by
+    // one, and that load waits for the stores.
+    GameText& name = e.attacks.emplace_back();
+    name.assign_parsed(attack->str->front(), arena);
+    if (name.empty() || spans_blank(name)) e.attacks.pop_back();
   }
   for (const std::uint32_t cast : {row.skill.e2, row.skill.e3}) {
     const auto skill = static_cast<std::int32_t>(cast);

@@ -154,6 +154,11 @@ class BoundedList {
     });
     size_ = static_cast<std::uint8_t>(n);
   }
+  void pop_back() {
+    if (size_ == 0) fatal("a bounded list's last entry taken when it has none");
+    items_.end(size_ - 1u, size_);
+    --size_;
+  }
   void clear() {
     items_.end(0, size_);
     size_ = 0;
