@@ -60,13 +60,10 @@ void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi&
   list.rates.fill(10);
   if (static_cast<std::size_t>(index) < fieldui.npc_trade_rate.size())
     list.rates = fieldui.npc_trade_rate[static_cast<std::size_t>(index)];
-  Trader& t = out.emplace_back();
-  t.trade_table = static_cast<std::uint32_t>(index);
-  t.name = *name;
-  t.whereabouts = std::move(where->whereabouts);
-  t.kind = where->kind;
-  t.dealings = std::move(list);
-  t.id = static_cast<std::uint16_t>(n);
+  // Made in place from its fields: a trader made empty first had all its bytes cleared as
+  // one block, each field then written over.
+  out.emplace_back(static_cast<std::uint32_t>(index), *name, std::move(where->whereabouts), std::move(list),
+                   static_cast<std::uint16_t>(n), where->kind);
 }
 
 void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& world, const PcNames& names,
@@ -95,12 +92,8 @@ void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& w
   swaps.swaps_from_start = (flat[0]->e1 & 0x80) == 0;
   auto where = trader_whereabouts(volume, world.walk_extra_rows, n);
   if (!where) return;
-  Trader& t = out.emplace_back();
-  t.name = *name;
-  t.whereabouts = std::move(where->whereabouts);
-  t.kind = where->kind;
-  t.dealings = std::move(swaps);
-  t.id = static_cast<std::uint16_t>(n);
+  out.emplace_back(std::nullopt, *name, std::move(where->whereabouts), std::move(swaps),
+                   static_cast<std::uint16_t>(n), where->kind);
 }
 
 }  // namespace
@@ -133,19 +126,25 @@ const GameText& PcNames::at(std::int16_t id) const {
 
 std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<const std::int32_t> late_joiners,
                                               std::int32_t n) {
+  std::optional<TraderWhere> where;
   if (battle_rules::is_walking_pc(volume, n)) {
-    WalkingPc pc;
+    // Made where it is returned, as a walking PC who waits for no event, and its fields
+    // written there: one made apart was stored a field at a time and copied out whole,
+    // and that copy waits for the stores.
+    TraderWhere& walking = where.emplace();
+    const bool swapper = n >= kFirstSwapTrader && n <= kLastSwapTrader;
+    walking.kind = swapper ? kSwapTrader : kWalkingTrader;
     if (n < 30 || n > 79) {
       const auto it = std::find(late_joiners.begin(), late_joiners.end(), n);
       const auto place = static_cast<std::size_t>(it - late_joiners.begin());
-      if (it != late_joiners.end() && place < kJoinEvents.size()) pc.joins_after_event = kJoinEvents[place];
+      if (it != late_joiners.end() && place < kJoinEvents.size())
+        std::get<WalkingPc>(walking.whereabouts).joins_after_event = kJoinEvents[place];
     }
-    const bool swapper = n >= kFirstSwapTrader && n <= kLastSwapTrader;
-    return TraderWhere{pc, swapper ? kSwapTrader : kWalkingTrader};
+    return where;
   }
   auto pens = moggle_pens(n);
-  if (!pens.empty()) return TraderWhere{GrownMoggle{std::move(pens)}, kMoggleTrader};
-  return std::nullopt;
+  if (!pens.empty()) where.emplace(GrownMoggle{std::move(pens)}, kMoggleTrader);
+  return where;
 }
 
 std::vector<Trader> build_traders(std::uint8_t volume, const NewGame& newgame, const FieldUi& fieldui,
