@@ -167,12 +167,28 @@ InsidePlaces inside_places(std::int64_t treasure_level, bool lake, std::uint32_t
   return {from, to};
 }
 
+namespace {
+
+bool walk_indexed(const AreaTables& areas, const AreaIndex& t, std::uint8_t server, std::int32_t a, std::int32_t b,
+                  std::int32_t c, AreaDetail& d, AreaVisitor& visit);
+
+}  // namespace
+
 bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std::int32_t b, std::int32_t c,
                AreaDetail& d, AreaVisitor& visit) {
   if (!areas.table) return false;
-  // The tables' own index, or one made here for tables put together without it.
-  std::optional<AreaIndex> own;
-  const AreaIndex& t = areas.index.table() == areas.table ? areas.index : own.emplace(*areas.table);
+  // The tables' own index, or one made here for tables put together without it. The
+  // index made here lives in a call of its own: an empty optional index on this frame
+  // was cleared whole at every walk, once for each story area an open describes.
+  if (areas.index.table() == areas.table) return walk_indexed(areas, areas.index, server, a, b, c, d, visit);
+  const AreaIndex own{*areas.table};
+  return walk_indexed(areas, own, server, a, b, c, d, visit);
+}
+
+namespace {
+
+bool walk_indexed(const AreaTables& areas, const AreaIndex& t, std::uint8_t server, std::int32_t a, std::int32_t b,
+                  std::int32_t c, AreaDetail& d, AreaVisitor& visit) {
   // 1. The record the words make, without the save's code-G variant.
   auto found = t.area_from_words(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
                                  static_cast<std::uint32_t>(c), server, false);
@@ -326,6 +342,8 @@ bool walk_area(const AreaTables& areas, std::uint8_t server, std::int32_t a, std
   d.server = server;
   return true;
 }
+
+}  // namespace
 
 std::optional<AreaDetail> area_detail(const AreaTables& areas, std::uint8_t server, std::int32_t a,
                                       std::int32_t b, std::int32_t c) {
