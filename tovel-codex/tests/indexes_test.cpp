@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -40,6 +41,31 @@ TEST(CodexIndexes, ShopListsEndByVolume) {
     EXPECT_EQ(of_kind<ShopSource>(sources_of(c, {0, 2, 2})).size(), k.zero_is_item ? 1u : 0u);
     EXPECT_TRUE(of_kind<ShopSource>(sources_of(c, {0, 2, 3})).empty());  // past the negative word
   }
+}
+
+TEST(CodexIndexes, AWordNamesTheKeyOfItsCategoryAndIndex) {
+  // Every category at the ends of its indexes, and words whose top half names no category,
+  // each at a place of the time-attack prizes, whose list no word ends.
+  std::vector<std::int32_t> words;
+  for (std::uint32_t category = 0; category < 16; ++category)
+    for (std::uint32_t index : {0u, 1u, 0x7FFFu, 0x8000u, 0xFFFFu})
+      words.push_back(static_cast<std::int32_t>(category << 16 | index));
+  for (std::int32_t w : {16 << 16 | 3, 0x7FFF << 16 | 0xFFFF, -1, std::numeric_limits<std::int32_t>::min(), -(2 << 16)})
+    words.push_back(w);
+  test::FixtureGroups g = test::case_volume();
+  g.fieldui.time_idol_item = words;
+  const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
+  std::map<ItemKey, std::vector<TimeAttackSource>> want;
+  for (std::size_t p = 0; p < words.size(); ++p) {
+    const auto w = static_cast<std::uint32_t>(words[p]);
+    if (const auto key = ItemKey::of_category(w >> 16, static_cast<std::uint16_t>(w & 0xFFFF)))
+      want[*key].push_back({static_cast<std::uint8_t>(p + 1)});
+  }
+  ASSERT_EQ(want.size(), 80u);
+  std::map<ItemKey, std::vector<TimeAttackSource>> got;
+  for (const auto& [key, list] : c.sources)
+    if (auto prizes = of_kind<TimeAttackSource>(&list); !prizes.empty()) got[key] = prizes;
+  EXPECT_EQ(got, want);
 }
 
 TEST(CodexIndexes, TreasureKeepsAWordsFirstAndLastColumn) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
 #include <optional>
 #include <span>
@@ -29,17 +30,38 @@ void insert_once(Map& map, const Key& key, Entry entry) {
   list.emplace_back(std::in_place_type<Entry>, std::move(entry));
 }
 
-std::optional<ItemKey> word_item(std::int32_t word) {
+// An item's key is carried as the word its four bytes make, made in a register and
+// turned into the key whole. A key (or an optional key) put together field by field on
+// the stack and read back as one word waits for each of those narrower stores, at every
+// entry of every list below.
+static_assert(sizeof(ItemKey) == 4 && std::is_trivially_copyable_v<ItemKey>);
+using KeyBits = std::uint32_t;
+// No category's key: its group would be 255.
+constexpr KeyBits kNoItem = ~KeyBits{0};
+KeyBits key_bits(const ItemKey& key) { return std::bit_cast<KeyBits>(key); }
+ItemKey key_of(KeyBits bits) { return std::bit_cast<ItemKey>(bits); }
+// Each category's key at index 0, and an index's place in the word.
+const std::array<KeyBits, 16> kCategoryBits = [] {
+  std::array<KeyBits, 16> bits{};
+  for (std::uint32_t c = 0; c < bits.size(); ++c) bits[c] = key_bits(*ItemKey::of_category(c, 0));
+  return bits;
+}();
+KeyBits index_bits(std::uint16_t index) { return key_bits(ItemKey{0, 0, index}); }
+KeyBits category_key(std::uint32_t category, std::uint16_t index) {
+  return category < kCategoryBits.size() ? kCategoryBits[category] | index_bits(index) : kNoItem;
+}
+
+KeyBits word_item(std::int32_t word) {
   const auto w = static_cast<std::uint32_t>(word);
-  return ItemKey::of_category(w >> 16, static_cast<std::uint16_t>(w & 0xFFFF));
+  return category_key(w >> 16, static_cast<std::uint16_t>(w & 0xFFFF));
 }
 
 // An entry names an item when its index is not negative, its category is 0-15 and, where
 // it carries one, its count is at least 1.
-std::optional<ItemKey> entry_item(const ItemEntry& e, bool counted) {
-  if (e.e0 < 0 || e.e1 > 15) return std::nullopt;
-  if (counted && static_cast<std::int8_t>(e.e2) < 1) return std::nullopt;
-  return ItemKey::of_category(e.e1, static_cast<std::uint16_t>(e.e0));
+KeyBits entry_item(const ItemEntry& e, bool counted) {
+  if (e.e0 < 0 || e.e1 > 15) return kNoItem;
+  if (counted && static_cast<std::int8_t>(e.e2) < 1) return kNoItem;
+  return category_key(e.e1, static_cast<std::uint16_t>(e.e0));
 }
 
 // The most offers a trade list has to be looked through itself; the volumes' lists hold
@@ -146,9 +168,8 @@ class RowWords {
   std::vector<Word> words_;
 };
 
-std::uint64_t packed_key(std::size_t kind, const ItemKey& key) {
-  return std::uint64_t{1} << 63 | std::uint64_t{kind} << 32 | std::uint64_t{key.group} << 24 |
-         std::uint64_t{key.table} << 16 | key.index;
+std::uint64_t packed_key(std::size_t kind, KeyBits key) {
+  return std::uint64_t{1} << 63 | std::uint64_t{kind} << 32 | key;
 }
 
 // A source's fields in one word. A town trade's wanted list does not fit in one, and
@@ -245,18 +266,17 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // without the map's hash and bucket. The map's lists stay where they are as it grows.
   std::array<std::uint32_t, 64> cached_keys{};
   std::array<std::vector<ItemSource>*, 64> cached_lists{};
-  const auto list_for = [&](const ItemKey& key) -> std::vector<ItemSource>& {
-    const std::uint32_t packed = std::uint32_t{key.group} << 24 | std::uint32_t{key.table} << 16 | key.index;
-    const std::size_t slot = (packed * 0x9E3779B1u) >> 26;
-    if (cached_lists[slot] == nullptr || cached_keys[slot] != packed) {
-      cached_lists[slot] = &sources[key];
-      cached_keys[slot] = packed;
+  const auto list_for = [&](KeyBits key) -> std::vector<ItemSource>& {
+    const std::size_t slot = (key * 0x9E3779B1u) >> 26;
+    if (cached_lists[slot] == nullptr || cached_keys[slot] != key) {
+      cached_lists[slot] = &sources[key_of(key)];
+      cached_keys[slot] = key;
     }
     return *cached_lists[slot];
   };
   // Each source is handled as its own kind and made in its list's place, not carried
   // through the variant, whose every move and end is a visit.
-  const auto add_source = [&]<class S>(const ItemKey& key, S&& s) {
+  const auto add_source = [&]<class S>(KeyBits key, S&& s) {
     using Kind = std::remove_cvref_t<S>;
     if constexpr (std::is_same_v<Kind, TownTradeSource>) {
       // A town trade, the one source too large for the pairs' words, is looked for in its
@@ -271,8 +291,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
         list_for(key).emplace_back(std::in_place_type<Kind>, std::forward<S>(s));
     }
   };
-  const auto source = [&]<class S>(std::optional<ItemKey> key, S&& s) {
-    if (key) add_source(*key, std::forward<S>(s));
+  const auto source = [&]<class S>(KeyBits key, S&& s) {
+    if (key != kNoItem) add_source(key, std::forward<S>(s));
   };
   // An offer names the one whose list it is (a member, or a walking character), and each
   // list is read for one only: its pair can equal no pair but one of the same list. So a
@@ -283,13 +303,13 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       for (const TradeEntry& e : list) source(entry_item(e.item, true), offer);
       return;
     }
-    std::array<ItemKey, kShortOffers> offered;
+    std::array<KeyBits, kShortOffers> offered;
     std::size_t count = 0;
     for (const TradeEntry& e : list) {
-      const auto key = entry_item(e.item, true);
-      if (!key || std::find(offered.begin(), offered.begin() + count, *key) != offered.begin() + count) continue;
-      offered[count++] = *key;
-      list_for(*key).emplace_back(std::in_place_type<OfferedSource>, offer);
+      const KeyBits key = entry_item(e.item, true);
+      if (key == kNoItem || std::find(offered.begin(), offered.begin() + count, key) != offered.begin() + count) continue;
+      offered[count++] = key;
+      list_for(key).emplace_back(std::in_place_type<OfferedSource>, offer);
     }
   };
 
@@ -318,8 +338,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       const std::size_t server = by_server ? r : r / 6;
       if (server > 4) continue;
       for (const RowWords::Word& w : row_words.gather(rows[r]))
-        if (const auto key = word_item(w.word))
-          list_for(*key).emplace_back(TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
+        if (const KeyBits key = word_item(w.word); key != kNoItem)
+          list_for(key).emplace_back(TreasureTableSource{!by_server, static_cast<std::uint8_t>(by_server ? 0 : r % 6),
                                                          static_cast<std::uint8_t>(server), cat,
                                                          column_byte(w.first), column_byte(w.last)});
     }
@@ -359,13 +379,13 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     if (row[0][0].e1 & 0x80) continue;
     const auto id = static_cast<std::int16_t>(66 + r);
     for (const auto& trade : row) {
-      const auto given = entry_item(trade[0], true);
-      if (!given) continue;
+      const KeyBits given = entry_item(trade[0], true);
+      if (given == kNoItem) continue;
       TownTradeSource::Wanted wanted;
       for (std::size_t w = 1; w < 4; ++w)
-        if (auto key = entry_item(trade[w], true)) {
-          wanted.emplace_back(*key, trade[w].e2);
-          insert_once(out.takers, *key, TradeTaker{trade[w].e2, id, *given});
+        if (const KeyBits key = entry_item(trade[w], true); key != kNoItem) {
+          wanted.emplace_back(key_of(key), trade[w].e2);
+          insert_once(out.takers, key_of(key), TradeTaker{trade[w].e2, id, key_of(given)});
         }
       source(given, TownTradeSource{std::move(wanted), id});
     }
@@ -379,8 +399,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
       const fieldui::GiftWants& wants = ui.gift_wants[r];
       if (std::ranges::all_of(wants, [](const ItemEntry& e) { return e.e0 == 0 && e.e1 == 0 && e.e2 == 0; })) continue;
       for (const ItemEntry& e : wants)
-        if (auto key = entry_item(e, false))
-          insert_once(out.takers, *key, GiftTaker{static_cast<std::uint16_t>(r + 1)});
+        if (const KeyBits key = entry_item(e, false); key != kNoItem)
+          insert_once(out.takers, key_of(key), GiftTaker{static_cast<std::uint16_t>(r + 1)});
     }
   }
 
@@ -510,7 +530,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // looked for among the pairs before it is added.
   for (const CodexEnemy& e : codex.enemies)
     for (const auto& [rarity, key] : e.drain_items)
-      list_for(key).emplace_back(std::in_place_type<DrainSource>, e.index, rarity);
+      list_for(key_bits(key)).emplace_back(std::in_place_type<DrainSource>, e.index, rarity);
 
   // Generated areas' enemy lists by server and element.
   for (std::int32_t server = 0; server < 5; ++server)
