@@ -19,17 +19,16 @@ namespace {
 
 constexpr std::uint32_t kDungeonSize = 1;
 
-WordSettings word_settings(const Keyword& k) {
+// Into `out`, empty: the settings are written where the keyword keeps them.
+void word_settings(const Keyword& k, WordSettings& out) {
   const std::array<std::int32_t, WordSettings::kKinds> values = {k.field_type, k.dungeon_size,   k.sky,
                                                                  k.hills,      k.scenery,        k.area_level,
                                                                  k.enemy_strength, k.treasure_worth, k.magic_circles};
-  WordSettings out;
   for (std::uint32_t kind = 0; kind < values.size(); ++kind) {
     // The dungeon size leaves 0 unset, every other attribute 255.
     const bool sets = kind == kDungeonSize ? values[kind] >= 1 : values[kind] != kUnset;
     if (sets) out.push_back({kind, values[kind]});
   }
-  return out;
 }
 
 // The same element rule the world's areas take from their field type and sky.
@@ -121,11 +120,22 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
   if (!groups.area) return out;
   const AreaTable& t = *groups.area;
 
-  // 1. One keyword per record, in table order.
-  out.keywords.reserve(t.keywords.size());
-  for (const Keyword& k : t.keywords)
-    out.keywords.emplace_back(GameText::parse(k.word), word_settings(k), k.id, k.rank,
-                              static_cast<std::uint8_t>(std::min<std::uint32_t>(k.position, 2)), k.table);
+  // 1. One keyword per record, in table order. Each is filled where it stays: a keyword
+  //    or story area put together on the stack and then copied is read back in wide
+  //    loads across the narrower stores just made, which wait for them. The keywords
+  //    are cleared all at once first; one cleared at each step was cleared by a string
+  //    instruction whose stores the parse's first read of the text then waited for.
+  out.keywords.resize(t.keywords.size());
+  for (std::size_t i = 0; i < t.keywords.size(); ++i) {
+    const Keyword& k = t.keywords[i];
+    CodexKeyword& kept = out.keywords[i];
+    kept.name.assign_parsed(k.word);
+    word_settings(k, kept.settings);
+    kept.id = k.id;
+    kept.priority = k.rank;
+    kept.position = static_cast<std::uint8_t>(std::min<std::uint32_t>(k.position, 2));
+    kept.table = k.table;
+  }
 
   // 2. The story areas: the rows the console's search reaches, one fewer when the coded
   //    rows are missing.
@@ -133,7 +143,7 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
   out.story_areas.reserve(limit);
   for (std::size_t i = 0; i < limit; ++i) {
     const EventArea& e = t.event_areas[i];
-    CodexStoryArea s;
+    CodexStoryArea& s = out.story_areas.emplace_back();
     s.number = static_cast<std::int32_t>(e.code);
     s.complete = 1;
     for (std::size_t p = 0; p < 3; ++p) {
@@ -143,7 +153,6 @@ AreaTables area_tables(const AreaGroups& groups, std::uint8_t volume) {
     }
     s.flag = e.flag != 0 ? 1 : 0;
     s.server = e.server >= 0 && e.server <= 4 ? static_cast<std::uint8_t>(e.server) : kNoServer;
-    out.story_areas.push_back(s);
   }
   return out;
 }
