@@ -224,7 +224,8 @@ struct Joined {
 // which has room for the worst case: no piece grows past three times its bytes ("#1"
 // gives "Player", an ill-formed byte U+FFFD), a run begins only at the start or after a
 // two-byte colour escape, and eight bytes more are for an escape's piece copied whole.
-// The ends are written at `ends` as they are found, then moved after the text.
+// The ends are written at `ends` as they are found, then moved after the text; the five
+// bytes before `ends` are free until the first piece is written.
 template <class Source>
 [[gnu::always_inline]] inline Joined join_runs(std::string_view text, std::size_t i, Source& source, char* joined,
                                                char* ends) {
@@ -240,7 +241,10 @@ template <class Source>
   // before it ends there.
   const auto start_run = [&] __attribute__((always_inline)) {
     if (last != colour) {
-      if (runs > 0) put_end<Source::kLong>(ends + (runs - 1) * kRunEndBytes, size);
+      // The run before ends here; before the first run the end goes to the free bytes
+      // before the ends, so whether there was a run before is not asked (it changes
+      // from one run to the next in most texts, and is guessed wrong).
+      put_end<Source::kLong>(ends - kRunEndBytes + runs * kRunEndBytes, size);
       ends[runs * kRunEndBytes + 4] = static_cast<char>(colour);
       ++runs;
       last = colour;
