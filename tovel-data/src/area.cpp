@@ -160,54 +160,66 @@ AreaInfo area_rows::made_area(const AreaTable& t, const std::array<const Keyword
   auto merged = [&](std::int32_t Keyword::*member, std::int32_t unset, std::int32_t fallback) {
     return ranked_value(ranked, {given[0]->*member, given[1]->*member, given[2]->*member}, unset, fallback);
   };
-  AreaInfo info;
-  info.field_type = static_cast<std::uint32_t>(merged(&Keyword::field_type, kUnset, static_cast<std::int32_t>(random_field)));
-  info.dungeon_size = merged(&Keyword::dungeon_size, 0, static_cast<std::int32_t>(d[6] % 10 + 1));
-  info.sky = merged(&Keyword::sky, kUnset, random_sky);
-  info.hills = merged(&Keyword::hills, kUnset, static_cast<std::int32_t>(d[7] % 3));
-  info.scenery = merged(&Keyword::scenery, kUnset, static_cast<std::int32_t>(d[8] % 3));
-  info.area_level = merged(&Keyword::area_level, kUnset, static_cast<std::int32_t>(d[9] % 5 + 1));
-  info.enemy_strength = merged(&Keyword::enemy_strength, kUnset, static_cast<std::int32_t>(d[10] % 20) - 9);
-  info.treasure_worth = merged(&Keyword::treasure_worth, kUnset, static_cast<std::int32_t>(d[11] % 20) - 9);
-  info.magic_circles = merged(&Keyword::magic_circles, kUnset, static_cast<std::int32_t>(d[12] % 3));
+  // The attributes are worked out apart and the area made whole at the end: an area
+  // cleared first and then filled was cleared by a string instruction that the first
+  // stores after it waited on, once for every area the codex describes at an open.
+  auto field_type = static_cast<std::uint32_t>(merged(&Keyword::field_type, kUnset, static_cast<std::int32_t>(random_field)));
+  std::int32_t dungeon_size = merged(&Keyword::dungeon_size, 0, static_cast<std::int32_t>(d[6] % 10 + 1));
+  std::int32_t sky = merged(&Keyword::sky, kUnset, random_sky);
+  const std::int32_t hills = merged(&Keyword::hills, kUnset, static_cast<std::int32_t>(d[7] % 3));
+  const std::int32_t scenery = merged(&Keyword::scenery, kUnset, static_cast<std::int32_t>(d[8] % 3));
+  const std::int32_t area_level = merged(&Keyword::area_level, kUnset, static_cast<std::int32_t>(d[9] % 5 + 1));
+  std::int32_t enemy_strength = merged(&Keyword::enemy_strength, kUnset, static_cast<std::int32_t>(d[10] % 20) - 9);
+  std::int32_t treasure_worth = merged(&Keyword::treasure_worth, kUnset, static_cast<std::int32_t>(d[11] % 20) - 9);
+  std::int32_t magic_circles = merged(&Keyword::magic_circles, kUnset, static_cast<std::int32_t>(d[12] % 3));
 
   // 6, 7. The event area at this address and its overrides.
-  info.code = code;
-  if (info.code != 0) {
+  if (code != 0) {
     if (row != nullptr) {
       auto take = [](std::int32_t value, auto& into) {
         if (value != kUnset) into = static_cast<std::remove_reference_t<decltype(into)>>(value);
       };
-      take(row->magic_circles, info.magic_circles);
-      take(row->enemy_strength, info.enemy_strength);
-      take(row->treasure_worth, info.treasure_worth);
-      take(row->field_type, info.field_type);
-      take(row->sky, info.sky);
+      take(row->magic_circles, magic_circles);
+      take(row->enemy_strength, enemy_strength);
+      take(row->treasure_worth, treasure_worth);
+      take(row->field_type, field_type);
+      take(row->sky, sky);
     }
     if (t.code_areas.empty()) {
-      if (info.code == 'G' && code_g_flag) {
-        info.enemy_strength = 119;
-        info.treasure_worth = 119;
-      } else if (info.code == '/' && t.volume_num >= 3) {
-        info.enemy_strength = 78;
-        info.treasure_worth = 122;
+      if (code == 'G' && code_g_flag) {
+        enemy_strength = 119;
+        treasure_worth = 119;
+      } else if (code == '/' && t.volume_num >= 3) {
+        enemy_strength = 78;
+        treasure_worth = 122;
       }
     }
   }
 
   // 8, 9. The sky the merged field allows; sizes past ten fall back to one.
-  info.sky = limit_sky(info.field_type, info.sky);
-  if (info.dungeon_size >= 11) info.dungeon_size = 1;
-  info.dungeon_entry = t.dungeon_data[static_cast<std::size_t>(info.dungeon_size < 1 ? 0 : info.dungeon_size)];
+  sky = limit_sky(field_type, sky);
+  if (dungeon_size >= 11) dungeon_size = 1;
 
   // 10.
-  info.words = {a, b, c};
-  info.seed = static_cast<std::int32_t>(seed);
-  info.draws = {d[0], d[1], d[2], d[3]};
-  info.rng = Rng{d[12], 13};
-  info.first_is_131 = a == 131;
-  info.code_g_flag = code_g_flag;
-  return info;
+  return AreaInfo{
+      .words = {a, b, c},
+      .seed = static_cast<std::int32_t>(seed),
+      .draws = {d[0], d[1], d[2], d[3]},
+      .field_type = field_type,
+      .dungeon_size = dungeon_size,
+      .sky = sky,
+      .hills = hills,
+      .scenery = scenery,
+      .area_level = area_level,
+      .enemy_strength = enemy_strength,
+      .treasure_worth = treasure_worth,
+      .magic_circles = magic_circles,
+      .code = code,
+      .dungeon_entry = t.dungeon_data[static_cast<std::size_t>(dungeon_size < 1 ? 0 : dungeon_size)],
+      .rng = Rng{d[12], 13},
+      .first_is_131 = a == 131,
+      .code_g_flag = code_g_flag,
+  };
 }
 
 AreaLookup AreaTable::area_by_number(std::uint32_t number, std::int32_t server, bool code_g_flag) const {
