@@ -243,6 +243,9 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   const NewGame& newgame = *groups.newgame;
   CodexIndexes out;
   auto& sources = out.sources;
+  // Room for a list for every item of the codex from the start: grown as keys came, the
+  // map was rehashed again and again, each time walking every list made so far.
+  sources.reserve(codex.items.size());
   // Each source once per item. A set beside the lists answers the check: a volume's empty
   // rows give one item thousands of sources, whose list a scan would walk at every add.
   ListedPairs listed;
