@@ -173,6 +173,46 @@ TEST(GameText, ParsesALongTextWithManyRuns) {
   EXPECT_EQ(GameText::parse(text, &arena), expected);
 }
 
+TEST(GameText, ReadsAShortTextAsTheLongStepWould) {
+  // A text of up to 32 bytes is read by a step of its own; after 40 plain bytes the same
+  // text is read by the long step, which gives the same runs after the plain one. Runs
+  // begin at the first byte and after another, end at the last, and come many in a row.
+  const std::string plain(40, 'z');
+  std::string ten_runs;
+  for (int k = 0; k < 5; ++k) ten_runs += "#Ya#Gb";
+  ten_runs += "#B";
+  struct Case {
+    const char* name;
+    std::string text;
+  } kCases[] = {
+      {"a coloured run at the first byte", "#Ya"},
+      {"a coloured run after a plain one", "a#Yb"},
+      {"four runs", "#Ya#Gb#Bc#Rd"},
+      {"a colour with nothing before the next", "#Y#Ga"},
+      {"a colour at the end begins no run", "a#G"},
+      {"back to the default colour", "#Ya#qb"},
+      {"symbols in two colours", "%9#Y%9"},
+      {"a name in a colour", "#B#1x"},
+      {"the same colour twice", "#Ya#Ya"},
+      {"ten runs in 32 bytes", ten_runs},
+      {"an ill-formed byte before a run", "a\xFF#Gb"},
+      {"a character past ASCII in a run", "#Gé#Yx"},
+      {"a lone hash", "x#"},
+      {"a lone percent", "x%"},
+      {"an escape of a character past ASCII", "#Ya#éb"},
+      {"nothing", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.text.size(), 32u);
+    GameText expected;
+    expected.push(plain, kDefaultColour);
+    const GameText short_read = GameText::parse(c.text);
+    for (const TextRun& r : short_read.runs()) expected.push(r.text, r.colour);
+    EXPECT_EQ(GameText::parse(plain + c.text), expected);
+  }
+}
+
 TEST(GameText, RunsReadBackInOrder) {
   struct Case {
     const char* name;
