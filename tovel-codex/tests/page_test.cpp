@@ -131,7 +131,7 @@ TEST(GameText, ReadsTextsOnBothSidesOfTheShortLength) {
 
 TEST(GameText, ReadsItsOwnBytesInPlace) {
   // A text whose joined bytes hold marks, read again in place of itself: from its own
-  // 24 bytes, and from bytes in the arena.
+  // 24 bytes, from bytes in the arena, and from bytes of its own on the heap.
   struct Case {
     const char* name;
     std::string text;  // parses to a text whose joined bytes are `again`
@@ -147,10 +147,13 @@ TEST(GameText, ReadsItsOwnBytesInPlace) {
     const GameText expected = GameText::parse(c.again);
     for (std::pmr::memory_resource* resource : {static_cast<std::pmr::memory_resource*>(nullptr),
                                                 static_cast<std::pmr::memory_resource*>(&arena)}) {
-      GameText t = GameText::parse(c.text, &arena);
-      ASSERT_EQ(t.flat(), c.again);
-      t.assign_parsed(t.flat(), resource);
-      EXPECT_EQ(t, expected);
+      for (std::pmr::memory_resource* first : {static_cast<std::pmr::memory_resource*>(&arena),
+                                               static_cast<std::pmr::memory_resource*>(nullptr)}) {
+        GameText t = GameText::parse(c.text, first);
+        ASSERT_EQ(t.flat(), c.again);
+        t.assign_parsed(t.flat(), resource);
+        EXPECT_EQ(t, expected);
+      }
     }
   }
 }

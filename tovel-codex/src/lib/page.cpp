@@ -335,7 +335,20 @@ GameText GameText::parse(std::string_view text, std::pmr::memory_resource* arena
 }
 
 void GameText::assign_parsed(std::string_view text, std::pmr::memory_resource* arena) {
-  if (place_ == kOwned) release();
+  if (place_ == kOwned) return assign_over_heap(text, arena);
+  read(text, arena);
+}
+
+// A text that holds heap bytes (a copy, or one made by hand) is seldom read again; when
+// the bytes read are its own, they are read before they are given back.
+[[gnu::noinline, gnu::cold]] void GameText::assign_over_heap(std::string_view text, std::pmr::memory_resource* arena) {
+  const auto from = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto own = reinterpret_cast<std::uintptr_t>(far_);
+  if (from < own + stored_ && from + text.size() > own) {
+    *this = parse(text, arena);
+    return;
+  }
+  release();
   read(text, arena);
 }
 

@@ -101,6 +101,8 @@ class GameText {
   inline void keep_joined(const char* joined, std::size_t size, std::size_t stored, std::pmr::memory_resource* arena);
   inline void keep(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
   void release();
+  // assign_parsed of a text that holds heap bytes.
+  void assign_over_heap(std::string_view text, std::pmr::memory_resource* arena);
   void take(GameText& other) {
     std::memcpy(local_, other.local_, kLocalBytes);  // the far pointer, when there is one
     size_ = other.size_;
