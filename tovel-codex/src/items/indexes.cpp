@@ -40,15 +40,8 @@ using KeyBits = std::uint32_t;
 constexpr KeyBits kNoItem = ~KeyBits{0};
 KeyBits key_bits(const ItemKey& key) { return std::bit_cast<KeyBits>(key); }
 ItemKey key_of(KeyBits bits) { return std::bit_cast<ItemKey>(bits); }
-// Each category's key at index 0, and an index's place in the word.
-const std::array<KeyBits, 16> kCategoryBits = [] {
-  std::array<KeyBits, 16> bits{};
-  for (std::uint32_t c = 0; c < bits.size(); ++c) bits[c] = key_bits(*ItemKey::of_category(c, 0));
-  return bits;
-}();
-KeyBits index_bits(std::uint16_t index) { return key_bits(ItemKey{0, 0, index}); }
 KeyBits category_key(std::uint32_t category, std::uint16_t index) {
-  return category < kCategoryBits.size() ? kCategoryBits[category] | index_bits(index) : kNoItem;
+  return category < 16 ? key_bits(ItemKey::in_category(category, index)) : kNoItem;
 }
 
 KeyBits word_item(std::int32_t word) {
