@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace tovel::codex {
 
@@ -16,22 +18,34 @@ constexpr std::array<std::int16_t, 6> kArmourLimits = {2, 3, 3, 3, 2, 1};
 constexpr std::array<std::uint32_t, 7> kSkillKindBits = {0x1, 0x2, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000};
 constexpr std::int32_t kOnPartyTarget = 3;
 
-// The block's values that are not 0, put in the record's own list. Most of a block is
-// zeros: four values read as one word are passed over at once when they all are.
-void add_block(StatValues& out, const std::array<std::int16_t, 16>& v) {
-  out.append([&v](auto put) {
-    for (std::size_t q = 0; q < v.size(); q += 4) {
-      std::uint64_t four = 0;
-      std::memcpy(&four, &v[q], sizeof four);
-      if (four == 0) continue;
-      for (std::size_t i = q; i < q + 4; ++i)
-        if (v[i] != 0) put(kElementBlockKinds[i], v[i]);
-    }
-  });
+// The values of a row's block of sixteen, read where the row keeps them (its first
+// sixteen 16-bit members, e0 to e15): copied out as an array first, they were put on the
+// stack one by one and loaded back just after.
+template <class Block>
+const unsigned char* block_bytes(const Block& block) {
+  static_assert(std::is_trivially_copyable_v<Block> && sizeof(Block) >= 16 * sizeof(std::int16_t));
+  static_assert(offsetof(Block, e0) == 0 && offsetof(Block, e15) == 15 * sizeof(std::int16_t));
+  return reinterpret_cast<const unsigned char*>(&block);
 }
 
-std::array<std::int16_t, 16> block_of(const qrCharParamElement& m) {
-  return {m.e0, m.e1, m.e2, m.e3, m.e4, m.e5, m.e6, m.e7, m.e8, m.e9, m.e10, m.e11, m.e12, m.e13, m.e14, m.e15};
+std::int16_t half_at(const unsigned char* bytes, std::size_t i) {
+  std::int16_t v;
+  std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+  return v;
+}
+
+// The block's values that are not 0, put in the record's own list. Most of a block is
+// zeros: four values read as one word are passed over at once when they all are.
+void add_block(StatValues& out, const unsigned char* block) {
+  out.append([block](auto put) {
+    for (std::size_t q = 0; q < kElementBlockKinds.size(); q += 4) {
+      std::uint64_t four = 0;
+      std::memcpy(&four, block + q * sizeof(std::int16_t), sizeof four);
+      if (four == 0) continue;
+      for (std::size_t i = q; i < q + 4; ++i)
+        if (const std::int16_t v = half_at(block, i); v != 0) put(kElementBlockKinds[i], v);
+    }
+  });
 }
 
 // The classes that can wear armour of a weight: those whose limit is at least the weight,
@@ -89,11 +103,13 @@ void equipment_item(CodexItem& item, const ItemKey& key, const qrEquipmentParam&
   } else {
     item.wearers = armour_wearers(row.level);
   }
-  add_block(item.stat_changes, block_of(row.elm));
-  const std::array<std::int16_t, 5> effects = {row.beff.e0, row.beff.e1, row.beff.e2, row.beff.e3, row.beff.e4};
-  item.added_effects.append([&effects](auto put) {
-    for (std::size_t k = 0; k < effects.size(); ++k)
-      if (effects[k] != 0) put(static_cast<std::uint8_t>(k), effects[k]);
+  add_block(item.stat_changes, block_bytes(row.elm));
+  // Read in the row, as the block is.
+  static_assert(std::is_trivially_copyable_v<qrBattleEffect> && offsetof(qrBattleEffect, e4) == 4 * 2);
+  const auto* effects = reinterpret_cast<const unsigned char*>(&row.beff);
+  item.added_effects.append([effects](auto put) {
+    for (std::size_t k = 0; k < 5; ++k)
+      if (const std::int16_t v = half_at(effects, k); v != 0) put(static_cast<std::uint8_t>(k), v);
   });
   item.taught_skills.append([&row, skill_count](auto put) {
     for (const std::int16_t skill : row.skill_id)
@@ -162,7 +178,7 @@ CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qr
                           const EquipmentTables& tables, std::pmr::memory_resource* arena) {
   CodexMember m;
   m.name = row.field1 ? GameText::parse(*row.field1, arena) : GameText{};
-  add_block(m.start_stats, block_of(row.field13));
+  add_block(m.start_stats, block_bytes(row.field13));
   // Head, body, hand and leg, then the weapon of the member's class.
   const std::array<std::int16_t, 4> armour = {row.field14, row.field15, row.field16, row.field17};
   for (std::uint8_t slot = 0; slot < 4; ++slot)
@@ -174,8 +190,7 @@ CodexMember member_record(std::uint16_t index, const CharacterRow& row, const qr
     m.wears.push_back({0, m.class_, static_cast<std::uint16_t>(row.field18)});
   if (growth) {
     const qrLevelUpTbl& g = *growth;
-    add_block(m.growth, {g.e0, g.e1, g.e2, g.e3, g.e4, g.e5, g.e6, g.e7, g.e8, g.e9, g.e10, g.e11, g.e12, g.e13,
-                         g.e14, g.e15});
+    add_block(m.growth, block_bytes(g));
     m.hp_growth = g.e16;
     m.sp_growth = g.e17;
   }
