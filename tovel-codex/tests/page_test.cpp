@@ -204,6 +204,19 @@ TEST(GameText, ReadsAShortTextAsTheLongStepWould) {
       {"a lone percent", "x%"},
       {"an escape of a character past ASCII", "#Ya#éb"},
       {"nothing", ""},
+      // ASCII texts with escapes alone are read by walking the escapes: an escape's
+      // letter that is an escape itself, pieces of every size, marks at both ends.
+      {"a percent of a percent", "a%%b"},
+      {"a percent of a hash, then a colour", "%##Ga"},
+      {"a hash of a percent", "#%a"},
+      {"a hash of a hash", "##a#Yb"},
+      {"a percent with no symbol", "a%Ab%"},
+      {"both names", "#0 and #1"},
+      {"a symbol as the 32nd byte's letter", std::string(30, 'a') + "%9"},
+      {"a colour then 30 bytes", "#Y" + std::string(30, 'b')},
+      {"a lone hash as the 32nd byte after a run", "#G" + std::string(29, 'c') + "#"},
+      {"a control byte and a zero kept", std::string("\x01#Y\0c", 5)},
+      {"a name like the tables'", "#YArm#R 12 %9"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -180,7 +180,7 @@ class ShortText {
   static constexpr std::size_t kMost = 32;
   static constexpr bool kLong = false;
 
-  // The text and its marks as text_bytes::short_marked_bits finds them.
+  // The text and one bit a byte for its escapes and its bytes past ASCII.
   ShortText(std::string_view text, std::uint64_t marks) : text_(text), bits_(marks) {}
   // The first marked byte from `from` (at most the text's size) on; the size when none.
   [[gnu::always_inline]] std::size_t next(std::size_t from) const {
@@ -382,14 +382,92 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
   place_ = kLocal;
 }
 
+// A short text's marks hold its escapes in the low half and its bytes past ASCII in the
+// high half. One with escapes alone (most names: colours, a symbol, ASCII letters) is
+// read by walking the escape bits once, the size, the runs and the colour in registers
+// and the run ends kept in bytes of their own until the text is done; one with bytes
+// past ASCII goes the general way.
 [[gnu::noinline]] void GameText::read_short(std::string_view text, std::uint64_t marks,
                                             std::pmr::memory_resource* arena) {
-  const ShortText source(text, marks);
   constexpr std::size_t kTextRoom = 3 * ShortText::kMost + 8;
   char joined[kTextRoom + kEndBytes * (ShortText::kMost / 2 + 1)];
   std::memset(joined, 0, kLocalBytes);
-  const Joined j = join_runs(text, source.next(0), source, joined, joined + kTextRoom);
-  keep_joined(joined, j.size, j.stored, arena);
+  if (const std::uint64_t high = marks >> 32; high != 0) {
+    const ShortText source(text, (marks & 0xFFFFFFFF) | high);
+    const Joined j = join_runs(text, source.next(0), source, joined, joined + kTextRoom);
+    keep_joined(joined, j.size, j.stored, arena);
+    return;
+  }
+  const std::size_t n = text.size();
+  const char* const from = text.data();
+  std::uint64_t escapes = marks;
+  std::size_t size = 0;
+  std::size_t runs = 0;
+  std::size_t pending = 0;
+  // The colour of the last run begun; none before the first, so the first piece begins
+  // a run. An ASCII text of 32 bytes joins to at most 96, so an end fits in a byte.
+  constexpr unsigned kNoRun = 256;
+  unsigned last = kNoRun;
+  std::uint8_t colour = kDefaultColour;
+  std::uint8_t ends[ShortText::kMost / 2 + 1];
+  std::uint8_t colours[ShortText::kMost / 2 + 1];
+  const auto start_run = [&] __attribute__((always_inline)) {
+    if (last != colour) {
+      // Where run k begins the one before it ends; the first one's begin is not read.
+      ends[runs] = static_cast<std::uint8_t>(size);
+      colours[runs] = colour;
+      ++runs;
+      last = colour;
+    }
+  };
+  while (escapes != 0) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(escapes));
+    if (at > pending) {
+      start_run();
+      copy_bytes(joined + size, from + pending, at - pending);
+      size += at - pending;
+    }
+    // A lone escape at the end stands for nothing.
+    if (at + 1 >= n) {
+      pending = n;
+      break;
+    }
+    const auto letter = static_cast<unsigned char>(from[at + 1]);
+    pending = at + 2;
+    // The letter is the escape's even when it is an escape itself.
+    escapes &= ~((std::uint64_t{4} << at) - 1);
+    const Piece* piece = nullptr;
+    if (from[at] == '%') {
+      piece = &kPercentPieces[letter];
+    } else if (letter == '0' || letter == '1') {
+      piece = &kNamePieces[letter - '0'];
+    } else {
+      colour = kEscapeColours[letter];
+    }
+    if (piece != nullptr && piece->size != 0) {
+      start_run();
+      // Moved as its eight bytes: the room past it is free.
+      std::memcpy(joined + size, piece->bytes, sizeof piece->bytes);
+      size += piece->size;
+    }
+  }
+  if (n > pending) {
+    start_run();
+    copy_bytes(joined + size, from + pending, n - pending);
+    size += n - pending;
+  }
+  std::size_t stored = size;
+  // One run of the default colour keeps no end; no run keeps none either.
+  if (runs > 1 || (runs == 1 && last != kDefaultColour)) {
+    // Each run ends where the next begins, the last at the text's end.
+    char* to = joined + size;
+    for (std::size_t k = 0; k < runs; ++k, to += kEndBytes) {
+      put_end<false>(to, k + 1 < runs ? ends[k + 1] : size);
+      to[4] = static_cast<char>(colours[k]);
+    }
+    stored += runs * kEndBytes;
+  }
+  keep_joined(joined, size, stored, arena);
 }
 
 [[gnu::noinline]] void GameText::read_long(std::string_view text, std::pmr::memory_resource* arena) {

@@ -69,16 +69,19 @@ template <std::size_t Head, std::size_t Tail>
 }
 #endif
 
-// One bit a byte of a text of at most 32 bytes, as marked_bits sets them, from loads of
-// its first and last bytes alone: nothing is read outside the text, and nothing goes
-// through memory on the way (a load of bytes just stored in pieces waits for them).
+// A text of at most 32 bytes' marks from loads of its first and last bytes alone:
+// nothing is read outside the text, and nothing goes through memory on the way (a load
+// of bytes just stored in pieces waits for them). The low half has one bit a byte for
+// the escapes, the high half one bit a byte for the bytes past ASCII: both come from the
+// same loads, and a text with none of the second kind is read by a simpler step.
 [[gnu::always_inline]] inline std::uint64_t short_marked_bits(std::string_view text) {
   const std::size_t n = text.size();
   const char* const data = text.data();
 #if defined(__SSE2__)
   const auto mask_of = [](__m128i v) {
     const __m128i escapes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
-    return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(escapes, v)));
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(escapes)) |
+           static_cast<std::uint64_t>(_mm_movemask_epi8(v)) << 32;
   };
   const auto load = [data](std::size_t at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
@@ -89,20 +92,23 @@ template <std::size_t Head, std::size_t Tail>
     std::memcpy(&a, data, 8);
     std::memcpy(&b, data + n - 8, 8);
     const std::uint64_t m = mask_of(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)));
-    return (m & 0xFF) | (m >> 8) << (n - 8);
+    constexpr std::uint64_t kLow = 0x000000FF000000FF;
+    return (m & kLow) | (m >> 8 & kLow) << (n - 8);
   }
   if (n >= 4) {
     std::uint32_t a = 0, b = 0;
     std::memcpy(&a, data, 4);
     std::memcpy(&b, data + n - 4, 4);
     const std::uint64_t m = mask_of(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)));
-    return (m & 0xF) | (m >> 4 & 0xF) << (n - 4);
+    constexpr std::uint64_t kLow = 0x0000000F0000000F;
+    return (m & kLow) | (m >> 4 & kLow) << (n - 4);
   }
 #endif
   std::uint64_t bits = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const auto b = static_cast<unsigned char>(data[k]);
-    if (b >= 0x80 || b == '#' || b == '%') bits |= std::uint64_t{1} << k;
+    if (b == '#' || b == '%') bits |= std::uint64_t{1} << k;
+    if (b >= 0x80) bits |= std::uint64_t{1} << (k + 32);
   }
   return bits;
 }
