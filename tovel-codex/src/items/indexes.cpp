@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <map>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -416,11 +415,20 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   struct StoryWalk final : AreaVisitor {
     std::int32_t number = 0;
     decltype(out.sources)& sources;
-    std::map<std::uint16_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> met;
+    // Who is met in the area walked, in order of their ids, each with the places met. An
+    // area meets a few enemies: a sorted list of them, kept from area to area, answers
+    // each one met without a tree's node made and freed for it at every area.
+    struct Met {
+      std::uint16_t id;
+      std::vector<std::pair<std::uint8_t, std::uint8_t>> places;
+    };
+    std::vector<Met> met;
     explicit StoryWalk(decltype(out.sources)& s) : sources(s) {}
     void place(std::uint8_t kind, std::uint8_t floor, std::span<const std::uint16_t> enemies) override {
       for (std::uint16_t id : enemies) {
-        auto& places = met[id];
+        auto at = std::ranges::lower_bound(met, id, {}, &Met::id);
+        if (at == met.end() || at->id != id) at = met.insert(at, Met{id, {}});
+        auto& places = at->places;
         if (places.empty() || places.back() != std::pair{kind, floor}) places.emplace_back(kind, floor);
       }
     }
