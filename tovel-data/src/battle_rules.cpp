@@ -47,25 +47,44 @@ std::optional<std::vector<std::uint32_t>> enemy_list_group(std::span<const Enemy
   return g->words;
 }
 
-std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists,
-                                          std::int32_t row, std::int32_t group, std::int32_t start,
-                                          std::int32_t count) {
-  std::vector<std::uint32_t> out;
+namespace {
+
+// The run of `count` foes, each handed to `put` in turn.
+template <class Put>
+void foe_run(std::uint8_t volume_index, std::span<const EnemyList> lists, std::int32_t row, std::int32_t group,
+             std::int32_t start, std::int64_t count, Put put) {
   const EnemyListGroup* g = group_at(lists, row, group);
-  if (g == nullptr || count <= 0) return out;
+  if (g == nullptr || count <= 0) return;
   const auto n = static_cast<std::int64_t>(g->words.size());
   std::int64_t idx = start;
   if (volume_index != 0 && std::int64_t{start} + count > n) idx = n - count;
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (std::int64_t i = 0; i < count; ++i) {
     // An index outside 32 bits reaches no word the console could have read.
     if (idx < std::numeric_limits<std::int32_t>::min() || idx > std::numeric_limits<std::int32_t>::max()) break;
     const auto word = enemy_list_word(lists, row, group, static_cast<std::int32_t>(idx));
     if (!word) break;
-    out.push_back(*word);
+    put(*word);
     // Volume 1 stays on the group's last word rather than stepping off it.
     if (volume_index != 0 || idx + 1 != n) ++idx;
   }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists,
+                                          std::int32_t row, std::int32_t group, std::int32_t start,
+                                          std::int32_t count) {
+  std::vector<std::uint32_t> out;
+  foe_run(volume_index, lists, row, group, start, count, [&](std::uint32_t word) { out.push_back(word); });
   return out;
+}
+
+std::size_t encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists, std::int32_t row,
+                           std::int32_t group, std::int32_t start, std::span<std::uint32_t> out) {
+  std::size_t found = 0;
+  foe_run(volume_index, lists, row, group, start, static_cast<std::int64_t>(out.size()),
+          [&](std::uint32_t word) { out[found++] = word; });
+  return found;
 }
 
 std::vector<EnemyList> paired_rows(std::span<const EnemyLists> lists, std::span<const EnemyListEnds> ends) {

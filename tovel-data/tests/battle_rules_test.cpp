@@ -48,6 +48,14 @@ TEST(BattleRules, EncounterFoesReadsAsEachVolumeReads) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encounter_foes(c.volume, rows, c.row, c.group, c.start, c.count), c.foes);
+    // The same run written into a buffer of `count` words, and nothing past them.
+    if (c.count < 0) continue;
+    constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+    Words buffer(static_cast<std::size_t>(c.count) + 1, kUntouched);
+    const std::size_t found = encounter_foes(c.volume, rows, c.row, c.group, c.start,
+                                             std::span<std::uint32_t>(buffer.data(), static_cast<std::size_t>(c.count)));
+    EXPECT_EQ(Words(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(found)), c.foes);
+    EXPECT_EQ(buffer.back(), kUntouched);
   }
 }
 

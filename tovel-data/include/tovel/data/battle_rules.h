@@ -44,6 +44,10 @@ std::optional<std::vector<std::uint32_t>> enemy_list_group(std::span<const Enemy
 std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists,
                                           std::int32_t row, std::int32_t group, std::int32_t start,
                                           std::int32_t count);
+// The same run written into `out`, as many foes as it has room for; how many were found.
+// A caller asking again and again keeps one buffer instead of a vector a call.
+std::size_t encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists, std::int32_t row,
+                           std::int32_t group, std::int32_t start, std::span<std::uint32_t> out);
 
 // The row that stands for a foe row's whole group of variants: the override row when it
 // is not negative; rows 203 to 206 answer 203 (one foe whose variants sit outside the
