@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -223,8 +224,13 @@ bool walk_indexed(const AreaTables& areas, const AreaIndex& t, std::uint8_t serv
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                                std::numeric_limits<std::int32_t>::max()));
   };
+  // The first three foes at a level, in a buffer of this walk: asked once a place, a
+  // vector a call was a heap block made and freed at every place of every area.
+  std::array<std::uint32_t, 3> foe_ids;
   const auto foes = [&](std::int64_t level) {
-    return battle_rules::encounter_foes(areas.volume, areas.encounters, server, encounter_element, level_of(level), 3);
+    const std::size_t found = battle_rules::encounter_foes(areas.volume, areas.encounters, server, encounter_element,
+                                                           level_of(level), foe_ids);
+    return std::span<const std::uint32_t>(foe_ids.data(), found);
   };
 
   // 5. The battle level: the strongest of the field's first three foes.
@@ -254,7 +260,7 @@ bool walk_indexed(const AreaTables& areas, const AreaIndex& t, std::uint8_t serv
   // 8, 9. The places and who is met there; on volumes 2 to 4 a single-floor type keeps
   //       the area's own level.
   const bool later_volume = areas.volume >= 1;
-  std::vector<std::uint16_t> met;
+  std::array<std::uint16_t, 3> met;
   const std::uint32_t floor_places = std::min<std::uint32_t>(floors, 255);
   // The places in order: the field or the lake first, then floor f as place f + 1, in
   // one loop.
@@ -265,10 +271,10 @@ bool walk_indexed(const AreaTables& areas, const AreaIndex& t, std::uint8_t serv
   for (std::uint32_t j = 0; j <= floor_places; ++j) {
     const auto [kind, floor] = place_at(first_kind, j);
     const std::int64_t level = j == 0 ? first_level : floors_keep_level ? enemy_level : enemy_level + j;
-    met.clear();
+    std::size_t count = 0;
     for (std::uint32_t id : foes(level))
-      if (id <= 0xFFFF) met.push_back(static_cast<std::uint16_t>(id));
-    visit.place(kind, floor, met);
+      if (id <= 0xFFFF) met[count++] = static_cast<std::uint16_t>(id);
+    visit.place(kind, floor, std::span<const std::uint16_t>(met.data(), count));
   }
 
   // 10, 11. The treasure of every category at every place.
