@@ -87,7 +87,18 @@ constexpr std::array<std::uint8_t, 128> kEscapeColours = [] {
   return table;
 }();
 
-std::uint8_t escape_colour(char32_t c) { return c < kEscapeColours.size() ? kEscapeColours[c] : kDefaultColour; }
+// What an escape gives with the letter after it: a "%" symbol or a name to add, or
+// nothing, a "#" colour escape setting `colour` instead. A letter past ASCII names no
+// symbol and gives the default colour; a caller that knows its letter is ASCII says so,
+// and the tables are read without a check.
+template <bool Ascii = false>
+[[gnu::always_inline]] inline const Piece* escape_piece(unsigned char escape, char32_t letter, std::uint8_t& colour) {
+  const bool listed = Ascii || letter < kPercentPieces.size();
+  if (escape == '%') return listed && kPercentPieces[letter].size != 0 ? &kPercentPieces[letter] : nullptr;
+  if (letter == '0' || letter == '1') return &kNamePieces[letter - '0'];
+  colour = listed ? kEscapeColours[letter] : kDefaultColour;
+  return nullptr;
+}
 
 // The console's font has ASCII only: the few symbols the names use get a look-alike.
 char console_char(char32_t c) {
@@ -286,13 +297,8 @@ template <class Source>
                                                                          : utf8::decode_at(text, i, length);
       i = lone ? n : i + length;
       pending = i;
-      if (byte == '%') {
-        if (next < kPercentPieces.size() && kPercentPieces[next].size != 0) add_piece(kPercentPieces[next]);
-      } else if (next == '0' || next == '1') {
-        add_piece(kNamePieces[next - '0']);
-      } else if (!lone) {
-        colour = escape_colour(next);
-      }
+      if (!lone)
+        if (const Piece* piece = escape_piece(byte, next, colour)) add_piece(*piece);
     } else {
       std::size_t length = 1;
       const char32_t c = utf8::decode_at(text, i, length);
@@ -436,15 +442,7 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
     pending = at + 2;
     // The letter is the escape's even when it is an escape itself.
     escapes &= ~((std::uint64_t{4} << at) - 1);
-    const Piece* piece = nullptr;
-    if (from[at] == '%') {
-      piece = &kPercentPieces[letter];
-    } else if (letter == '0' || letter == '1') {
-      piece = &kNamePieces[letter - '0'];
-    } else {
-      colour = kEscapeColours[letter];
-    }
-    if (piece != nullptr && piece->size != 0) {
+    if (const Piece* piece = escape_piece<true>(static_cast<unsigned char>(from[at]), letter, colour)) {
       start_run();
       // Moved as its eight bytes: the room past it is free.
       std::memcpy(joined + size, piece->bytes, sizeof piece->bytes);
