@@ -7,8 +7,11 @@
 
 #include "tovel/codex/enemy.h"
 #include "tovel/codex/page.h"
+#include "tovel/codex/text.h"
 
 namespace tovel::codex {
+
+using text::is_ascii_space;
 
 GameText first_text(const PackedTexts& texts, std::pmr::memory_resource* arena) {
   if (!texts || texts->empty()) return {};
@@ -18,7 +21,7 @@ GameText first_text(const PackedTexts& texts, std::pmr::memory_resource* arena) 
 // Bytes that read as themselves and are all white space: such a text is blank without
 // being read into runs.
 bool plainly_blank(std::string_view text) {
-  return std::ranges::all_of(text, [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); });
+  return std::ranges::all_of(text, [](char ch) { return is_ascii_space(static_cast<unsigned char>(ch)); });
 }
 
 namespace {
@@ -26,7 +29,7 @@ namespace {
 // A byte that is read as itself and is not white space: a line that begins with one is
 // not blank, before or after it is read.
 bool plain_first(unsigned char first) {
-  return first < 0x80 && first != ' ' && (first < '\t' || first > '\r');
+  return first < 0x80 && !is_ascii_space(first);
 }
 
 // A line that begins with a byte standing for itself that is not white space is not

@@ -31,9 +31,9 @@ std::string search_words(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && text::is_ascii_space(static_cast<unsigned char>(text[i]))) ++i;
     std::size_t start = i;
-    while (i < text.size() && !(text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && !text::is_ascii_space(static_cast<unsigned char>(text[i]))) ++i;
     if (i > start) {
       if (!out.empty()) out += ' ';
       out.append(text.substr(start, i - start));

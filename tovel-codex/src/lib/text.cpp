@@ -114,7 +114,7 @@ std::string mapped_text(std::string_view utf8, CaseMap map) {
 bool is_white_space(char32_t c) {
   // The property's ASCII members, without a look-up: most characters of the tables are
   // ASCII, and a blank test reads every one.
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  if (c < 0x80) return is_ascii_space(c);
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 

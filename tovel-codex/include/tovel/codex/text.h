@@ -6,6 +6,9 @@
 
 namespace tovel::codex::text {
 
+// The White_Space characters of ASCII: space, tab, line feed, vertical tab, form feed and
+// carriage return. A byte test, for texts read a byte at a time.
+constexpr bool is_ascii_space(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // White space by the Unicode White_Space property.
 bool is_white_space(char32_t c);
 // The character's full lower- and upper-case mappings, appended as UTF-8.
