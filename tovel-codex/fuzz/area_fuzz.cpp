@@ -3,6 +3,7 @@
 // group in corpus/area_fuzz). The input is a server byte, three i32 word ids, a u32 length
 // and the area file, the field file taking the rest. A group that does not decode is the
 // store's text; one that does gives an area or none, and a picture or the generator's text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,18 +21,25 @@ std::uint32_t u32_at(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// A hill class may ask for up to 2^24 hills, or draw sizes that seldom fit, and the
-// generator then goes on as the console does, one hill an iteration up to 2^24
-// iterations: minutes under the fuzzer's instrumentation. Such tables are left out, as
-// the field fuzzer leaves them out; more hills than iterations still answer at once.
+// A hill class may ask for up to 2^24 hills, or for hills enough to fill the ground until
+// only random draws find a free block, and the generator then goes on as the console
+// does, one hill an iteration up to 2^24 iterations: minutes under the fuzzer's
+// instrumentation. Such tables are left out, as the field fuzzer leaves them out: the
+// hills drawn cover at most a quarter of the ground's blocks. More hills than iterations,
+// and sizes past the ground, still answer at once.
 bool slow_hills(const tovel::FieldTable& t) {
-  constexpr std::int32_t kFewHills = 64;
+  constexpr std::int64_t kFewHills = 64;
+  constexpr std::int64_t kQuarterOfBlocks = 40 * 40 / 4;  // a hill of size s blocks (s / 2)^2 of 40 x 40
+  std::int64_t most = 0;
   for (const std::int32_t count : t.large_hill)
-    if (count > kFewHills && count <= (std::int32_t{1} << 24)) return true;
-  for (std::size_t i = 0; i < t.small_hill.size(); i += 2) {
+    if (count <= (std::int32_t{1} << 24)) most = std::max<std::int64_t>(most, count);
+  if (most > kFewHills) return true;
+  for (std::size_t i = 0; i + 1 < t.small_hill.size(); i += 2) {
     const std::int64_t range = t.small_hill[i], base = t.small_hill[i + 1];
-    const bool quick = range == 0 || (range > 0 && base >= 0 && (base + range - 1 < 24 || base >= 80));
-    if (!quick) return true;
+    if (range == 0 || (range > 0 && base >= 80)) continue;
+    if (range < 0 || base < 0 || base + range - 1 >= 80) return true;
+    const std::int64_t half = (base + range - 1) / 2;
+    if (most * half * half > kQuarterOfBlocks) return true;
   }
   return false;
 }
