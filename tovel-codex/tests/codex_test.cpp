@@ -381,8 +381,9 @@ TEST(CodexBuild, EnemiesFilledInTheirListMatchTheirRowsAlone) {
   EXPECT_TRUE(c.enemies[2].casts.empty());
   EXPECT_EQ(c.enemies[3].casts, (EnemyCasts{0, 0}));
 
-  // Which rows open a family, read as the rows are met in order, on family sizes of every
-  // shape: none, empty, negative and longer than the rows.
+  // Which rows open a family and which row each drains into, read as the rows are met in
+  // order, on family sizes of every shape: none, empty, negative, longer than the rows and
+  // summing past the 32 bits of a word; rows 203-206 drain into 203 whatever the sizes.
   struct FamilyCase {
     const char* name;
     std::vector<std::int32_t> sizes;
@@ -395,8 +396,11 @@ TEST(CodexBuild, EnemiesFilledInTheirListMatchTheirRowsAlone) {
       {"families of one", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
       {"one past every row", {20}},
       {"only negative", {-5, -1}},
+      {"sums that wrap", {2, 0x7FFFFFFF, 0x7FFFFFFF, 4}},
+      {"a sum that wraps to a negative end", {3, 0x7FFFFFFF, 5}},
+      {"families past row 203", {100, 100, 2, 5, 1}},
   };
-  f.battle.enemies.assign(12, qrEnemyTable{});
+  f.battle.enemies.assign(210, qrEnemyTable{});
   f.battle.enemies[4].e0.flags = 64;
   f.battle.enemies[4].e0.kind_source = 9;
   for (const FamilyCase& k : kFamilies) {

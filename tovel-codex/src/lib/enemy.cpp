@@ -77,8 +77,24 @@ bool first_of_family(std::span<const std::int32_t> sizes, std::uint16_t index) {
   return index == 0;
 }
 
-// first_of_family for rows met in order, each family looked at once: the family a row
-// falls in is never before the one of the row above it, whatever the sizes.
+// A lone row's family: where it opens one, and its drained form, each looked up from the
+// first family.
+class LoneFamily {
+ public:
+  explicit LoneFamily(std::span<const std::int32_t> sizes) : sizes_(sizes) {}
+  bool first(std::uint16_t index) const { return first_of_family(sizes_, index); }
+  std::int32_t drained_form(std::int32_t link, std::uint16_t index) const {
+    return battle_rules::drained_form(sizes_, link, index);
+  }
+
+ private:
+  std::span<const std::int32_t> sizes_;
+};
+
+// The same for rows met in order, each family looked at once. Which family opens at a row
+// and which family's first row a row drains into are never before those of the row above
+// it, whatever the sizes: a family passed for one row is passed for every later row. So
+// the families of a table's rows are walked once, not once a row from the first.
 class FamilyWalk {
  public:
   explicit FamilyWalk(std::span<const std::int32_t> sizes) : sizes_(sizes) {}
@@ -86,18 +102,34 @@ class FamilyWalk {
     while (at_ < sizes_.size() && index >= start_ + sizes_[at_]) start_ += sizes_[at_++];
     return at_ < sizes_.size() ? index == start_ : index == 0;
   }
+  // What battle_rules::drained_form gives: the row a link names, 203 for rows 203-206,
+  // else the start of the first family whose end, summed in 32 bits as the console's
+  // word, is past the row.
+  std::int32_t drained_form(std::int32_t link, std::uint16_t index) {
+    if (link >= 0) return link;
+    if (index >= 203 && index <= 206) return 203;
+    while (form_at_ < sizes_.size()) {
+      const std::uint32_t end = form_start_ + static_cast<std::uint32_t>(sizes_[form_at_]);
+      if (static_cast<std::int32_t>(end) > index) break;
+      form_start_ = end;
+      ++form_at_;
+    }
+    return static_cast<std::int32_t>(form_start_);
+  }
 
  private:
   std::span<const std::int32_t> sizes_;
   std::size_t at_ = 0;
   std::int64_t start_ = 0;
+  std::size_t form_at_ = 0;
+  std::uint32_t form_start_ = 0;
 };
 
-// The record of an ordinary row but its name; `drain_form` tells whether the row opens
-// its family.
-void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
-                  std::span<const std::int32_t> family_sizes, bool drain_form, std::size_t skill_count,
-                  std::pmr::memory_resource* arena) {
+// The record of an ordinary row but its name; `families` tells whether the row opens its
+// family and which row it drains into.
+template <class Families>
+void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row, Families& families,
+                  std::size_t skill_count, std::pmr::memory_resource* arena) {
   const qrBossParamData& head = row.e0;
   common_record(e, head);
   const std::array<std::uint32_t, 3> drains = {head.drain_a, head.drain_b, head.drain_c};
@@ -126,10 +158,10 @@ void enemy_record(CodexEnemy& e, std::uint16_t index, const qrEnemyTable& row,
   e.behaviour.target_mode = static_cast<std::uint8_t>(row.words[5] > 3 ? 3 : row.words[5]);
   e.linked = head.flags == kDrainLinkMarker;
   const std::int32_t link = e.linked ? head.kind_source : -1;
-  const std::int32_t form = battle_rules::drained_form(family_sizes, link, index);
+  const std::int32_t form = families.drained_form(link, index);
   e.has_drained_form = form >= 0 && form <= 0xFFFF && form != index;
   if (e.has_drained_form) e.drained_form = static_cast<std::uint16_t>(form);
-  e.drain_form = drain_form;
+  e.drain_form = families.first(index);
   e.gp = e.linked ? 0 : head.kind_source;
   e.index = index;
   e.row = index;
@@ -154,7 +186,7 @@ void add_enemies(std::vector<CodexEnemy>& enemies, std::span<const qrEnemyTable>
     const auto index = static_cast<std::uint16_t>(i);
     CodexEnemy& e = add_blank(enemies);
     read_name(e.name, rows[i].e0, arena);
-    enemy_record(e, index, rows[i], family_sizes, families.first(index), skill_count, arena);
+    enemy_record(e, index, rows[i], families, skill_count, arena);
   }
 }
 
@@ -172,8 +204,8 @@ CodexEnemy CodexEnemy::from_enemy_row(std::uint16_t index, const qrEnemyTable& r
                                       std::pmr::memory_resource* arena) {
   CodexEnemy e;
   read_name(e.name, row.e0, arena);
-  enemy_record(e, index, row, family_sizes, first_of_family(family_sizes, index),
-               std::numeric_limits<std::size_t>::max(), arena);
+  LoneFamily family(family_sizes);
+  enemy_record(e, index, row, family, std::numeric_limits<std::size_t>::max(), arena);
   return e;
 }
 
