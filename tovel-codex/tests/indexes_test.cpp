@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <variant>
+#include <vector>
 
 #include "codex_fixture.h"
 #include "tovel/codex/codex.h"
@@ -259,6 +261,35 @@ TEST(CodexIndexes, AreaAppearancesCompareFloorsOnlyForFloors) {
   EXPECT_NE(a, (AreaAppearance{20, {{0, 0}, {2, 0}, {2, 3}}}));
   EXPECT_NE(a, (AreaAppearance{21, {{0, 0}, {2, 0}, {2, 2}}}));
   EXPECT_NE(a, (AreaAppearance{20, {{0, 0}, {2, 0}}}));
+}
+
+// A story source's number sits at any byte of a source: it keeps every value, order and
+// sameness of a number, read from a list whose sources lie at every offset.
+TEST(CodexIndexes, StorySourceNumbersKeepTheirValueAndOrder) {
+  constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  const std::array<std::int32_t, 7> numbers = {kLeast, -65536, -1, 0, 1, 0x01020304, kMost};
+  std::vector<ItemSource> list;
+  for (const std::int32_t n : numbers) {
+    list.emplace_back(std::in_place_type<DrainSource>, std::uint16_t{7}, std::uint8_t{1});
+    list.emplace_back(std::in_place_type<StorySource>, n, std::uint8_t{5}, std::uint8_t{2}, std::uint8_t{9});
+  }
+  std::vector<ItemSource> copied = list;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    SCOPED_TRACE(numbers[i]);
+    const auto* story = std::get_if<StorySource>(&copied[2 * i + 1]);
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->number, numbers[i]);
+    EXPECT_EQ(*story, (StorySource{numbers[i], 5, 2, 9}));
+    EXPECT_EQ(story->category, 5);
+    EXPECT_EQ(story->place_kind, 2);
+    EXPECT_EQ(story->floor, 9);
+    if (i > 0) {
+      EXPECT_LT(copied[2 * i - 1], copied[2 * i + 1]);
+      EXPECT_LT((StorySource{numbers[i - 1], 9, 9, 9}), (StorySource{numbers[i], 0, 0, 0}));
+    }
+  }
+  EXPECT_EQ(copied, list);
 }
 
 TEST(CodexIndexes, StoryAreasGiveTreasureAndEnemiesOnce) {

@@ -50,8 +50,11 @@ struct OfferedSource {
   bool operator==(const OfferedSource&) const = default;
   auto operator<=>(const OfferedSource&) const = default;
 };
+// The area's number is kept at any byte, not at a multiple of four: no other source has a
+// four-byte field, so every source, in a list of any kind, then takes 24 bytes, not 28.
+// The lists of a volume's sources hold thousands, most of them story sources.
 struct StorySource {
-  std::int32_t number = 0;
+  [[gnu::packed]] std::int32_t number = 0;
   std::uint8_t category = 0;
   std::uint8_t place_kind = 0;
   std::uint8_t floor = 0;
@@ -82,6 +85,7 @@ struct TownTradeSource {
 };
 using ItemSource = std::variant<ShopSource, TreasureTableSource, TimeAttackSource, NewGameSource, OfferedSource,
                                 StorySource, DrainSource, TownTradeSource>;
+static_assert(sizeof(ItemSource) == 24, "a source's alternatives fit 23 bytes, the kind in the last");
 
 struct TradeTaker {
   std::uint8_t count = 0;
