@@ -116,8 +116,10 @@ struct GeneratedAppearance {
 };
 using EnemyAppearance = std::variant<AreaAppearance, GeneratedAppearance>;
 
+// A key's hash is its bits and cannot throw: said so, the maps keep no hash beside each
+// key, and a node of an item's list takes 40 bytes, not 48 (a volume makes hundreds).
 struct ItemKeyHash {
-  std::size_t operator()(const ItemKey& k) const {
+  std::size_t operator()(const ItemKey& k) const noexcept {
     return std::hash<std::uint32_t>{}(std::uint32_t{k.group} << 24 | std::uint32_t{k.table} << 16 | k.index);
   }
 };
