@@ -9,17 +9,11 @@
 namespace tovel {
 namespace {
 
-std::size_t mix(std::uint64_t v) {
-  v ^= v >> 33;
-  v *= 0xFF51AFD7ED558CCDull;
-  v ^= v >> 33;
-  v *= 0xC4CEB9FE1A85EC53ull;
-  v ^= v >> 33;
-  return static_cast<std::size_t>(v);
-}
-
-std::size_t position_id_hash(std::uint32_t position, std::uint32_t id) {
-  return mix(std::uint64_t{position} << 32 | id);
+// The keys the slots are found by: each lookup's numbers folded into one word, which the
+// slots spread (FirstRows::first_slot). Only the slots hang on them, every match compares
+// the rows' own fields.
+std::uint64_t position_id_hash(std::uint32_t position, std::uint32_t id) {
+  return std::uint64_t{position} << 32 | id;
 }
 
 // A word's bytes folded eight at a time and mixed once. The words are a few bytes long
@@ -53,24 +47,36 @@ std::uint64_t word_bits(std::string_view word) {
   return (h ^ tail) * 0x9E3779B97F4A7C15ull;
 }
 
-std::size_t name_hash(std::uint32_t position, std::uint64_t bits) { return mix(bits ^ position); }
+std::uint64_t name_hash(std::uint32_t position, std::uint64_t bits) { return bits ^ position; }
 
-std::size_t words_hash(std::int32_t server, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
-  return mix(static_cast<std::uint32_t>(server) ^ ((a * 31 + b) * 31 + c));
+std::uint64_t words_hash(std::int32_t server, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+  return static_cast<std::uint32_t>(server) ^ ((a * 31 + b) * 31 + c);
 }
 
 }  // namespace
 
 void AreaIndex::FirstRows::reserve(std::size_t rows) {
   std::size_t size = 8;
-  while (size < 2 * rows) size *= 2;
+  shift_ = 61;
+  while (size < 2 * rows) {
+    size *= 2;
+    --shift_;
+  }
   slots_.assign(size, 0);
 }
 
+// The key's slot is the top bits of its product with 2^64 over the golden ratio: every
+// bit of the key moves the top ones, and keys that differ by a little (ids, codes) land
+// far apart. Each lookup's key was put through a mixer of two multiplies before; one is
+// enough for the slots, and a lookup is made some 3000 times an open.
+std::size_t AreaIndex::FirstRows::first_slot(std::uint64_t key) const {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
 template <class Same>
-std::uint32_t AreaIndex::FirstRows::add(std::size_t hash, std::uint32_t row, Same same) {
+std::uint32_t AreaIndex::FirstRows::add(std::uint64_t key, std::uint32_t row, Same same) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = first_slot(key);; i = (i + 1) & mask) {
     if (slots_[i] == 0) {
       slots_[i] = row + 1;
       return row;
@@ -80,10 +86,10 @@ std::uint32_t AreaIndex::FirstRows::add(std::size_t hash, std::uint32_t row, Sam
 }
 
 template <class Same>
-std::optional<std::uint32_t> AreaIndex::FirstRows::find(std::size_t hash, Same same) const {
+std::optional<std::uint32_t> AreaIndex::FirstRows::find(std::uint64_t key, Same same) const {
   if (slots_.empty()) return std::nullopt;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = first_slot(key);; i = (i + 1) & mask) {
     if (slots_[i] == 0) return std::nullopt;
     if (same(slots_[i] - 1)) return slots_[i] - 1;
   }
@@ -108,7 +114,7 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
       by_position_id_.add(position_id_hash(k.position, id), i, [&](std::uint32_t r) {
         return keywords[r].position == k.position && keywords[r].id == k.id;
       });
-    first_of_id_[i] = by_id_.add(mix(id), i, [&](std::uint32_t r) { return keywords[r].id == k.id; });
+    first_of_id_[i] = by_id_.add(id, i, [&](std::uint32_t r) { return keywords[r].id == k.id; });
     by_name_.add(name_hash(k.position, word_bits_[i]), i, [&](std::uint32_t r) {
       return keywords[r].position == k.position && keywords[r].word == k.word;
     });
@@ -119,7 +125,7 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
   events_by_code_.reserve(events.size());
   for (std::uint32_t i = 0; i < rows(events); ++i) {
     const EventArea& e = events[i];
-    events_by_code_.add(mix(e.code), i, [&](std::uint32_t r) { return events[r].code == e.code; });
+    events_by_code_.add(e.code, i, [&](std::uint32_t r) { return events[r].code == e.code; });
     // A row without one of its words matches no address.
     if (!e.words[0] || !e.words[1] || !e.words[2]) continue;
     events_by_words_.add(words_hash(e.server, word_bits(*e.words[0]), word_bits(*e.words[1]), word_bits(*e.words[2])), i, [&](std::uint32_t r) {
@@ -130,7 +136,7 @@ AreaIndex::AreaIndex(const AreaTable& table) : table_(&table) {
   codes_by_code_.reserve(table.code_areas.size());
   for (std::uint32_t i = 0; i < rows(table.code_areas); ++i) {
     const std::uint32_t code = table.code_areas[i].code;
-    codes_by_code_.add(mix(code), i, [&](std::uint32_t r) { return table.code_areas[r].code == code; });
+    codes_by_code_.add(code, i, [&](std::uint32_t r) { return table.code_areas[r].code == code; });
   }
 }
 
@@ -145,7 +151,7 @@ const Keyword* AreaIndex::keyword_at(std::uint32_t position, std::uint32_t id) c
 const Keyword* AreaIndex::keyword_by_id(std::uint32_t id) const {
   const auto& keywords = table_->keywords;
   const auto row =
-      by_id_.find(mix(id), [&](std::uint32_t r) { return static_cast<std::uint32_t>(keywords[r].id) == id; });
+      by_id_.find(id, [&](std::uint32_t r) { return static_cast<std::uint32_t>(keywords[r].id) == id; });
   return row ? &keywords[*row] : nullptr;
 }
 
@@ -162,13 +168,13 @@ const Keyword* AreaIndex::keyword_named(std::uint32_t position, std::string_view
 // among them.
 const EventArea* AreaIndex::first_event_row(std::uint32_t code, std::size_t limit) const {
   const auto& events = table_->event_areas;
-  const auto row = events_by_code_.find(mix(code), [&](std::uint32_t r) { return events[r].code == code; });
+  const auto row = events_by_code_.find(code, [&](std::uint32_t r) { return events[r].code == code; });
   return row && *row < limit ? &events[*row] : nullptr;
 }
 
 const EventArea* AreaIndex::first_code_row(std::uint32_t code) const {
   const auto& codes = table_->code_areas;
-  const auto row = codes_by_code_.find(mix(code), [&](std::uint32_t r) { return codes[r].code == code; });
+  const auto row = codes_by_code_.find(code, [&](std::uint32_t r) { return codes[r].code == code; });
   return row ? &codes[*row] : nullptr;
 }
 

@@ -42,12 +42,14 @@ class AreaIndex {
     // Keeps `row` unless an earlier row has its key; `same(r)` says row r has it. The row
     // kept for the key.
     template <class Same>
-    std::uint32_t add(std::size_t hash, std::uint32_t row, Same same);
+    std::uint32_t add(std::uint64_t key, std::uint32_t row, Same same);
     template <class Same>
-    std::optional<std::uint32_t> find(std::size_t hash, Same same) const;
+    std::optional<std::uint32_t> find(std::uint64_t key, Same same) const;
 
    private:
+    std::size_t first_slot(std::uint64_t key) const;
     std::vector<std::uint32_t> slots_;  // row + 1; 0 is empty
+    int shift_ = 64;                    // 64 less the slots' bits
   };
 
  private:
