@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,49 @@ TEST(AreaIndex, FindsWordsOfEveryLengthByEachOfTheirBytes) {
       EXPECT_EQ(index.keyword_named(0, other), nullptr) << other;
     }
   }
+}
+
+// Ids far apart, next to each other, of many low zero bits and negative, some twice at
+// a position: each address of them is the table's, however the ids fall among the slots.
+TEST(AreaIndex, AnswersForIdsOfEveryKind) {
+  const std::vector<std::int32_t> ids = {0,       1,         2,          1 << 20,    2 << 20, 3 << 20, 1 << 30,
+                                         -1,      -2,        0x7FFFFFFF, INT32_MIN,  12345678, 4096,   8192};
+  // The table's rows view their words: the words are kept here.
+  std::array<std::array<std::string, 5>, 3> words;
+  for (std::size_t p = 0; p < 3; ++p)
+    for (std::size_t k = 0; k < 5; ++k) words[p][k] = fmt::format("w{}-{}", p, k);
+  AreaTable t;
+  for (std::uint32_t p = 0; p < 3; ++p)
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      t.keywords.push_back({.word = words[p][i % 5], .position = p, .id = ids[i],
+                            .rank = static_cast<std::int32_t>(i % 3), .area_level = static_cast<std::int32_t>(i % 4)});
+  t.keywords.push_back({.word = "again", .position = 1, .id = 1 << 20});  // a later row of an id at a position
+  for (int n = 0; n < 11; ++n) t.dungeon_data[static_cast<std::size_t>(n)] = {n, n};
+  for (std::uint32_t i = 0; i < 20; ++i)
+    t.event_areas.push_back({.code = 50 + i % 7,
+                             // The event code reads each id's first row, here the one at position 0.
+                             .words = {words[0][i % 5], words[0][(i / 5) % 5], words[0][i % 3]},
+                             .server = static_cast<std::int32_t>(i % 2), .treasure_worth = static_cast<std::int32_t>(i)});
+  t.volume_num = 2;
+  const AreaIndex index{t};
+  std::size_t coded = 0;
+  for (const std::int32_t a : ids)
+    for (const std::int32_t b : ids)
+      for (const std::int32_t c : ids)
+        for (std::int32_t server = 0; server <= 1; ++server) {
+          const auto [ua, ub, uc] = std::array{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                                               static_cast<std::uint32_t>(c)};
+          SCOPED_TRACE(fmt::format("{} {} {} on {}", a, b, c, server));
+          ASSERT_EQ(index.event_code(ua, ub, uc, server), t.event_code(ua, ub, uc, server));
+          const auto want = t.area_from_words(ua, ub, uc, server, false);
+          ASSERT_TRUE(want);
+          ASSERT_EQ(index.area_from_words(ua, ub, uc, server, false), want);
+          coded += want->code != 0;
+        }
+  EXPECT_GT(coded, 0u);  // some addresses name event rows
+  // Ids no keyword has.
+  for (const std::uint32_t missing : {3u, 5u << 20, 0x7FFFFFFEu})
+    EXPECT_EQ(index.area_from_words(missing, 0, 0, 0, false), std::nullopt);
 }
 
 TEST(AreaIndex, AnEmptyIndexAnswersNone) {
