@@ -13,6 +13,7 @@
 
 #include "codex_fixture.h"
 #include "lib/records.h"
+#include "lib/row_texts.h"
 #include "tovel/codex/codex.h"
 
 namespace tovel::codex {
@@ -208,6 +209,9 @@ TEST(TextLines, ARowsNameAndHelpReadInOneCallMatchTheTextsReadApart) {
       {"a last line that begins with a wide space", std::vector<std::string_view>{"Blade", "\u3000x"}, {"\u3000x"}},
       {"a last line that begins with a control byte", std::vector<std::string_view>{"Blade", "\x01"}, {"\x01"}},
       {"a last line that begins with a tab, then a letter", std::vector<std::string_view>{"Blade", "\tx"}, {"\tx"}},
+      {"blanks of each kind kept before a last line of a letter",
+       std::vector<std::string_view>{"Blade", " ", "\u3000", "#Y", "x", " ", ""},
+       {" ", "\u3000", "#Y", "x"}},
       {"only blanks after the name", std::vector<std::string_view>{"Blade", " ", "\u3000", "#Y", " "}, {}},
       {"long texts", std::vector<std::string_view>{long_name, long_help, "Short.", long_help},
        {long_help, "Short.", long_help}},
@@ -230,6 +234,12 @@ TEST(TextLines, ARowsNameAndHelpReadInOneCallMatchTheTextsReadApart) {
     EXPECT_EQ(help, help_lines(c.texts));
     EXPECT_EQ(help, help_lines(c.texts, &arena));
     EXPECT_EQ(help, help_lines(c.texts, room));
+    // The records' own step, into a name and help as a record is first made.
+    GameText fresh_name;
+    TextLines fresh_help;
+    row_texts::into_fresh(c.texts, room, fresh_name, fresh_help);
+    EXPECT_EQ(fresh_name, expected_name);
+    EXPECT_EQ(fresh_help, expected_help);
   }
 }
 

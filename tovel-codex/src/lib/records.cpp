@@ -1,5 +1,6 @@
 // The codex's item, skill and member records, each made from its table row.
 #include "records.h"
+#include "row_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -86,10 +87,12 @@ std::uint8_t use_kind(std::uint8_t table, std::uint16_t row) {
 
 namespace {
 
-// A fresh record in its list, its name and help parsed into it.
-CodexItem& named_item(std::vector<CodexItem>& items, const PackedTexts& texts, LineRoom& room) {
+// A fresh record in its list, its name and help parsed into it. Inlined in the tables'
+// loops: a call apiece saved and restored the registers of both loops for every item.
+[[gnu::always_inline]] inline CodexItem& named_item(std::vector<CodexItem>& items, const PackedTexts& texts,
+                                                    LineRoom& room) {
   CodexItem& item = add_blank(items);
-  name_and_help(texts, room, item.name, item.help);
+  row_texts::into_fresh(texts, room, item.name, item.help);
   return item;
 }
 
@@ -143,7 +146,7 @@ void skill_record(std::vector<CodexSkill>& skills, std::uint16_t index, const qr
   CodexSkill& s = add_blank(skills);
   add_elements(s.elements, row);
   add_kinds(s.kinds, row);
-  name_and_help(row.str, room, s.name, s.help);
+  row_texts::into_fresh(row.str, room, s.name, s.help);
   s.sp_cost = row.sp_cost;
   // The block holds the target code, then the reach and the area as console floats.
   s.range = std::bit_cast<float>(row.block[1]);

@@ -258,6 +258,16 @@ class LineRoom {
     lines_into(out, count);
     out.read_all(texts, count, arena_);
   }
+  // The same for lines that hold no room yet (a record's, as it is first made), with
+  // none of the checks for room to give back first.
+  void read_fresh_lines(TextLines& out, const std::string_view* texts, std::size_t count) {
+    if (count > left_) refill(count);
+    out.items_ = next_;
+    out.capacity_ = static_cast<std::uint32_t>(count);
+    next_ += count;
+    left_ -= count;
+    out.read_all(texts, count, arena_);
+  }
   std::pmr::memory_resource* arena() const { return arena_; }
 
  private:
