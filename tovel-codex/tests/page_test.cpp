@@ -229,6 +229,31 @@ TEST(GameText, ReadsAShortTextAsTheLongStepWould) {
   }
 }
 
+TEST(GameText, TellsEveryMarkOfAShortTextAtEverySizeAndPlace) {
+  // A short text's escapes and bytes past ASCII are told apart by loads of its first and
+  // last bytes, whose width follows its size; the text then goes to the plain, the ASCII
+  // or the general step. Each mark at each place of each size reads as the long step
+  // reads it after 40 plain bytes, and a plain ASCII text is kept as it is.
+  const std::string plain(40, 'z');
+  const std::string_view kMarks[] = {"#", "%", "#Y", "%9", "#0", "é", "\xC3", "\x80", "Ａ", "#é"};
+  for (std::size_t n = 0; n <= 32; ++n) {
+    SCOPED_TRACE(n);
+    const std::string text(n, 'a');
+    EXPECT_EQ(GameText::parse(text), runs({{text, kDefaultColour}}));
+    for (const std::string_view mark : kMarks)
+      for (std::size_t at = 0; at + mark.size() <= n; ++at) {
+        std::string marked = text;
+        marked.replace(at, mark.size(), mark);
+        SCOPED_TRACE(marked);
+        GameText expected;
+        expected.push(plain, kDefaultColour);
+        const GameText short_read = GameText::parse(marked);
+        for (const TextRun& r : short_read.runs()) expected.push(r.text, r.colour);
+        EXPECT_EQ(GameText::parse(plain + marked), expected);
+      }
+  }
+}
+
 TEST(GameText, RunsReadBackInOrder) {
   struct Case {
     const char* name;

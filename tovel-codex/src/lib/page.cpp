@@ -378,8 +378,9 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
   static_assert(kRunEndBytes == kEndBytes);
   const std::size_t n = text.size();
   if (n > ShortText::kMost) return read_long(text, arena);
-  const std::uint64_t marks = text_bytes::short_marked_bits(text);
-  if (marks != 0) return read_short(text, marks, arena);
+  const text_bytes::ShortEscapes marks = text_bytes::short_escapes(text);
+  if (marks.past_ascii) return read_short(text, arena);
+  if (marks.escapes != 0) return read_escapes(text, marks.escapes, arena);
   // One too long to stay inside goes where the long step puts it.
   if (n > kLocalBytes) return read_long(text, arena);
   copy_bytes(local_, text.data(), n);
@@ -388,30 +389,37 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
   place_ = kLocal;
 }
 
-// A short text's marks hold its escapes in the low half and its bytes past ASCII in the
-// high half. One with escapes alone (most names: colours, a symbol, ASCII letters) is
-// read by walking the escape bits once, the size, the runs and the colour in registers
-// and the run ends kept in bytes of their own until the text is done; one with bytes
-// past ASCII goes the general way.
-[[gnu::noinline]] void GameText::read_short(std::string_view text, std::uint64_t marks,
-                                            std::pmr::memory_resource* arena) {
+// A short text with a byte past ASCII goes the general way; it finds its own marks (the
+// escapes in the low half, the bytes past ASCII in the high half), which the common
+// texts need not.
+[[gnu::noinline]] void GameText::read_short(std::string_view text, std::pmr::memory_resource* arena) {
+  const std::uint64_t marks = text_bytes::short_marked_bits(text);
   constexpr std::size_t kTextRoom = 3 * ShortText::kMost + 8;
   char joined[kTextRoom + kEndBytes * (ShortText::kMost / 2 + 1)];
   std::memset(joined, 0, kLocalBytes);
-  if (const std::uint64_t high = marks >> 32; high != 0) {
-    const ShortText source(text, (marks & 0xFFFFFFFF) | high);
-    const Joined j = join_runs(text, source.next(0), source, joined, joined + kTextRoom);
-    keep_joined(joined, j.size, j.stored, arena);
-    return;
-  }
+  const ShortText source(text, (marks & 0xFFFFFFFF) | marks >> 32);
+  const Joined j = join_runs(text, source.next(0), source, joined, joined + kTextRoom);
+  keep_joined(joined, j.size, j.stored, arena);
+}
+
+// A short ASCII text with escapes (most names: colours, a symbol, ASCII letters), `escapes`
+// a bit for each. It is read by walking the escape bits once, the size, the runs and the
+// colour in registers and the run ends kept in bytes of their own until the text is
+// done. A step of its own, so the general step's room and registers are not paid here.
+[[gnu::noinline]] void GameText::read_escapes(std::string_view text, std::uint32_t escapes,
+                                              std::pmr::memory_resource* arena) {
+  // An ASCII text of 32 bytes joins to at most 96 ("#1" gives "Player"), eight more for
+  // an escape's piece moved whole; its runs' ends follow.
+  constexpr std::size_t kTextRoom = 3 * ShortText::kMost + 8;
+  char joined[kTextRoom + kEndBytes * (ShortText::kMost / 2 + 1)];
+  std::memset(joined, 0, kLocalBytes);
   const std::size_t n = text.size();
   const char* const from = text.data();
-  std::uint64_t escapes = marks;
   std::size_t size = 0;
   std::size_t runs = 0;
   std::size_t pending = 0;
   // The colour of the last run begun; none before the first, so the first piece begins
-  // a run. An ASCII text of 32 bytes joins to at most 96, so an end fits in a byte.
+  // a run. An end fits in a byte.
   constexpr unsigned kNoRun = 256;
   unsigned last = kNoRun;
   std::uint8_t colour = kDefaultColour;
@@ -426,13 +434,14 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
       last = colour;
     }
   };
+  const auto add_plain = [&](std::size_t length) __attribute__((always_inline)) {
+    start_run();
+    copy_bytes(joined + size, from + pending, length);
+    size += length;
+  };
   while (escapes != 0) {
     const auto at = static_cast<std::size_t>(std::countr_zero(escapes));
-    if (at > pending) {
-      start_run();
-      copy_bytes(joined + size, from + pending, at - pending);
-      size += at - pending;
-    }
+    if (at > pending) add_plain(at - pending);
     // A lone escape at the end stands for nothing.
     if (at + 1 >= n) {
       pending = n;
@@ -449,11 +458,7 @@ void GameText::read(std::string_view text, std::pmr::memory_resource* arena) {
       size += piece->size;
     }
   }
-  if (n > pending) {
-    start_run();
-    copy_bytes(joined + size, from + pending, n - pending);
-    size += n - pending;
-  }
+  if (n > pending) add_plain(n - pending);
   std::size_t stored = size;
   // One run of the default colour keeps no end; no run keeps none either.
   if (runs > 1 || (runs == 1 && last != kDefaultColour)) {

@@ -113,6 +113,52 @@ template <std::size_t Head, std::size_t Tail>
   return bits;
 }
 
+// A text of at most 32 bytes' escapes, one bit a byte, and whether any of its bytes is
+// past ASCII, from the same loads as `short_marked_bits`. The step for ASCII texts walks
+// the escapes alone, and one with a byte past ASCII finds its own marks: so the common
+// case asks one "or" of its bytes, not a second mask of them.
+struct ShortEscapes {
+  std::uint32_t escapes;
+  bool past_ascii;
+};
+
+[[gnu::always_inline]] inline ShortEscapes short_escapes(std::string_view text) {
+  const std::size_t n = text.size();
+  const char* const data = text.data();
+#if defined(__SSE2__)
+  const auto escapes_of = [](__m128i v) {
+    const __m128i escapes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(escapes));
+  };
+  if (n >= 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
+    return {escapes_of(a) | escapes_of(b) << (n - 16), _mm_movemask_epi8(_mm_or_si128(a, b)) != 0};
+  }
+  if (n >= 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, data, 8);
+    std::memcpy(&b, data + n - 8, 8);
+    const std::uint32_t m = escapes_of(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)));
+    return {(m & 0xFF) | (m >> 8) << (n - 8), ((a | b) & 0x8080808080808080) != 0};
+  }
+  if (n >= 4) {
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, data, 4);
+    std::memcpy(&b, data + n - 4, 4);
+    const std::uint32_t m = escapes_of(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)));
+    return {(m & 0xF) | (m >> 4 & 0xF) << (n - 4), ((a | b) & 0x80808080) != 0};
+  }
+#endif
+  ShortEscapes out{0, false};
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(data[k]);
+    if (b == '#' || b == '%') out.escapes |= std::uint32_t{1} << k;
+    if (b >= 0x80) out.past_ascii = true;
+  }
+  return out;
+}
+
 // The escapes and the bytes of characters past ASCII of a text, found sixty-four bytes
 // at a time: a name is read once to know every mark in it, and each later look for the
 // next mark is a shift of the bits already read. Plain text is most of every table.

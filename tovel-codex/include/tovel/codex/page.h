@@ -94,9 +94,11 @@ class GameText {
   // thousands of texts an open (page.cpp defines and alone uses it).
   void assign(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
   // The parse, into a text that holds nothing of the heap's; the steps for a short text
-  // with marks (found as `marks`, a bit a byte) and for a long one.
+  // with bytes past ASCII, for a short ASCII one with escapes (found as `escapes`, a bit
+  // a byte) and for a long one.
   void read(std::string_view text, std::pmr::memory_resource* arena);
-  void read_short(std::string_view text, std::uint64_t marks, std::pmr::memory_resource* arena);
+  void read_short(std::string_view text, std::pmr::memory_resource* arena);
+  void read_escapes(std::string_view text, std::uint32_t escapes, std::pmr::memory_resource* arena);
   void read_long(std::string_view text, std::pmr::memory_resource* arena);
   inline void keep_joined(const char* joined, std::size_t size, std::size_t stored, std::pmr::memory_resource* arena);
   inline void keep(std::string_view bytes, std::size_t size, std::pmr::memory_resource* arena);
