@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <variant>
 #include <vector>
@@ -15,7 +17,7 @@ namespace tovel::codex {
 namespace {
 
 template <class T>
-std::vector<T> of_kind(const std::vector<ItemSource>* list) {
+std::vector<T> of_kind(const std::pmr::vector<ItemSource>* list) {
   std::vector<T> out;
   if (list)
     for (const ItemSource& s : *list)
@@ -23,7 +25,7 @@ std::vector<T> of_kind(const std::vector<ItemSource>* list) {
   return out;
 }
 
-const std::vector<ItemSource>* sources_of(const Codex& c, ItemKey key) {
+const std::pmr::vector<ItemSource>* sources_of(const Codex& c, ItemKey key) {
   const auto it = c.sources.find(key);
   return it == c.sources.end() ? nullptr : &it->second;
 }
@@ -191,19 +193,19 @@ TEST(CodexIndexes, TownTradesAndGiftTakers) {
     EXPECT_EQ(trades[0].id, 66);
     EXPECT_EQ(trades[0].wanted, (TownTradeSource::Wanted{{{2, 0, 6}, 2}}));
     ASSERT_TRUE(c.takers.contains({2, 0, 6}));
-    EXPECT_EQ(c.takers.at({2, 0, 6}), (std::vector<ItemTaker>{TradeTaker{2, 66, {2, 0, 5}}}));
+    EXPECT_EQ(c.takers.at({2, 0, 6}), (std::pmr::vector<ItemTaker>{TradeTaker{2, 66, {2, 0, 5}}}));
     // Volume 0's one wish, whatever its table holds.
     ASSERT_TRUE(c.takers.contains({2, 4, 10}));
-    EXPECT_EQ(c.takers.at({2, 4, 10}), (std::vector<ItemTaker>{GiftTaker{1}}));
+    EXPECT_EQ(c.takers.at({2, 4, 10}), (std::pmr::vector<ItemTaker>{GiftTaker{1}}));
   }
   // Later volumes read the table; a row of zeros is a member who chose nothing.
   g.fieldui.gift_wants.assign(3, {});
   g.fieldui.gift_wants[1][0] = {4, 14, 0};
   const Codex later = Codex::from_groups(g.groups(), Volume::from_index(1));
   EXPECT_FALSE(later.takers.contains({2, 4, 10}));
-  EXPECT_EQ(later.takers.at({2, 4, 4}), (std::vector<ItemTaker>{GiftTaker{2}}));
+  EXPECT_EQ(later.takers.at({2, 4, 4}), (std::pmr::vector<ItemTaker>{GiftTaker{2}}));
   // The wish table's entries carry no count: the row's zeros name item (0, 0, 0) too.
-  EXPECT_EQ(later.takers.at({0, 0, 0}), (std::vector<ItemTaker>{GiftTaker{2}}));
+  EXPECT_EQ(later.takers.at({0, 0, 0}), (std::pmr::vector<ItemTaker>{GiftTaker{2}}));
 }
 
 // A member's and a walking character's offers: each item of a list once, whether it
@@ -333,7 +335,7 @@ TEST(CodexIndexes, ItemZerosStorySourcesComeInWalkOrderAfterItsOtherSources) {
       for (const ItemKey& key : t.items)
         if (key == ItemKey{0, 0, 0}) want.push_back({20, t.category, t.place_kind, t.floor});
     ASSERT_FALSE(want.empty());
-    const std::vector<ItemSource>* list = sources_of(c, {0, 0, 0});
+    const std::pmr::vector<ItemSource>* list = sources_of(c, {0, 0, 0});
     ASSERT_TRUE(list);
     ASSERT_FALSE(list->empty());
     EXPECT_TRUE(std::holds_alternative<ShopSource>(list->front()));
@@ -439,9 +441,9 @@ TEST(CodexIndexes, EnemiesAppearInStoryAreasOnceAndInGeneratedLists) {
   AreaAppearance want{20, {}};
   for (const AreaPlace& p : area->places) want.places.emplace_back(p.kind, p.floor);
   ASSERT_TRUE(c.appearances.contains(7));
-  EXPECT_EQ(c.appearances.at(7), (std::vector<EnemyAppearance>{want}));
-  EXPECT_EQ(c.appearances.at(8), (std::vector<EnemyAppearance>{GeneratedAppearance{1, 1}}));
-  EXPECT_EQ(c.appearances.at(9), (std::vector<EnemyAppearance>{GeneratedAppearance{1, 1}}));
+  EXPECT_EQ(c.appearances.at(7), (std::pmr::vector<EnemyAppearance>{want}));
+  EXPECT_EQ(c.appearances.at(8), (std::pmr::vector<EnemyAppearance>{GeneratedAppearance{1, 1}}));
+  EXPECT_EQ(c.appearances.at(9), (std::pmr::vector<EnemyAppearance>{GeneratedAppearance{1, 1}}));
   EXPECT_FALSE(c.appearances.contains(static_cast<std::uint16_t>(70000 & 0xFFFF)));
 }
 
@@ -466,7 +468,7 @@ TEST(CodexIndexes, AppearancesAreEachStoryAreaAndGeneratedListOnce) {
     g.battle.enemy_lists[2][3].list = std::vector<std::int32_t>{9, 9};
     g.area.event_areas.push_back(g.area.event_areas[0]);
     const Codex c = Codex::from_groups(g.groups(), Volume::from_index(1));
-    std::map<std::uint16_t, std::vector<EnemyAppearance>> want;
+    std::map<std::uint16_t, std::pmr::vector<EnemyAppearance>> want;
     const auto add = [&](std::uint16_t id, const EnemyAppearance& a) {
       auto& list = want[id];
       if (std::ranges::find(list, a) == list.end()) list.push_back(a);
@@ -504,6 +506,70 @@ TEST(CodexIndexes, AppearancesAreEachStoryAreaAndGeneratedListOnce) {
       ASSERT_TRUE(c.appearances.contains(id));
       EXPECT_EQ(c.appearances.at(id), list);
     }
+  }
+}
+
+// A built codex's indexes live in its arena. Every way a codex is copied, moved or put
+// over another must leave indexes that read the same once the codex they came from, and
+// the one they were put over, are gone; a copy's are on the heap, its own.
+TEST(CodexIndexes, CopiesAndMovesKeepTheIndexesWholeAfterTheirCodexIsGone) {
+  test::FixtureGroups g = test::full_size_volume();
+  // Enemies met in generated lists too, so that every index has lists.
+  g.battle.enemy_lists.resize(std::max<std::size_t>(g.battle.enemy_lists.size(), 5));
+  g.battle.enemy_list_ends.resize(g.battle.enemy_lists.size());
+  for (std::size_t server = 0; server < 5; ++server) g.battle.enemy_lists[server][1].list = {8, 9, 8, 7, 9};
+  const auto built = [&g] { return Codex::from_groups(g.groups(), Volume::from_index(1)); };
+  const Codex want = built();
+  ASSERT_FALSE(want.sources.empty());
+  ASSERT_FALSE(want.takers.empty());
+  ASSERT_FALSE(want.appearances.empty());
+  std::pmr::memory_resource* const heap = std::pmr::get_default_resource();
+  EXPECT_NE(want.sources.get_allocator().resource(), heap);
+  struct Case {
+    const char* name;
+    bool on_heap;
+    std::function<Codex()> make;
+  } kCases[] = {
+      {"moved", false, [&] { Codex from = built(); return Codex(std::move(from)); }},
+      {"copied", true, [&] { const Codex from = built(); return Codex(from); }},
+      {"moved over a built codex", false,
+       [&] {
+         Codex over = built();
+         over = built();
+         return over;
+       }},
+      {"copied over a built codex", false,
+       [&] {
+         Codex over = built();
+         {
+           const Codex from = built();
+           over = from;
+         }
+         return over;
+       }},
+      {"copied over an empty codex", true,
+       [&] {
+         Codex over;
+         {
+           const Codex from = built();
+           over = from;
+         }
+         return over;
+       }},
+      {"moved over an empty codex", true,
+       [&] {
+         Codex over;
+         over = built();
+         return over;
+       }},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const Codex c = k.make();
+    EXPECT_EQ(c.sources, want.sources);
+    EXPECT_EQ(c.takers, want.takers);
+    EXPECT_EQ(c.appearances, want.appearances);
+    EXPECT_EQ(c.sources.get_allocator().resource() == heap, k.on_heap);
   }
 }
 

@@ -145,7 +145,7 @@ TEST(CodexItemPage, EverySourceKindInItsOrder) {
 
 TEST(CodexItemPage, SixElementsAndTakersByVolume) {
   Codex c = shop_codex(0);
-  std::vector<ItemSource> six;
+  std::pmr::vector<ItemSource> six;
   for (std::uint8_t e = 0; e < 6; ++e) six.push_back(TreasureTableSource{true, e, 0, 0, 0, 0});
   c.sources[c.items[3].key] = six;
   EXPECT_EQ(page_rows(item_page(c, c.items[3]), "Where it comes from"),

@@ -229,11 +229,12 @@ bool AreaAppearance::operator==(const AreaAppearance& o) const {
   return true;
 }
 
-CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
+CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups,
+                           std::shared_ptr<std::pmr::memory_resource> room) {
   const Battle& battle = *groups.battle;
   const FieldUi& ui = *groups.fieldui;
   const NewGame& newgame = *groups.newgame;
-  CodexIndexes out;
+  CodexIndexes out(room);
   auto& sources = out.sources;
   // Room for a list for every item of the codex from the start: grown as keys came, the
   // map was rehashed again and again, each time walking every list made so far.
@@ -260,8 +261,8 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
   // character offers much the same list), and a slot found holding its key answers
   // without the map's hash and bucket. The map's lists stay where they are as it grows.
   std::array<std::uint32_t, 64> cached_keys{};
-  std::array<std::vector<ItemSource>*, 64> cached_lists{};
-  const auto list_for = [&](KeyBits key) -> std::vector<ItemSource>& {
+  std::array<std::pmr::vector<ItemSource>*, 64> cached_lists{};
+  const auto list_for = [&](KeyBits key) -> std::pmr::vector<ItemSource>& {
     const std::size_t slot = (key * 0x9E3779B1u) >> 26;
     if (cached_lists[slot] == nullptr || cached_keys[slot] != key) {
       cached_lists[slot] = &sources[key_of(key)];
@@ -447,7 +448,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     void lone_item(std::uint8_t category, const ItemKey& item, std::uint8_t first_kind, std::uint32_t from,
                    std::uint32_t to) override {
       if (item == kZero) return zero_run(category, first_kind, from, to);
-      std::vector<ItemSource>& list = list_of(item);
+      std::pmr::vector<ItemSource>& list = list_of(item);
       for (std::uint32_t j = from; j < to; ++j) {
         const auto [kind, floor] = place_at(first_kind, j);
         list.emplace_back(std::in_place_type<StorySource>, number, category, kind, floor);
@@ -455,14 +456,14 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     }
     // The same key comes many times running: its list is kept at hand, which a rehash
     // leaves where it is.
-    std::vector<ItemSource>& list_of(const ItemKey& key) {
+    std::pmr::vector<ItemSource>& list_of(const ItemKey& key) {
       if (!last || last_key != key) {
         last = &sources[key];
         last_key = key;
       }
       return *last;
     }
-    std::vector<ItemSource>* last = nullptr;
+    std::pmr::vector<ItemSource>* last = nullptr;
     ItemKey last_key;
 
     // Item (0, 0, 0) is what most places of most areas hold (they read past their row),
@@ -487,7 +488,7 @@ CodexIndexes build_indexes(const Codex& codex, const CodexGroups& groups) {
     // with theirs: one more source past the room would move every source to a new list.
     void list_zero_runs(std::size_t later) {
       if (zero_runs.empty()) return;
-      std::vector<ItemSource>& list = sources[kZero];
+      std::pmr::vector<ItemSource>& list = sources[kZero];
       list.reserve(list.size() + zero_places + later);
       for (const ZeroRun& r : zero_runs) {
         // The run's fields held apart from the list, which its bytes' stores could alias.

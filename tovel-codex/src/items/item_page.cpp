@@ -37,7 +37,7 @@ void push_wanted(const Codex& codex, const TownTradeSource::Wanted& wanted, Code
   }
 }
 
-void treasure_rows(const Codex& codex, const std::vector<ItemSource>& list, std::vector<CodexRow>& rows) {
+void treasure_rows(const Codex& codex, const std::pmr::vector<ItemSource>& list, std::vector<CodexRow>& rows) {
   std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> groups;
   for (const ItemSource& s : list)
     if (const auto* t = std::get_if<TreasureTableSource>(&s)) {
@@ -59,7 +59,7 @@ void treasure_rows(const Codex& codex, const std::vector<ItemSource>& list, std:
   }
 }
 
-void story_rows(const Codex& codex, const std::vector<ItemSource>& list, std::vector<CodexRow>& rows) {
+void story_rows(const Codex& codex, const std::pmr::vector<ItemSource>& list, std::vector<CodexRow>& rows) {
   using Places = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
   std::map<std::int32_t, std::map<std::uint8_t, Places>> areas;
   for (const ItemSource& s : list)
@@ -79,7 +79,7 @@ void story_rows(const Codex& codex, const std::vector<ItemSource>& list, std::ve
   }
 }
 
-void drain_row(const Codex& codex, const std::vector<ItemSource>& list, std::vector<CodexRow>& rows) {
+void drain_row(const Codex& codex, const std::pmr::vector<ItemSource>& list, std::vector<CodexRow>& rows) {
   std::vector<DrainSource> drains;
   for (const ItemSource& s : list)
     if (const auto* d = std::get_if<DrainSource>(&s)) drains.push_back(*d);
@@ -135,7 +135,7 @@ std::vector<CodexRow> item_sources(const Codex& codex, const ItemKey& key) {
   std::vector<CodexRow> rows;
   const auto found = codex.sources.find(key);
   if (found == codex.sources.end()) return rows;
-  const std::vector<ItemSource>& list = found->second;
+  const std::pmr::vector<ItemSource>& list = found->second;
   const CodexItem* item = codex.item(key);
   const std::int32_t price = item ? item->price : 0;
   for (const ItemSource& s : list)

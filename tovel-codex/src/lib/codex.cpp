@@ -37,15 +37,17 @@ std::expected<const T*, std::string> checked_group(store::Store& store, Volume v
 
 }  // namespace
 
+Codex::Codex(std::shared_ptr<std::pmr::monotonic_buffer_resource> arena)
+    : sources(arena), takers(arena), appearances(arena), arena_(std::move(arena)) {}
+
 Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   const Battle& battle = *groups.battle;
   const FieldUi& fieldui = *groups.fieldui;
   const NewGame& newgame = *groups.newgame;
   const LoadDisp& loaddisp = *groups.loaddisp;
   const World& world = *groups.world;
-  Codex c;
+  Codex c(std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaStart));
   c.volume = volume.index();
-  c.arena_ = std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaStart);
   std::pmr::memory_resource* const arena = c.arena_.get();
   LineRoom room(*arena);
   // A skill number past the skill list names nothing a page could link to: the records
@@ -132,7 +134,8 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
   c.areas = area_tables({groups.area, groups.dungeon, &fieldui, &battle}, c.volume);
 
   // 9. The three indexes, which read the records and the story areas above.
-  CodexIndexes indexes = build_indexes(c, groups);
+  // Made in the arena, the indexes move into the codex's own with no copy.
+  CodexIndexes indexes = build_indexes(c, groups, c.arena_);
   c.sources = std::move(indexes.sources);
   c.takers = std::move(indexes.takers);
   c.appearances = std::move(indexes.appearances);

@@ -119,10 +119,13 @@ class Codex {
   PcNames pc_names;
   AreaTables areas;  // the gate words, the story areas and what areas are made from
   // How each item is obtained and who takes it, by key; where each enemy is met, by index.
-  std::unordered_map<ItemKey, std::vector<ItemSource>, ItemKeyHash> sources;
-  std::unordered_map<ItemKey, std::vector<ItemTaker>, ItemKeyHash> takers;
-  std::unordered_map<std::uint16_t, std::vector<EnemyAppearance>> appearances;
+  // A built codex's lists are in its arena; a copy's on the heap (see IndexMap).
+  SourceIndex sources;
+  TakerIndex takers;
+  AppearanceIndex appearances;
   std::uint8_t volume = 0;
+
+  Codex() = default;
 
   // Opens the image (a container, or an ISO with port data), proves it carries the
   // tables and builds on a store of its own, which the codex keeps for the pages.
@@ -141,6 +144,9 @@ class Codex {
   const std::shared_ptr<store::Store>& store() const { return store_; }
 
  private:
+  // A codex whose indexes are made in the arena given.
+  explicit Codex(std::shared_ptr<std::pmr::monotonic_buffer_resource> arena);
+
   std::shared_ptr<store::Store> store_;
   // Where the records' long texts are. It goes with the codex, and the records going
   // with it never touch it, in whichever order the two are destroyed; a copy of the

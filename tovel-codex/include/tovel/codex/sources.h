@@ -6,6 +6,9 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <memory_resource>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -124,10 +127,55 @@ struct ItemKeyHash {
   }
 };
 
+// What keeps an index's room alive: set when the index is made, never changed after.
+struct IndexRoom {
+  std::shared_ptr<std::pmr::memory_resource> held;
+};
+
+// One of the indexes: a list for each key. A volume's build makes hundreds of keys, and
+// each list grows many times; their nodes and lists take their memory from the room the
+// index was made with (the codex's arena), not a heap block for each key and growth.
+// The room is a base so that it goes after the map, and it stays the index's own: a copy
+// is made on the heap and owns its memory, so it outlives the codex it came from; a move
+// takes the room along with the nodes; what is assigned to an index is put in the index's
+// own room (the rule of std::pmr's containers), which it keeps alive itself.
+template <class Key, class Entry, class Hash = std::hash<Key>>
+class IndexMap : private IndexRoom, public std::pmr::unordered_map<Key, std::pmr::vector<Entry>, Hash> {
+  using Map = std::pmr::unordered_map<Key, std::pmr::vector<Entry>, Hash>;
+
+ public:
+  IndexMap() = default;
+  explicit IndexMap(std::shared_ptr<std::pmr::memory_resource> room)
+      : IndexRoom{std::move(room)}, Map(IndexRoom::held.get()) {}
+  IndexMap(const IndexMap& o) : IndexRoom{}, Map(o) {}
+  // The moved-from index keeps the room its allocator still names.
+  IndexMap(IndexMap&& o) noexcept(std::is_nothrow_move_constructible_v<Map>)
+      : IndexRoom{o.held}, Map(std::move(o)) {}
+  IndexMap& operator=(const IndexMap& o) {
+    Map::operator=(o);
+    return *this;
+  }
+  IndexMap& operator=(IndexMap&& o) {
+    Map::operator=(std::move(o));
+    return *this;
+  }
+  ~IndexMap() = default;
+  friend bool operator==(const IndexMap& a, const IndexMap& b) {
+    return static_cast<const Map&>(a) == static_cast<const Map&>(b);
+  }
+};
+
+using SourceIndex = IndexMap<ItemKey, ItemSource, ItemKeyHash>;
+using TakerIndex = IndexMap<ItemKey, ItemTaker, ItemKeyHash>;
+using AppearanceIndex = IndexMap<std::uint16_t, EnemyAppearance>;
+
 struct CodexIndexes {
-  std::unordered_map<ItemKey, std::vector<ItemSource>, ItemKeyHash> sources;
-  std::unordered_map<ItemKey, std::vector<ItemTaker>, ItemKeyHash> takers;
-  std::unordered_map<std::uint16_t, std::vector<EnemyAppearance>> appearances;
+  SourceIndex sources;
+  TakerIndex takers;
+  AppearanceIndex appearances;
+  CodexIndexes() = default;
+  explicit CodexIndexes(const std::shared_ptr<std::pmr::memory_resource>& room)
+      : sources(room), takers(room), appearances(room) {}
   bool operator==(const CodexIndexes&) const = default;
 };
 
