@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/codex/bounded_list.h"
 #include "tovel/codex/page.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/newgame.h"
@@ -38,10 +39,13 @@ struct TradeList {
   TradeRates rates{};
   bool operator==(const TradeList&) const = default;
 };
+// A trade row of the tables holds four item entries, one of them the item given, so a
+// swap wants at most three; kept inside the swap, a trader's six swaps cost no block each.
+using SwapWanted = BoundedList<TradeOffer, 3>;
 struct Swap {
   ItemKey given;
   std::uint8_t given_count = 0;
-  std::vector<TradeOffer> wanted;
+  SwapWanted wanted;
   bool operator==(const Swap&) const = default;
 };
 struct Swaps {
