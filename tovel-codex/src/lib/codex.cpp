@@ -123,6 +123,7 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
 
   // 6. The traders and the ladders of the ten equipment tables.
   c.traders = build_traders(c.volume, newgame, fieldui, world, c.pc_names);
+  c.ladders.reserve(10);
   for (std::uint8_t row = 0; row < 10; ++row)
     if (auto ladder = build_ladder(fieldui, row)) c.ladders.push_back(std::move(*ladder));
 
