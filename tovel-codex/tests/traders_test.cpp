@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -213,6 +215,52 @@ TEST(CodexTraders, PcNamesKeepTheFirstOfEachIdInIdOrder) {
   EXPECT_EQ(ids, (std::vector<std::int16_t>{2, 30, 40}));
   EXPECT_EQ(c.pc_names.at(30), GameText::parse("#YAlda#R"));
   EXPECT_EQ(spans_text(c.pc_names.at(40)), "Late");
+}
+
+// The NPC rows in rising id order are read as they stand, any other order through a
+// sort: both give the first row of each id, in id order, rows of ids out of range left
+// out wherever they stand.
+TEST(CodexTraders, PcNamesReadInAnyRowOrder) {
+  struct Row {
+    std::optional<const char*> text;
+    std::int32_t id;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<std::int16_t> ids;
+    std::vector<std::string> texts;
+  } kCases[] = {
+      {"no rows", {}, {}, {}},
+      {"rising, out-of-range ids between", {{"Neg", -5}, {"A", 0}, {"Far", 40000}, {"B", 3}, {"Min", std::numeric_limits<std::int32_t>::min()}, {"Z", 32767}},
+       {0, 3, 32767}, {"A", "B", "Z"}},
+      {"rising, a row with no text", {{"A", 1}, {std::nullopt, 2}, {"C", 9}}, {1, 2, 9}, {"A", "", "C"}},
+      {"an id twice side by side", {{"A", 1}, {"first", 4}, {"second", 4}, {"E", 6}}, {1, 4, 6}, {"A", "first", "E"}},
+      {"falling", {{"C", 9}, {"B", 5}, {"A", 2}}, {2, 5, 9}, {"A", "B", "C"}},
+      {"rising until the last row", {{"A", 1}, {"B", 2}, {"C", 3}, {"early", 0}}, {0, 1, 2, 3},
+       {"early", "A", "B", "C"}},
+      {"only out-of-range ids", {{"Neg", -1}, {"Far", 32768}}, {}, {}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    test::FixtureGroups f = test::case_volume();
+    f.battle.npcs.clear();
+    for (const Row& row : k.rows) {
+      qrNpcTable npc{};
+      if (row.text) npc.e0 = f.keep(*row.text);
+      npc.e6 = row.id;
+      f.battle.npcs.push_back(npc);
+    }
+    const Codex c = Codex::from_groups(f.groups(), Volume::from_index(0));
+    std::vector<std::int16_t> ids;
+    std::vector<std::string> texts;
+    for (const auto& [id, name] : c.pc_names) {
+      ids.push_back(id);
+      texts.push_back(spans_text(name));
+    }
+    EXPECT_EQ(ids, k.ids);
+    EXPECT_EQ(texts, k.texts);
+  }
 }
 
 TEST(CodexTraders, WhereaboutsByNumber) {

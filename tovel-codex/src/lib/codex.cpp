@@ -56,25 +56,43 @@ Codex Codex::from_groups(const CodexGroups& groups, Volume volume) {
 
   // 1. The characters' names: the first row of an id wins; negative ids name nobody. The
   //    rows are put in id order first, so only the names kept are read, in their order.
+  //    Rows listed by rising id, as a volume's usually are, are read as they stand: a pass
+  //    over their ids tells, and no list of ids is made and sorted.
   {
-    std::vector<std::pair<std::int16_t, std::uint32_t>> rows;  // id, row
-    rows.reserve(battle.npcs.size());
-    for (std::size_t r = 0; r < battle.npcs.size(); ++r) {
-      const std::int32_t id = battle.npcs[r].e6;
-      if (id >= 0 && id <= std::numeric_limits<std::int16_t>::max())
-        rows.emplace_back(static_cast<std::int16_t>(id), static_cast<std::uint32_t>(r));
+    const auto kept_id = [](std::int32_t id) { return id >= 0 && id <= std::numeric_limits<std::int16_t>::max(); };
+    std::size_t kept = 0;
+    std::int32_t last = -1;
+    bool rising = true;
+    for (const qrNpcTable& npc : battle.npcs) {
+      if (!kept_id(npc.e6)) continue;
+      if (npc.e6 <= last) {
+        rising = false;
+        break;
+      }
+      last = npc.e6;
+      ++kept;
     }
-    if (!std::ranges::is_sorted(rows))
-      std::ranges::stable_sort(rows, {}, &std::pair<std::int16_t, std::uint32_t>::first);
     std::vector<PcNames::value_type> names;
-    names.reserve(rows.size());
-    for (const auto& [id, r] : rows) {
-      if (!names.empty() && names.back().first == id) continue;
-      // Read straight into its place: a name read apart and moved in is loaded whole just
-      // after its bytes were stored one by one, and that load waits for the stores.
-      const qrNpcTable& npc = battle.npcs[r];
+    // Read straight into its place: a name read apart and moved in is loaded whole just
+    // after its bytes were stored one by one, and that load waits for the stores.
+    const auto read_name = [&names, arena](std::int16_t id, const qrNpcTable& npc) {
       GameText& name = names.emplace_back(id, GameText{}).second;
       if (npc.e0) name.assign_parsed(*npc.e0, arena);
+    };
+    if (rising) {
+      names.reserve(kept);
+      for (const qrNpcTable& npc : battle.npcs)
+        if (kept_id(npc.e6)) read_name(static_cast<std::int16_t>(npc.e6), npc);
+    } else {
+      std::vector<std::pair<std::int16_t, std::uint32_t>> rows;  // id, row
+      rows.reserve(battle.npcs.size());
+      for (std::size_t r = 0; r < battle.npcs.size(); ++r)
+        if (kept_id(battle.npcs[r].e6))
+          rows.emplace_back(static_cast<std::int16_t>(battle.npcs[r].e6), static_cast<std::uint32_t>(r));
+      std::ranges::stable_sort(rows, {}, &std::pair<std::int16_t, std::uint32_t>::first);
+      names.reserve(rows.size());
+      for (const auto& [id, r] : rows)
+        if (names.empty() || names.back().first != id) read_name(id, battle.npcs[r]);
     }
     c.pc_names = PcNames(std::move(names));
   }
