@@ -282,8 +282,8 @@ TEST(CodexTraders, WhereaboutsByNumber) {
       EXPECT_EQ(where->kind, c.kind);
     }
   }
-  EXPECT_EQ(std::get<GrownMoggle>(trader_whereabouts(0, late, 153)->whereabouts).pens, (std::vector<std::uint8_t>{4}));
-  EXPECT_EQ(std::get<GrownMoggle>(trader_whereabouts(0, late, 149)->whereabouts).pens, (std::vector<std::uint8_t>{2}));
+  EXPECT_EQ(std::get<GrownMoggle>(trader_whereabouts(0, late, 153)->whereabouts).pens, (MogglePens{4}));
+  EXPECT_EQ(std::get<GrownMoggle>(trader_whereabouts(0, late, 149)->whereabouts).pens, (MogglePens{2}));
 }
 
 TEST(CodexLadders, KeepTheRowsTheServersReach) {

@@ -17,7 +17,7 @@ constexpr std::array<std::uint32_t, 6> kJoinEvents = {300, 300, 300, 358, 315, 3
 constexpr std::int32_t kFirstSwapTrader = 66, kLastSwapTrader = 79;
 
 // The root towns whose pens a grown Moggle comes from.
-std::vector<std::uint8_t> moggle_pens(std::int32_t n) {
+MogglePens moggle_pens(std::int32_t n) {
   if (n == 145) return {1, 2, 3, 4};
   if (n >= 146 && n <= 153) return {static_cast<std::uint8_t>(1 + (n - 146) / 2)};
   return {};
@@ -142,8 +142,8 @@ std::optional<TraderWhere> trader_whereabouts(std::uint8_t volume, std::span<con
     }
     return where;
   }
-  auto pens = moggle_pens(n);
-  if (!pens.empty()) where.emplace(GrownMoggle{std::move(pens)}, kMoggleTrader);
+  const MogglePens pens = moggle_pens(n);
+  if (!pens.empty()) where.emplace(GrownMoggle{pens}, kMoggleTrader);
   return where;
 }
 

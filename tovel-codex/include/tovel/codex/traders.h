@@ -21,8 +21,10 @@ struct WalkingPc {
   std::optional<std::uint32_t> joins_after_event;  // none: one of the fifty towns draw from
   bool operator==(const WalkingPc&) const = default;
 };
+// A grown Moggle comes from the pens of some of the four root towns.
+using MogglePens = BoundedList<std::uint8_t, 4>;
 struct GrownMoggle {
-  std::vector<std::uint8_t> pens;  // root towns
+  MogglePens pens;  // root towns
   bool operator==(const GrownMoggle&) const = default;
 };
 using Whereabouts = std::variant<WalkingPc, GrownMoggle>;
