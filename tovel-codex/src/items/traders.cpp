@@ -24,15 +24,14 @@ MogglePens moggle_pens(std::int32_t n) {
 }
 
 // A trade entry names an offer when its count is above 0 and it names an item; the offer
-// is its item, its count and whether it comes back. Asked as a test and then written field
-// by field where it stays, rather than made as an optional offer and copied: g++ builds an
-// offer a byte at a time on the stack and copies it out as words, which wait for those
-// stores.
+// is its item, its count and whether it comes back. Asked as a test and then made from
+// the entry's fields, read before the offer's place in its list is made: a place made
+// first and written field by field had its bytes cleared, which for all g++ knows may be
+// the entry's, so it read the entry anew after them.
 bool offers_item(const ItemEntry& e) { return static_cast<std::int8_t>(e.e2) > 0 && e.e0 >= 0 && e.e1 <= 15; }
-void write_offer(TradeOffer& out, const ItemEntry& e, bool restocks) {
-  out.key = ItemKey::in_category(e.e1, static_cast<std::uint16_t>(e.e0));
-  out.count = e.e2;
-  out.restock = restocks ? 1 : 0;
+TradeOffer offer_of(const ItemEntry& e, bool restocks) {
+  return {ItemKey::in_category(e.e1, static_cast<std::uint16_t>(e.e0)), e.e2,
+          static_cast<std::uint8_t>(restocks ? 1 : 0)};
 }
 
 // Character n's name when it is more than white space; none else.
@@ -55,7 +54,7 @@ void add_list_trader(std::uint8_t volume, const NewGame& newgame, const FieldUi&
   TradeList list;
   list.offers.reserve(newgame.npc_trade[static_cast<std::size_t>(index)].size());
   for (const TradeEntry& e : newgame.npc_trade[static_cast<std::size_t>(index)])
-    if (offers_item(e.item)) write_offer(list.offers.emplace_back(), e.item, e.value != 0);
+    if (offers_item(e.item)) list.offers.push_back(offer_of(e.item, e.value != 0));
   if (list.offers.empty()) return;
   list.rates.fill(10);
   if (static_cast<std::size_t>(index) < fieldui.npc_trade_rate.size())
@@ -84,7 +83,7 @@ void add_swap_trader(std::uint8_t volume, const NewGame& newgame, const World& w
       Swap& swap = swaps.swaps.emplace_back();
       swap.given = ItemKey::in_category(given.e1, static_cast<std::uint16_t>(given.e0));
       swap.given_count = given.e2;
-      write_offer(swap.wanted.emplace_back(), wanted, false);
+      swap.wanted.push_back(offer_of(wanted, false));
     }
   }
   const GameText* name = trader_name(names, n);
