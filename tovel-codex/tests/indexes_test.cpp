@@ -529,7 +529,16 @@ TEST(CodexIndexes, CopiesAndMovesKeepTheIndexesWholeAfterTheirCodexIsGone) {
     const char* name;
     bool on_heap;
     std::function<Codex()> make;
-  } kCases[] = {
+  };
+  // A codex copied over `over`, the one copied from gone before `over` is read.
+  const auto copied_over = [&](Codex over) {
+    {
+      const Codex from = built();
+      over = from;
+    }
+    return over;
+  };
+  const Case kCases[] = {
       {"moved", false, [&] { Codex from = built(); return Codex(std::move(from)); }},
       {"copied", true, [&] { const Codex from = built(); return Codex(from); }},
       {"moved over a built codex", false,
@@ -538,24 +547,8 @@ TEST(CodexIndexes, CopiesAndMovesKeepTheIndexesWholeAfterTheirCodexIsGone) {
          over = built();
          return over;
        }},
-      {"copied over a built codex", false,
-       [&] {
-         Codex over = built();
-         {
-           const Codex from = built();
-           over = from;
-         }
-         return over;
-       }},
-      {"copied over an empty codex", true,
-       [&] {
-         Codex over;
-         {
-           const Codex from = built();
-           over = from;
-         }
-         return over;
-       }},
+      {"copied over a built codex", false, [&] { return copied_over(built()); }},
+      {"copied over an empty codex", true, [&] { return copied_over(Codex{}); }},
       {"moved over an empty codex", true,
        [&] {
          Codex over;
