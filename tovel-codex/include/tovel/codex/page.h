@@ -248,11 +248,7 @@ class LineRoom {
       out.capacity_ = 0;
       return;
     }
-    if (capacity > left_) refill(capacity);
-    out.items_ = next_;
-    out.capacity_ = static_cast<std::uint32_t>(capacity);
-    next_ += capacity;
-    left_ -= capacity;
+    take_room(out, capacity);
   }
   // Room for `count` lines put in place of what `out` held, the `count` texts at `texts`
   // read straight into them (GameText::parse with this room's arena).
@@ -263,16 +259,20 @@ class LineRoom {
   // The same for lines that hold no room yet (a record's, as it is first made), with
   // none of the checks for room to give back first.
   void read_fresh_lines(TextLines& out, const std::string_view* texts, std::size_t count) {
-    if (count > left_) refill(count);
-    out.items_ = next_;
-    out.capacity_ = static_cast<std::uint32_t>(count);
-    next_ += count;
-    left_ -= count;
+    take_room(out, count);
     out.read_all(texts, count, arena_);
   }
   std::pmr::memory_resource* arena() const { return arena_; }
 
  private:
+  // The next `capacity` lines of room handed to `out`, which holds none.
+  void take_room(TextLines& out, std::size_t capacity) {
+    if (capacity > left_) refill(capacity);
+    out.items_ = next_;
+    out.capacity_ = static_cast<std::uint32_t>(capacity);
+    next_ += capacity;
+    left_ -= capacity;
+  }
   void refill(std::size_t capacity);
 
   std::pmr::memory_resource* arena_;
