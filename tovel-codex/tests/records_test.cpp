@@ -300,6 +300,13 @@ TEST(BoundedList, HoldsOnlyWhatWasPutSinceWhateverItsRoomHeld) {
   }
 }
 
+// A list holding `held`, pushed one by one.
+AddedEffects holding(const std::vector<std::pair<std::uint8_t, std::int16_t>>& held) {
+  AddedEffects list;
+  for (const auto& e : held) list.push_back(e);
+  return list;
+}
+
 // Entries appended with the size kept aside are what pushes of them one by one give,
 // after whatever the list held, and a later push follows them.
 TEST(BoundedList, AppendedEntriesAreThoseOfPushesOneByOne) {
@@ -315,12 +322,8 @@ TEST(BoundedList, AppendedEntriesAreThoseOfPushesOneByOne) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    AddedEffects appended;
-    AddedEffects pushed;
-    for (const auto& e : c.held) {
-      appended.push_back(e);
-      pushed.push_back(e);
-    }
+    AddedEffects appended = holding(c.held);
+    AddedEffects pushed = holding(c.held);
     appended.append([&c](auto put) {
       for (const auto& [kind, value] : c.appended) put(kind, value);
     });
@@ -438,12 +441,8 @@ TEST(BoundedList, KeptEntriesAreThosePushedAlone) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    AddedEffects kept;
-    AddedEffects pushed;
-    for (const auto& e : c.held) {
-      kept.push_back(e);
-      pushed.push_back(e);
-    }
+    AddedEffects kept = holding(c.held);
+    AddedEffects pushed = holding(c.held);
     kept.append_kept([&c](auto put) {
       for (const Try& t : c.tries) put(t.keep, t.kind, t.value);
     });
