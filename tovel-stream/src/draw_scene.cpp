@@ -286,9 +286,13 @@ void draw_scene(desktop::Layers& layers, LoadedFiles files, const StreamScene& s
           args.attachments.push_back(member ? view.transform(scene.world_matrix(*member)) : own);
       }
       if (const auto pairs = scene.pair_lists.find(o.pair_key); pairs != scene.pair_lists.end()) {
-        for (const auto& [id, v] : pairs->second) {
+        for (const auto& [id, v] : pairs->second.pairs) {
           const auto r = resolve_object(files, scene.file_index, id);
           if (r && r->file == o.model->file) args.extra.emplace_back(r->id, v);
+        }
+        if (pairs->second.zeros != 0) {
+          const auto r = resolve_object(files, scene.file_index, 0);
+          if (r && r->file == o.model->file) args.extra.insert(args.extra.end(), pairs->second.zeros, {r->id, 0});
         }
       }
       draw_model(layers, view, files, scene, args);

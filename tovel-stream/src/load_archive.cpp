@@ -101,13 +101,27 @@ DataResult<StreamHeader> stream_header(Volume volume, std::uint64_t number, bool
   return stream_header(store::stream(volume), number, second_voice);
 }
 
+void collect_resident_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries) {
+  for (const auto& e : entries)
+    if (e.tag == kResidentTag) target.push_back(e);
+}
+
+void collect_kind16_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries) {
+  for (const auto& e : entries)
+    if (e.kind == kResidentKind) target.push_back(e);
+}
+
+std::vector<StreamTableEntry> resident_list(std::span<const StreamTableEntry> entries) {
+  std::vector<StreamTableEntry> out;
+  collect_resident_entries(out, entries);
+  collect_kind16_entries(out, entries);
+  return out;
+}
+
 StreamFileChoice select_stream_files(const StreamHeader& header, std::uint64_t variant) {
   StreamFileChoice out;
   const auto& e = header.entries;
-  for (const auto& entry : e)
-    if (entry.tag == kResidentTag) out.resident.push_back(entry);
-  for (const auto& entry : e)
-    if (entry.kind == kResidentKind) out.resident.push_back(entry);
+  out.resident = resident_list(e);
   for (std::size_t i = 0; i < e.size();) {
     if (e[i].kind == kResidentKind) {
       ++i;
@@ -145,10 +159,23 @@ std::string latin1_name(ByteView bytes) {
   return out;
 }
 
+namespace {
+
+// Where a member was looked for, as the archive and its byte offset. The offset is the sum
+// of the table's signed bases, so a negative one is printed as such, not as its two's
+// complement.
+std::string member_place(std::string_view path, std::uint64_t offset) {
+  const auto signed_offset = std::int64_t(offset);
+  if (signed_offset < 0) return fmt::format("{}-0x{:x}", path, 0 - std::uint64_t(offset));
+  return fmt::format("{}+0x{:x}", path, offset);
+}
+
+}  // namespace
+
 DataResult<StreamMember> check_stream_member(Bytes bytes, std::string_view path, std::uint64_t offset,
                                              const StreamTableEntry& entry) {
   const auto field = gzip_name_field(bytes);
-  if (!field) return std::unexpected(DataError::format(fmt::format("{}+0x{:x}: no gzip member", path, offset)));
+  if (!field) return std::unexpected(DataError::format(fmt::format("{}: no gzip member", member_place(path, offset))));
   const ByteView stored = ByteView(bytes).subspan(field->start, field->nul - field->start);
   std::string name = latin1_name(stored);
   Bytes expected = entry.name;
@@ -159,7 +186,7 @@ DataResult<StreamMember> check_stream_member(Bytes bytes, std::string_view path,
     // The rename shifts the deflate data, so a header checksum would no longer hold.
     if ((bytes[3] & kFlagHcrc) != 0)
       return std::unexpected(DataError::format(
-          fmt::format("{}+0x{:x}: cannot rename {} to {}", path, offset, name, expected_text)));
+          fmt::format("{}: cannot rename {} to {}", member_place(path, offset), name, expected_text)));
     Bytes renamed(bytes.begin(), bytes.begin() + std::ptrdiff_t(field->start));
     renamed.insert(renamed.end(), expected.begin(), expected.end());
     renamed.insert(renamed.end(), bytes.begin() + std::ptrdiff_t(field->nul), bytes.end());
@@ -167,7 +194,7 @@ DataResult<StreamMember> check_stream_member(Bytes bytes, std::string_view path,
     name = expected_text;
   } else if (!same_ignoring_ascii_case(stored, expected)) {
     return std::unexpected(
-        DataError::format(fmt::format("{}+0x{:x}: {}, the table says {}", path, offset, name, expected_text)));
+        DataError::format(fmt::format("{}: {}, the table says {}", member_place(path, offset), name, expected_text)));
   }
   return StreamMember{entry, std::move(bytes), std::move(name), offset};
 }

@@ -63,16 +63,6 @@ std::vector<std::int16_t> interleave_pcm(std::span<const Bytes> blocks) {
   return out;
 }
 
-void collect_resident_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries) {
-  for (const auto& e : entries)
-    if (e.tag == kResidentTag) target.push_back(e);
-}
-
-void collect_kind16_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries) {
-  for (const auto& e : entries)
-    if (e.kind == kResidentKind) target.push_back(e);
-}
-
 DataResult<StreamPlayer> StreamPlayer::open(const DiscSource& source, std::uint64_t stream,
                                             const StreamOptions& options, std::uint64_t seed) {
   return open_with(source, stream, options, seed, {});
@@ -132,7 +122,9 @@ DataResult<StreamPlayer> StreamPlayer::open_gate(const DiscSource& source, std::
   if (!gate) return std::unexpected(DataError::format(fmt::format("stream {}: {}", stream, gate.error())));
   StreamSetUp set_up;
   set_up.files.scenes = std::move(gate->scenes);
-  collect_resident_entries(set_up.files.resident, gate->files);
+  // The gate's files are kept resident as any stream's are: those tagged resident, then
+  // those of the resident kind, which the movie's scenes draw from as well.
+  set_up.files.resident = resident_list(gate->files);
   set_up.header = std::move(*header);
   set_up.music_changes = stream_music_changes(**tables, stream);
   set_up.specials = SpecialTables::build(**tables);

@@ -27,8 +27,10 @@ const SceneObject& StreamScene::object_at(std::size_t object) const {
 Mat4 StreamScene::world_matrix(std::size_t object) const {
   object_at(object);
   // Nothing is cached: a parent's new pose or override shows at once. The build cut every
-  // cycle, so a chain is never longer than the object list.
-  std::vector<std::size_t> chain;
+  // cycle, so a chain is never longer than the object list. The chain is walked in the
+  // scene's own list, whose room stays from call to call: a frame allocates nothing.
+  std::vector<std::size_t>& chain = chain_scratch;
+  chain.clear();
   std::size_t at = object;
   Mat4 world;
   for (;;) {
@@ -51,7 +53,8 @@ Mat4 StreamScene::world_matrix(std::size_t object) const {
 
 std::uint32_t StreamScene::opacity(std::size_t object) const {
   object_at(object);
-  std::vector<std::size_t> chain;
+  std::vector<std::size_t>& chain = chain_scratch;
+  chain.clear();
   std::size_t at = object;
   std::uint32_t value = 0;
   for (;;) {

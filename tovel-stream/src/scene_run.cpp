@@ -203,16 +203,17 @@ void StreamScene::run_one(LoadedFiles files, const StreamCommand& command, std::
       break;
     }
     case 0x1901: {
-      // The count is the file's own: pairs past the end of the file would only be zeros,
-      // and thousands of lists of them would hold gigabytes.
+      // The list holds all of its count's pairs; those past the end of the file read as
+      // zeros, and are only counted: thousands of cut lists of them would hold gigabytes.
       const std::uint64_t body = p.at + 8, size = p.bytes.size();
       const std::uint64_t within = body < size ? (size - body + 7) / 8 : 0;
-      const std::uint64_t n = std::min<std::uint64_t>(p.half(4), within);
-      std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-      pairs.reserve(std::size_t(n));
+      const std::uint64_t count = p.half(4), n = std::min<std::uint64_t>(count, within);
+      PairList list;
+      list.pairs.reserve(std::size_t(n));
       for (std::uint64_t i = 0; i < n; ++i)
-        pairs.emplace_back(std::int32_t(p.word(2 + 2 * i)), std::int32_t(p.word(3 + 2 * i)));
-      pair_lists[std::int32_t(p.word(0))] = std::move(pairs);
+        list.pairs.emplace_back(std::int32_t(p.word(2 + 2 * i)), std::int32_t(p.word(3 + 2 * i)));
+      list.zeros = std::uint32_t(count - n);
+      pair_lists[std::int32_t(p.word(0))] = std::move(list);
       break;
     }
     case 0x2201: {

@@ -79,6 +79,11 @@ TEST(StreamMember, ChecksItsHeaderAgainstTheTable) {
       {"a name without its end", {0x1F, 0x8B, 8, 8, 0, 0, 0, 0, 0, 3, 's', 't'},
        "STREAM/STR1.BIN+0x1000: no gzip member", ""},
   };
+  // A member looked for before the archive's start names its offset as the negative sum
+  // of the table's bases it is.
+  const auto before_start = check_stream_member({}, "STREAM/STR1.BIN", std::uint64_t(-0x1000), entry("str1070"));
+  ASSERT_FALSE(before_start);
+  EXPECT_EQ(before_start.error().text(), "STREAM/STR1.BIN-0x1000: no gzip member");
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto m = check_stream_member(c.bytes, "STREAM/STR1.BIN", 0x1000, entry("str1070"));
@@ -386,6 +391,13 @@ TEST(GateMovie, PutsTheFilesAroundTheGateStream) {
   g.gate_out = {tovel::GateArrival{40, 5}};
   EXPECT_EQ(gate_movie_files(g, gate, 0, 40, 0).error(), "str7000 table row 5: empty");
   EXPECT_EQ(gate_movie_files(g, gate, 0, 40, 1).error(), "str7000 table row 0: empty");  // no crisis table
+  // The gate keeps its files resident as any stream does: those tagged so, then those of
+  // the resident kind, which the gate movie's scenes read as well.
+  gate.entries = {entry("plain"), entry("kept", 0, 0, 0, kResidentKind), entry("tagged", 0, 0, kResidentTag)};
+  g.gate_out = {tovel::GateArrival{40, 1}};
+  auto kept = gate_movie_files(g, gate, 0, 40, 0);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(names(resident_list(kept->files)), "tagged kept ");
   g.gate_pre_e.clear();
   EXPECT_EQ(gate_movie_files(g, gate, 0, 40, 0).error(), "str7000TblPre: empty");
 

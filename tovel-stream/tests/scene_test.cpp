@@ -152,6 +152,29 @@ TEST(SceneCommands, CameraOffsetPairsAmbientAndPcm) {
   EXPECT_TRUE(s.pcm_blocks.empty());
 }
 
+// A pair list holds as many pairs as its count says; those past the file's end read as
+// zeros and are kept as a count.
+TEST(SceneCommands, PairListsHoldTheirWholeCount) {
+  test::StreamFileBuilder f("str0310");
+  f.frames(10).mark(0);
+  f.command(0x1901, {5, 2, 11, 1, 12, 2});
+  f.command(0x1901, {7, 5, 13, 3});  // one pair of five at the file's end
+  std::vector<StreamFile> files{loaded("str0310", f)};
+  auto s = StreamScene::build(files, 0, 0);
+  s.advance(files);
+  const struct {
+    std::int32_t key;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    std::uint32_t zeros;
+  } kCases[] = {{5, {{11, 1}, {12, 2}}, 0}, {7, {{13, 3}}, 4}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(s.pair_lists.contains(c.key));
+    EXPECT_EQ(s.pair_lists.at(c.key).pairs, c.pairs);
+    EXPECT_EQ(s.pair_lists.at(c.key).zeros, c.zeros);
+  }
+}
+
 TEST(SceneCommands, ActorsRepeatWhilePlaced) {
   test::StreamFileBuilder f("str0400");
   const auto fx = f.object("fx");

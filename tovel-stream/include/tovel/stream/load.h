@@ -76,6 +76,15 @@ struct StreamFileChoice {
 // `variant` of each group.
 StreamFileChoice select_stream_files(const StreamHeader& header, std::uint64_t variant);
 
+// Append every entry tagged resident, respectively every entry of the resident kind, in
+// table order.
+void collect_resident_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries);
+void collect_kind16_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries);
+// The files a stream keeps loaded for all its scenes: the entries tagged resident, then
+// those of the resident kind. A stream's open and the gate movie's both build their
+// resident list so.
+std::vector<StreamTableEntry> resident_list(std::span<const StreamTableEntry> entries);
+
 // The header's archive: NotFound "stream {}: archive {} is not on this disc" past 5.
 DataResult<std::string_view> stream_archive_path(const StreamHeader& header);
 

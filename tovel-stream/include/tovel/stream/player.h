@@ -250,7 +250,6 @@ bool piece_file_matches(const Bytes& name, std::string_view wanted);
 
 // Each block's two channel halves, one sample of each in turn.
 std::vector<std::int16_t> interleave_pcm(std::span<const Bytes> blocks);
-void collect_resident_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries);
-void collect_kind16_entries(std::vector<StreamTableEntry>& target, std::span<const StreamTableEntry> entries);
+
 
 }  // namespace tovel::stream

@@ -116,6 +116,14 @@ inline constexpr std::uint32_t kEndMark = 0xFFFFFFFF, kLoopMark = 0xFFFFFFFE;
 
 using LoadedFiles = std::span<const StreamFile>;
 
+// A pair list of a scene's file: its count of pairs, of which those past the file's end
+// read as zeros. Those are only counted, so a cut list costs nothing however large its
+// count says it is.
+struct PairList {
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // the pairs inside the file
+  std::uint32_t zeros = 0;                                   // the (0, 0) pairs after them
+};
+
 struct StreamScene {
   std::vector<SceneObject> objects;
   std::vector<std::optional<std::string>> object_names;
@@ -132,7 +140,9 @@ struct StreamScene {
   std::unordered_map<std::int32_t, std::size_t> id_to_index;
   std::unordered_map<std::string, std::size_t> name_map;
   std::unordered_map<std::string, std::pair<std::uint16_t, std::uint16_t>> offset_pairs;
-  std::unordered_map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> pair_lists;
+  std::unordered_map<std::int32_t, PairList> pair_lists;
+  // The parent chain `world_matrix` and `opacity` walk, kept so its room is reused.
+  mutable std::vector<std::size_t> chain_scratch;
   std::unordered_map<std::size_t, std::uint32_t> opacity_overrides;
   std::unordered_map<std::size_t, Mat4> matrix_overrides;
   std::set<ObjectRef> second_models;
