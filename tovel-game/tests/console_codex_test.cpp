@@ -54,6 +54,11 @@ TEST(ConsoleCodex, GateJumpsByThreeKeywords) {
   EXPECT_EQ(asked, (std::array<std::int32_t, 3>{1, 2, 3}));
   t.server = 1;
   EXPECT_EQ(console_gate(t, "1 2 3"), "to Bright Green Field on the Theta");
+  // Words the console's font cannot draw are folded, as the item lines are.
+  codex::Codex odd = c;
+  odd.areas.keywords[1] = keyword("Gr\u2605\u3042n", 2, 1);
+  t.codex = [&odd] { return &odd; };
+  EXPECT_EQ(console_gate(t, "1 2 3"), "to Bright Gr*?n Field on the Theta");
 }
 
 TEST(ConsoleCodex, ItemsByCategoryNameAndId) {

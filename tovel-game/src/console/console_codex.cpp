@@ -65,8 +65,10 @@ std::string console_gate(const ConsoleTarget& target, std::string_view text) {
   if (!codex) return "gate: no tables";
   const auto words = codex::gate_words(codex->areas.keywords, text);
   if (!words) return "gate A B C: three keywords, A B C in order (the launcher's Database lists them)";
-  std::string answer = fmt::format("to {}", codex::words_area(*codex, *words));
-  if (target.server) answer += fmt::format(" on the {}", codex::server_name(*codex, *target.server));
+  // The words and the server's name are folded to what the console's font draws, as the
+  // item lines are.
+  std::string answer = fmt::format("to {}", codex::ascii_text(codex::words_area(*codex, *words)));
+  if (target.server) answer += fmt::format(" on the {}", codex::ascii_text(codex::server_name(*codex, *target.server)));
   if (target.go_to_area) target.go_to_area(*words);
   return answer;
 }
