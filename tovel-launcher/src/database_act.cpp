@@ -99,6 +99,11 @@ void Launcher::act_database(LauncherAction action) {
     case Tag::DbSearch: break;  // the focus is on the search box now
     case Tag::DbList: {
       const std::uint8_t choosing = database_.choosing();
+      if (const auto story = database_.story_row_without_words(database_.selected()))
+        set_notice(fmt::format("Story area {} has no address: a word of it is not among the keywords, so the words stay "
+                               "as they are.",
+                               *story),
+                   NoticeKind::Info);
       database_.select_row(database_.selected());
       if (keywords) close_word_list_focus(open, choosing);
       break;

@@ -363,6 +363,7 @@ TEST(DatabaseKeywords, WordsListsAndTheFieldPictureKey) {
   EXPECT_TRUE(db->rows().empty()) << "server 0 has none";
   db->set_server(1);
   ASSERT_EQ(db->rows().size(), 1u);
+  EXPECT_EQ(db->story_row_without_words(0), std::nullopt);
   db->select_row(0);
   EXPECT_EQ(db->server(), 1);
   EXPECT_EQ(db->words(), (std::array<std::int32_t, 3>{1, 2, 4}));
@@ -385,6 +386,8 @@ TEST(DatabaseKeywords, RandomWordsGiveZeroWhereAPositionHasNone) {
   const auto words = db.words();
   for (std::size_t i = 0; i < db.rows().size(); ++i) {
     if (db.rows()[i].id != 21) continue;
+    // Two of its three words have keywords: it has no address, and a click says so.
+    EXPECT_EQ(db.story_row_without_words(i), 21);
     db.select_row(i);
     EXPECT_EQ(db.selected(), i);
     EXPECT_EQ(db.words(), words);

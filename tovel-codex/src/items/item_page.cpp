@@ -67,7 +67,7 @@ void story_rows(const Codex& codex, const std::pmr::vector<ItemSource>& list, st
   for (const auto& [number, kinds] : areas) {
     const auto record = std::ranges::find(codex.areas.story_areas, number, &CodexStoryArea::number);
     CodexRow row;
-    if (record != codex.areas.story_areas.end() && record->complete == 1 && record->server != kNoServer)
+    if (record != codex.areas.story_areas.end() && has_words(*record) && record->server != kNoServer)
       row.push_back(area_link(codex, record->server, record->words));
     else
       row.push_back(text_span(fmt::format("Story area {}", number)));

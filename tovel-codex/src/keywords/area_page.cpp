@@ -46,7 +46,7 @@ CodexSection area_section(const Codex& codex, const AreaDetail& area) {
   // 2. The same words as a story area on another server: the first such record only.
   if (!area.story) {
     for (const CodexStoryArea& r : codex.areas.story_areas) {
-      if (r.complete != 1 || r.words != area.words || r.server == area.server) continue;
+      if (!has_words(r) || r.words != area.words || r.server == area.server) continue;
       if (r.server != kNoServer)
         s.blocks.push_back(CodexRow{
             {fmt::format("On the {} these words make story area {}: ", server_name(codex, r.server), r.number),

@@ -173,7 +173,7 @@ CodexPage enemy_page(const Codex& codex, std::uint16_t index) {
           record = &s;
           break;
         }
-      CodexSpan head = record && record->complete == 1 && record->server != kNoServer
+      CodexSpan head = record && has_words(*record) && record->server != kNoServer
                            ? area_link(codex, record->server, record->words)
                            : CodexSpan{fmt::format("Story area {}", area->number), std::nullopt};
       where.blocks.push_back(CodexRow{std::move(head), {": " + places_text(area->places), std::nullopt}});

@@ -244,8 +244,8 @@ std::optional<DbCells> db_row_cells(const codex::Codex& c, const RowKey& key) {
     case 2:
       for (const codex::CodexStoryArea& s : c.areas.story_areas)
         if (s.number == key.id) {
-          const bool none = s.words == std::array<std::int32_t, 3>{};
-          return DbCells{none ? "(no address)" : codex::words_area(c, s.words), fmt::format("{}", s.number), {}};
+          return DbCells{codex::has_words(s) ? codex::words_area(c, s.words) : "(no address)",
+                         fmt::format("{}", s.number), {}};
         }
       return std::nullopt;
     case 3:

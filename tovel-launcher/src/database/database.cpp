@@ -203,7 +203,7 @@ void Database::list_rows(const LoadedCodex& l) {
       if (choosing_ == kStoryAreas) {
         for (const codex::CodexStoryArea& s : c.areas.story_areas) {
           if (s.server == codex::kNoServer || s.server != server_) continue;
-          std::string address = s.complete ? codex::text::lower_case(codex::words_area(c, s.words)) : std::string{};
+          std::string address = codex::has_words(s) ? codex::text::lower_case(codex::words_area(c, s.words)) : std::string{};
           if (codex::name_or_number_matches(query, address, s.number)) rows_.push_back(RowKey::of(2, s.number));
         }
       } else {

@@ -92,6 +92,14 @@ void Database::random_words() {
   refresh_map();
 }
 
+std::optional<std::int32_t> Database::story_row_without_words(std::size_t index) const {
+  const codex::Codex* c = codex();
+  if (!c || tab_ != DatabaseTab::Keywords || index >= rows_.size() || rows_[index].kind != 2) return std::nullopt;
+  for (const codex::CodexStoryArea& s : c->areas.story_areas)
+    if (s.number == rows_[index].id) return codex::has_words(s) ? std::nullopt : std::optional(s.number);
+  return std::nullopt;
+}
+
 void Database::choose_row_word(std::size_t index) {
   const codex::Codex& c = *codex();
   const RowKey& row = rows_[index];
@@ -104,7 +112,7 @@ void Database::choose_row_word(std::size_t index) {
   } else if (row.kind == 2) {
     for (const codex::CodexStoryArea& s : c.areas.story_areas) {
       if (s.number != row.id) continue;
-      if (!s.complete || s.server == codex::kNoServer) return;
+      if (!codex::has_words(s) || s.server == codex::kNoServer) return;
       words_ = s.words;
       server_ = s.server;
       break;

@@ -77,6 +77,11 @@ struct CodexStoryArea {
   bool operator==(const CodexStoryArea&) const = default;
 };
 
+// Whether a story area has words: all three of its words have keywords. Its address, the
+// search by its words and choosing it on the Database page all take this one reading; an
+// area with a word missing would read as "#0" in its address.
+inline bool has_words(const CodexStoryArea& s) { return s.complete != 0; }
+
 struct AreaPlace {
   std::uint8_t kind = 0;  // 0 field, 1 lake, 2 dungeon floor
   std::uint8_t floor = 0;

@@ -169,6 +169,9 @@ class Database {
   const std::string& search() const { return search_; }
   const std::vector<RowKey>& rows() const { return rows_; }
   std::size_t selected() const { return selected_; }
+  // The story area of a listed row when it has no words to choose (a word of it has no
+  // keyword), so a click on it can say why nothing changed.
+  std::optional<std::int32_t> story_row_without_words(std::size_t index) const;
   const RowKey& remembered() const { return remembered_; }
   std::pair<std::uint8_t, std::uint8_t> category() const { return category_; }
   bool list_open() const { return list_open_; }

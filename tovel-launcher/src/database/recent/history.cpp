@@ -52,7 +52,7 @@ class HistoryNames {
       w.span = history_text(fmt::format("story area {}", number));
       for (const codex::CodexStoryArea& s : c_.areas.story_areas)
         if (s.number == std::int32_t(number)) {
-          if (s.complete && s.server != codex::kNoServer) {
+          if (codex::has_words(s) && s.server != codex::kNoServer) {
             w.server = s.server;
             w.words = s.words;
             w.span = codex::area_link(c_, w.server, w.words);
