@@ -75,35 +75,44 @@ struct Child {
   }
 };
 
-template <class T>
-const T* decoded_group(store::Store& s, Volume v, store::Group g) {
-  auto record = s.group_checked<T>(v, g, &store::read_group_record<T>);
-  if (!record) ADD_FAILURE() << record.error();
-  return record ? *record : nullptr;
-}
-
-// The codex opened on `path` against the records of the groups a store decodes there.
-void expect_codex_of_groups(Volume vol, const fs::path& path) {
+// The codex opened on `path` holds the rows the build placed from the volume's programs:
+// the fixture's tables name each row by its table, its number and the volume (the first
+// row of a table carries a character past ASCII), and give its values by a pattern of the
+// volume's own, so a row read from another place, another volume or not at all shows.
+void expect_codex_of_built_volume(Volume vol, const fs::path& path) {
   auto opened = codex::Codex::open(vol, path);
   ASSERT_TRUE(opened) << opened.error();
-  store::Store s{fs::path{}};
-  s.set_disc(vol, path);
-  codex::CodexGroups groups{decoded_group<Battle>(s, vol, store::Group::Battle),
-                            decoded_group<FieldUi>(s, vol, store::Group::FieldUi),
-                            decoded_group<NewGame>(s, vol, store::Group::NewGame),
-                            decoded_group<LoadDisp>(s, vol, store::Group::LoadDisp),
-                            decoded_group<World>(s, vol, store::Group::World)};
-  ASSERT_TRUE(groups.battle && groups.fieldui && groups.newgame && groups.loaddisp && groups.world);
-  const codex::Codex expected = codex::Codex::from_groups(groups, vol);
-  EXPECT_FALSE(opened->items.empty());
-  EXPECT_EQ(opened->items, expected.items);
-  EXPECT_EQ(opened->skills, expected.skills);
-  EXPECT_EQ(opened->enemies, expected.enemies);
-  EXPECT_EQ(opened->members, expected.members);
-  EXPECT_EQ(opened->traders, expected.traders);
-  EXPECT_EQ(opened->ladders, expected.ladders);
-  EXPECT_EQ(opened->town_names, expected.town_names);
-  EXPECT_EQ(opened->server_names, expected.server_names);
+  const codex::Codex& c = *opened;
+  struct Expected {
+    std::size_t items, members;
+    std::int32_t first_price;
+    std::int32_t first_level;
+  } const kVolumes[] = {{1199, 18, -902555984, -27088}, {1202, 21, -1170134537, -17915}};
+  const Expected& e = kVolumes[vol.index()];
+  const std::string v = fmt::format("v{}", vol.index() + 1);
+  const auto name = [](const codex::GameText& t) { return codex::spans_text(t); };
+  EXPECT_EQ(c.items.size(), e.items);
+  EXPECT_EQ(c.skills.size(), 304u);
+  EXPECT_EQ(c.enemies.size(), 352u);
+  EXPECT_EQ(c.members.size(), e.members);
+  EXPECT_EQ(c.ladders.size(), 10u);
+  EXPECT_EQ(c.town_names.size(), 5u);
+  EXPECT_EQ(c.server_names.size(), 5u);
+  ASSERT_GE(c.items.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c.items[i].key.text(), fmt::format("0 {}", i));
+    EXPECT_EQ(name(c.items[i].name), fmt::format("weapon1 {} {}", 1 + 34 * i, v));
+    EXPECT_EQ(c.items[i].price, e.first_price + std::int32_t(34 * i));
+  }
+  ASSERT_FALSE(c.skills.empty());
+  EXPECT_EQ(name(c.skills[0].name), fmt::format("skills 0 {}\u3042", v));
+  ASSERT_FALSE(c.enemies.empty());
+  EXPECT_EQ(name(c.enemies[0].name), fmt::format("enemies 0 {}\u3042", v));
+  EXPECT_EQ(c.enemies[0].level, e.first_level);
+  ASSERT_FALSE(c.members.empty());
+  EXPECT_EQ(name(c.members[0].name), fmt::format("chars 0 {}\u3042", v));
+  EXPECT_EQ(name(c.town_names[0]), fmt::format("card 1 {}", v));
 }
 
 class BuildProgram : public ::testing::Test {
@@ -625,17 +634,17 @@ TEST_F(BuildProgram, AGameOnABareImageReadsEveryTableGroupFromItsPortFolder) {
   expect_tables_read_back(s, Volume::from_index(0), &written);
   EXPECT_EQ(written.size(), test::table_records().size());
   // The codex opened on the bare image reads the same port folder.
-  expect_codex_of_groups(Volume::from_index(0), iso);
+  expect_codex_of_built_volume(Volume::from_index(0), iso);
 }
 
-// The codex of each built volume, opened on its container, holds the records of the groups
-// the build job wrote there.
-TEST_F(BuildProgram, TheCodexOfEachBuiltVolumeHoldsTheRecordsOfItsWrittenGroups) {
+// The codex of each built volume, opened on its container, holds the rows the build job
+// placed there.
+TEST_F(BuildProgram, TheCodexOfEachBuiltVolumeHoldsTheRowsItsBuildPlaced) {
   ASSERT_NO_FATAL_FAILURE(use_suite_build());
   for (unsigned v = 0; v < 2; ++v) {
     SCOPED_TRACE(v);
     const Volume vol = Volume::from_index(v);
-    expect_codex_of_groups(vol, game_ / fmt::format("{}.disc", vol.stem()));
+    expect_codex_of_built_volume(vol, game_ / fmt::format("{}.disc", vol.stem()));
   }
 }
 
