@@ -14,6 +14,7 @@
 #include "tovel/data/log.h"
 #include "tovel/game/boot.h"
 #include "tovel/game/console_commands.h"
+#include "tovel/game/heap_count.h"
 #include "tovel/game/press.h"
 #include "tovel/game/quit_prompt.h"
 #include "tovel/gs/png.h"
@@ -315,12 +316,14 @@ int run_capture(GameRun& game, const GameArgs& in) {
     }
 
     stick_to_directions(pad, sample);
+    const std::int64_t heap_before = heap::thread_allocations();
     const auto work_began = SceneTally::Clock::now();
     gs::GsFrame frame = mode.step(pad);
     if (mode.plays_once() && mode.finished()) break;
 
     std::vector<ModeRequest> requests = mode.take_requests();
     const auto work = SceneTally::Clock::now() - work_began;
+    const std::int64_t heap_made = heap_before < 0 ? -1 : heap::thread_allocations() - heap_before;
     if (g_watch.seen) g_watch.seen(g_watch.context, i, mode, frame, requests);
     const auto boot = first_boot_path(requests);
     drain_mode_requests(std::move(requests));
@@ -339,7 +342,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
       const auto took = SceneTally::Clock::now() - frame_began;
       const SaveData* save = mode.save_in_place();
       const ByteView save_bytes = save ? save->bytes() : ByteView{};
-      if (auto ended = scenes.frame(scene, status, save ? &save_bytes : nullptr, work, took)) say(*ended);
+      if (auto ended = scenes.frame(scene, status, save ? &save_bytes : nullptr, work, took, heap_made))
+        say(*ended);
       scene_pictures.frame(renderer, scene, scenes.scenes() != before);
     }
 

@@ -26,15 +26,17 @@ namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/golden/demo_run.txt";
 
-// The scene lines without the figures that change from run to run.
+// The scene lines without the figures that change from run to run, or with any change of
+// the code: the time and the allocations, which the test looks at on their own.
 std::string without_timings(const std::string& lines) {
-  static const std::regex kTimings(R"(, [0-9]+ frames a second, [0-9]+ us of game work a frame)");
+  static const std::regex kTimings(
+      R"(, [0-9]+ frames a second, [0-9]+ us of game work a frame, ([0-9.]+ allocations a steady frame|no steady frame|allocations not counted))");
   return std::regex_replace(lines, kTimings, "");
 }
 
 struct DemoOutcome {
   bool ok = false;
-  std::string output, scenes;
+  std::string output, scenes, lines;  // the scene lines without and with their figures
   fs::path folder;
 };
 
@@ -46,7 +48,8 @@ DemoOutcome run_demo(const fs::path& folder) {
                                                  TOVEL_DEMO_TOOL, (folder / "out").string(), (folder / "scratch").string()));
   r.ok = ok;
   r.output = std::move(out);
-  r.scenes = without_timings(test::read_text(folder / "out" / "scenes.txt"));
+  r.lines = test::read_text(folder / "out" / "scenes.txt");
+  r.scenes = without_timings(r.lines);
   return r;
 }
 
@@ -58,6 +61,36 @@ bool several_colours(const test::Picture& p) {
   return false;
 }
 
+// A steady frame of a scene (after its first second) allocates nothing on the heap, but
+// for the scenes named here, each with where its allocations come from: those are yet to
+// be made allocation-free, and a scene that is not named here fails when it allocates.
+const std::map<std::string, std::string>& allocating_scenes() {
+  static const std::map<std::string, std::string> kScenes = {
+      {"title", "the title's icon models are posed and drawn into new draw items every frame"},
+      {"desktop", "the desktop's animation player builds each animation's world and draw items anew every frame"},
+      {"top page", "the top page's posed models and board rows are drawn into new draw items every frame"},
+      {"The Quarl", "the area's model draws (systems::draw_model_nodes and desktop::model_draw_item) build their "
+                    "draw items anew every frame"},
+  };
+  return kScenes;
+}
+
+// The scenes whose steady frames allocated, with how much, that the list above does not name.
+std::vector<std::string> allocating_unexpectedly(const std::string& lines) {
+  static const std::regex kLine(R"(^[^ ]+: scene (.+): [0-9]+ frames, .*, ([0-9.]+) allocations a steady frame, state)");
+  std::vector<std::string> out;
+  std::istringstream in(lines);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, kLine) || m[2].str() == "0") continue;
+    std::string scene = m[1].str();
+    if (scene.starts_with("The Quarl")) scene = "The Quarl";
+    if (!allocating_scenes().contains(scene)) out.push_back(line);
+  }
+  return out;
+}
+
 TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
   TOVEL_NEED_TOOL("xorriso");
   if (!fs::exists(TOVEL_PROGRAM) || !fs::exists(TOVEL_DEMO_TOOL)) GTEST_SKIP() << "the program or the tool is not built";
@@ -65,6 +98,11 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
   const DemoOutcome first = run_demo(dir / "first");
   ASSERT_TRUE(first.ok) << first.output;
   ASSERT_FALSE(first.scenes.empty()) << first.output;
+
+  // Every scene's steady frames allocate nothing, but for those still listed as doing so.
+  EXPECT_EQ(allocating_unexpectedly(first.lines), std::vector<std::string>{}) << first.lines;
+  EXPECT_NE(first.lines.find(" 0 allocations a steady frame"), std::string::npos)
+      << "no scene of the run counted its allocations to 0:\n" << first.lines;
 
   // Two processes, the same lines.
   const DemoOutcome second = run_demo(dir / "second");

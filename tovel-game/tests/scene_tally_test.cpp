@@ -42,15 +42,45 @@ TEST(SceneTally, EachSceneEndsInOneLineWithItsFramesAndLastState) {
   EXPECT_FALSE(t.frame("title", 2, 1us, 2us));
   const auto ended = t.frame("desktop", 3, 4us, 8us);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(*ended, "scene title: 2 frames, 500000 frames a second, 1 us of game work a frame, state 0000000000000002\n");
+  EXPECT_EQ(*ended, "scene title: 2 frames, 500000 frames a second, 1 us of game work a frame, no steady frame, "
+            "state 0000000000000002\n");
   EXPECT_EQ(t.scenes(), 2u);
   const auto last = t.finish();
   ASSERT_TRUE(last);
-  EXPECT_EQ(*last, "scene desktop: 1 frames, 125000 frames a second, 4 us of game work a frame, state 0000000000000003\n");
+  EXPECT_EQ(*last, "scene desktop: 1 frames, 125000 frames a second, 4 us of game work a frame, no steady frame, "
+            "state 0000000000000003\n");
   EXPECT_FALSE(t.finish());
   // A scene met again after another counts anew.
   EXPECT_FALSE(t.frame("title", 9, 1us, 1us));
   EXPECT_EQ(t.scenes(), 3u);
+}
+
+// The work is the median frame's, and the allocations are counted over the frames after
+// the scene's first second only: its loading frames may allocate, a steady frame should not.
+TEST(SceneTally, TheLineGivesTheMedianWorkAndTheSteadyFramesAllocations) {
+  struct Case {
+    const char* name;
+    std::uint32_t frames;
+    std::int64_t first_second, steady;  // allocations a frame
+    const char* says;
+  } kCases[] = {
+      {"a short scene", kSteadyAfterFrames, 500, 500, "no steady frame"},
+      {"a quiet steady frame", kSteadyAfterFrames + 1, 500, 0, "0 allocations a steady frame"},
+      {"steady frames that allocate", kSteadyAfterFrames + 4, 0, 3, "3 allocations a steady frame"},
+      {"a program that does not count", kSteadyAfterFrames + 2, -1, -1, "allocations not counted"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SceneTally t;
+    for (std::uint32_t f = 0; f < c.frames; ++f) {
+      // One slow loading frame moves the mean far, not the median.
+      const auto work = f == 0 ? 10000us : 2us;
+      EXPECT_FALSE(t.frame("field", f, work, 20us, f < kSteadyAfterFrames ? c.first_second : c.steady));
+    }
+    const auto line = t.finish();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(fmt::format(", 2 us of game work a frame, {}, state", c.says)), std::string::npos) << *line;
+  }
 }
 
 // A frame's state given as its status line and save block shows in the line as the digest
