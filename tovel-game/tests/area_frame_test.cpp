@@ -425,6 +425,10 @@ std::vector<std::string> run_town(const TownWay& way, const std::vector<int>& ke
       world = fmt::format("{:016x}", world::testing::world_hash(*(*seen)->world, nullptr, none).whole());
     }
     const std::uint32_t place = *seen ? (*seen)->place_word : 0;
+    // The frame carries the word its area gave.
+    if (s.scene && s.scene->kind() == SceneKind::Area && *seen) {
+      EXPECT_EQ(frame.place_word, place) << i;
+    }
     lines.push_back(fmt::format("{} kind {} loading {} items {} frame {:016x} place {:08x} world {}", i,
                                 static_cast<int>(session->scene_kind()), s.loading.has_value(), frame.items.size(),
                                 frame_hash(frame), place, world));

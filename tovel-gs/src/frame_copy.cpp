@@ -39,6 +39,7 @@ void copy_frame_into(GsFrame& out, const GsFrame& f) {
   out.clear_colour = f.clear_colour;
   out.width = f.width, out.height = f.height;
   out.no_merge = f.no_merge;
+  out.place_word = f.place_word;
 }
 
 void FrameParts::keep_tail(GsFrame& frame, std::size_t first_item, std::size_t first_picture) {

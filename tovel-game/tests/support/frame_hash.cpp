@@ -107,6 +107,7 @@ std::uint64_t frame_state_hash_with(const Mode& mode, std::string_view status, c
   for (const ModeRequest& r : requests) fold_request(f, r);
   f.word(save);
   f.word(frame.width), f.word(frame.height), f.word(frame.clear_colour), f.word(frame.no_merge);
+  f.word(frame.place_word);
   for (const gs::GsFileTexture& t : frame.file_textures) {
     f.word(std::uint32_t(t.id)), f.word(t.width), f.word(t.height), f.word(std::uint8_t(t.format));
     f.text(std::string_view(reinterpret_cast<const char*>(t.data.data()), t.data.size()));

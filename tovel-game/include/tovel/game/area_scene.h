@@ -165,9 +165,8 @@ struct AreaScene {
   // screen shut while it runs and lets it open again at its end. A raised flag and the
   // answer (0 allow, 1 block, 2 no change), which goes before the event host's.
   std::uint8_t ui_pause_flag = 0, ui_pause_value = 2;
-  // The place word of the frame the area gave last: the area's place code with bit 31
-  // set, 0 where it has none. It stays beside the frame rather than in it, so the picture
-  // record every part of the program draws keeps its shape.
+  // The place word of the frame the area gave last (the frame carries it too): the area's
+  // place code with bit 31 set, 0 where it has none.
   std::uint32_t place_word = 0;
 
   // The field UI's save record: the world's save image and generators are lent into it

@@ -186,6 +186,9 @@ struct GsFrame {
   std::uint32_t clear_colour = 0;  // 0x00BBGGRR; the cleared alpha is 0
   std::uint16_t width = 512, height = 448;
   std::uint8_t no_merge = 0;
+  // The place word an area's frame carries: the area's place code with bit 31 set, 0 in
+  // a frame of any other screen. The renderer draws nothing of it.
+  std::uint32_t place_word = 0;
 
   // Whether a batch of the frame reads the picture the previous frame left.
   bool uses_previous_frame() const;
