@@ -312,7 +312,12 @@ TEST_F(AreaFrameTest, TheInputHookTheResetThePlaceCodeAndTheEntryScreenEachChang
     scene->world->step_phase = 2, scene->world->step_count = 5;
     scene->field_ui->ctrl.menu_ban = 1;
     c.set_up(*scene);
-    (void)scene->step(PadFrame{});
+    const gs::GsFrame frame = scene->step(PadFrame{});
+    // The frame carries the word its area gave, the place code's among them.
+    EXPECT_EQ(frame.place_word, scene->place_word);
+    if (c.stage == AreaStage::PlaceCode) {
+      EXPECT_EQ(frame.place_word, 0x80123456u);
+    }
     const auto at = std::ranges::find(*stages, c.stage, &std::pair<AreaStage, std::uint64_t>::first);
     if (!c.changes) {
       EXPECT_EQ(at, stages->end());
