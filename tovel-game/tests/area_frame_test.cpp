@@ -329,6 +329,16 @@ TEST_F(AreaFrameTest, TheInputHookTheResetThePlaceCodeAndTheEntryScreenEachChang
   }
 }
 
+// The area's own console slot has no commands, whatever the line; the session's console
+// answers the lines itself.
+TEST_F(AreaFrameTest, TheAreasConsoleSlotHasNoCommands) {
+  auto scene = testing::assembled_town(TestParts{});
+  for (const char* line : {"", "help", "god", "gold 500"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(scene->console_command(line), "no console commands here");
+  }
+}
+
 // FNV-1a of what a frame draws: its pictures' sizes and every item's kind, vertices and
 // the model files it names.
 std::uint64_t frame_hash(const gs::GsFrame& frame) {

@@ -18,6 +18,7 @@ class ForwardingRecord : public SceneRecord {
   ArchiveRef file_source() const override { return scene_->file_source(); }
   std::string status_text() const override { return scene_->status_text(); }
   std::optional<bool> pause_block() override { return scene_->pause_block(); }
+  std::string console_command(std::string_view line) override { return scene_->console_command(line); }
 
  protected:
   std::unique_ptr<S> scene_;

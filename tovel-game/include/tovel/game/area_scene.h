@@ -27,6 +27,7 @@
 #include "tovel/game/area_streams.h"
 #include "tovel/game/game_over.h"
 #include "tovel/game/host_core.h"
+#include "tovel/game/mode.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
@@ -197,6 +198,9 @@ struct AreaScene {
   std::uint32_t frame_divisor() const;
   ArchiveRef file_source() const;
   std::string status_text() const;
+  // The area's own console slot has no commands: the console's lines are the session's,
+  // which answers them itself and hands none on to its scenes.
+  std::string console_command(std::string_view) const { return std::string(kNoConsoleCommands); }
   // The pause answer, taken once: the field UI's when it raised one, else the event host's
   // (its `pause_block`, or the game-over start); the host's is spent either way.
   std::optional<bool> pause_block();

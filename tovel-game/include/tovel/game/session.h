@@ -104,6 +104,9 @@ class SceneRecord {
   virtual std::string status_text() const = 0;
   virtual std::optional<bool> pause_block() { return std::nullopt; }
   virtual bool press_action(std::string_view) { return false; }
+  // The scene's own console slot, as its mode table answers it (the session answers the
+  // console's lines itself and does not hand them on).
+  virtual std::string console_command(std::string_view) { return std::string(kNoConsoleCommands); }
 
   // The save image the journal, the rumble option and play time read: the title's demo
   // image, the desktop's or top page's, the world's; none when the scene holds none.
