@@ -168,7 +168,7 @@ struct ChunkWriter::State {
       if (auto r = put(payload); !r) return r;
       ChunkRef& ref = table[p.number];
       ref = ChunkRef{next_offset, static_cast<std::uint32_t>(payload.size()), static_cast<std::uint32_t>(p.bytes.size()),
-                     framed ? ChunkRef::kCodecZstd : ChunkRef::kCodecStored};
+                     framed ? ChunkRef::kCodecZstd : ChunkRef::kCodecStored, ref.digest};
       next_offset += ref.stored;
       stored_total += ref.stored;
       raw_total += ref.raw;
@@ -224,7 +224,7 @@ std::expected<std::uint32_t, std::string> ChunkWriter::add_hashed(std::vector<st
   if (auto it = s.seen.find(digest); it != s.seen.end()) return it->second;
   if (s.table.size() >= 0xFFFFFFFFu) return std::unexpected(fmt::format("{}: too many chunks", s.path.string()));
   const auto number = static_cast<std::uint32_t>(s.table.size());
-  s.table.push_back(ChunkRef{0, 0, static_cast<std::uint32_t>(bytes.size()), ChunkRef::kCodecStored});
+  s.table.push_back(ChunkRef{0, 0, static_cast<std::uint32_t>(bytes.size()), ChunkRef::kCodecStored, digest});
   s.seen.emplace(digest, number);
   s.pending_bytes += bytes.size();
   s.pending.push_back(Pending{number, std::move(bytes), {}});

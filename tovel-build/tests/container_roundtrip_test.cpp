@@ -184,7 +184,8 @@ TEST_F(ContainerRoundTrip, ADamagedPackNamesTheChunk) {
   auto container = DiscSource::open(dir / "saltwhirl.disc").value();
   auto read = container.read("STREAM/TEXT.BIN");
   ASSERT_FALSE(read);
-  EXPECT_TRUE(read.error().text().starts_with(fmt::format("chunks.pak: the chunk at offset {} ", ref.offset)))
+  // The frame fails to decode, or decodes to bytes its digest tells from the chunk's.
+  EXPECT_NE(read.error().text().find(fmt::format("chunks.pak: the chunk at offset {} ", ref.offset)), std::string::npos)
       << read.error().text();
   EXPECT_TRUE(container.read("SMALL.BIN"));
 

@@ -159,7 +159,7 @@ TEST_F(Driver, WritesPackContainersReportAndStampThatReadBackAsTheImages) {
   auto stamp = stamp::read(folder);
   ASSERT_TRUE(stamp);
   EXPECT_EQ(stamp->data, port::data_version());
-  EXPECT_EQ(stamp->pack, 2u);
+  EXPECT_EQ(stamp->pack, 3u);
   ASSERT_EQ(stamp->discs.size(), 2u);
   EXPECT_EQ(stamp->discs[1].volume, Volume::from_index(1));
   EXPECT_EQ(stamp->discs[1].size, fs::file_size(image(1)));

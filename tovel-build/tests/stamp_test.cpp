@@ -75,7 +75,7 @@ TEST(Stamp, IsCurrentOnlyWithThisProgramsWholeVersion) {
   const Volume v2 = Volume::from_index(1);
   const disc::DiscRecord rec{"A", 1, 0xabc, v2};
   const std::string disc = "disc = 2 A 1 abc\n";
-  auto ours = parse(fmt::format("data = {}\npack = 2\n{}", port::data_version(), disc));
+  auto ours = parse(fmt::format("data = {}\npack = {}\n{}", port::data_version(), kPackVersion, disc));
   ASSERT_TRUE(ours);
   EXPECT_TRUE(current(ours, v2, std::nullopt));
   EXPECT_TRUE(current(ours, v2, rec));
@@ -84,9 +84,12 @@ TEST(Stamp, IsCurrentOnlyWithThisProgramsWholeVersion) {
   for (const char* other : {"34", "35+partial.2", "35+partial.30", "35"}) {
     if (port::data_version() == other) continue;
     SCOPED_TRACE(other);
-    EXPECT_FALSE(current(parse(fmt::format("data = {}\npack = 2\n{}", other, disc)), v2, std::nullopt));
+    EXPECT_FALSE(current(parse(fmt::format("data = {}\npack = {}\n{}", other, kPackVersion, disc)), v2, std::nullopt));
   }
-  EXPECT_FALSE(current(parse(fmt::format("data = {}\npack = 1\n{}", port::data_version(), disc)), v2, std::nullopt));
+  // A build of the containers before chunk digests, and one older still, are remade.
+  for (int pack : {1, 2})
+    EXPECT_FALSE(current(parse(fmt::format("data = {}\npack = {}\n{}", port::data_version(), pack, disc)), v2,
+                         std::nullopt));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "blake3.h"
+#include "tovel/data/build_check.h"
 #include "tovel/data/bytes.h"
 
 namespace tovel {
@@ -39,6 +41,7 @@ ZSTD_DCtx* thread_dctx() {
 
 struct ChunkStore::Impl {
   int fd = -1;
+  std::filesystem::path folder;
   std::uint64_t size = 0;
   ~Impl() {
     if (fd >= 0) ::close(fd);
@@ -72,6 +75,7 @@ DataResult<ChunkStore> ChunkStore::open(const std::filesystem::path& path) {
   if (::fstat(impl->fd, &st) != 0) return std::unexpected(pak_error(std::strerror(errno)));
   if (S_ISDIR(st.st_mode)) return std::unexpected(pak_error(std::strerror(EISDIR)));
   impl->size = static_cast<std::uint64_t>(st.st_size);
+  impl->folder = path.parent_path();
   if (impl->size < kHeaderSize) {
     return std::unexpected(pak_error(fmt::format("{} bytes, shorter than its header", impl->size)));
   }
@@ -86,7 +90,31 @@ DataResult<ChunkStore> ChunkStore::open(const std::filesystem::path& path) {
   return ChunkStore(std::move(impl));
 }
 
+Digest ChunkStore::digest(ByteView raw) {
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  blake3_hasher_update(&hasher, raw.data(), raw.size());
+  Digest out{};
+  blake3_hasher_finalize(&hasher, out.data(), out.size());
+  return out;
+}
+
+std::uint64_t ChunkStore::size() const { return impl_->size; }
+
+std::string ChunkStore::mismatch(const ChunkRef& ref) {
+  return fmt::format("the chunk at offset {} does not match its digest", ref.offset);
+}
+
 DataResult<void> ChunkStore::read_into(const ChunkRef& ref, std::span<std::uint8_t> out) const {
+  if (auto r = read_into_unchecked(ref, out); !r) return r;
+  // Bytes that read and even decode can still be others than the build wrote.
+  if (digest(out) != ref.digest)
+    return std::unexpected(
+        DataError::format(build_check::damage_text(impl_->folder, {std::string(kFileName), mismatch(ref)})));
+  return {};
+}
+
+DataResult<void> ChunkStore::read_into_unchecked(const ChunkRef& ref, std::span<std::uint8_t> out) const {
   if (out.size() != ref.raw) return std::unexpected(chunk_error(ref, "read into a buffer of another length"));
   if (ref.offset < kHeaderSize || ref.offset > impl_->size || ref.stored > impl_->size - ref.offset) {
     return std::unexpected(chunk_error(ref, fmt::format("lies outside the pack of {} bytes", impl_->size)));

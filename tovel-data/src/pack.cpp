@@ -14,7 +14,8 @@
 namespace tovel {
 namespace {
 
-constexpr std::size_t kChunkRefSize = 8 + 4 + 4 + 1;
+// u64 offset, u32 stored, u32 raw, u8 codec, digest.
+constexpr std::size_t kChunkRefSize = 8 + 4 + 4 + 1 + 32;
 // u16 path length, u32 sector, u32 size, u8 folder, u32 first, u32 count, digest.
 constexpr std::size_t kEntryFixedSize = 2 + 4 + 4 + 1 + 4 + 4 + 32;
 
@@ -98,6 +99,7 @@ DataResult<std::vector<std::uint8_t>> Pack::write() const {
       le::put32(out, c.stored);
       le::put32(out, c.raw);
       le::put8(out, c.codec);
+      le::put_bytes(out, c.digest);
     }
   }
   std::uint32_t first = 0;
@@ -143,7 +145,8 @@ DataResult<Pack> Pack::parse(ByteView bytes) {
   std::vector<ChunkRef> table(chunk_count);
   for (std::size_t i = 0; i < chunk_count; ++i) {
     const std::uint8_t* p = table_bytes->data() + i * kChunkRefSize;
-    table[i] = ChunkRef{le::u64(p), le::u32(p + 8), le::u32(p + 12), p[16]};
+    table[i] = ChunkRef{le::u64(p), le::u32(p + 8), le::u32(p + 12), p[16], {}};
+    std::memcpy(table[i].digest.data(), p + 17, table[i].digest.size());
   }
 
   std::vector<PackEntry> entries;

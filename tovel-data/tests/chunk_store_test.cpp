@@ -29,10 +29,12 @@ struct SmallPack {
     bytes = test::text_bytes("TOVELPAK");
     le::put32(bytes, 2);
     le::put32(bytes, 0);
-    stored_ref = {16, static_cast<std::uint32_t>(plain.size()), static_cast<std::uint32_t>(plain.size()), 0};
+    stored_ref = {16, static_cast<std::uint32_t>(plain.size()), static_cast<std::uint32_t>(plain.size()), 0,
+                  ChunkStore::digest(plain)};
     le::put_bytes(bytes, plain);
     const Bytes frame = zstd_frame(packed);
-    frame_ref = {bytes.size(), static_cast<std::uint32_t>(frame.size()), static_cast<std::uint32_t>(packed.size()), 1};
+    frame_ref = {bytes.size(), static_cast<std::uint32_t>(frame.size()), static_cast<std::uint32_t>(packed.size()), 1,
+                 ChunkStore::digest(packed)};
     le::put_bytes(bytes, frame);
   }
 };
@@ -90,6 +92,7 @@ TEST(ChunkStore, RefusesBrokenChunksNamingThem) {
       {"unknown codec", [](Bytes&, ChunkRef& r) { r.codec = 2; }, "unknown codec 2"},
       {"stored with another length", [&](Bytes&, ChunkRef& r) { r = p.stored_ref; r.stored -= 1; },
        "stored bytes of another length"},
+      // Bytes that read and decode but are not the chunk's: the digest tells.
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +107,36 @@ TEST(ChunkStore, RefusesBrokenChunksNamingThem) {
     const std::string head = fmt::format("chunks.pak: the chunk at offset {} ", ref.offset);
     EXPECT_TRUE(r.error().text().starts_with(head)) << r.error().text();
     EXPECT_NE(r.error().text().find(c.tail), std::string::npos) << r.error().text();
+  }
+}
+
+// Bytes that read and decode but are not the chunk's: the digest tells, and the error
+// says the build is damaged and how to remake it.
+TEST(ChunkStore, AChunkThatDoesNotMatchItsDigestIsDamage) {
+  const auto dir = test::scratch_dir("chunk_store_digest");
+  SmallPack p;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&, ChunkRef&)> damage;
+  } cases[] = {
+      {"a stored chunk with a byte flipped", [&](Bytes& b, ChunkRef& r) { r = p.stored_ref; b[r.offset + 500] ^= 0x5A; }},
+      {"a frame's digest of other bytes", [](Bytes&, ChunkRef& r) { r.digest[7] ^= 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = p.bytes;
+    ChunkRef ref = p.frame_ref;
+    c.damage(b, ref);
+    test::write_file(dir / "chunks.pak", b);
+    auto store = ChunkStore::open(dir / "chunks.pak");
+    ASSERT_TRUE(store);
+    auto r = store->read(ref);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), fmt::format("the build in {} is damaged (chunks.pak: the chunk at offset {} does not "
+                                            "match its digest); run `tovel-quodle --build` to remake it",
+                                            dir.string(), ref.offset));
+    std::vector<std::uint8_t> raw(ref.raw);
+    EXPECT_TRUE(store->read_into_unchecked(ref, raw));
   }
 }
 

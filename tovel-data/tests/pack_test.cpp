@@ -11,6 +11,13 @@ namespace {
 
 using test::Bytes;
 
+// A chunk's place with a digest of its own, so a round trip shows the digest kept.
+ChunkRef chunk(std::uint64_t offset, std::uint32_t stored, std::uint32_t raw, std::uint8_t codec) {
+  ChunkRef c{offset, stored, raw, codec, {}};
+  c.digest.fill(static_cast<std::uint8_t>(offset + raw));
+  return c;
+}
+
 PackEntry file_entry(std::string path, std::vector<ChunkRef> chunks, std::uint32_t sector = 30) {
   PackEntry e;
   e.path = std::move(path);
@@ -28,9 +35,9 @@ Pack sample() {
   folder.is_dir = true;
   return Pack("SALTWHIRL", Volume::from_index(0),
               {folder,
-               file_entry("DATA/GCMN.PRG", {{16, 100, 300, 1}, {116, 50, 50, 0}}),
+               file_entry("DATA/GCMN.PRG", {chunk(16, 100, 300, 1), chunk(116, 50, 50, 0)}),
                file_entry("EMPTY.BIN", {}),
-               file_entry("TOVEL/VERSION", {{166, 3, 3, 0}}, kPortSector)});
+               file_entry("TOVEL/VERSION", {chunk(166, 3, 3, 0)}, kPortSector)});
 }
 
 TEST(Pack, WritesAndReadsBack) {
@@ -78,7 +85,8 @@ TEST(Pack, BrokenContainersGiveDiscErrors) {
     const char* starts;
   } cases[] = {
       {"bad magic", [](Bytes& b) { b[0] = 'X'; }, ".disc: not a volume container"},
-      {"version 3", [](Bytes& b) { le::store32(b.data() + 8, 3); }, ".disc: format version 3, this port reads version 2"},
+      // A container of the format before chunk digests is refused; its build is remade.
+      {"version 2", [](Bytes& b) { le::store32(b.data() + 8, 2); }, ".disc: format version 2, this port reads version 3"},
       {"cut short", [](Bytes& b) { b.resize(b.size() - 1); }, ".disc: cut short"},
       {"header only", [](Bytes& b) { b.resize(20); }, ".disc: cut short"},
       {"volume 7", [](Bytes& b) { b[16 + 32] = 7; }, ".disc: volume 7 is none of the four"},
@@ -98,9 +106,9 @@ TEST(Pack, BrokenContainersGiveDiscErrors) {
 }
 
 TEST(Pack, RefusesAChunkRunOutsideTheTable) {
-  Bytes b = *Pack("X", Volume::from_index(0), {file_entry("A", {{16, 4, 4, 0}})}).write();
+  Bytes b = *Pack("X", Volume::from_index(0), {file_entry("A", {chunk(16, 4, 4, 0)})}).write();
   // The entry's first-chunk field sits after its path, sector, size and folder flag.
-  const std::size_t first_at = 16 + 32 + 9 + 17 + 2 + 1 + 9;
+  const std::size_t first_at = 16 + 32 + 9 + 49 + 2 + 1 + 9;
   le::store32(b.data() + first_at, 1);
   auto pack = Pack::parse(b);
   ASSERT_FALSE(pack);

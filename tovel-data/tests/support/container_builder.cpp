@@ -33,7 +33,7 @@ std::filesystem::path write_container(const std::filesystem::path& folder, Volum
     e.size = static_cast<std::uint32_t>(bytes.size());
     e.sector = path.starts_with("TOVEL/") ? kPortSector : sector++;
     if (!bytes.empty()) {
-      e.chunks.push_back({pak.size(), e.size, e.size, ChunkRef::kCodecStored});
+      e.chunks.push_back({pak.size(), e.size, e.size, ChunkRef::kCodecStored, ChunkStore::digest(bytes)});
       le::put_bytes(pak, bytes);
     }
     entries.push_back(std::move(e));

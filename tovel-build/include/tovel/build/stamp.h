@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tovel/build/disc.h"
+#include "tovel/data/pack.h"
 
 namespace tovel::stamp {
 
@@ -26,7 +27,7 @@ struct Stamp {
 
 // The container format version this program writes; the data version is
 // port::data_version().
-inline constexpr std::uint32_t kPackVersion = 2;
+inline constexpr std::uint32_t kPackVersion = Pack::kVersion;
 // The data version of the stamp a build leaves while it replaces the pack and the
 // containers: it reads, so the kept volumes' records survive a build stopped there, and
 // like any other version it makes every reader remake the build.

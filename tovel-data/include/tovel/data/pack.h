@@ -16,20 +16,22 @@
 
 namespace tovel {
 
-// One chunk's place in chunks.pak.
+using Digest = std::array<std::uint8_t, 32>;
+
+// One chunk's place in chunks.pak, and the BLAKE3 digest of its raw bytes, which every
+// read of the chunk checks: a damaged pack gives an error, never other bytes.
 struct ChunkRef {
   std::uint64_t offset = 0;  // of the payload, from the start of the pack
   std::uint32_t stored = 0;  // payload length in the pack
   std::uint32_t raw = 0;     // length of the chunk's own bytes
   std::uint8_t codec = 0;    // kCodecStored or kCodecZstd
+  Digest digest{};
 
   static constexpr std::uint8_t kCodecStored = 0;
   static constexpr std::uint8_t kCodecZstd = 1;
 
   bool operator==(const ChunkRef&) const = default;
 };
-
-using Digest = std::array<std::uint8_t, 32>;
 
 struct PackEntry {
   std::string path;
@@ -49,7 +51,8 @@ struct PackEntry {
 class Pack {
  public:
   static constexpr std::string_view kMagic = "TOVELDSC";
-  static constexpr std::uint32_t kVersion = 2;
+  // 3: each chunk's digest follows its place in the chunk table.
+  static constexpr std::uint32_t kVersion = 3;
   static constexpr std::size_t kNameSize = 32;
 
   Pack() = default;
