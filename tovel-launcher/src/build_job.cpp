@@ -17,6 +17,7 @@
 
 #include "tovel/data/datadir.h"
 #include "tovel/launcher/game_child.h"
+#include "tovel/launcher/locks.h"
 #include "tovel/launcher/logs.h"
 #include "tovel/launcher/unique_fd.h"
 #include "fd_lines.h"
@@ -110,7 +111,7 @@ struct Readers {
 };
 
 void watch_builder(pid_t pid, Readers& readers, BuildJob::Shared& s, std::chrono::milliseconds grace,
-                   const std::filesystem::path& build_folder) {
+                   const std::filesystem::path& data) {
   std::optional<int> status;
   bool killed = false;
   std::optional<Clock::time_point> cancel_seen;
@@ -144,7 +145,7 @@ void watch_builder(pid_t pid, Readers& readers, BuildJob::Shared& s, std::chrono
 
   std::optional<BuildOutcome> outcome = readers.outcome;
   if (!outcome) {
-    remove_part_files(build_folder);
+    remove_leftover_part_files(data);
     if (killed) {
       s.log_line(fmt::format("the builder said nothing for {} s after Cancel and was ended",
                              std::chrono::duration_cast<std::chrono::seconds>(grace).count()));
@@ -175,6 +176,12 @@ void watch_builder(pid_t pid, Readers& readers, BuildJob::Shared& s, std::chrono
 }
 
 }  // namespace
+
+void remove_leftover_part_files(const std::filesystem::path& data) {
+  auto lock = take_lock(data, LockKind::Build);
+  if (!lock || !try_lock(*lock)) return;
+  remove_part_files(DataDir::game(data));
+}
 
 void remove_part_files(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -245,8 +252,8 @@ std::expected<BuildJob, std::string> BuildJob::start(const std::filesystem::path
   try {
     readers->out = std::thread([readers, out_fd, shared] { readers->outcome = read_builder_output(out_fd->get(), *shared); });
     readers->err = std::thread([readers, err_fd, shared] { readers->errors = read_builder_errors(err_fd->get(), *shared); });
-    watcher = std::thread([pid, readers, shared, grace = options.grace, folder = DataDir::game(data)] {
-      watch_builder(pid, *readers, *shared, grace, folder);
+    watcher = std::thread([pid, readers, shared, grace = options.grace, data] {
+      watch_builder(pid, *readers, *shared, grace, data);
     });
   } catch (const std::system_error& ex) {
     ::kill(pid, SIGKILL);

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <expected>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -34,6 +37,32 @@ std::optional<UniqueFd> hold_lock(const std::filesystem::path& data, LockKind ki
   auto file = take_lock(data, kind);
   if (file && !try_lock(*file)) file.reset();
   return file;
+}
+
+// In a tree built with its tests, TOVEL_TEST_START_GATE names a descriptor a build job
+// reads to its end before it asks for the lock, so a test can let two jobs go at once.
+void wait_at_start_gate_for_tests() {
+#ifdef TOVEL_TEST_HOOKS
+  const char* gate = std::getenv("TOVEL_TEST_START_GATE");
+  if (gate == nullptr || *gate == '\0') return;
+  const int fd = std::atoi(gate);
+  char c;
+  while (true) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  ::close(fd);
+#endif
+}
+
+// The build job's lock, taken by the job itself before it looks at the folder: a probe
+// by whoever started it cannot keep a second job out, since both may probe before either
+// takes it. A job that cannot have it says why on its wire and touches nothing.
+std::expected<UniqueFd, std::string> take_build_lock(const std::filesystem::path& data) {
+  auto file = take_lock(data, LockKind::Build);
+  if (!file) return std::unexpected(fmt::format("cannot write {}: the build lock cannot be made there", data.string()));
+  if (!try_lock(*file)) return std::unexpected(std::string(kBuildRunningText));
+  return std::move(*file);
 }
 
 // The line under a verdict that says why, when the check knows.
@@ -94,6 +123,11 @@ int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
   while (true) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (auto outcome = job->finished()) {
+      // A job another build kept out is refused as the probe above refuses.
+      if (outcome->kind == BuildOutcome::Kind::Failed && outcome->message == kBuildRunningText) {
+        say(kBuildRunningText);
+        return 1;
+      }
       fmt::print("build: {}\n", outcome->debug_text());
       std::fflush(stdout);
       return outcome->kind == BuildOutcome::Kind::Done ? 0 : 1;
@@ -119,7 +153,7 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
       return 1;
     }
     if (t.build && lock_held(place.data, LockKind::Build)) {
-      say("a build is running already; wait for it to end");
+      say(kBuildRunningText);
       return 1;
     }
   }
@@ -187,7 +221,13 @@ int run_role(const Role& role, const ProgramPlace& place) {
     return run_game(play->args);
   }
   if (auto* job = std::get_if<role::BuildJob>(&role)) {
-    auto lock = hold_lock(place.data, LockKind::Build);
+    wait_at_start_gate_for_tests();
+    auto lock = take_build_lock(place.data);
+    if (!lock) {
+      fmt::print("failed {}\n", escape_line(lock.error()));
+      std::fflush(stdout);
+      return 1;
+    }
     std::vector<std::filesystem::path> images(job->images.begin(), job->images.end());
     return run_build_job(job->folder, images) ? 1 : 0;
   }

@@ -55,7 +55,7 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
   if (env_.gamepads) pad_.emplace(env_.gamepads);
   write_log(fmt::format("gamepads: {}", pad_ ? "read" : "not available"));
   if (!data_dir_problem_) {
-    if (!lock_held(data_dir_, LockKind::Build)) remove_part_files(DataDir::game(data_dir_));
+    remove_leftover_part_files(data_dir_);
     for (Volume v : Volume::all()) {
       write_log(fmt::format("{}: {}", v.short_title(), launcher_state_text(discs_.volume_state(v.index()))));
       if (const std::string& why = discs_.slot(v.index()).check.reason; !why.empty()) write_log(fmt::format("  {}", why));

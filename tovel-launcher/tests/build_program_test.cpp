@@ -160,8 +160,9 @@ class BuildProgram : public ::testing::Test {
 
   static fs::path image(unsigned v) { return dir_ / fmt::format("vol{}.iso", v + 1); }
 
-  // `limit`: a file-size limit for the child, in bytes.
-  Child start(const std::vector<std::string>& args, std::optional<rlim_t> limit = std::nullopt) {
+  // `limit`: a file-size limit for the child, in bytes; `gate`: a descriptor the child
+  // keeps (the read end of the start gate).
+  Child start(const std::vector<std::string>& args, std::optional<rlim_t> limit = std::nullopt, int gate = -1) {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -171,6 +172,7 @@ class BuildProgram : public ::testing::Test {
       dup2(out[1], 1);
       int err = open((home_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(err, 2);
+      if (gate >= 0) fcntl(gate, F_SETFD, 0);
       if (limit) {
         signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         rlimit r{*limit, *limit};
@@ -285,6 +287,43 @@ TEST_F(BuildProgram, BuildJobWritesTheBuildAndSpeaksTheWireLines) {
   EXPECT_NE(std::find(again.lines.begin(), again.lines.end(),
                       fmt::format("say keeping .murk//Saltwhirl from the build in {}", game_.string())),
             again.lines.end());
+}
+
+// Two build jobs let go at the same moment: the one that takes the build lock builds, the
+// other is refused before it touches the folder, and every round leaves a whole build.
+TEST_F(BuildProgram, TwoBuildsAtOnceBuildOnceAndLoseNothing) {
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
+  ASSERT_EQ(run({"--add-disc", image(0).string(), "--add-disc", image(1).string(), "--status"}).code, 0);
+  const std::vector<std::string> args{"--build-job", game_.string(), image(0).string(), image(1).string()};
+  constexpr int kRounds = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    int gate[2];
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    setenv("TOVEL_TEST_START_GATE", std::to_string(gate[0]).c_str(), 1);
+    Child jobs[2] = {start(args, std::nullopt, gate[0]), start(args, std::nullopt, gate[0])};
+    unsetenv("TOVEL_TEST_START_GATE");
+    close(gate[0]);
+    close(gate[1]);  // both read the gate's end at once
+    Run runs[2];
+    for (int i = 0; i < 2; ++i) {
+      while (auto l = jobs[i].line()) runs[i].lines.push_back(*l);
+      const int status = jobs[i].wait();
+      runs[i].code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const int built = runs[0].code == 0 ? 0 : 1;
+    const Run& refused = runs[1 - built];
+    ASSERT_EQ(runs[built].code, 0) << fmt::format("{}", fmt::join(runs[built].lines, "\n"));
+    EXPECT_EQ(runs[built].lines.back(), "done");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.lines, std::vector<std::string>{"failed a build is running already; wait for it to end"});
+    EXPECT_FALSE(has_part_file(game_));
+    Run status = run({"--status"});
+    EXPECT_EQ(status.code, 0) << fmt::format("{}", fmt::join(status.lines, "\n"));
+    ASSERT_GE(status.lines.size(), 2u);
+    EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
+    EXPECT_EQ(status.lines[1], "Gleamrot: Ready");
+  }
 }
 
 TEST_F(BuildProgram, AddDiscStatusAndBuildFromTheTerminal) {

@@ -150,10 +150,11 @@ TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
   {
     HeldLock lock(data_, LockKind::Build);
     EXPECT_EQ(run({"--build"}).err, build);
-    // The build job runs without the lock; here it finds no image.
+    // The build job itself is refused too, before it looks at its folder.
     Outcome job = run({"--build-job", (dir_ / "nowhere").string(), "a.iso"});
     EXPECT_EQ(job.code, 1);
-    EXPECT_TRUE(job.out.starts_with("failed a.iso: ")) << job.out;
+    EXPECT_EQ(job.out, "failed a build is running already; wait for it to end\n");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
     Outcome start = run({"--start", "1"});  // a start alone does not look at the build lock
     EXPECT_TRUE(start.out.starts_with("game log: ")) << start.out << start.err;
   }

@@ -81,5 +81,8 @@ std::vector<std::string> progress_lines(const std::vector<Volume>& volumes, cons
 
 // Removes the files with the extension "part" lying directly in the folder.
 void remove_part_files(const std::filesystem::path& folder);
+// The same for the data folder's build folder, only while no build holds the build lock,
+// which is held for the removal: the scratch files of a build that runs are its own.
+void remove_leftover_part_files(const std::filesystem::path& data);
 
 }  // namespace tovel

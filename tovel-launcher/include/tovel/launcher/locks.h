@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tovel/launcher/unique_fd.h"
 
 namespace tovel {
 
 enum class LockKind { Build, Play };
+
+// What a build refused for another one that holds the build lock says.
+inline constexpr std::string_view kBuildRunningText = "a build is running already; wait for it to end";
 
 // The lock file opened for reading and writing (created with its folder when missing);
 // none when either cannot be made. It takes no lock.
