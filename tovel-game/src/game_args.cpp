@@ -222,8 +222,8 @@ std::string game_help_text(const std::optional<std::filesystem::path>& build_fol
       "--no-card] [--mail N,...] [--news N,...] [--pad-log FILE] [--replay FILE] [--import-card PATH] [--version]\n",
       settings_flag_groups());
   out += fmt::format(
-      "--iso PATH: a disc image, or a disc of a build (DIR/fernhold.disc); --game DIR: a tovel-build build (by "
-      "default {}), its launcher when it holds more than one disc; --volume 1-4 (sal, gle, fer, bra): that disc of "
+      "--iso PATH: a disc image, or a disc of a build (DIR/fernhold.disc); --game DIR: a build folder "
+      "(`tovel-quodle --build` makes one; by default {}), its launcher when it holds more than one disc; --volume 1-4 (sal, gle, fer, bra): that disc of "
       "the build, no launcher\n",
       build_folder ? build_folder->string() : std::string("none"));
   out += "tovel-game [--iso PATH] [--mode MODE] --shot OUT.png [--frames N] [--press F[-G]:BUTTON,... | --replay FILE] "

@@ -15,6 +15,7 @@ constexpr std::string_view kUsage =
     "tovel-quodle --add-disc ISO  the disc checked and remembered (repeatable), then the window\n"
     "tovel-quodle --page NAME     the window on library, database, settings or help\n"
     "tovel-quodle --status        each volume's state and whether a rebuild is due\n"
+    "tovel-quodle --status --verify  the same, with every byte of the build read and checked\n"
     "tovel-quodle --build         the remembered discs built, the progress printed\n"
     "tovel-quodle --start N [-- GAME ARGS]  volume N (1-4) played as its Play does, waited for\n"
     "tovel-quodle --play ARGS     game mode: the game itself (tovel-game's arguments)\n"
@@ -55,13 +56,20 @@ std::expected<Role, std::string> parse_role(const std::vector<std::string>& args
   }
   // The game's own reading tells its paths, taken as bytes, from its text arguments.
   if (!args.empty() && args[0] == "--play") return role::Play{std::vector<std::string>(args.begin() + 1, args.end())};
-  for (const std::string& a : args)
-    if (!utf8::valid(a)) return std::unexpected(fmt::format("{} is not text", utf8::lossy(a)));
+  // An image's path is bytes like any file name: the disc list says what it makes of one
+  // that is not text.
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--add-disc") {
+      ++i;
+      continue;
+    }
+    if (!utf8::valid(args[i])) return std::unexpected(fmt::format("{} is not text", utf8::lossy(args[i])));
+  }
 
   std::vector<std::string> add;
   Page page = Page::Library;
   std::optional<role::StartRequest> start;
-  bool status = false, build = false;
+  bool status = false, build = false, verify = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool has_next = i + 1 < args.size();
@@ -77,6 +85,8 @@ std::expected<Role, std::string> parse_role(const std::vector<std::string>& args
       page = *p;
     } else if (a == "--status") {
       status = true;
+    } else if (a == "--verify") {
+      status = verify = true;
     } else if (a == "--build") {
       build = true;
     } else if (a == "--start") {
@@ -97,7 +107,7 @@ std::expected<Role, std::string> parse_role(const std::vector<std::string>& args
     }
   }
   if (!start && !status && !build) return role::Window{std::move(add), page};
-  return role::Terminal{std::move(add), std::move(start), status, build};
+  return role::Terminal{std::move(add), std::move(start), status, build, verify};
 }
 
 }  // namespace tovel

@@ -9,11 +9,13 @@
 #include <fmt/format.h>
 
 #include "tovel/build/port_data.h"
+#include "tovel/data/build_check.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/log.h"
 #include "tovel/data/pack.h"
 #include "tovel/data/store.h"
+#include "tovel/data/utf8.h"
 #include "tovel/desktop/card.h"
 #include "tovel/desktop/kanji.h"
 #include "tovel/game/capture.h"
@@ -53,8 +55,16 @@ std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
   }
   // With --import-card, --volume places a slot file and picks no disc.
   if (args.volume && !build && !args.import_card) {
-    kLog.error("--volume picks a disc of a build: give --game DIR, or build one with tovel-build");
+    kLog.error("--volume picks a disc of a build: give --game DIR, or build one with `tovel-quodle --build`");
     return std::unexpected(2);
+  }
+  // Run from tovel-quodle with nothing built, the player gave no image: the data folder
+  // is where a build would be.
+  if (!build && !args.iso_given && !args.import_card) {
+    if (auto dir = DataDir::game_dir()) {
+      kLog.error("{}: no build there (`tovel-quodle --build` makes one)", utf8::lossy(dir->string()));
+      return std::unexpected(1);
+    }
   }
   if (!build) return DiscChoice{args.iso, {args.iso}, false};
 
@@ -65,7 +75,12 @@ std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
     ++filled;
   }
   if (filled == 0) {
-    kLog.error("{}: no build there (tovel-build makes one)", build->string());
+    kLog.error("{}: no build there (`tovel-quodle --build` makes one)", build->string());
+    return std::unexpected(1);
+  }
+  // A build cut short or with a container that does not read is never played.
+  if (auto damage = build_check::check(*build, build_check::Depth::Lengths)) {
+    kLog.error("{}", build_check::damage_text(*build, *damage));
     return std::unexpected(1);
   }
   DiscChoice out;
@@ -122,8 +137,8 @@ std::optional<int> prepare_discs(const std::vector<Path>& discs) {
     if (*made) say(fmt::format("{}: the port's data made from the disc (once)\n", path.string()));
     auto source = DiscSource::open(path);
     if (!source || !source->port_version(port::data_version())) {
-      kLog.error("{}: no port data of version {} (a build made before it): run tovel-build again", path.string(),
-                 port::data_version());
+      kLog.error("{}: no port data of version {} (a build made before it): run `tovel-quodle --build` to remake it",
+                 path.string(), port::data_version());
       return 1;
     }
   }

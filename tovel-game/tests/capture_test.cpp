@@ -423,9 +423,9 @@ TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
       {"the desktop on a disc without its files", {"--iso", disc("card.iso"), "--mode", "desktop", "--shot", "x.png"},
        2, "--mode desktop: "},
       {"--volume with --iso", {"--iso", disc("card.iso"), "--volume", "1", "--shot", "x.png"}, 2,
-       "--volume picks a disc of a build: give --game DIR, or build one with tovel-build"},
+       "--volume picks a disc of a build: give --game DIR, or build one with `tovel-quodle --build`"},
       {"a build folder without discs", {"--game", (dir_ / "empty-build").string(), "--shot", "x.png"}, 1,
-       (dir_ / "empty-build").string() + ": no build there (tovel-build makes one)"},
+       (dir_ / "empty-build").string() + ": no build there (`tovel-quodle --build` makes one)"},
       {"a webp quality out of range", {"--iso", disc("card.iso"), "--webp-quality", "120"}, 2,
        "--webp-quality wants a number from 0 to 100, not 120"},
   };

@@ -218,8 +218,8 @@ TEST(GameArgs, HelpAndVersionStopTheReading) {
 
 TEST(GameArgs, HelpTextNamesTheBuildFolderAndEverySettingsFlag) {
   const std::string help = game_help_text(std::filesystem::path("/data/game"));
-  EXPECT_NE(help.find("(by default /data/game)"), std::string::npos);
-  EXPECT_NE(game_help_text(std::nullopt).find("(by default none)"), std::string::npos);
+  EXPECT_NE(help.find("(`tovel-quodle --build` makes one; by default /data/game)"), std::string::npos);
+  EXPECT_NE(game_help_text(std::nullopt).find("; by default none)"), std::string::npos);
   EXPECT_EQ(settings_flag_groups(),
             "[--fullscreen | --windowed] [--render-scale N] [--hud-scale N] [--no-vsync] [--fps-cap N] [--deflicker] "
             "[--voice en|english|jp|ja|japanese] [--dvd [SPEED] | --cdrom [SPEED]]");

@@ -18,6 +18,7 @@ std::string describe(const Role& r) {
     std::string operator()(const role::Terminal& t) {
       std::string s = "Terminal";
       if (t.status) s += " status";
+      if (t.verify) s += " verify";
       if (t.build) s += " build";
       if (t.start) s += " start" + std::to_string(t.start->volume) + join(t.start->game_args);
       return s + " " + join(t.add);
@@ -45,6 +46,10 @@ TEST(Roles, ReadsEachCommandLine) {
       {{"--status", "-h"}, "Usage"},
       {{"--status", "--add-disc", "a.iso"}, "Terminal status [a.iso]"},
       {{"--page", "database", "--build", "--build"}, "Terminal build []"},
+      {{"--status", "--verify"}, "Terminal status verify []"},
+      {{"--verify"}, "Terminal status verify []"},
+      // An image's path is bytes: the disc list says what it makes of one not text.
+      {{"--add-disc", "caf\xe9.iso", "--status"}, "Terminal status [caf\xe9.iso]"},
       {{"--start", "+2"}, "Terminal start1[] []"},
       {{"--start", "3"}, "Terminal start2[] []"},
       {{"--status", "--start", "1", "--", "--mute", "--help"}, "Terminal status start0[--mute,--help] []"},
@@ -99,9 +104,9 @@ TEST(Roles, StopsAtTheFirstBadArgument) {
   }
 }
 
-TEST(Roles, UsageIsEightLines) {
+TEST(Roles, UsageIsNineLines) {
   std::string_view u = usage_text();
-  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 8);
+  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 9);
   EXPECT_TRUE(u.starts_with("tovel-quodle                 the launcher's window\n"));
   EXPECT_TRUE(u.ends_with("(an AppImage: beside the .AppImage file).\n"));
 }

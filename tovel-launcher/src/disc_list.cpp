@@ -125,6 +125,59 @@ std::string plan_debug_text(const RebuildPlan& plan) {
                     plan);
 }
 
+std::string state_words(const VolumeState& state, const DiscSlot& slot) {
+  const std::string path = slot.path ? utf8::lossy(slot.path->string()) : std::string();
+  return std::visit(
+      Overload{
+          [](const volume_state::NoDisc&) -> std::string { return "no disc"; },
+          [&](const volume_state::Moved&) -> std::string {
+            if (slot.check.kind == SlotCheck::Kind::Missing) return fmt::format("the image is missing ({})", path);
+            if (!slot.check.reason.empty()) return fmt::format("the image is damaged ({})", path);
+            if (slot.check.message == disc::DiscCheck(disc::DiscCheck::NotSeries{}).fmt())
+              return fmt::format("not a disc of the series ({})", path);
+            return fmt::format("not this volume's disc ({}): {}", path, slot.check.message);
+          },
+          [](const volume_state::WantsSaltwhirl&) -> std::string { return "needs Saltwhirl's disc too"; },
+          [](const volume_state::ReadyToBuild&) -> std::string { return "not built yet"; },
+          [](const volume_state::NeedsRebuild& n) -> std::string {
+            return n.other_disc ? "needs a rebuild (its disc image is another one now)"
+                                : "needs a rebuild (the build is of another version, or was not finished)";
+          },
+          [](const volume_state::Ready&) -> std::string { return "built"; },
+      },
+      state);
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return out;
+}
+
+}  // namespace
+
+std::string plan_words(const RebuildPlan& plan) {
+  return std::visit(Overload{
+                        [](const rebuild_plan::Nothing&) -> std::string { return "not due"; },
+                        [](const rebuild_plan::Rebuild& r) {
+                          std::vector<std::string> paths;
+                          for (const auto& p : r.discs) paths.push_back(utf8::lossy(p.string()));
+                          return paths.empty() ? std::string("due, of what the build holds")
+                                               : fmt::format("due, from {}", listed(paths));
+                        },
+                        [](const rebuild_plan::Blocked& b) {
+                          std::vector<std::string> titles;
+                          for (std::uint8_t v : b.volumes) titles.emplace_back(Volume::from_index(v).short_title());
+                          return fmt::format("waiting for the disc images of {}", listed(titles));
+                        },
+                    },
+                    plan);
+}
+
 DiscList DiscList::load(const fs::path& data) {
   DiscList list;
   list.data_ = data;
@@ -155,6 +208,16 @@ DiscList DiscList::load(const fs::path& data) {
 }
 
 DiscList::Added DiscList::add(const fs::path& image) {
+  // discs.txt keeps its paths as text: a name that is not would come back as another.
+  if (!utf8::valid(image.native()))
+    return {"The file's name is not text (UTF-8), so it cannot be remembered; rename the file (or the folder it "
+            "lies in) to a plain name and add it again.",
+            255,
+            {}};
+  struct stat st {};
+  if (::stat(image.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    return {"There is no file there.", 255, {}};
+  if (S_ISDIR(st.st_mode)) return {"This is a folder, not a disc image.", 255, {}};
   disc::DiscCheck check = disc::identify(image);
   std::string message = check.fmt();
   auto record = check.record();
@@ -163,14 +226,24 @@ DiscList::Added DiscList::add(const fs::path& image) {
   fs::path resolved = fs::canonical(image, ec);
   if (ec) resolved = image;
   const std::uint8_t v = record->volume.index();
+  const DiscSlot before = slots_[v];
   slots_[v] = DiscSlot{resolved, SlotCheck{SlotCheck::Kind::Good, *record, {}, {}}};
-  fs::create_directories(data_, ec);
-  if (!ec) {
-    std::string text = file_text();
-    (void)build::replace_file(DataDir::discs_txt(data_),
-                              ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  // A disc the file does not hold is not remembered: the list stays as the file has it.
+  auto written = write_file();
+  if (!written) {
+    slots_[v] = before;
+    return {fmt::format("could not remember the disc: {}", written.error()), 255, {}};
   }
   return {message, v, {}};
+}
+
+std::expected<void, std::string> DiscList::write_file() const {
+  std::error_code ec;
+  fs::create_directories(data_, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", data_.string(), ec.message()));
+  std::string text = file_text();
+  return build::replace_file(DataDir::discs_txt(data_),
+                             ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string DiscList::file_text() const {
@@ -186,6 +259,12 @@ void DiscList::refresh_built() {
   const fs::path game = DataDir::game(data_);
   for (const auto& [volume, path] : pack::discs_in(game)) built_[volume.index()] = true;
   stamp_ = stamp::read(game);
+  damage_ = build_check::check(game, build_check::Depth::Lengths);
+}
+
+void DiscList::verify_built() {
+  refresh_built();
+  if (!damage_) damage_ = build_check::check(DataDir::game(data_), build_check::Depth::Chunks);
 }
 
 bool DiscList::good(std::uint8_t v) const { return slots_[v].path && slots_[v].check.kind == SlotCheck::Kind::Good; }

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <expected>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -84,6 +84,16 @@ std::string last_logged_error(const std::filesystem::path& log) {
   return utf8::lossy(last);
 }
 
+// "done", "cancelled; ...", "failed: ...".
+std::string outcome_words(const BuildOutcome& outcome) {
+  switch (outcome.kind) {
+    case BuildOutcome::Kind::Done: return "done";
+    case BuildOutcome::Kind::Cancelled: return "cancelled; the build before it is as it was";
+    case BuildOutcome::Kind::Failed: break;
+  }
+  return fmt::format("failed: {}", utf8::lossy(outcome.message));
+}
+
 // The build child started and watched from the terminal, its progress printed every
 // five seconds. The remembered discs it cannot use are named first, with why.
 int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
@@ -94,7 +104,7 @@ int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
     if (!slot.path || slot.check.kind == SlotCheck::Kind::Good) continue;
     const std::string path = utf8::lossy(slot.path->string());
     if (slot.check.kind == SlotCheck::Kind::Missing) {
-      fmt::print("{}: {}: not found\n", v.short_title(), path);
+      fmt::print("{}: the image is missing ({})\n", v.short_title(), path);
     } else {
       fmt::print("{}: {}: {}\n", v.short_title(), path, slot.check.message);
       print_reason(slot.check.reason);
@@ -107,7 +117,7 @@ int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
   // A build with no disc only remakes what the build folder holds; with nothing there
   // either, no child is worth starting.
   if (images.empty() && !any_built) {
-    say("nothing to build: no usable disc is remembered (--add-disc ISO adds one)");
+    say("nothing to build: no usable disc is remembered (`tovel-quodle --add-disc IMAGE` adds one)");
     return 1;
   }
   auto job = BuildJob::start(place.program, place.data, images);
@@ -128,7 +138,7 @@ int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
         say(kBuildRunningText);
         return 1;
       }
-      fmt::print("build: {}\n", outcome->debug_text());
+      fmt::print("build: {}\n", outcome_words(*outcome));
       std::fflush(stdout);
       return outcome->kind == BuildOutcome::Kind::Done ? 0 : 1;
     }
@@ -159,27 +169,41 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
   }
   DiscList discs = DiscList::load(place.data);
   for (const std::string& note : discs.load_notes()) say(note);
+  // A refused image fails the run, so a script tells it from an added one; nothing is
+  // built or started after it.
+  bool refused = false;
   for (const std::string& image : t.add) {
     auto added = discs.add(image);
-    fmt::print("{}: {}\n", image, added.message);
+    fmt::print("{}: {}\n", utf8::lossy(image), added.message);
     print_reason(added.reason);
+    refused = refused || added.volume == 255;
   }
+  bool damaged = false;
   if (t.status) {
+    if (t.verify) discs.verify_built();
     for (Volume v : Volume::all()) {
       // The demonstration is no disc of the series, and the line says so.
       const DiscSlot& slot = discs.slot(v.index());
       const bool demo = slot.path && slot.check.kind == SlotCheck::Kind::Good && is_demonstration(slot.check.record.hash);
       fmt::print("{}{}: {}\n", v.short_title(), demo ? fmt::format(" ({})", kDemonstrationName) : std::string(),
-                 state_debug_text(discs.volume_state(v.index())));
-      print_reason(discs.slot(v.index()).check.reason);
+                 state_words(discs.volume_state(v.index()), slot));
+      print_reason(slot.check.reason);
     }
-    fmt::print("auto rebuild: {}\n", plan_debug_text(discs.rebuild_plan()));
+    if (const auto& damage = discs.damage()) {
+      fmt::print("{}\n", build_check::damage_text(DataDir::game(place.data), *damage));
+      damaged = true;
+    } else if (t.verify && discs.built_count() > 0) {
+      fmt::print("every chunk of the build reads back as it was written\n");
+    }
+    fmt::print("auto rebuild: {}\n", plan_words(discs.rebuild_plan()));
   }
   std::fflush(stdout);
+  if (refused) return 1;
   if (t.build) {
     if (int code = run_terminal_build(discs, place); code != 0) return code;
+    damaged = false;  // remade
   }
-  if (!t.start) return 0;
+  if (!t.start) return damaged ? 1 : 0;
 
   // The card folder is the one the launcher's save folder setting names.
   Volume volume = Volume::from_index(t.start->volume);
@@ -200,6 +224,17 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
   fmt::print("{} closed: {}\n", volume.short_title(), exit_status_text(*status));
   print_reason(last_logged_error(game->log));
   return 1;
+}
+
+// Whether the environment names a display the window could open on. Without one the
+// window would wait unseen; a video driver asked for by name (a headless one) decides
+// for itself.
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
 }
 
 std::optional<std::filesystem::path> own_executable() {
@@ -232,6 +267,10 @@ int run_role(const Role& role, const ProgramPlace& place) {
     return run_build_job(job->folder, images) ? 1 : 0;
   }
   if (auto* window = std::get_if<role::Window>(&role)) {
+    if (!display_named()) {
+      say("no display: the launcher needs one; see --help for the terminal commands");
+      return 2;
+    }
     LauncherStart start{place.data, place.program, write_check(place.data), {}, window->page};
     for (const auto& path : window->add) start.add_discs.emplace_back(path);
     return run_launcher(std::move(start));

@@ -318,11 +318,11 @@ TEST_F(BuildProgram, TwoBuildsAtOnceBuildOnceAndLoseNothing) {
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.lines, std::vector<std::string>{"failed a build is running already; wait for it to end"});
     EXPECT_FALSE(has_part_file(game_));
-    Run status = run({"--status"});
+    Run status = run({"--status", "--verify"});
     EXPECT_EQ(status.code, 0) << fmt::format("{}", fmt::join(status.lines, "\n"));
     ASSERT_GE(status.lines.size(), 2u);
-    EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
-    EXPECT_EQ(status.lines[1], "Gleamrot: Ready");
+    EXPECT_EQ(status.lines[0], "Saltwhirl: built");
+    EXPECT_EQ(status.lines[1], "Gleamrot: built");
   }
 }
 
@@ -331,25 +331,116 @@ TEST_F(BuildProgram, AddDiscStatusAndBuildFromTheTerminal) {
   EXPECT_EQ(added.code, 0);
   std::vector<std::string> want = {
       fmt::format("{}: This is Gleamrot (SLUS_901.02).", image(1).string()),
-      "Saltwhirl: NoDisc", "Gleamrot: WantsSaltwhirl", "Fernhold: NoDisc", "Brackmoore: NoDisc",
-      "auto rebuild: Nothing"};
+      "Saltwhirl: no disc", "Gleamrot: needs Saltwhirl's disc too", "Fernhold: no disc", "Brackmoore: no disc",
+      "auto rebuild: not due"};
   EXPECT_EQ(added.lines, want);
 
   Run both = run({"--add-disc", image(0).string(), "--build", "--status"});
   EXPECT_EQ(both.code, 0) << fmt::format("{}", fmt::join(both.lines, "\n"));
   ASSERT_GE(both.lines.size(), 8u);
-  EXPECT_EQ(both.lines[1], "Saltwhirl: ReadyToBuild");
-  EXPECT_EQ(both.lines[2], "Gleamrot: ReadyToBuild");
+  EXPECT_EQ(both.lines[1], "Saltwhirl: not built yet");
+  EXPECT_EQ(both.lines[2], "Gleamrot: not built yet");
   EXPECT_TRUE(both.lines[6].starts_with("build log: ")) << both.lines[6];
-  EXPECT_EQ(both.lines.back(), "build: Done");
+  EXPECT_EQ(both.lines.back(), "build: done");
 
   Run after = run({"--status"});
-  EXPECT_EQ(after.lines[0], "Saltwhirl: Ready");
-  EXPECT_EQ(after.lines[1], "Gleamrot: Ready");
+  EXPECT_EQ(after.lines[0], "Saltwhirl: built");
+  EXPECT_EQ(after.lines[1], "Gleamrot: built");
   auto discs = test::read_file(data_ / "discs.txt");
   EXPECT_EQ(std::string(discs.begin(), discs.end()),
             fmt::format("# The disc images tovel-quodle was given: volume, then path.\n1 {}\n2 {}\n",
                         fs::canonical(image(0)).string(), fs::canonical(image(1)).string()));
+}
+
+// A disc list that cannot be written (a full disk; here a file-size limit, which fails
+// the write for every user) keeps what it held: the run says so and fails.
+TEST_F(BuildProgram, AFullDiskNeverReportsADiscAsAdded) {
+  ASSERT_EQ(run({"--add-disc", image(1).string(), "--status"}).code, 0);
+  const auto before = test::read_file(data_ / "discs.txt");
+  Run full = run({"--add-disc", image(0).string(), "--status"}, 16);
+  EXPECT_EQ(full.code, 1);
+  ASSERT_EQ(full.lines.size(), 6u);
+  EXPECT_EQ(full.lines[0], fmt::format("{}: could not remember the disc: {}: File too large", image(0).string(),
+                                       (data_ / "discs.txt.part").string()));
+  EXPECT_EQ(full.lines[1], "Saltwhirl: no disc");
+  EXPECT_EQ(full.lines[2], "Gleamrot: needs Saltwhirl's disc too");
+  EXPECT_EQ(test::read_file(data_ / "discs.txt"), before);
+  EXPECT_FALSE(has_part_file(data_));
+  // With room again the same disc is remembered.
+  Run room = run({"--add-disc", image(0).string(), "--status"});
+  EXPECT_EQ(room.code, 0);
+  ASSERT_GE(room.lines.size(), 2u);
+  EXPECT_EQ(room.lines[1], "Saltwhirl: not built yet");
+}
+
+// A damaged build is told by the file at fault and what is wrong with it, and never
+// played: a cut file by the lengths that --status and the game's start check, bytes
+// changed in place by --status --verify, and by the game as it reads them.
+TEST_F(BuildProgram, ADamagedBuildIsNamedAndNeverPlayed) {
+  const std::string remake = "); run `tovel-quodle --build` to remake it";
+  const std::string head = fmt::format("the build in {} is damaged (", game_.string());
+  auto flip = [](const fs::path& file) {
+    Bytes bytes = test::read_file(file);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= 0x5A;
+    test::write_file(file, bytes);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string status;  // the damage line of --status; empty: none
+    std::string verify;  // a prefix of the damage line of --status --verify
+  } cases[] = {
+      {"the pack cut to half", [&] { fs::resize_file(game_ / "chunks.pak", fs::file_size(game_ / "chunks.pak") / 2); },
+       head + "chunks.pak: cut short: ", head + "chunks.pak: cut short: "},
+      {"the pack gone", [&] { fs::remove(game_ / "chunks.pak"); }, head + "chunks.pak: missing" + remake,
+       head + "chunks.pak: missing" + remake},
+      {"a container cut", [&] { fs::resize_file(game_ / "gleamrot.disc", 100); }, head + "gleamrot.disc: cut short: ",
+       head + "gleamrot.disc: cut short: "},
+      {"64 bytes of the pack flipped", [&] { flip(game_ / "chunks.pak"); }, "",
+       head + "chunks.pak: the chunk at offset "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data_);
+    ASSERT_NO_FATAL_FAILURE(use_suite_build());
+    c.damage();
+    Run status = run({"--status"});
+    Run verify = run({"--status", "--verify"});
+    ASSERT_GE(status.lines.size(), 5u);
+    ASSERT_EQ(verify.lines.size(), 6u) << fmt::format("{}", fmt::join(verify.lines, "\n"));
+    if (c.status.empty()) {
+      EXPECT_EQ(status.code, 0);
+      EXPECT_EQ(status.lines.size(), 5u) << status.lines[4];
+    } else {
+      EXPECT_EQ(status.code, 1);
+      ASSERT_EQ(status.lines.size(), 6u);
+      EXPECT_TRUE(status.lines[4].starts_with(c.status)) << status.lines[4];
+      EXPECT_TRUE(status.lines[4].ends_with(remake)) << status.lines[4];
+    }
+    EXPECT_EQ(verify.code, 1);
+    EXPECT_TRUE(verify.lines[4].starts_with(c.verify)) << verify.lines[4];
+    EXPECT_TRUE(verify.lines[4].ends_with(remake)) << verify.lines[4];
+    if (!c.status.empty()) {
+      // The game refuses the build before it reads anything of it.
+      Run play = run({"--play", "--volume", "1", "--mode", "test-card", "--shot", (home_ / "x.png").string(),
+                      "--frames", "1"});
+      EXPECT_EQ(play.code, 1);
+      EXPECT_FALSE(fs::exists(home_ / "x.png"));
+      const std::string err = test::read_text(home_ / "stderr.txt");
+      EXPECT_NE(err.find(c.status), std::string::npos) << err;
+      fs::remove(home_ / "stderr.txt");
+      continue;
+    }
+    // The file the changed chunk belongs to reads as damage, never as other bytes.
+    const std::string& line = verify.lines[4];
+    const auto of = line.rfind(", of "), in = line.rfind(" in "), end = line.rfind(remake);
+    ASSERT_TRUE(of != std::string::npos && in != std::string::npos && end != std::string::npos) << line;
+    auto source = DiscSource::open(game_ / line.substr(in + 4, end - in - 4));
+    ASSERT_TRUE(source) << source.error().display();
+    auto read = source->read(line.substr(of + 5, in - of - 5));
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().text().starts_with(head + "chunks.pak: the chunk at offset ")) << read.error().text();
+  }
 }
 
 TEST_F(BuildProgram, CancelBeforeTheReplaceLeavesTheOldBuildByteForByte) {
@@ -460,18 +551,18 @@ TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
       auto now = snapshot(game_);
       now.erase("chunks.pak.part");
       EXPECT_EQ(now, before);
-      EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
+      EXPECT_EQ(status.lines[0], "Saltwhirl: built");
     } else {
-      EXPECT_EQ(status.lines[0], "Saltwhirl: NeedsRebuild(false)");
-      EXPECT_EQ(status.lines.back(), fmt::format("auto rebuild: Start([\"{}\", \"{}\"])",
-                                                  fs::canonical(image(0)).string(), fs::canonical(image(1)).string()));
+      EXPECT_EQ(status.lines[0], "Saltwhirl: needs a rebuild (the build is of another version, or was not finished)");
+      EXPECT_EQ(status.lines.back(), fmt::format("auto rebuild: due, from {} and {}", fs::canonical(image(0)).string(),
+                                                  fs::canonical(image(1)).string()));
     }
     if (!c.build_again) continue;
     // The next build makes it whole again, and every file reads back.
     Run next = build_job({0, 1});
     EXPECT_EQ(next.code, 0) << next.lines.back();
     EXPECT_FALSE(has_part_file(game_));
-    EXPECT_EQ(run({"--status"}).lines[1], "Gleamrot: Ready");
+    EXPECT_EQ(run({"--status"}).lines[1], "Gleamrot: built");
   }
 }
 
@@ -525,15 +616,15 @@ TEST_F(BuildProgram, AFailedOrKilledReplaceKeepsTheKeptVolumeKnown) {
 
     Run status = run({"--status"});
     ASSERT_EQ(status.lines.size(), 5u);
-    EXPECT_EQ(status.lines[0], "Saltwhirl: NeedsRebuild(false)");
-    EXPECT_EQ(status.lines[1], "Gleamrot: NeedsRebuild(false)");
-    EXPECT_EQ(status.lines[4], fmt::format("auto rebuild: Start([\"{}\"])", fs::canonical(image(0)).string()));
+    EXPECT_EQ(status.lines[0], "Saltwhirl: needs a rebuild (the build is of another version, or was not finished)");
+    EXPECT_EQ(status.lines[1], "Gleamrot: needs a rebuild (the build is of another version, or was not finished)");
+    EXPECT_EQ(status.lines[4], fmt::format("auto rebuild: due, from {}", fs::canonical(image(0)).string()));
 
     Run next = build_job({0});
     EXPECT_EQ(next.code, 0) << next.lines.back();
     Run after = run({"--status"});
-    EXPECT_EQ(after.lines[0], "Saltwhirl: Ready");
-    EXPECT_EQ(after.lines[1], "Gleamrot: Ready");
+    EXPECT_EQ(after.lines[0], "Saltwhirl: built");
+    EXPECT_EQ(after.lines[1], "Gleamrot: built");
   }
 }
 
@@ -598,8 +689,8 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
   EXPECT_NE(std::string(stamp.begin(), stamp.end()).find(port::data_version()), std::string::npos);
   Run status = run({"--status"});
   ASSERT_GE(status.lines.size(), 2u);
-  EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
-  EXPECT_EQ(status.lines[1], "Gleamrot: Ready");
+  EXPECT_EQ(status.lines[0], "Saltwhirl: built");
+  EXPECT_EQ(status.lines[1], "Gleamrot: built");
 }
 
 // Each container holds its volume's event scripts as text, decoded from the image's boot
@@ -613,8 +704,8 @@ TEST_F(BuildProgram, TheContainersHoldTheEventScriptsTheLoaderReadsOnce) {
   EXPECT_NE(std::string(stamp.begin(), stamp.end()).find("\ndata = 35\n"), std::string::npos);
   Run status = run({"--add-disc", image(0).string(), "--add-disc", image(1).string(), "--status"});
   ASSERT_GE(status.lines.size(), 4u);
-  EXPECT_EQ(status.lines[2], "Saltwhirl: Ready");
-  EXPECT_EQ(status.lines[3], "Gleamrot: Ready");
+  EXPECT_EQ(status.lines[2], "Saltwhirl: built");
+  EXPECT_EQ(status.lines[3], "Gleamrot: built");
   event::forget_loaded_scripts_for_tests();
   struct Case {
     unsigned volume;

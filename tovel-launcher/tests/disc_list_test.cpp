@@ -96,5 +96,43 @@ TEST(DiscList, PlansDebugForms) {
   EXPECT_EQ(state_label(volume_state::NeedsRebuild{false}), "Needs updating");
 }
 
+// The terminal's words for each state and plan: a missing image told from a damaged one
+// and from a file that is no disc.
+TEST(DiscList, StatesAndPlansInWords) {
+  const fs::path a = "/d/a.iso";
+  auto slot = [&](SlotCheck::Kind kind, std::string message, std::string reason) {
+    return DiscSlot{a, SlotCheck{kind, {}, std::move(message), std::move(reason)}};
+  };
+  const DiscSlot empty{};
+  struct Case {
+    VolumeState state;
+    DiscSlot slot;
+    std::string words;
+  } cases[] = {
+      {volume_state::NoDisc{}, empty, "no disc"},
+      {volume_state::Moved{a, false}, slot(SlotCheck::Kind::Missing, "", ""), "the image is missing (/d/a.iso)"},
+      {volume_state::Moved{a, true}, slot(SlotCheck::Kind::Bad, "The image looks damaged or incomplete.", "cut"),
+       "the image is damaged (/d/a.iso)"},
+      {volume_state::Moved{a, false}, slot(SlotCheck::Kind::Bad, "This is not a .murk disc.", ""),
+       "not a disc of the series (/d/a.iso)"},
+      {volume_state::Moved{a, false}, slot(SlotCheck::Kind::Bad, "This is Gleamrot (SLUS_901.02).", ""),
+       "not this volume's disc (/d/a.iso): This is Gleamrot (SLUS_901.02)."},
+      {volume_state::WantsSaltwhirl{}, empty, "needs Saltwhirl's disc too"},
+      {volume_state::ReadyToBuild{}, empty, "not built yet"},
+      {volume_state::NeedsRebuild{false}, empty, "needs a rebuild (the build is of another version, or was not finished)"},
+      {volume_state::NeedsRebuild{true}, empty, "needs a rebuild (its disc image is another one now)"},
+      {volume_state::Ready{}, empty, "built"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(state_words(c.state, c.slot), c.words);
+  }
+  EXPECT_EQ(plan_words(rebuild_plan::Nothing{}), "not due");
+  EXPECT_EQ(plan_words(rebuild_plan::Rebuild{{"/a.iso"}}), "due, from /a.iso");
+  EXPECT_EQ(plan_words(rebuild_plan::Rebuild{{"/a.iso", "/b.iso", "/c.iso"}}), "due, from /a.iso, /b.iso and /c.iso");
+  EXPECT_EQ(plan_words(rebuild_plan::Rebuild{{}}), "due, of what the build holds");
+  EXPECT_EQ(plan_words(rebuild_plan::Blocked{{0, 3}}), "waiting for the disc images of Saltwhirl and Brackmoore");
+}
+
 }  // namespace
 }  // namespace tovel

@@ -224,12 +224,31 @@ TEST_F(LauncherState, AddingDiscsTellsWhatEachPathWas) {
   EXPECT_FALSE(m->build_job());
   EXPECT_NE(log(*m).find((dir_ / "missing.iso").string() + ": "), std::string::npos);
   EXPECT_EQ(m->discs().slot(0).path, std::nullopt);
+  // A path with no file is told as that, not as a damaged image.
+  EXPECT_EQ(m->notice()->detail, "");
+  EXPECT_NE(log(*m).find((dir_ / "missing.iso").string() + ": There is no file there.\n"), std::string::npos);
+  m->add_discs({dir_ / "missing.iso"});
+  EXPECT_NE(m->notice()->text.find("There is no file there."), std::string::npos) << m->notice()->text;
   // The reason behind a damaged verdict is the notice's detail line, named by its image
   // when there are several, and logged under the verdict.
-  EXPECT_EQ(m->notice()->detail, "missing.iso: No such file or directory");
-  EXPECT_NE(log(*m).find("The image looks damaged or incomplete.\n  No such file or directory\n"), std::string::npos);
-  m->add_discs({dir_ / "missing.iso"});
-  EXPECT_EQ(m->notice()->detail, "No such file or directory") << m->notice()->text;
+  auto cut = test::read_file(image(0));
+  cut.resize(cut.size() / 3);
+  test::write_file(dir_ / "cut.iso", cut);
+  m->add_discs({dir_ / "notadisc.iso", dir_ / "cut.iso"});
+  EXPECT_TRUE(m->notice()->detail.starts_with("cut.iso: the image is ")) << m->notice()->detail;
+  EXPECT_NE(log(*m).find("The image looks damaged or incomplete.\n  the image is "), std::string::npos);
+
+  // A disc list that cannot be written (a full disk) remembers nothing and builds nothing.
+  auto f = open();
+  {
+    test::FileSizeLimit limit(4);
+    f->add_discs({image(0)});
+  }
+  ASSERT_TRUE(f->notice());
+  EXPECT_EQ(f->notice()->kind, NoticeKind::Failure);
+  EXPECT_TRUE(f->notice()->text.starts_with("could not remember the disc: ")) << f->notice()->text;
+  EXPECT_EQ(f->discs().slot(0).path, std::nullopt);
+  EXPECT_FALSE(f->build_job());
 }
 
 TEST_F(LauncherState, AGoodDiscBuildsAndTheGameIsReady) {

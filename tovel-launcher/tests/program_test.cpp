@@ -12,6 +12,7 @@
 #include "held_lock.h"
 #include "iso_builder.h"
 #include "placed_program.h"
+#include "scoped_env.h"
 #include "tovel/launcher/locks.h"
 #include "folder_snapshot.h"
 
@@ -79,6 +80,7 @@ TEST_F(Program, PrintsTheUsageWithoutTouchingTheDataFolder) {
             "tovel-quodle --add-disc ISO  the disc checked and remembered (repeatable), then the window\n"
             "tovel-quodle --page NAME     the window on library, database, settings or help\n"
             "tovel-quodle --status        each volume's state and whether a rebuild is due\n"
+            "tovel-quodle --status --verify  the same, with every byte of the build read and checked\n"
             "tovel-quodle --build         the remembered discs built, the progress printed\n"
             "tovel-quodle --start N [-- GAME ARGS]  volume N (1-4) played as its Play does, waited for\n"
             "tovel-quodle --play ARGS     game mode: the game itself (tovel-game's arguments)\n"
@@ -97,7 +99,7 @@ TEST_F(Program, ArgumentErrorsExitTwoBeforeTheDataFolder) {
       {{"--start", "9"}, "tovel-quodle: --start wants a volume, 1 to 4\n"},
       {{"--start", "1", "x"}, "tovel-quodle: after --start N comes -- and the game's arguments, not x\n"},
       {{"--status", "--play"}, "tovel-quodle: unknown argument --play (--help lists them)\n"},
-      {{"--add-disc", "a\xff.iso"}, "tovel-quodle: a\xEF\xBF\xBD.iso is not text\n"},
+      {{"--status", "a\xff.iso"}, "tovel-quodle: a\xEF\xBF\xBD.iso is not text\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -141,7 +143,7 @@ TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
     EXPECT_FALSE(fs::exists(data_ / "discs.txt"));
     Outcome status = run({"--status"});  // not refused: it only reads
     EXPECT_EQ(status.code, 0);
-    EXPECT_TRUE(status.out.starts_with("Saltwhirl: NoDisc\n")) << status.out;
+    EXPECT_TRUE(status.out.starts_with("Saltwhirl: no disc\n")) << status.out;
     // The game itself runs anyway, without the lock (here it finds no build to play).
     Outcome play = run({"--play", "--mute"});
     EXPECT_TRUE(play.out.starts_with("tovel-game build ")) << play.out;
@@ -179,35 +181,61 @@ TEST_F(Program, StartRunsTheGameAsAChildWithItsOutputInALog) {
   EXPECT_TRUE(fs::exists(data_ / "playing.lock"));
 }
 
-// Every failure a player can cause in the terminal modes says what is wrong and where.
-TEST_F(Program, TerminalFailuresSayWhatIsWrongAndWhere) {
+// Every message a player can meet in the terminal modes, and its exit code: what is wrong
+// and where, in the player's words. The build's own cases (two at once, a full disk, a
+// damaged build) are the build program's tests.
+TEST_F(Program, TerminalMessagesAndExitCodes) {
   // An image cut short: its descriptor counts 20 sectors, the file holds 18.
   test::RawIso raw(20);
   raw.descriptor(test::RawIso::record(std::string_view("\0", 1), 18, 2048, true));
   raw.bytes().resize(18 * 2048);
   const std::string cut = (dir_ / "cut.iso").string(), none = (dir_ / "none.iso").string();
+  const std::string noise = (dir_ / "noise.iso").string(), odd = (dir_ / "caf\xe9.iso").string();
   raw.write(cut);
+  test::write_file(noise, test::pattern_bytes(70000, 9));
+  test::write_file(odd, test::pattern_bytes(70000, 9));
   const std::string damaged = "The image looks damaged or incomplete.\n";
   const std::string sizes = "  the image is 36864 bytes; its file system says 40960\n";
-  const std::string others = "Gleamrot: NoDisc\nFernhold: NoDisc\nBrackmoore: NoDisc\nauto rebuild: Nothing\n";
+  const std::string others = "Gleamrot: no disc\nFernhold: no disc\nBrackmoore: no disc\nauto rebuild: not due\n";
+  const std::string no_display = "tovel-quodle: no display: the launcher needs one; see --help for the terminal commands\n";
   struct Case {
     const char* name;
     std::string discs_txt;  // empty: no file
     std::vector<std::string> args;
     int code;
     std::string out, err;
+    bool display = true;  // false: the environment names no display
   } cases[] = {
-      {"an image cut short", "", {"--add-disc", cut, "--status"}, 0,
-       cut + ": " + damaged + sizes + "Saltwhirl: NoDisc\n" + others, ""},
-      {"an image that is not there", "", {"--add-disc", none, "--status"}, 0,
-       none + ": " + damaged + "  No such file or directory\nSaltwhirl: NoDisc\n" + others, ""},
+      {"nothing remembered", "", {"--status"}, 0, "Saltwhirl: no disc\n" + others, ""},
+      {"an image cut short", "", {"--add-disc", cut, "--status"}, 1,
+       cut + ": " + damaged + sizes + "Saltwhirl: no disc\n" + others, ""},
+      {"an image that is not there", "", {"--add-disc", none, "--status"}, 1,
+       none + ": There is no file there.\nSaltwhirl: no disc\n" + others, ""},
+      {"a folder for an image", "", {"--add-disc", dir_.string(), "--status"}, 1,
+       dir_.string() + ": This is a folder, not a disc image.\nSaltwhirl: no disc\n" + others, ""},
+      {"no disc of the series", "", {"--add-disc", noise, "--status"}, 1,
+       noise + ": This is not a .murk disc.\nSaltwhirl: no disc\n" + others, ""},
+      {"an image whose name is not text", "", {"--add-disc", odd, "--status"}, 1,
+       (dir_ / "caf\xEF\xBF\xBD.iso").string() +
+           ": The file's name is not text (UTF-8), so it cannot be remembered; rename the file (or the folder it lies "
+           "in) to a plain name and add it again.\nSaltwhirl: no disc\n" + others,
+       ""},
+      {"a refused image builds nothing", "", {"--add-disc", noise, "--build"}, 1, noise + ": This is not a .murk disc.\n",
+       ""},
       {"a remembered image cut short", "1 " + cut + "\n", {"--status"}, 0,
-       "Saltwhirl: Unreadable(\"" + cut + "\")\n" + sizes + others, ""},
-      {"a line that is not text", "1 /caf\xe9.iso\n", {"--status"}, 0, "Saltwhirl: NoDisc\n" + others,
+       "Saltwhirl: the image is damaged (" + cut + ")\n" + sizes + others, ""},
+      {"a remembered image gone", "1 " + none + "\n", {"--status"}, 0,
+       "Saltwhirl: the image is missing (" + none + ")\n" + others, ""},
+      {"a remembered file that is no disc", "1 " + noise + "\n", {"--status"}, 0,
+       "Saltwhirl: not a disc of the series (" + noise + ")\n" + others, ""},
+      {"a line that is not text", "1 /caf\xe9.iso\n", {"--status"}, 0, "Saltwhirl: no disc\n" + others,
        "tovel-quodle: discs.txt: line 1 is not text and is left out: 1 /caf\xEF\xBF\xBD.iso\n"},
       {"a build with no usable disc", "1 " + cut + "\n3 " + none + "\n", {"--build"}, 1,
-       "Saltwhirl: " + cut + ": " + damaged + sizes + "Fernhold: " + none + ": not found\n",
-       "tovel-quodle: nothing to build: no usable disc is remembered (--add-disc ISO adds one)\n"},
+       "Saltwhirl: " + cut + ": " + damaged + sizes + "Fernhold: the image is missing (" + none + ")\n",
+       "tovel-quodle: nothing to build: no usable disc is remembered (`tovel-quodle --add-disc IMAGE` adds one)\n"},
+      {"a verify with nothing built", "", {"--status", "--verify"}, 0, "Saltwhirl: no disc\n" + others, ""},
+      {"the window without a display", "", {}, 2, "", no_display, false},
+      {"the window's pages without a display", "", {"--page", "help"}, 2, "", no_display, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,11 +244,20 @@ TEST_F(Program, TerminalFailuresSayWhatIsWrongAndWhere) {
       fs::create_directories(data_);
       std::ofstream(data_ / "discs.txt", std::ios::binary) << c.discs_txt;
     }
+    std::optional<test::ScopedEnv> env[3];
+    if (!c.display) {
+      env[0].emplace("DISPLAY", nullptr);
+      env[1].emplace("WAYLAND_DISPLAY", nullptr);
+      env[2].emplace("SDL_VIDEODRIVER", nullptr);
+    }
     Outcome r = run(c.args);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_FALSE(fs::exists(data_ / "logs")) << "no child was started";
+    if (c.discs_txt.empty()) {
+      EXPECT_FALSE(fs::exists(data_ / "discs.txt")) << "nothing was remembered";
+    }
   }
 }
 
@@ -233,7 +270,7 @@ TEST_F(Program, AStartThatFailsSaysWhy) {
   const auto game_line = r.out.find('\n');
   ASSERT_TRUE(r.out.starts_with("game log: ")) << r.out;
   EXPECT_EQ(r.out.substr(game_line + 1),
-            "Saltwhirl closed: exit status: 1\n  " + (data_ / "game").string() + ": no build there (tovel-build makes one)\n");
+            "Saltwhirl closed: exit status: 1\n  " + (data_ / "game").string() + ": no build there (`tovel-quodle --build` makes one)\n");
 
   // A file where the logs folder should be: root cannot pass that either.
   fs::remove_all(data_ / "logs");
@@ -256,7 +293,7 @@ TEST_F(Program, ADataFolderWhosePathIsNotTextPlays) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.find("is not text"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nSaltwhirl closed: exit status: 1\n  " + (dir_ / "caf\xEF\xBF\xBD").string() +
-                      "/tovel-quodle-data/game: no build there (tovel-build makes one)\n"),
+                      "/tovel-quodle-data/game: no build there (`tovel-quodle --build` makes one)\n"),
             std::string::npos)
       << r.out;
 }

@@ -37,6 +37,7 @@ struct Terminal {
   std::optional<StartRequest> start;
   bool status = false;
   bool build = false;
+  bool verify = false;  // the status reads every chunk of the build
 };
 struct Usage {};
 
@@ -48,7 +49,7 @@ using Role = std::variant<role::Play, role::BuildJob, role::Window, role::Termin
 // `args` are the raw arguments after the program name.
 std::expected<Role, std::string> parse_role(const std::vector<std::string>& args);
 
-// The eight lines of --help, each ended by a line feed.
+// The nine lines of --help, each ended by a line feed.
 std::string_view usage_text();
 
 }  // namespace tovel

@@ -4,6 +4,7 @@
 // "Built", "Needs updating" ...) and the images a build or an automatic rebuild takes.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "tovel/build/disc.h"
 #include "tovel/build/stamp.h"
+#include "tovel/data/build_check.h"
 
 namespace tovel {
 
@@ -47,8 +49,11 @@ using VolumeState = std::variant<volume_state::NoDisc, volume_state::Moved, volu
                                  volume_state::ReadyToBuild, volume_state::NeedsRebuild, volume_state::Ready>;
 // The Library page's label: "No disc", "Disc moved", "Not built yet", ...
 std::string state_label(const VolumeState& state);
-// The terminal's form: "NoDisc", "Moved(\"/a.iso\")", "Unreadable(\"/a.iso\")", "NeedsRebuild(true)", ...
+// The log's form: "NoDisc", "Moved(\"/a.iso\")", "Unreadable(\"/a.iso\")", "NeedsRebuild(true)", ...
 std::string state_debug_text(const VolumeState& state);
+// The terminal's words for a slot's state: "no disc", "built", "needs a rebuild (...)",
+// "the image is missing (/a.iso)", "not a disc of the series (/a.iso)" ...
+std::string state_words(const VolumeState& state, const DiscSlot& slot);
 
 namespace rebuild_plan {
 struct Nothing {};
@@ -62,6 +67,8 @@ struct Blocked {
 using RebuildPlan = std::variant<rebuild_plan::Nothing, rebuild_plan::Rebuild, rebuild_plan::Blocked>;
 // "Nothing", "Start([\"/a.iso\"])", "Waiting([Sal, Gle])".
 std::string plan_debug_text(const RebuildPlan& plan);
+// "not due", "due, from /a.iso and /b.iso", "waiting for the discs of Saltwhirl and Gleamrot".
+std::string plan_words(const RebuildPlan& plan);
 
 class DiscList {
  public:
@@ -72,8 +79,16 @@ class DiscList {
     std::uint8_t volume = 255;  // 255: not taken
     std::string reason;         // why a damaged image was judged so, else empty
   };
+  // The image checked and, when it is a disc of the series, written into discs.txt; a
+  // refusal, or a write that failed ("could not remember the disc: ..."), takes no slot
+  // and leaves the list as it was.
   Added add(const std::filesystem::path& image);
+  // What the build folder holds, its containers and the pack's length checked.
   void refresh_built();
+  // The build folder checked to its every chunk.
+  void verify_built();
+  // What is wrong with the build folder, when something is.
+  const std::optional<build_check::Damage>& damage() const { return damage_; }
 
   VolumeState volume_state(std::uint8_t v) const;
   bool any_buildable() const;
@@ -90,11 +105,13 @@ class DiscList {
 
  private:
   bool good(std::uint8_t v) const;
+  std::expected<void, std::string> write_file() const;
 
   std::filesystem::path data_;
   std::array<DiscSlot, 4> slots_{};
   std::optional<stamp::Stamp> stamp_;
   std::array<bool, 4> built_{};
+  std::optional<build_check::Damage> damage_;
   std::vector<std::string> notes_;
 };
 
