@@ -106,12 +106,19 @@ std::string ChunkStore::mismatch(const ChunkRef& ref) {
 }
 
 DataResult<void> ChunkStore::read_into(const ChunkRef& ref, std::span<std::uint8_t> out) const {
-  if (auto r = read_into_unchecked(ref, out); !r) return r;
-  // Bytes that read and even decode can still be others than the build wrote.
-  if (digest(out) != ref.digest)
-    return std::unexpected(
-        DataError::format(build_check::damage_text(impl_->folder, {std::string(kFileName), mismatch(ref)})));
-  return {};
+  if (out.size() != ref.raw) return std::unexpected(chunk_error(ref, "read into a buffer of another length"));
+  // A chunk that does not read back as the build wrote it, even one whose bytes decode,
+  // is damage to the build: the player is told so and how to mend it.
+  std::string what;
+  if (auto r = read_into_unchecked(ref, out); !r) {
+    what = r.error().text();
+    if (const std::string head = fmt::format("{}: ", kFileName); what.starts_with(head)) what.erase(0, head.size());
+  } else if (digest(out) != ref.digest) {
+    what = mismatch(ref);
+  } else {
+    return {};
+  }
+  return std::unexpected(DataError::format(build_check::damage_text(impl_->folder, {std::string(kFileName), what})));
 }
 
 DataResult<void> ChunkStore::read_into_unchecked(const ChunkRef& ref, std::span<std::uint8_t> out) const {

@@ -77,6 +77,7 @@ TEST(ChunkStore, RefusesBrokenChunksNamingThem) {
     const char* name;
     std::function<void(Bytes&, ChunkRef&)> damage;
     std::string tail;
+    bool decodes = false;  // the bytes read and decode: only the digest tells
   } cases[] = {
       {"damaged frame", [&](Bytes& b, ChunkRef&) { b[f + 1] ^= 0x55; }, "zstd: "},
       {"frame decodes to fewer bytes", [](Bytes&, ChunkRef& r) { r.raw += 1; }, "decodes to 5000 bytes"},
@@ -92,7 +93,11 @@ TEST(ChunkStore, RefusesBrokenChunksNamingThem) {
       {"unknown codec", [](Bytes&, ChunkRef& r) { r.codec = 2; }, "unknown codec 2"},
       {"stored with another length", [&](Bytes&, ChunkRef& r) { r = p.stored_ref; r.stored -= 1; },
        "stored bytes of another length"},
-      // Bytes that read and decode but are not the chunk's: the digest tells.
+      // Bytes that read and decode but are not the chunk's: only the digest tells.
+      {"a stored chunk with a byte flipped", [&](Bytes& b, ChunkRef& r) { r = p.stored_ref; b[r.offset + 500] ^= 0x5A; },
+       "does not match its digest", true},
+      {"a frame's digest of other bytes", [](Bytes&, ChunkRef& r) { r.digest[7] ^= 1; }, "does not match its digest",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,39 +109,14 @@ TEST(ChunkStore, RefusesBrokenChunksNamingThem) {
     ASSERT_TRUE(store);
     auto r = store->read(ref);
     ASSERT_FALSE(r);
-    const std::string head = fmt::format("chunks.pak: the chunk at offset {} ", ref.offset);
+    // Every chunk that does not read back is damage to the build, which says how to mend it.
+    const std::string head =
+        fmt::format("the build in {} is damaged (chunks.pak: the chunk at offset {} ", dir.string(), ref.offset);
     EXPECT_TRUE(r.error().text().starts_with(head)) << r.error().text();
     EXPECT_NE(r.error().text().find(c.tail), std::string::npos) << r.error().text();
-  }
-}
-
-// Bytes that read and decode but are not the chunk's: the digest tells, and the error
-// says the build is damaged and how to remake it.
-TEST(ChunkStore, AChunkThatDoesNotMatchItsDigestIsDamage) {
-  const auto dir = test::scratch_dir("chunk_store_digest");
-  SmallPack p;
-  struct Case {
-    const char* name;
-    std::function<void(Bytes&, ChunkRef&)> damage;
-  } cases[] = {
-      {"a stored chunk with a byte flipped", [&](Bytes& b, ChunkRef& r) { r = p.stored_ref; b[r.offset + 500] ^= 0x5A; }},
-      {"a frame's digest of other bytes", [](Bytes&, ChunkRef& r) { r.digest[7] ^= 1; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes b = p.bytes;
-    ChunkRef ref = p.frame_ref;
-    c.damage(b, ref);
-    test::write_file(dir / "chunks.pak", b);
-    auto store = ChunkStore::open(dir / "chunks.pak");
-    ASSERT_TRUE(store);
-    auto r = store->read(ref);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), fmt::format("the build in {} is damaged (chunks.pak: the chunk at offset {} does not "
-                                            "match its digest); run `tovel-quodle --build` to remake it",
-                                            dir.string(), ref.offset));
+    EXPECT_TRUE(r.error().text().ends_with("); run `tovel-quodle --build` to remake it")) << r.error().text();
     std::vector<std::uint8_t> raw(ref.raw);
-    EXPECT_TRUE(store->read_into_unchecked(ref, raw));
+    EXPECT_EQ(store->read_into_unchecked(ref, raw).has_value(), c.decodes);
   }
 }
 

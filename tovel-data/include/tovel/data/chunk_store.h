@@ -2,8 +2,8 @@
 // The reader of chunks.pak, the build's store of every file's bytes: a 16-byte header
 // ("TOVELPAK", u32 version 2, u32 reserved) and chunk payloads, each stored as it is or
 // as one zstd frame. Every chunk read is checked against its digest in the container.
-// Errors begin "chunks.pak: " and name the chunk by its offset; a chunk that reads but
-// does not match its digest says the build is damaged and how to remake it.
+// Errors begin "chunks.pak: " and name the chunk by its offset; a chunk that does not
+// read back as written says the build is damaged and how to remake it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,7 +40,8 @@ class ChunkStore {
   // when they do not match the ref's digest.
   DataResult<void> read_into(const ChunkRef& ref, std::span<std::uint8_t> out) const;
   DataResult<std::vector<std::uint8_t>> read(const ChunkRef& ref) const;
-  // The same without the digest's check, for a check that names the damage itself.
+  // The same without the digest's check, its errors beginning "chunks.pak: ", for a
+  // check that names the damage itself.
   DataResult<void> read_into_unchecked(const ChunkRef& ref, std::span<std::uint8_t> out) const;
 
  private:
