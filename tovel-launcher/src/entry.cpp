@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <expected>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <expected>
 #include <fstream>
 #include <thread>
 #include <system_error>
@@ -71,10 +71,17 @@ void print_reason(std::string_view reason) {
 }
 
 // The last error the game logged, which says why it ended; empty when it logged none.
+// A game stopped by a broken invariant or damaged data said why in the program's own
+// line, "tovel-quodle: MESSAGE", just before it ended.
 std::string last_logged_error(const std::filesystem::path& log) {
   std::ifstream in(log, std::ios::binary);
   std::string line, last;
+  constexpr std::string_view kOwn = "tovel-quodle: ";
   while (std::getline(in, line)) {
+    if (line.starts_with(kOwn)) {
+      last = line.substr(kOwn.size());
+      continue;
+    }
     // "TIME ERROR TARGET: MESSAGE"
     const auto level = line.find(" ERROR ");
     if (level == std::string::npos || line.find(' ') != level) continue;
