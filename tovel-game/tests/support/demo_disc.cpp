@@ -146,9 +146,9 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   b.add("xdttopen0", toppage::testing::shown_page_file_bytes());
   b.add("title1.qrs", demo::testing::desktop_file_bytes("title1"));
   // A random field's files: the world's test field (its scene with a model for every
-  // object row, the ground with its light, the extra file), which the programs' field
-  // table names.
-  const ArchiveRef field = field::testing::field_archive();
+  // object row and a textured tile for the cell piece, the ground with its light, the
+  // extra file), which the programs' field table names.
+  const ArchiveRef field = field::testing::field_archive({.textured_ground = true});
   for (const ArchiveMember& m : field->members()) b.add(m.name, field->read_entry(m).value());
   // A random dungeon's model files, one for each name of the programs' dungeon table: the
   // dungeon build's own (the colour variants' objects, the floor model and the map's

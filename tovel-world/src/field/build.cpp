@@ -12,6 +12,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/pose.h"
 #include "tovel/world/field/area.h"
+#include "tovel/world/field/ground.h"
 #include "tovel/world/field/state.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/systems/field_types.h"
@@ -159,6 +160,13 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
     state->covers.push_back(piece);
   }
   if (state->render.cell_piece_name) state->piece_object = state->scene->object_index(*state->render.cell_piece_name);
+  // Each cell's piece lies over the ground of its cell, lit as the ground is there.
+  if (state->piece_object)
+    if (const std::optional<GroundTile> tile = GroundTile::read(*state->scene, *state->piece_object))
+      for (FieldPiece& piece : state->pieces)
+        if (piece.present)
+          piece.ground = ground_overlay(*tile, field, state->render, std::bit_cast<float>(piece.position.x),
+                                        std::bit_cast<float>(piece.position.y));
   // 12. The common part and the rest of the state.
   world::AreaCommon& common = state->common;
   common.name = std::string(scene_name);

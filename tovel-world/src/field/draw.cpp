@@ -66,7 +66,7 @@ void plan_draws(FieldState& field, const Vec4& view) {
       if (cell >= field.pieces.size() || !field.pieces[cell].present) continue;
       if (const auto at = near_piece(field, field.pieces[cell].position, view, kPieceFar))
         field.plan.push_back({*field.piece_object, Mat4::from_translation(*at), kKeyPlain, ps2f::kOne,
-                              field.scene.get()});
+                              field.scene.get(), field.pieces[cell].ground});
     }
   for (const CoverPiece& cover : field.covers) {
     if (cover.kind != 1) continue;
@@ -99,7 +99,7 @@ void draw_plan(const FieldState& field, desktop::Layers& layers) {
     instance.alpha = std::bit_cast<float>(d->fade);
     instance.fog_curve = curve;
     instance.fog_colour = fog_colour;
-    systems::draw_model_nodes(layers, kFieldLayer, layers.view, instance);
+    systems::draw_model_nodes(layers, kFieldLayer, layers.view, instance, d->overlay);
   }
 }
 

@@ -1,5 +1,9 @@
 #include "field_area_fixture.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "field_fixture.h"
@@ -14,6 +18,56 @@ const FieldTable& field_table() {
   return t;
 }
 
+namespace {
+
+// A 64 x 64 grass texture: soft patches of greens and browns in a palette of 256, with a
+// little noise of blades over them.
+std::int32_t grass_texture(test::QrsBuilder& q) {
+  std::vector<test::QrsColour> palette(256);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const auto t = static_cast<std::uint8_t>(i);
+    palette[i] = {static_cast<std::uint8_t>(40 + t / 3), static_cast<std::uint8_t>(90 + t / 2),
+                  static_cast<std::uint8_t>(20 + t / 6), 0x80};
+  }
+  std::vector<std::uint8_t> pixels(64 * 64);
+  std::uint32_t noise = 12345;
+  for (std::size_t y = 0; y < 64; ++y)
+    for (std::size_t x = 0; x < 64; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      // Patches that repeat with the texture, so the tiles meet without a seam.
+      const double patch = std::sin(x * M_PI / 16) * std::cos(y * M_PI / 32) + 0.5 * std::sin((x + y) * M_PI / 8);
+      const double v = 128 + 70 * patch + static_cast<double>((noise >> 16) % 41) - 20;
+      pixels[y * 64 + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+  return q.indexed8("grass", 6, 6, std::move(pixels), std::move(palette)).first;
+}
+
+// The cell's tile: eight strips of 150-unit squares from -600 to 600 in x and y (small
+// squares keep the ground in view near the camera, where a large one would cross behind
+// it), the texture once across it.
+std::int32_t ground_tile_model(test::QrsBuilder& q, std::uint32_t material) {
+  constexpr std::int16_t kSquares = 8, kSquare = 150;
+  test::QrsModelPart p;
+  p.a = 1, p.b = material;
+  for (std::int16_t row = 0; row < kSquares; ++row)
+    for (std::int16_t column = 0; column <= kSquares; ++column)
+      for (std::int16_t side = 0; side < 2; ++side) {
+        const std::int16_t i = column, j = static_cast<std::int16_t>(row + side);
+        p.positions.push_back(
+            {static_cast<std::int16_t>(-600 + kSquare * i), static_cast<std::int16_t>(-600 + kSquare * j), 0});
+        p.normals.push_back({0, 0, 127, static_cast<std::int8_t>(column == 0 ? 1 : 0)});
+        p.colours.push_back({0x80, 0x80, 0x80, 0x80});
+        // In 1/256 of the texture: an eighth of it a square.
+        p.uvs.push_back(static_cast<std::uint32_t>(i * 32) | static_cast<std::uint32_t>(j * 32) << 16);
+      }
+  test::QrsModelSpec tile;
+  tile.name = "MSH_piece";
+  tile.parts = {p};
+  return q.model(tile);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> scene_file(const FieldFiles& files) {
   test::QrsBuilder q(files.scene);
   q.object("_");  // name 0 names nothing
@@ -25,8 +79,18 @@ std::vector<std::uint8_t> scene_file(const FieldFiles& files) {
   const std::int32_t lake = drawn("CLP_lake");
   for (std::string_view name : {"CLP_post", "CLP_hut", "CLP_well", "CLP_tower", "CLP_wall", "CLP_tree0",
                                 "CLP_tree1", "CLP_tree2", "CLP_tree3", "OBJ_piece", "MSH_cover0", "MSH_cover1",
-                                "MSH_cover2"})
-    drawn(name);
+                                "MSH_cover2"}) {
+    if (name != "OBJ_piece" || !files.textured_ground) {
+      drawn(name);
+      continue;
+    }
+    const std::int32_t piece = q.object(name);
+    const std::int32_t texture = grass_texture(q);
+    const std::int32_t material = q.object("MAT_grass");
+    q.chunk(0x0200, test::words({static_cast<std::uint32_t>(material), static_cast<std::uint32_t>(texture),
+                                 std::bit_cast<std::uint32_t>(1.0f), 0}));
+    test::object_chunk(q, piece, 0, ground_tile_model(q, static_cast<std::uint32_t>(material)));
+  }
   const std::int32_t enter = drawn("CLP_enter"), rock = drawn("CLP_rock");
   for (std::string_view clip : {"ANM_enter", "ANM_lake"}) {
     if (clip == "ANM_enter" && !files.entrance_clip) continue;
@@ -54,12 +118,13 @@ std::vector<std::uint8_t> scene_file(const FieldFiles& files) {
   return q.build();
 }
 
-std::vector<std::uint8_t> ground_file(bool water) {
+std::vector<std::uint8_t> ground_file(bool water, bool soft_light) {
   test::QrsBuilder q("fld_grass1");
   const std::int32_t id = q.object("LGT_sun");
   q.object("OBJ_ground");
-  q.anim(test::AnimBuilder(id, 4).ambient(0x00404040).light(
-      0, 1, 1 << 3 | 1 << 6, {test::ctl::vec3({0, 0, 0}), test::ctl::colour(0x00FFFFFF)}));
+  // A softer sun leaves the level ground short of full light, so the slopes show.
+  q.anim(test::AnimBuilder(id, 4).ambient(soft_light ? 0x00303030 : 0x00404040).light(
+      0, 1, 1 << 3 | 1 << 6, {test::ctl::vec3({0, 0, 0}), test::ctl::colour(soft_light ? 0x00A8A8A8 : 0x00FFFFFF)}));
   if (water) {
     // The water tile and its part, drawn squares whose textures count from (0, 0), the
     // material the surface slides in u, and the tile's clip, which holds the part beside
@@ -81,7 +146,7 @@ std::vector<std::uint8_t> ground_file(bool water) {
 ArchiveRef field_archive(const FieldFiles& files) {
   test::ArchiveBuilder b;
   b.add(files.scene + ".qrs", scene_file(files));
-  if (files.ground) b.add("fld_grass1.qrs", ground_file(files.water));
+  if (files.ground) b.add("fld_grass1.qrs", ground_file(files.water, files.textured_ground));
   if (files.extra) b.add("eff_field.qrs", test::QrsBuilder("eff_field").build());
   if (files.map) {
     test::QrsBuilder arrow{"xallow0"};

@@ -28,12 +28,18 @@ struct FieldFiles {
   // The water surface's objects in the ground file ("OBJ_water00" and its part, the
   // material "MAT_sfzwat1_1" and the clip "ANM_sfzwat1").
   bool water = false;
+  // The cell piece ("OBJ_piece") as a textured tile of the ground: a cell's 1200 units a
+  // side in an 8 x 8 grid of squares, centred on the cell, with a grass texture once
+  // across it, and the ground file's sun softer, so the slopes show in its light; without,
+  // a plain grey square.
+  bool textured_ground = false;
 };
 
 // The generator's table with a background for every type; it outlives every field.
 const FieldTable& field_table();
 std::vector<std::uint8_t> scene_file(const FieldFiles& files = {});
-std::vector<std::uint8_t> ground_file(bool water = false);
+// With `soft_light`, its sun short of full light on level ground.
+std::vector<std::uint8_t> ground_file(bool water = false, bool soft_light = false);
 ArchiveRef field_archive(const FieldFiles& files = {});
 
 world::AreaRecord field_record(std::uint32_t type, std::int32_t seed = 4);

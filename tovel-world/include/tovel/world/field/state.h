@@ -16,6 +16,7 @@
 
 #include "tovel/data/field/render.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/gs/frame.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/map/field.h"
 #include "tovel/world/neighbours.h"
@@ -79,10 +80,12 @@ struct FieldDraw {
   friend bool operator==(const FieldDraw&, const FieldDraw&) = default;
 };
 
-// One cell's ground piece (index x * 40 + y).
+// One cell's ground piece (index x * 40 + y): the cell piece drawn at its position, laid
+// over the ground there when the piece's model could be read.
 struct FieldPiece {
   bool present = false;
   ps2f::Vec4 position;
+  std::shared_ptr<const gs::ModelOverlay> ground;
 };
 
 // A cover of the generated field: drawn (kind 1) with its own model of the scene file.
@@ -93,13 +96,15 @@ struct CoverPiece {
   std::int32_t model = 0;
 };
 
-// What one frame draws: a model object at a matrix with its order key and fade.
+// What one frame draws: a model object at a matrix with its order key and fade, and what
+// replaces its vertices' heights and colours (a ground piece's).
 struct ModelDraw {
   std::int32_t model = 0;
   ps2f::Mat4 matrix;
   std::uint16_t key = 0;
   std::uint32_t fade = ps2f::kOne;
   const desktop::QrsFile* file = nullptr;
+  std::shared_ptr<const gs::ModelOverlay> overlay;
 };
 
 struct FieldState {
