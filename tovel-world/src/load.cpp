@@ -5,10 +5,13 @@
 
 #include <fmt/core.h>
 
+#include "tovel/battle/param.h"
 #include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 #include "tovel/world/chara/angle.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/combat/gimmick_cast.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/town/cast.h"
@@ -59,6 +62,33 @@ Built<PlayerModel> load_player_model(WorldNeighbours& n, const ArchiveRef& asset
   auto record = n.load_special_model(assets, name ? std::string_view(*name) : kDefaultPlayerModel);
   if (!record) return std::unexpected(std::move(record.error()));
   return PlayerModel{std::move(*record), {}};
+}
+
+// The camera approaches a character by the two words of its battle record that its
+// scene slot takes too; a character past the party's records has none.
+std::array<std::uint32_t, 2> approach_words(const SaveData& save, std::int32_t id) {
+  if (id < 0 || static_cast<std::size_t>(id) > battle::Param::kLastPc) return {};
+  const battle::Param param = battle::Param::load(save, static_cast<std::size_t>(id));
+  return {param.head.body_radius, static_cast<std::uint32_t>(param.head.word32)};
+}
+
+// The character cast: the player's body, then each party member's and each other
+// registered character's that has a body file, as the area's set-up enters them. A body
+// that does not load is left out here; the set-up says why when it loads it again.
+combat::CharacterCast party_cast(const ArchiveRef& assets, const combat::ModelRecord* player, const PartyBlock& party,
+                                 std::span<const std::string> chara_files, const SaveData& save) {
+  std::vector<combat::CastCharacter> characters;
+  if (player) characters.push_back({0, std::make_shared<const chara::Prop>(player->body), approach_words(save, 0)});
+  const auto add = [&](std::int32_t id) {
+    if (id <= 0 || static_cast<std::size_t>(id) >= chara_files.size() || chara_files[static_cast<std::size_t>(id)].empty())
+      return;
+    if (std::ranges::find(characters, id, &combat::CastCharacter::id) != characters.end() || !assets) return;
+    auto body = chara::load_prop(*assets, chara_files[static_cast<std::size_t>(id)], "CMP_trall");
+    if (body) characters.push_back({id, std::make_shared<const chara::Prop>(std::move(*body)), approach_words(save, id)});
+  };
+  for (std::size_t k = 1; k < 3 && k < party.party_ids.size(); ++k) add(party.party_ids[k]);
+  for (const CastEntry& entry : party.cast_entries.entries) add(entry.id);
+  return combat::character_cast(characters);
 }
 
 FollowCamera entry_camera(std::uint8_t volume, const EntryPlace& entry, const SaveData& save) {
@@ -321,7 +351,9 @@ std::expected<WorldState, LoadFailure> WorldState::load(WorldNeighbours& n, Load
   combat.mt = std::move(mt);
   combat.mt_counter = counter;
 
-  // 17. The area's gimmicks, for every foe its encounters can bring.
+  // 17. The area's cast: the party's characters, then the area's gimmicks for every foe
+  //     its encounters can bring.
+  combat.party_cast = party_cast(args.assets, model->record.get(), party, lists.chara_files, record.save);
   const EntryParams params = WorldState::entry_params(v, area_record, place, nullptr);
   const std::vector<std::int32_t> foes = n.area_foe_kinds(combat.shared.get(), params);
   Gimmicks gimmicks = n.load_gimmicks(args.assets, combat.shared.get(), foes);

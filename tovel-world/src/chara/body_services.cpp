@@ -12,6 +12,7 @@
 #include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/chara/posed_model.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/combat/member_record.h"
 #include "tovel/world/frame_ops.h"
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/world.h"
@@ -109,6 +110,7 @@ class BodyServices final : public CharaServices {
       case BodyDraw::Kind0Body:
       case BodyDraw::Kind1Body:
       case BodyDraw::Kind4Body: draw_member(world, draw, layers); break;
+      case BodyDraw::PosedChara: draw_posed_chara(world, draw, layers); break;
       case BodyDraw::PosedModel: draw_boss_posed(world, draw, layers, std::nullopt); break;
       case BodyDraw::Wave: draw_boss_posed(world, draw, layers, "ANM_xx11wave"); break;
       case BodyDraw::ModelNodes: draw_boss_nodes(world, draw, layers); break;
@@ -141,6 +143,28 @@ class BodyServices final : public CharaServices {
       tint.kind = 1;
       for (std::size_t i = 0; i < 3; ++i) tint.own[i] = static_cast<std::uint8_t>(record.colour >> (8 * (i + 1)));
     }
+    LayersTarget target(layers);
+    chara::draw_body_with_shadow(target, lighting_, record.shades[0], record.shades[1], in, tint);
+  }
+
+  // A party character: its record's body in its pose, standing where the record says and
+  // turned as it says, at the draw's layer with the area's fog over it.
+  void draw_posed_chara(WorldState& world, const BodyDraw& draw, desktop::Layers& layers) {
+    const auto it = world.combat.members.find(draw.slot);
+    if (it == world.combat.members.end()) return;
+    const MemberRecord& record = it->second;
+    if (!record.model || !record.model->file || !record.pose) return;
+    const chara::LightSet no_lights;
+    chara::BodyInputs in;
+    in.prop = record.model.get();
+    in.layer = draw.layer;
+    in.pose = &*record.pose;
+    in.root = member_model_matrix(record);
+    in.alpha = in.attachment_alpha = record.alpha;
+    in.view = layers.view.matrix;
+    in.lights = draw.lights ? &*draw.lights : &no_lights;
+    in.lit = draw.lit;
+    chara::Tint tint = tint_of(draw);
     LayersTarget target(layers);
     chara::draw_body_with_shadow(target, lighting_, record.shades[0], record.shades[1], in, tint);
   }

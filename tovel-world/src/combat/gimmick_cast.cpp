@@ -1,23 +1,19 @@
 #include "tovel/world/combat/gimmick_cast.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "tovel/data/log.h"
 #include "tovel/world/combat.h"
 
 namespace tovel::combat {
 namespace {
 
-const log::Target kCastLog{"tovel_world::cast"};
-
 // What is made from the circle's model is approached from 200.0 on both words.
 constexpr std::uint32_t kCircleWord = std::bit_cast<std::uint32_t>(200.0f);
-constexpr std::int32_t kCircleKind = 3, kGimmickKind = 4, kPairKind = 20;
+constexpr std::int32_t kCharacterKind = 2, kCircleKind = 3, kGimmickKind = 4, kPairKind = 20;
 
 void add(GimmickRecord& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load, std::int32_t kind,
          std::string_view object) {
@@ -74,8 +70,6 @@ void gimmick_cast(GimmickRecord& cast, std::span<const qrGimmickTable> rows, con
 }
 
 GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kCastLog.info("the party's models are not in the area's cast yet: not ported yet");
   const chara::ModelLoader load = [&](std::string_view name) -> std::expected<desktop::QrsFileRef, std::string> {
     auto file = desktop::QrsFile::load(assets, name);
     if (!file) return std::unexpected(file.error().display());
@@ -84,10 +78,24 @@ GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTab
   return gimmick_cast(rows, load);
 }
 
+CharacterCast character_cast(std::span<const CastCharacter> characters) {
+  CharacterCast cast;
+  for (const CastCharacter& c : characters) {
+    if (!c.body) continue;
+    cast.entries.push_back({kCharacterKind, c.id, c.body, c.words});
+    cast.props.push_back({c.id, 0, {}, nullptr});
+  }
+  return cast;
+}
+
 void install_area_cast(world::CombatState& state) {
   const GimmickRecord* cast = state.gimmicks.get();
-  state.cast_entries = cast ? cast->entries : std::vector<CastEntry>{};
-  state.prop_records = cast ? cast->props : std::vector<PropRecord>{};
+  state.cast_entries = state.party_cast.entries;
+  state.prop_records = state.party_cast.props;
+  if (cast) {
+    state.cast_entries.insert(state.cast_entries.end(), cast->entries.begin(), cast->entries.end());
+    state.prop_records.insert(state.prop_records.end(), cast->props.begin(), cast->props.end());
+  }
   state.gimmick_records = cast ? cast->records : std::vector<std::shared_ptr<const chara::GimmickProp>>{};
   state.circle_record = cast ? cast->circle : nullptr;
   // Each loaded record of a kind is one part of that kind's gimmick, and a body drawn as

@@ -17,6 +17,7 @@ namespace tovel::world {
 namespace {
 
 const ps2f::Vec4 kStanding{0, 0, 0, ps2f::kOne};
+constexpr std::int32_t kPartyCharacter = 2;
 
 const desktop::QrsFile* file_of(const std::shared_ptr<const chara::Prop>& model) {
   return model ? model->file.get() : nullptr;
@@ -52,6 +53,10 @@ std::optional<MemberRecord> MemberRecord::make(std::shared_ptr<const chara::Prop
   if (!at) return std::nullopt;
   MemberRecord r;
   r.flag = 1;
+  // A party character's record holds its model from the start, which is what the frame's
+  // draw asks of it. The gimmicks' and the bosses' draws place their bodies by matrices
+  // their own code has not filled yet, so their records stay undrawn.
+  r.model_flag = state == kPartyCharacter ? 1 : 0;
   r.kind = static_cast<std::uint32_t>(state);
   r.sub_id = static_cast<std::uint32_t>(id);
   r.position = position;
@@ -101,13 +106,14 @@ std::uint16_t member_frame(const MemberRecord& record, bool second) {
   return pose ? static_cast<std::uint16_t>(pose->time >> 8) : 0;
 }
 
-namespace {
-
-// The record's model matrix, from its position and its angles about x, y and z.
-ps2f::Mat4 model_matrix(const MemberRecord& record) {
+ps2f::Mat4 member_model_matrix(const MemberRecord& record) {
   const ps2f::Vec4 angles{record.rotation.x, record.rotation.y, record.rotation.z, 0};
   return ps2f::Mat4::from_rotation_translation(record.position, angles);
 }
+
+namespace {
+
+ps2f::Mat4 model_matrix(const MemberRecord& record) { return member_model_matrix(record); }
 
 // The main body's nodes at its pose, under the model matrix; none without a model or a
 // pose within its clips.

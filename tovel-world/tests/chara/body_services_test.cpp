@@ -2,6 +2,9 @@
 // its pose is drawn by the world's frame.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <variant>
+
 #include "body_fixture.h"
 #include "frame_fakes.h"
 #include "tovel/desktop/layers.h"
@@ -48,6 +51,45 @@ TEST(BodyServices, TheFrameDrawsAPosedMembersParts) {
     EXPECT_EQ(items, c.parts);
     EXPECT_EQ(translucent, c.translucent);
   }
+}
+
+// A party character's record, as the area's cast or its entry makes it, is drawn in its
+// pose at layer 10 where it stands; without its model's flag it is not drawn.
+TEST(BodyServices, TheFrameDrawsAPartyCharacterInItsPoseWhereItStands) {
+  struct Case {
+    const char* name;
+    bool flagged;
+    float x;
+    std::size_t parts;
+  } cases[] = {{"at the origin", true, 0, 2}, {"moved along x", true, 300, 2}, {"its model flag down", false, 0, 0}};
+  std::vector<gs::Mat4> matrices;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FrameWorld f;
+    f.world.chara = make_chara_services();
+    f.world.camera.view_projection = ps2f::Mat4::identity();
+    const test::Figure figure = test::figure();
+    auto prop = chara::prop_by_object_name(figure.file, "CMP_trall");
+    ASSERT_TRUE(prop);
+    const ps2f::Vec4 at{std::bit_cast<std::uint32_t>(c.x), 0, 0, ps2f::kOne};
+    std::optional<MemberRecord> record =
+        MemberRecord::make(std::make_shared<chara::Prop>(std::move(*prop)), "ANM_pose", 2, 0, at, {}, {});
+    ASSERT_TRUE(record);
+    if (!c.flagged) record->model_flag = 0;
+    f.world.combat.members[3] = std::move(*record);
+    desktop::Layers layers;
+    f.world.draw_frame(layers);
+    std::size_t items = 0;
+    if (const auto it = layers.layers.find(10); it != layers.layers.end())
+      for (const auto& batch : it->second.batches)
+        for (const gs::GsItem& item : batch) {
+          ++items;
+          if (const auto* d = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item)) matrices.push_back((*d)->matrix);
+        }
+    EXPECT_EQ(items, c.parts);
+  }
+  ASSERT_EQ(matrices.size(), 4u);
+  EXPECT_NE(matrices[0], matrices[2]) << "the record's position places the body";
 }
 
 std::size_t drawn_items(const desktop::Layers& layers) {

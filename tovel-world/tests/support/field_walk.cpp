@@ -78,11 +78,15 @@ Kanji map_kanji() {
   return k;
 }
 
-store::GroupBytes map_tables(Volume volume, store::Group group) {
+}  // namespace
+
+store::GroupBytes field_map_tables(Volume volume, store::Group group) {
   if (volume.index() == 1 && group == store::Group::World) return test::record_bytes(map_world());
   if (volume.index() == 1 && group == store::Group::Kanji) return test::record_bytes(map_kanji());
   return store::instance().read_from_disc_or_dev(volume, group);
 }
+
+namespace {
 
 std::uint32_t map_hash(const std::vector<map::MapDrawEntry>& entries) {
   std::uint32_t h = 2166136261u;
@@ -141,7 +145,7 @@ std::string FieldWalkFrame::line(std::uint32_t n) const {
 
 std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& keep) {
   const ArchiveRef archive = field_archive({.map = true, .water = true});
-  const test::ByteSourceScope tables(map_tables);
+  const test::ByteSourceScope tables(field_map_tables);
   FieldNeighbours neighbours;
   static const systems::FieldWaterPlace kWater{
       "ANM_sfzwat1",

@@ -13,6 +13,7 @@
 
 #include "load_fakes.h"
 #include "tovel/data/archive.h"
+#include "tovel/data/store.h"
 
 namespace tovel::desktop {
 class Layers;
@@ -50,6 +51,10 @@ class FieldNeighbours : public world::testing::FakeNeighbours {
   void restore_field(world::Area& field, std::span<const std::int32_t> values,
                      const world::FieldSave& state) override;
 };
+
+// The volume's tables the field's map reads for the fixture's field (its picture, its
+// markers, captions and colours), the store's own for any other group or volume.
+store::GroupBytes field_map_tables(Volume volume, store::Group group);
 
 // The world loaded into the fixture's field of type 1, as a fresh entry on volume 2; with
 // `with_map` the load is handed the archive and builds the field's map from it (the

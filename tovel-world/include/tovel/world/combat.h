@@ -455,6 +455,9 @@ struct CombatState {
   std::vector<std::uint8_t> slot_status;
   std::shared_ptr<const combat::GimmickRecord> gimmicks;
   std::uint16_t gimmick_value = 0;
+  // The party's characters of the area's cast, which the member holder's lists start
+  // with; the area's load builds it once.
+  combat::CharacterCast party_cast;
   std::shared_ptr<const combat::TownEncounters> encounters;
   // Set by the first run of the area entry step.
   std::uint8_t entry_done = 0;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovel::chara {
 struct Prop;
@@ -36,6 +37,14 @@ struct PropRecord {
   std::int32_t state = 0;
   std::string carried;
   std::shared_ptr<const chara::Prop> model;
+};
+
+// The party's characters in the area's cast: an entry of kind 2 (the character's id, its
+// body, the two words of the camera's approach to it) and a prop record for each, in the
+// order the character cast builder took them.
+struct CharacterCast {
+  std::vector<CastEntry> entries;
+  std::vector<PropRecord> props;
 };
 
 // The entry whose model holds the object: the first whose model also lists one of the

@@ -2,6 +2,8 @@
 // The area's cast of the magic circle and the field gimmicks: the models battle code
 // makes their bodies from, loaded kind by kind in the console's order when the area
 // loads. A kind whose model does not load is left out and the next follows.
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
@@ -39,12 +41,24 @@ struct GimmickRecord {
 void gimmick_cast(GimmickRecord& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
 GimmickRecord gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
 
-// The area's cast from the volume's gimmick rows and the area's files. The party's
-// models join it once the character cast is built; until then it says so once.
+// The area's cast of the circle and the gimmicks from the volume's gimmick rows and the
+// area's files; the party's characters are the character cast's.
 GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows);
 
-// The area's cast into the member holder: the cast entries, prop and gimmick records and
-// the circle's record of the state's gimmick record, or empty lists without one.
+// One of the party's characters as the character cast takes it: its id, its body and the
+// camera approach's two words.
+struct CastCharacter {
+  std::int32_t id = 0;
+  std::shared_ptr<const chara::Prop> body;
+  std::array<std::uint32_t, 2> words{};
+};
+// The character cast: for each character with a body, in order, its entry of kind 2 and
+// its prop record (state 0, carrying nothing, no model of its own).
+CharacterCast character_cast(std::span<const CastCharacter> characters);
+
+// The area's cast into the member holder: the state's character cast first, then the cast
+// entries, prop and gimmick records and the circle's record of the state's gimmick record
+// (none without one). A reload of the gimmicks keeps the party where it was.
 void install_area_cast(world::CombatState& state);
 
 }  // namespace tovel::combat

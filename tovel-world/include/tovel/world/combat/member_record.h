@@ -29,6 +29,8 @@ std::uint8_t advance_member_pose(MemberRecord& record, bool second, std::uint16_
 // The body's current frame (its time's bits 8 to 23); 0 for an absent second body.
 std::uint16_t member_frame(const MemberRecord& record, bool second);
 
+// The record's model matrix: its angles about x, y and z, then its position.
+ps2f::Mat4 member_model_matrix(const MemberRecord& record);
 // The world matrix of the model's node of that exact name at the main body's pose, placed
 // at the record's position and rotation; none when the model's node list has no such node
 // or the pose does not reach it.
