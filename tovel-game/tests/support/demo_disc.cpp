@@ -155,9 +155,9 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // pictures), so that a dungeon of any type builds from them.
   for (const auto& names : DungeonVolume::standard().floor.dungeon_names)
     for (const std::string& name : names) b.add(name, dungeon::testing::model_file(name, true));
-  // The player's body with every clip its acts play, and the weapon it holds without a
-  // save naming another.
-  b.add("ctu1body", test::special_body_file());
+  // The player's body, a jointed figure with every clip its acts play, and the weapon it
+  // holds without a save naming another.
+  b.add("ctu1body", test::figure_body_file());
   b.add("cwdhsw02", test::weapon_file("cwdhsw02", {"r", "l"}));
   // The body of the member the new-game table adds.
   b.add(std::string(kDemoMemberBody), test::member_body_file(kDemoMemberBody));

@@ -1,5 +1,6 @@
 // The field's ground: the cell piece's tile laid over the generated ground of each cell,
-// its vertices at the ground's heights and lit colours, drawn with the tile's texture.
+// its vertices at the ground's heights and lit colours, drawn with the tile's texture; and
+// a headless picture of the field with the player standing on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +11,12 @@
 
 #include <fmt/format.h>
 
+#include "archive_builder.h"
 #include "body_fixture.h"
 #include "field_area_fixture.h"
 #include "float_bits.h"
+#include "frame_fakes.h"
+#include "picture.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/field/render.h"
 #include "tovel/data/mt19937.h"
@@ -21,11 +25,15 @@
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/desktop/view.h"
 #include "tovel/world/area.h"
+#include "tovel/world/chara/body.h"
+#include "tovel/world/combat.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/draw.h"
 #include "tovel/world/field/ground.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/map/geometry.h"
 
 namespace tovel::field {
 namespace {
@@ -173,6 +181,128 @@ TEST(FieldGround, EveryCellsPieceLiesOverItsGroundAndTheFrameDrawsItTextured) {
   ASSERT_TRUE(textures);
   EXPECT_TRUE(std::ranges::any_of(textures->textures,
                                   [&](const qrs::Texture& t) { return t.id == material->second.value; }));
+}
+
+// A camera 700 behind the point (towards -y) and 300 above it, looking at it.
+desktop::ViewCamera camera_behind(const Vec4& at) {
+  const Vec4 eye{at.x, ps2f::sub(at.y, bits(700.0f)), ps2f::add(at.z, bits(300.0f)), ps2f::kOne};
+  const Vec4 target{at.x, at.y, ps2f::add(at.z, bits(90.0f)), ps2f::kOne};
+  desktop::ViewCamera c = desktop::ViewCamera::make_default();
+  c.view = map::look_at_matrix(eye, target);
+  c.position = {real(eye.x), real(eye.y), real(eye.z)};
+  return c;
+}
+
+// The field and its files with the player's figure beside them.
+ArchiveRef field_and_figure() {
+  const ArchiveRef field = testing::field_archive({.textured_ground = true});
+  test::ArchiveBuilder b;
+  for (const ArchiveMember& m : field->members()) b.add(m.name, field->read_entry(m).value());
+  b.add("ctu1body", test::figure_body_file());
+  return Archive::open(b.build()).value();
+}
+
+struct FieldPicture {
+  desktop::testing::Picture picture;
+  gs::Mat4 world_to_pixel{};
+};
+
+// The field around its start seen from behind the player, with the player's record
+// standing at the start in its walk at `time`, or without the player.
+std::optional<FieldPicture> field_picture(const ArchiveRef& archive, bool player, std::uint32_t time) {
+  auto area = textured_field(archive);
+  if (!area) return std::nullopt;
+  FieldState& s = *field_of(*area);
+  Vec4 start = s.start;
+  start.z = bits(ground_height(*s.field, real(start.x), real(start.y)));
+  area->note_entry_xy(start.x, start.y);
+  battle::Camera camera;
+  SaveData save = SaveData::zeroed();
+  Mt19937 random;
+  desktop::Layers layers;
+  layers.view.set_camera(camera_behind(start));
+  world::AreaFrame frame{camera, save, start, random};
+  frame.step = true;
+  frame.layers = &layers;
+  area->update(frame);
+  FieldPicture out;
+  out.world_to_pixel = layers.view.transform(ps2f::Mat4::identity());
+  if (player) {
+    world::testing::FrameWorld f;
+    f.world.chara = world::make_chara_services();
+    const desktop::QrsFileRef body = desktop::QrsFile::load(*archive, "ctu1body").value();
+    auto prop = chara::prop_by_object_name(body, "CMP_trall");
+    EXPECT_TRUE(prop);
+    if (!prop) return std::nullopt;
+    std::optional<world::MemberRecord> record =
+        world::MemberRecord::make(std::make_shared<chara::Prop>(std::move(*prop)), "ANM_ctu1wal0", 2, 0, start, {}, {});
+    EXPECT_TRUE(record);
+    if (!record) return std::nullopt;
+    record->pose->time = record->pose->shown = time;
+    f.world.combat.members[3] = std::move(*record);
+    f.world.chara->draw(f.world, world::BodyDraw{.what = world::BodyDraw::PosedChara, .layer = 10, .slot = 3}, layers);
+  }
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  if (!picture) return std::nullopt;
+  out.picture = std::move(*picture);
+  return out;
+}
+
+TEST(FieldGround, AHeadlessPictureShowsTheTexturedGroundAndThePlayerWhereHeStands) {
+  const ArchiveRef archive = field_and_figure();
+  const auto bare = field_picture(archive, false, 0);
+  const auto standing = field_picture(archive, true, 0);
+  const auto striding = field_picture(archive, true, 5 * 256);
+  if (!bare || !standing || !striding) return;
+  const desktop::testing::Picture& p = standing->picture;
+  // The ground fills the lower part of the picture with its texture's shades.
+  std::set<std::array<int, 3>> colours;
+  std::size_t shown = 0;
+  const desktop::testing::Px clear = p.at(0, 0);
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const desktop::testing::Px px = p.at(x, y);
+      colours.insert({px[0], px[1], px[2]});
+      if (px != clear) ++shown;
+    }
+  EXPECT_GE(colours.size(), 64u);
+  EXPECT_GE(shown * 10, std::size_t{p.width} * p.height * 3) << "at least three tenths not the clear colour";
+
+  // The player's pixels are those the bare field does not have: they stand between his
+  // feet and his head, a little to either side of where he stands.
+  const Vec4 start = [&] {
+    auto area = textured_field(archive);
+    const FieldState& s = *field_of(*area);
+    return Vec4{s.start.x, s.start.y, bits(ground_height(*s.field, real(s.start.x), real(s.start.y))), ps2f::kOne};
+  }();
+  const auto feet = desktop::testing::projected(standing->world_to_pixel, real(start.x), real(start.y), real(start.z));
+  const auto head =
+      desktop::testing::projected(standing->world_to_pixel, real(start.x), real(start.y), real(start.z) + 180.0f);
+  ASSERT_TRUE(feet && head);
+  const auto side = desktop::testing::projected(standing->world_to_pixel, real(start.x) + 40.0f, real(start.y),
+                                                real(start.z));
+  // A stride takes a foot up to 60 towards the camera, which shows it lower down.
+  const auto stride = desktop::testing::projected(standing->world_to_pixel, real(start.x), real(start.y) - 60.0f,
+                                                  real(start.z));
+  ASSERT_TRUE(side && stride);
+  const float half = std::abs(side->first - feet->first) + 3;
+  const float bottom = std::max(feet->second, stride->second) + 3;
+  std::size_t figure = 0, stray = 0, moved = 0;
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      if (striding->picture.at(x, y) != p.at(x, y)) ++moved;
+      if (bare->picture.at(x, y) == p.at(x, y)) continue;
+      const bool inside = std::abs(float(x) - feet->first) <= half && float(y) >= head->second - 3 &&
+                          float(y) <= bottom;
+      ++(inside ? figure : stray);
+    }
+
+  EXPECT_GT(figure, 200u) << "the player shows over the ground";
+  EXPECT_EQ(stray, 0u) << "and nowhere but where he stands";
+  EXPECT_GT(moved, 20u) << "his walk moves his legs and arms";
+  desktop::testing::keep_if_failed(bare->picture, "field_ground_bare");
+  desktop::testing::keep_if_failed(p, "field_ground_player");
+  desktop::testing::keep_if_failed(striding->picture, "field_ground_striding");
 }
 
 }  // namespace

@@ -40,12 +40,18 @@ Figure figure(std::uint16_t hip_flags = 0, std::uint16_t hand_flags = 0);
 std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_list<std::string_view> suffixes);
 // "MDL_{name}" as a drawn object whose owner "OWN_{name}" casts the silhouette "SHD_{name}".
 std::vector<std::uint8_t> shadowed_weapon_file(std::string_view name);
-// "ctu1body": "CMP_trall" of a hip and both hands, and one clip of each name the player's
-// acts play but those in `without` (the stands, walk, run and down pose looping); with
-// `colours`, both two-colour objects.
+// "ctu1body": "CMP_trall" of a hip and both hands as flat squares, and one clip of each
+// name the player's acts play but those in `without` (the stands, walk, run and down pose
+// looping), each standing still; with `colours`, both two-colour objects.
 std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_view> without = {},
                                             bool colours = true);
-// A member's body file: the figure above as the file `name`.
+// The same file with the body as a small jointed figure about 180 tall in a texture of four colours: hip,
+// body, head, arms with the hands on them, legs. Its walk and run swing the legs and the
+// arms, its attacks and skills raise the right arm forward, its stands sway the arms a
+// little.
+std::vector<std::uint8_t> figure_body_file(std::initializer_list<std::string_view> without = {},
+                                           bool colours = true);
+// A member's body file: the two-node figure of `figure()` as the file `name`.
 std::vector<std::uint8_t> member_body_file(std::string_view name);
 ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files);
 
