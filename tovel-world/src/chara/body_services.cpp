@@ -125,46 +125,46 @@ class BodyServices final : public CharaServices {
   // draw. The record's colour is the character's own tint when its bit 0 is set, except
   // for kind-1 members, whose tint is left to the area's fog.
   void draw_member(WorldState& world, const BodyDraw& draw, desktop::Layers& layers) {
-    const auto it = world.combat.members.find(draw.slot);
-    if (it == world.combat.members.end()) return;
-    const MemberRecord& record = it->second;
-    if (!record.model || !record.model->file || !record.pose) return;
-    const chara::LightSet no_lights;
-    chara::BodyInputs in;
-    in.prop = record.model.get();
-    in.pose = &*record.pose;
-    in.root = record.body_matrix;
-    in.alpha = in.attachment_alpha = record.alpha;
-    in.view = layers.view.matrix;
-    in.lights = draw.lights ? &*draw.lights : &no_lights;
-    in.lit = draw.what == BodyDraw::Body ? (record.draw_flags & MemberRecord::kNodeHide) != 0 : draw.lit;
+    const MemberRecord* record = posed_record(world, draw.slot);
+    if (!record) return;
     chara::Tint tint;
-    if (draw.what != BodyDraw::Kind1Body && (record.colour & 1u) != 0 && record.colour != 0xFFFFFFFFu) {
+    if (draw.what != BodyDraw::Kind1Body && (record->colour & 1u) != 0 && record->colour != 0xFFFFFFFFu) {
       tint.kind = 1;
-      for (std::size_t i = 0; i < 3; ++i) tint.own[i] = static_cast<std::uint8_t>(record.colour >> (8 * (i + 1)));
+      for (std::size_t i = 0; i < 3; ++i) tint.own[i] = static_cast<std::uint8_t>(record->colour >> (8 * (i + 1)));
     }
-    LayersTarget target(layers);
-    chara::draw_body_with_shadow(target, lighting_, record.shades[0], record.shades[1], in, tint);
+    const bool lit = draw.what == BodyDraw::Body ? (record->draw_flags & MemberRecord::kNodeHide) != 0 : draw.lit;
+    draw_record(*record, draw, layers, record->body_matrix, lit, tint);
   }
 
   // A party character: its record's body in its pose, standing where the record says and
-  // turned as it says, at the draw's layer with the area's fog over it.
+  // turned as it says, with the area's fog over it.
   void draw_posed_chara(WorldState& world, const BodyDraw& draw, desktop::Layers& layers) {
-    const auto it = world.combat.members.find(draw.slot);
-    if (it == world.combat.members.end()) return;
+    const MemberRecord* record = posed_record(world, draw.slot);
+    if (!record) return;
+    chara::Tint tint = tint_of(draw);
+    draw_record(*record, draw, layers, member_model_matrix(*record), draw.lit, tint);
+  }
+
+  // The slot's record when it holds a body file and a pose.
+  static const MemberRecord* posed_record(const WorldState& world, std::uint64_t slot) {
+    const auto it = world.combat.members.find(slot);
+    if (it == world.combat.members.end()) return nullptr;
     const MemberRecord& record = it->second;
-    if (!record.model || !record.model->file || !record.pose) return;
-    const chara::LightSet no_lights;
+    return record.model && record.model->file && record.pose ? &record : nullptr;
+  }
+
+  // The record's body in its pose from `root`, at the record's alpha and shadow, in the
+  // draw's lights.
+  void draw_record(const MemberRecord& record, const BodyDraw& draw, desktop::Layers& layers, const ps2f::Mat4& root,
+                   bool lit, chara::Tint& tint) {
     chara::BodyInputs in;
     in.prop = record.model.get();
-    in.layer = draw.layer;
     in.pose = &*record.pose;
-    in.root = member_model_matrix(record);
+    in.root = root;
     in.alpha = in.attachment_alpha = record.alpha;
     in.view = layers.view.matrix;
-    in.lights = draw.lights ? &*draw.lights : &no_lights;
-    in.lit = draw.lit;
-    chara::Tint tint = tint_of(draw);
+    in.lights = draw.lights ? &*draw.lights : &no_lights_;
+    in.lit = lit;
     LayersTarget target(layers);
     chara::draw_body_with_shadow(target, lighting_, record.shades[0], record.shades[1], in, tint);
   }
@@ -231,6 +231,8 @@ class BodyServices final : public CharaServices {
 
   // Lit parts take the area's lights where they stand.
   chara::AreaLighting lighting_;
+  // The lights of a draw that brings none.
+  const chara::LightSet no_lights_{};
 };
 
 }  // namespace

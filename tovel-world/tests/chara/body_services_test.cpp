@@ -14,6 +14,22 @@
 namespace tovel::world {
 namespace {
 
+// A world drawn by the characters' services, its camera mapping a point straight to GS
+// units.
+testing::FrameWorld drawing_world() {
+  testing::FrameWorld f;
+  f.world.chara = make_chara_services();
+  f.world.camera.view_projection = ps2f::Mat4::identity();
+  return f;
+}
+
+// The two-node figure's body.
+std::shared_ptr<chara::Prop> figure_body(const test::Figure& figure) {
+  auto prop = chara::prop_by_object_name(figure.file, "CMP_trall");
+  if (!prop) ADD_FAILURE() << "the figure has no body";
+  return prop ? std::make_shared<chara::Prop>(std::move(*prop)) : nullptr;
+}
+
 TEST(BodyServices, TheFrameDrawsAPosedMembersParts) {
   // A member fainter than full draws its parts by depth among the translucent ones.
   struct Case {
@@ -28,15 +44,12 @@ TEST(BodyServices, TheFrameDrawsAPosedMembersParts) {
                {"an unseen member", true, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FrameWorld f;
-    f.world.chara = make_chara_services();
-    f.world.camera.view_projection = ps2f::Mat4::identity();
+    testing::FrameWorld f = drawing_world();
     const test::Figure figure = test::figure();
-    auto prop = chara::prop_by_object_name(figure.file, "CMP_trall");
-    ASSERT_TRUE(prop);
     MemberRecord& record = f.world.combat.members[3];
     record.kind = 1;
-    record.model = std::make_shared<chara::Prop>(std::move(*prop));
+    record.model = figure_body(figure);
+    ASSERT_TRUE(record.model);
     if (c.pose) record.pose = chara::Pose::make(*figure.file, "ANM_pose");
     record.body_matrix = ps2f::Mat4::identity();
     record.alpha = c.alpha;
@@ -65,15 +78,10 @@ TEST(BodyServices, TheFrameDrawsAPartyCharacterInItsPoseWhereItStands) {
   std::vector<gs::Mat4> matrices;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FrameWorld f;
-    f.world.chara = make_chara_services();
-    f.world.camera.view_projection = ps2f::Mat4::identity();
+    testing::FrameWorld f = drawing_world();
     const test::Figure figure = test::figure();
-    auto prop = chara::prop_by_object_name(figure.file, "CMP_trall");
-    ASSERT_TRUE(prop);
     const ps2f::Vec4 at{std::bit_cast<std::uint32_t>(c.x), 0, 0, ps2f::kOne};
-    std::optional<MemberRecord> record =
-        MemberRecord::make(std::make_shared<chara::Prop>(std::move(*prop)), "ANM_pose", 2, 0, at, {}, {});
+    std::optional<MemberRecord> record = MemberRecord::make(figure_body(figure), "ANM_pose", 2, 0, at, {}, {});
     ASSERT_TRUE(record);
     if (!c.flagged) record->model_flag = 0;
     f.world.combat.members[3] = std::move(*record);
@@ -129,16 +137,12 @@ TEST(BodyServices, TheBossesPosedModelsWavesAndModelNodesDraw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FrameWorld f;
-    f.world.chara = make_chara_services();
-    f.world.camera.view_projection = ps2f::Mat4::identity();
+    testing::FrameWorld f = drawing_world();
     BossFight& boss = f.world.combat.boss.emplace();
     boss.data = data;
     c.dress(boss);
     desktop::Layers bare;
-    testing::FrameWorld plain;
-    plain.world.chara = make_chara_services();
-    plain.world.camera.view_projection = ps2f::Mat4::identity();
+    testing::FrameWorld plain = drawing_world();
     plain.world.combat.boss.emplace().data = data;
     plain.world.draw_frame(bare);
     desktop::Layers layers;

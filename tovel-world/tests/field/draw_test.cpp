@@ -95,15 +95,8 @@ TEST(FieldUpdate, DrawsTheNearObjectsIntoTheFieldsLayer) {
   ASSERT_TRUE(made) << made.error();
   world::Area& area = **made;
   FieldState& s = *field_of(area);
-  area.note_entry_xy(s.start.x, s.start.y);
-  battle::Camera camera;
-  SaveData save = SaveData::zeroed();
-  Mt19937 random;
   desktop::Layers layers;
-  world::AreaFrame frame{camera, save, s.start, random};
-  frame.step = true;
-  frame.layers = &layers;
-  area.update(frame);
+  testing::step_field(area, s.start, layers);
   ASSERT_FALSE(s.plan.empty());
   for (const ModelDraw& d : s.plan) EXPECT_EQ(d.file, s.scene.get());
   EXPECT_TRUE(layers.layers.contains(kFieldLayer));

@@ -153,15 +153,8 @@ TEST(FieldGround, EveryCellsPieceLiesOverItsGroundAndTheFrameDrawsItTextured) {
   EXPECT_GT(heights.size(), 10u);
   EXPECT_GT(colours.size(), 1u);
 
-  area->note_entry_xy(s.start.x, s.start.y);
-  battle::Camera camera;
-  SaveData save = SaveData::zeroed();
-  Mt19937 random;
   desktop::Layers layers;
-  world::AreaFrame frame{camera, save, s.start, random};
-  frame.step = true;
-  frame.layers = &layers;
-  area->update(frame);
+  testing::step_field(*area, s.start, layers);
   const gs::GsFrame drawn = std::move(layers).into_frame();
   const auto [model, info] = s.scene->object_by_id(*s.piece_object);
   ASSERT_NE(info, nullptr);
@@ -215,16 +208,9 @@ std::optional<FieldPicture> field_picture(const ArchiveRef& archive, bool player
   FieldState& s = *field_of(*area);
   Vec4 start = s.start;
   start.z = bits(ground_height(*s.field, real(start.x), real(start.y)));
-  area->note_entry_xy(start.x, start.y);
-  battle::Camera camera;
-  SaveData save = SaveData::zeroed();
-  Mt19937 random;
   desktop::Layers layers;
   layers.view.set_camera(camera_behind(start));
-  world::AreaFrame frame{camera, save, start, random};
-  frame.step = true;
-  frame.layers = &layers;
-  area->update(frame);
+  testing::step_field(*area, start, layers);
   FieldPicture out;
   out.world_to_pixel = layers.view.transform(ps2f::Mat4::identity());
   if (player) {

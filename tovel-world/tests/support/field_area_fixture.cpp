@@ -9,7 +9,11 @@
 #include "field_fixture.h"
 #include "qrs_builder.h"
 #include "texture_bases.h"
+#include "tovel/battle/camera.h"
 #include "tovel/data/field.h"
+#include "tovel/data/mt19937.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/area.h"
 
 namespace tovel::field::testing {
 
@@ -154,6 +158,17 @@ ArchiveRef field_archive(const FieldFiles& files) {
     b.add("xallow0.qrs", arrow.build());
   }
   return Archive::open(b.build()).value();
+}
+
+void step_field(world::Area& area, const ps2f::Vec4& at, desktop::Layers& layers) {
+  area.note_entry_xy(at.x, at.y);
+  battle::Camera camera;
+  SaveData save = SaveData::zeroed();
+  Mt19937 random;
+  world::AreaFrame frame{camera, save, at, random};
+  frame.step = true;
+  frame.layers = &layers;
+  area.update(frame);
 }
 
 world::AreaRecord field_record(std::uint32_t type, std::int32_t seed) {

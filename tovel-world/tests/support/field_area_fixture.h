@@ -13,6 +13,9 @@
 namespace tovel {
 struct FieldTable;
 }
+namespace tovel::desktop {
+class Layers;
+}
 
 namespace tovel::field::testing {
 
@@ -43,6 +46,9 @@ std::vector<std::uint8_t> ground_file(bool water = false, bool soft_light = fals
 ArchiveRef field_archive(const FieldFiles& files = {});
 
 world::AreaRecord field_record(std::uint32_t type, std::int32_t seed = 4);
+// One step frame of the area with the party entered and standing at `at`, drawn into
+// `layers` with the view they hold.
+void step_field(world::Area& area, const ps2f::Vec4& at, desktop::Layers& layers);
 inline FieldBuild field_build(const ArchiveRef& assets, const world::AreaRecord& record, std::int32_t selector = 0) {
   return FieldBuild{assets, 1, &record, selector, 7};
 }

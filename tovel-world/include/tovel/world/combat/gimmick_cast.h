@@ -1,7 +1,8 @@
 #pragma once
-// The area's cast of the magic circle and the field gimmicks: the models battle code
-// makes their bodies from, loaded kind by kind in the console's order when the area
-// loads. A kind whose model does not load is left out and the next follows.
+// The area's cast: the party's characters' bodies, then the magic circle's and the field
+// gimmicks' models, which battle code makes their bodies from; the gimmicks are loaded
+// kind by kind in the console's order when the area loads. A kind whose model does not
+// load is left out and the next follows.
 #include <array>
 #include <cstdint>
 #include <expected>
