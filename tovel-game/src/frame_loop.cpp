@@ -90,6 +90,7 @@ void GameApp::open_quit_prompt() {
     return;
   }
   quit_prompt.emplace(volume, archive, console.font_, mode->snapshot());
+  prompt_steps = 0;
   held_keys.clear();
 }
 
@@ -215,6 +216,7 @@ void GameApp::redraw() {
   if (last_steps > 0) {
     if (last_steps == 4 && !std::isnan(d)) accumulator = std::min(accumulator, d);
     if (gpu) gpu->window->set_title(title());
+    pad_log.flush();
   }
   present();
   last_redraw = clock();
@@ -289,6 +291,10 @@ void GameApp::prompt_step(std::optional<Pending>& pending) {
     return;
   }
   const QuitAnswer answer = quit_prompt->update(sample);
+  pad_log.write_prompt_step(++prompt_steps, quit_prompt->system_menu()
+                                                ? std::string(quit_answer_name(answer))
+                                                : fmt::format("{}, cursor {}", quit_answer_name(answer),
+                                                              quit_prompt->menu().cursor()));
   if (answer == QuitAnswer::Quit) quit_requested = true;
   if (answer != QuitAnswer::Back) {
     gs::GsFrame frame = quit_prompt->draw(mode->frame_divisor());

@@ -279,6 +279,48 @@ TEST_F(FrameLoop, ATapBetweenTwoRedrawsIsHeldForOneStep) {
   EXPECT_EQ(record->pads.back().held, 0u);
 }
 
+// A script pressing keys reads the pad log as it grows: each redraw that stepped leaves its
+// frames' lines in the file, not in a buffer that fills every few hundred frames.
+TEST_F(FrameLoop, ARedrawThatSteppedLeavesItsFramesInThePadLog) {
+  const std::filesystem::path log = test::scratch_dir("frame_loop_pad_log") / "run.log";
+  ASSERT_TRUE(app.pad_log.start(log, "header").has_value());
+  auto lines = [&] {
+    std::ifstream in(log);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  key(keycode::kRight);
+  for (std::uint64_t frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    redraw_after(17ms);
+    const auto now_lines = lines();
+    ASSERT_EQ(now_lines.size(), frame + 1);
+    EXPECT_TRUE(now_lines.back().starts_with(std::to_string(frame) + " ")) << now_lines.back();
+    EXPECT_TRUE(now_lines.back().ends_with("| first")) << now_lines.back();
+  }
+  // A redraw too soon for a step writes nothing.
+  redraw_after(1ms);
+  EXPECT_EQ(lines().size(), 4u);
+  key(keycode::kRight, false);
+
+  // Under the prompt the game's frames stop, and each of the prompt's steps says how it
+  // answered; a replay passes over those lines and finds the game's frames alone.
+  key(keycode::kEscape);
+  redraw_after(17ms);  // the freezing step
+  EXPECT_TRUE(lines().back().starts_with("4 quit prompt | ")) << lines().back();
+  redraw_after(17ms);
+  key(keycode::kUp);
+  redraw_after(17ms);
+  const std::vector<std::string> expected{"quit prompt step 1: Open, cursor 6", "quit prompt step 2: Open, cursor 7"};
+  const auto all = lines();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()), expected);
+  auto replayed = read_pad_log(log);
+  ASSERT_TRUE(replayed.has_value()) << replayed.error();
+  EXPECT_EQ(pad_entries(*replayed), 4u);
+}
+
 TEST_F(FrameLoop, TheConsoleTakesTheKeysAndTheModeGetsANeutralPad) {
   key(keycode::kRight);
   redraw_after(17ms);

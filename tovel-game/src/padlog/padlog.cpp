@@ -183,6 +183,14 @@ void PadLog::write_quit_prompt_line(std::uint64_t frame, const PadSample& sample
   if (file_ && history_.size() % 60 == 0) file_->flush();
 }
 
+void PadLog::write_prompt_step(std::uint64_t step, std::string_view state) {
+  if (file_) *file_ << fmt::format("quit prompt step {}: {}\n", step, state);
+}
+
+void PadLog::flush() {
+  if (file_) file_->flush();
+}
+
 std::expected<std::optional<LogEntry>, BadLine> parse_pad_log_line(std::string_view line) {
   if (line.size() >= 8 && line.starts_with("console ")) return LogEntry{ConsoleEntry{std::string(line.substr(8))}};
   const std::size_t at = line.find("| bytes ");

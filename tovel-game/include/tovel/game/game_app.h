@@ -178,6 +178,8 @@ class GameApp {
   ReplayQueue replay_queue;
 
   std::optional<QuitPrompt> quit_prompt;
+  // The steps the open prompt has answered, for the pad log.
+  std::uint64_t prompt_steps = 0;
   bool quit_requested = false;
 
   // Settings as applied.

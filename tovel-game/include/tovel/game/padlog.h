@@ -62,6 +62,12 @@ class PadLog {
                       std::string_view diagnostic);
   // A frame stepped under the quit prompt (the neutral pad).
   void write_quit_prompt_line(std::uint64_t frame, const PadSample& sample, std::string_view status);
+  // A step of the frozen prompt, where the game does not step: "quit prompt step N: STATE",
+  // which a replay passes over, so a script reading the log sees the prompt answer keys.
+  void write_prompt_step(std::uint64_t step, std::string_view state);
+  // The lines written so far out to the file: the window does it once a redraw, so whoever
+  // reads the log as it grows (a script pressing keys) sees the frame the game has reached.
+  void flush();
 
   bool is_open() const { return file_ != nullptr; }
   const std::optional<std::filesystem::path>& path() const { return path_; }
