@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ constexpr const char* kSavePresses =
     "480-481:cross,500-501:up,520-521:cross,560-561:cross,600-601:cross,630-631:up,660-661:cross,700-701:cross,"
     "740-741:circle,770-771:circle,800-801:up,830-831:up,860-861:up,890-891:up,920-921:up,950-951:cross,"
     "980-981:circle,1020-1021:cross";
+constexpr std::uint32_t kSaveFrames = 1160;
 constexpr const char* kLoadPresses = "95-96:cross,130-131:cross,160-161:cross,190-191:up,220-221:cross,250-251:cross";
 
 std::map<std::string, test::Bytes> files_below(const fs::path& folder) {
@@ -94,10 +96,10 @@ TEST_F(GameRoad, TwoRunsGiveTheSameFramesPicturesAndCardAndALoadReachesTheSavedD
   fs::remove_all(card_a), fs::remove_all(card_b);
   fs::create_directories(card_a), fs::create_directories(card_b);
 
-  const test::HashedRun a = run("a", card_a, kSavePresses, 1160);
+  const test::HashedRun a = run("a", card_a, kSavePresses, kSaveFrames);
   ASSERT_EQ(a.output.code, 0) << a.output.out << a.output.err;
-  ASSERT_EQ(a.frames.size(), 1160u) << a.output.out;
-  const test::HashedRun b = run("b", card_b, kSavePresses, 1160);
+  ASSERT_EQ(a.frames.size(), kSaveFrames) << a.output.out;
+  const test::HashedRun b = run("b", card_b, kSavePresses, kSaveFrames);
   ASSERT_EQ(b.output.code, 0) << b.output.out << b.output.err;
   EXPECT_EQ(a.frames, b.frames);
 
@@ -144,12 +146,28 @@ TEST_F(GameRoad, TwoRunsGiveTheSameFramesPicturesAndCardAndALoadReachesTheSavedD
                                              << lines << a.output.out;
 }
 
-// The save road's presses as keys of a window: the frame each is pressed at, and its key.
+// The frames that began a scene on the save road, with the scene, from the golden file.
+std::vector<std::pair<std::uint32_t, std::string>> save_scenes() {
+  std::vector<std::pair<std::uint32_t, std::string>> scenes;
+  std::istringstream golden(test::read_text(kGolden));
+  for (std::string line; std::getline(golden, line);)
+    if (line.starts_with("save: frame ")) {
+      const std::size_t number = 12, space = line.find(' ', number), colon = line.find(':', space);
+      scenes.emplace_back(std::uint32_t(std::stoul(line.substr(number, space - number))),
+                          line.substr(space + 1, colon - space - 1));
+    }
+  return scenes;
+}
+
+// The save road's presses as keys of a window: the frame each is pressed at (counted from 0,
+// as --press counts), its key and the scene the road is in then.
 struct KeyPress {
   std::uint32_t frame;
   const char* key;
+  std::string scene;
 };
 std::vector<KeyPress> window_presses() {
+  const auto scenes = save_scenes();
   std::vector<KeyPress> out;
   std::string_view rest = kSavePresses;
   while (!rest.empty()) {
@@ -157,7 +175,11 @@ std::vector<KeyPress> window_presses() {
     const std::string_view piece = rest.substr(0, comma);
     const std::string_view name = piece.substr(piece.find(':') + 1);
     const char* key = name == "up" ? "Up" : name == "down" ? "Down" : name == "cross" ? "z" : "x";
-    out.push_back({std::uint32_t(std::stoul(std::string(piece.substr(0, piece.find('-'))))), key});
+    const auto frame = std::uint32_t(std::stoul(std::string(piece.substr(0, piece.find('-')))));
+    std::string scene;
+    for (const auto& [at, named] : scenes)
+      if (at <= frame) scene = named;
+    out.push_back({frame, key, scene});
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
   return out;
@@ -172,37 +194,46 @@ TEST_F(GameRoad, APadLogOfAWindowedRunReplaysToItsCardAndTheSamePictures) {
   const fs::path home = test::scratch_dir("game_road_window");
   fs::copy_file(*program, home / "tovel-quodle", fs::copy_options::overwrite_existing);
   fs::create_directories(home / "card");
-  // Each press held a few frames at half the road's pace, so a slow frame does not lose it.
+  // Each press waits for the frame the road has it at, in the scene the road is in then,
+  // both read from the pad log. A press the window saw late moves the ones after it by as
+  // much, so the frames between two presses are never fewer than the road's.
+  const std::vector<KeyPress> presses = window_presses();
   std::string keys;
-  double at = 0;
-  for (const KeyPress& p : window_presses()) {
-    const double when = 1.0 + p.frame * 1.5 / 59.94;
-    keys += fmt::format("sleep {:.2f}\nxdotool keydown {}\nsleep 0.08\nxdotool keyup {}\n", when - at - 0.08, p.key,
-                        p.key);
-    at = when;
+  for (const KeyPress& p : presses) {
+    ASSERT_FALSE(p.scene.empty()) << "no scene in " << kGolden.string() << " for frame " << p.frame;
+    keys += fmt::format("wait_for $(({0} + late)) \"{1}\"\npress {2}\nlate=$((PRESSED - {0}))\n", p.frame + 1,
+                        p.scene, p.key);
   }
-  std::ofstream(home / "run.sh") << fmt::format(R"(
+  // The road's headless run ends on the desktop the town's entry fell back to.
+  const auto scenes = save_scenes();
+  ASSERT_FALSE(scenes.empty()) << kGolden.string();
+  keys += fmt::format("wait_for $(({} + late)) \"{}\"\n", kSaveFrames, scenes.back().second);
+  std::ofstream(home / "run.sh") << fmt::format(R"sh(
 cd "{home}"
-timeout 150 ./tovel-quodle --play --iso "{iso}" --mode game --no-events --card "{home}/card" --pad-log "{home}/run.log" >out.txt 2>err.txt &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
+. "{steps}"
+LOG="{home}/run.log"
+timeout 600 ./tovel-quodle --play --iso "{iso}" --mode game --no-events --card "{home}/card" --pad-log "$LOG" >out.txt 2>err.txt &
+PID=$!
+wid=$(timeout $STEP_BOUND xdotool search --sync --name "tovel - ") || {{ kill $PID; exit 3; }}
 xdotool windowfocus --sync $wid
-{keys}sleep 4
-# The log is written as the frames go (flushed every 60); the run is ended from outside, as
-# the quit prompt's answers differ from disc to disc.
-kill $pid
-wait $pid
-# A second window appends to the same journal.
+late=0
+{keys}# The run is ended from outside, as the quit prompt's answers differ from disc to disc;
+# the log holds every frame up to the last redraw.
+kill $PID
+wait $PID
+# A second window appends to the same journal: it is ended once its start is there.
 mkdir -p "{home}/card2"
-timeout 60 ./tovel-quodle --play --iso "{iso}" --mode game --no-events --card "{home}/card2" >out2.txt 2>err2.txt &
-pid=$!
-timeout 60 xdotool search --sync --name "tovel - " >/dev/null || {{ kill $pid; exit 4; }}
-sleep 2
-kill $pid
-wait $pid
+journal="{home}/tovel-quodle-data/recent.jsonl"
+timeout 600 ./tovel-quodle --play --iso "{iso}" --mode game --no-events --card "{home}/card2" >out2.txt 2>err2.txt &
+PID=$!
+two_starts() {{ [ "$(grep -c VolumeStarted "$journal" 2>/dev/null)" -ge 2 ]; }}
+wait_until "the second window's start in $journal" two_starts
+kill $PID
+wait $PID
 echo done > code.txt
-)",
+)sh",
                                                 fmt::arg("home", home.string()), fmt::arg("iso", (dir_ / "volume1.iso").string()),
+                                                fmt::arg("steps", test::window_steps().string()),
                                                 fmt::arg("keys", keys));
   const int status = test::run_script_under_xvfb(home);
   ASSERT_EQ(status, 0) << test::read_text(home / "xvfb.txt") << test::read_text(home / "err.txt");

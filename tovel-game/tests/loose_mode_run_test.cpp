@@ -122,16 +122,20 @@ TEST_F(LooseModeRun, PlaysInAWindow) {
   for (const char* tool : {"xvfb-run", "xdotool"}) TOVEL_NEED_TOOL(tool);
   std::ofstream(home_ / "run.sh") << fmt::format(R"(
 cd "{home}"
-TOVEL_TEST_KNOWN_DISCS="{home}/known.txt" timeout 90 ./tovel-quodle --play --iso synth.iso --mode loose:2 >window-out.txt 2>window-err.txt &
-pid=$!
-timeout 60 xdotool search --sync --name "tovel - " >/dev/null || {{ kill $pid; exit 3; }}
-sleep 3
-kill -0 $pid || exit 4
-kill $pid
-wait $pid
+. "{steps}"
+LOG="{home}/window.log"
+TOVEL_TEST_KNOWN_DISCS="{home}/known.txt" timeout 600 ./tovel-quodle --play --iso synth.iso --mode loose:2 --pad-log "$LOG" >window-out.txt 2>window-err.txt &
+PID=$!
+timeout $STEP_BOUND xdotool search --sync --name "tovel - " >/dev/null || {{ kill $PID; exit 3; }}
+# Three seconds of frames of the stream.
+wait_for 180 "STREAM/STRT.BIN stream 2 "
+kill -0 $PID || exit 4
+kill $PID
+wait $PID
 exit 0
 )",
-                                                fmt::arg("home", home_.string()));
+                                                fmt::arg("home", home_.string()),
+                                                fmt::arg("steps", test::window_steps().string()));
   ASSERT_EQ(test::run_script_under_xvfb(home_), 0) << loose_file_bytes(home_ / "xvfb.txt");
   EXPECT_NE(loose_file_bytes(home_ / "window-out.txt").find("STREAM/STRT.BIN stream 2: str0300"), std::string::npos);
   const std::string err = loose_file_bytes(home_ / "window-err.txt");

@@ -121,41 +121,40 @@ void run_in_window(const fs::path& iso, const fs::path& known, std::string_view 
   shots.home = home;
   fs::copy_file(built, home / "tovel-quodle", fs::copy_options::overwrite_existing);
   const std::string grab = "ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i \"$DISPLAY\" -frames:v 1";
+  // Each picture is grabbed once the log shows the game drew past what the keys before it
+  // did: ten frames are at least three redraws, as one runs four steps at most.
   std::ofstream(home / "run.sh") << fmt::format(R"(
 cd "{home}"
-TOVEL_TEST_KNOWN_DISCS="{known}" timeout 120 ./tovel-quodle --play --iso "{iso}" --mode test-card --pad-log "{home}/run.log" >out.txt 2>err.txt &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
+. "{steps}"
+LOG="{home}/run.log"
+TOVEL_TEST_KNOWN_DISCS="{known}" timeout 600 ./tovel-quodle --play --iso "{iso}" --mode test-card --pad-log "$LOG" >out.txt 2>err.txt &
+PID=$!
+wid=$(timeout $STEP_BOUND xdotool search --sync --name "tovel - ") || {{ kill $PID; exit 3; }}
 xdotool windowfocus --sync $wid
-# Right is held until the pad log shows it: on a loaded machine the first frames can take
-# longer than a short press lasts, and the window may not be reading keys yet. The log is
-# flushed every 60 frames.
-xdotool keydown Right
-for i in $(seq 1 150); do grep -q "buttons 2000" "{home}/run.log" 2>/dev/null && break; sleep 0.1; done
-xdotool keyup Right
-sleep 0.3
+wait_for 1 "test card"
+press Right
+advance 10
 {grab} card.png
 xdotool key F1
-sleep 0.3
 xdotool type --delay 40 version
 xdotool key Return
-sleep 0.8
+advance 10
 {grab} console.png
 xdotool key Escape
-sleep 0.3
 xdotool key Escape
-sleep 0.8
+wait_until "the quit prompt drawn" prompt_stepped 10
 {grab} prompt.png
-# The prompt confirms on the press; Return is held until the program has gone, for the
-# same reason Right is.
+# The prompt confirms on the press; Return is held until the program has gone.
+gone() {{ ! kill -0 $PID 2>/dev/null; }}
 xdotool keydown Return
-for i in $(seq 1 150); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+wait_until "the program gone after Return" gone
 xdotool keyup Return
-wait $pid
+wait $PID
 echo $? > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("known", known.string()),
-                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab));
+                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab),
+                                                fmt::arg("steps", test::window_steps().string()));
   const int status = test::run_script_under_xvfb(home);
   ASSERT_EQ(status, 0) << read_text(home / "xvfb.txt") << read_text(home / "err.txt");
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "out.txt") << read_text(home / "xvfb.txt");

@@ -54,34 +54,38 @@ TEST(WindowSound, TheQuitPromptsCursorStepIsHeardAndNothingBeforeIt) {
 
   std::ofstream(home / "run.sh") << fmt::format(R"(
 cd "{home}"
+. "{steps}"
 export TOVEL_TEST_KNOWN_DISCS="{home}/known.txt"
 ./tovel-quodle --play --iso "{iso}" --mode test-card --frames 1 --shot first.png >first.txt 2>&1 || exit 4
 cp sound.bin "{tables}/sound.bin" || exit 5
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="{home}/out.raw"
-timeout 120 ./tovel-quodle --play --iso "{iso}" --mode test-card >out.txt 2>err.txt &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
+LOG="{home}/run.log"
+timeout 600 ./tovel-quodle --play --iso "{iso}" --mode test-card --pad-log "$LOG" >out.txt 2>err.txt &
+PID=$!
+wid=$(timeout $STEP_BOUND xdotool search --sync --name "tovel - ") || {{ kill $PID; exit 3; }}
 xdotool windowfocus --sync $wid
-sleep 1.5
+# A second and a half of the silent test card, then the prompt: Down steps to Back with its
+# sound, Up back to Quit, and Return confirms it.
+wait_for 90 "test card"
 xdotool key Escape
-sleep 1
-# Each key is held for a few frames, so a game step sees it.
-xdotool keydown Down
-sleep 0.2
-xdotool keyup Down
-sleep 1.2
-xdotool keydown Up
-sleep 0.2
-xdotool keyup Up
-sleep 0.3
-xdotool keydown Return
-sleep 0.3
-xdotool keyup Return
-wait $pid
+wait_until "the quit prompt open" prompt_stepped 1
+prompt_press Down "Open, cursor 7"
+# The capture measured below wants 26000 sample frames (four bytes each) from the first
+# sounding one; cmp names the first byte that is not silence.
+heard_for() {{
+  size=$(stat -c %s out.raw 2>/dev/null || echo 0)
+  at=$(cmp -n "$size" out.raw /dev/zero 2>/dev/null | awk '{{ sub(/,$/, "", $5); print $5 }}')
+  [ -n "$at" ] && [ "$size" -ge $((at + $1 * 4)) ]
+}}
+wait_until "26000 frames of sound in out.raw" heard_for 26000
+prompt_press Up "Open, cursor 6"
+xdotool key Return
+wait $PID
 echo $? > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("iso", iso.string()),
-                                                fmt::arg("tables", tables.string()));
+                                                fmt::arg("tables", tables.string()),
+                                                fmt::arg("steps", test::window_steps().string()));
   ASSERT_EQ(test::run_script_under_xvfb(home), 0) << read_text(home / "xvfb.txt") << read_text(home / "first.txt")
                                               << read_text(home / "err.txt");
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "xvfb.txt");

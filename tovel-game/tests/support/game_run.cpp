@@ -48,4 +48,8 @@ int run_script_under_xvfb(const std::filesystem::path& home) {
   return std::system(command.c_str());
 }
 
+std::filesystem::path window_steps() {
+  return std::filesystem::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/support/window_steps.sh";
+}
+
 }  // namespace tovel::test

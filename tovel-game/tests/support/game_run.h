@@ -22,6 +22,10 @@ std::pair<bool, std::string> run_command(const std::string& command);
 // printed going to `home`/xvfb.txt; the shell's status.
 int run_script_under_xvfb(const std::filesystem::path& home);
 
+// The shell steps such a script sources to wait for the frame and scene the game has
+// reached before it presses a key (window_steps.sh beside this header).
+std::filesystem::path window_steps();
+
 // The program a run test copies and starts: the one TOVEL_PROGRAM names in the environment,
 // else `build_path`, the build's own. Building a test program does not build the program
 // (nor does ctest), so a test program built alone finds none: the text says which path is
