@@ -182,12 +182,26 @@ std::vector<std::int16_t> disk_capture(const fs::path& raw, int frames,
     if (setup && setup->output) {
       EXPECT_EQ(setup->output->sample_rate(), 48000u);
       EXPECT_EQ(setup->output->channels(), 2);
+      // A frame's requests go in once the driver has written the frame before's samples
+      // (48000 / 60 to a frame, four bytes each), so a frame is as long in the capture as
+      // in a game, however slowly the machine runs. The wait is bounded against a device
+      // that stopped.
+      constexpr std::uintmax_t kFrameBytes = 800 * 4;
+      bool stalled = false;
       for (int frame = 0; frame < frames; ++frame) {
         std::vector<ModeRequest> requests;
         requests_of(frame, requests);
         drain_mode_requests(std::move(requests), &setup->driver);
         setup->driver.commit();
-        std::this_thread::sleep_for(16ms);
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        std::error_code ec;
+        while (!stalled && (fs::file_size(raw, ec) < std::uintmax_t(frame + 1) * kFrameBytes || ec)) {
+          if (std::chrono::steady_clock::now() > bound) {
+            ADD_FAILURE() << "the disk driver wrote no samples of frame " << frame << " in 20 s";
+            stalled = true;
+          }
+          std::this_thread::sleep_for(1ms);
+        }
       }
     }
   }

@@ -55,9 +55,12 @@ std::unique_ptr<Database> loaded_database(std::uint8_t volume = 0, std::uint64_t
 struct GatedLoader {
   std::shared_ptr<std::atomic<int>> released = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> stopped = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
   CodexLoader loader() const {
-    return [r = released, s = stopped, base = fixture_loader()](Volume v, const fs::path& p, std::stop_token stop)
+    return [r = released, s = stopped, b = started, base = fixture_loader()](Volume v, const fs::path& p,
+                                                                             std::stop_token stop)
                -> std::expected<codex::Codex, std::string> {
+      ++*b;
       while (r->load() == 0) {
         if (stop.stop_requested()) {
           ++*s;
@@ -115,7 +118,9 @@ TEST(DatabaseLoading, ClosingDuringALoadWaitsOnlyForItsCurrentStep) {
   GatedLoader gate;  // never let go: the load ends only when asked to stop
   auto db = std::make_unique<Database>(DatabaseEnv{gate.loader(), 1});
   db->show_volume(0, "a.disc");
-  std::this_thread::sleep_for(20ms);
+  // The load is under way before the database goes.
+  for (int i = 0; i < 5000 && gate.started->load() == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(gate.started->load(), 1);
   const auto start = std::chrono::steady_clock::now();
   db.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

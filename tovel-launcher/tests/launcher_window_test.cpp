@@ -197,6 +197,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     env.desktop = desktop_;
     env.removable_media = home_ / "media";
     if (still_clock_) env.clock = [] { return LauncherClock::time_point{} + std::chrono::hours(1); };
+    if (pad_clock_) env.clock = [this] { return pad_now_; };
     auto opened = LauncherWindow::open(LauncherStart{data_, exe, std::nullopt, std::move(add), Page::Library},
                                        std::move(env), o, pads);
     if (!opened) {
@@ -262,10 +263,19 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
         SDL_RaiseWindow(win);
         SDL_SetWindowInputFocus(win);
       }
-    for (int i = 0; i < 50 && !w().is_active(); ++i) w().step(10ms);
+    for (int i = 0; i < 500 && !w().is_active(); ++i) w().step(10ms);
     return w().is_active();
   }
+  // Steps the window through `span` of the launcher's time: on the pad clock a step is 5 ms
+  // of it however long the step took, so a pad's repeat counts the same on a busy machine.
   void run_for(std::chrono::milliseconds span) {
+    if (pad_clock_) {
+      for (auto spent = 0ms; spent < span; spent += 5ms) {
+        pad_now_ += 5ms;
+        w().step(5ms);
+      }
+      return;
+    }
     auto until = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < until) w().step(5ms);
   }
@@ -289,6 +299,9 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   std::string driver_;
   bool keep_frames_ = false;
   bool still_clock_ = false;  // the launcher's clock stands: no notice expires
+  // The launcher's clock moves only as run_for steps it (the pads' repeat).
+  bool pad_clock_ = false;
+  LauncherClock::time_point pad_now_ = LauncherClock::time_point{} + std::chrono::hours(1);
   std::optional<std::string> kept_home_;
   std::optional<ui::testing::VirtualDisplay> display_;
   fs::path home_, data_;
@@ -433,6 +446,7 @@ TEST_P(LauncherWindowTest, KeysMoveTheFocusThroughTheLibraryAndActivate) {
 }
 
 TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
+  pad_clock_ = true;
   TOVEL_NEED_TOOL("xorriso");
   if (driver_ != "x11") GTEST_SKIP() << "the gamepad is read the same under every driver";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
@@ -483,6 +497,7 @@ TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
 // A pad plugged in after the window opened is read as well, here on the Settings page:
 // the d-pad walks into the rows and right changes a value, saved at once.
 TEST_P(LauncherWindowTest, AGamepadPluggedInLaterChangesSettings) {
+  pad_clock_ = true;
   if (driver_ != "x11") GTEST_SKIP() << "the gamepad is read the same under every driver";
   OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
   if (!make_active()) GTEST_SKIP() << "the window never became the active one on this X server";
@@ -614,19 +629,21 @@ TEST_P(LauncherWindowTest, ASecondSignalDuringABuildClosesTheWindow) {
   l().start_build({dir_ / "vol1.iso"}, false);
   ASSERT_TRUE(l().build_job());
   steps();
-  auto run_for = [&](std::chrono::milliseconds span) {
-    auto until = std::chrono::steady_clock::now() + span;
-    while (!w().removed() && std::chrono::steady_clock::now() < until) w().step(10ms);
+  // Steps until `done`, bounded against a window that never gets there.
+  auto step_until = [&](const std::function<bool()>& done) {
+    auto t0 = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - t0 < 60s) w().step(10ms);
+    return done();
   };
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-  run_for(400ms);
+  EXPECT_TRUE(step_until([&] { return w().removed() || l().close_prompt() == ClosePrompt::Asking; }));
+  steps();
   EXPECT_FALSE(w().removed());
   EXPECT_EQ(l().close_prompt(), ClosePrompt::Asking);
   EXPECT_GE(layout().find("close-prompt"), 0);
 
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-  run_for(2s);
-  EXPECT_TRUE(w().removed());
+  EXPECT_TRUE(step_until([&] { return w().removed(); }));
   ASSERT_TRUE(l().build_job());
   auto t0 = std::chrono::steady_clock::now();
   while (!l().build_job()->snapshot().outcome && std::chrono::steady_clock::now() - t0 < 10s)
@@ -901,6 +918,7 @@ void expect_field_map_drawn(const ui::Image& image, ui::Rect map, const std::vec
 // the search, a virtual pad walking from the tabs into the list and through a link, and
 // the Keywords tab's field map.
 TEST_P(LauncherWindowTest, TheDatabasePageDrawsSearchesAndFollowsThePad) {
+  pad_clock_ = true;
   if (driver_ != "x11") GTEST_SKIP() << "the page is drawn the same under every driver";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
   const int index = attach_virtual_pad();

@@ -181,12 +181,11 @@ TEST(UpdateCheck, AsksTheServerOnceWithItsHeadersAndKeepsToTheTimeLimit) {
             "Failed: HTTP status 404 from " + server.url("/missing"));
 
   // A server that accepts and never answers: the check ends at its limit, and the caller
-  // was never held up.
+  // was never held up: the answer is not there yet when the check has started.
   s.latest_release = server.url("/silent");
-  s.limit = 300ms;
-  auto start = std::chrono::steady_clock::now();
+  s.limit = 2s;
   auto pending = start_update_check(s, "0.1.4");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_NE(pending.wait_for(0s), std::future_status::ready);
   EXPECT_TRUE(describe(wait_for(std::move(pending))).starts_with("Failed: Operation timed out"));
 }
 

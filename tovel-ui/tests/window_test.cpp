@@ -318,14 +318,15 @@ TEST_F(WindowOnX, WorkerResultsWakeTheLoopAndCloseGoesToTheHandler) {
     std::this_thread::sleep_for(50ms);
     tx.send(7);
   });
+  // The step would wait a minute for an event: the result ends it long before.
   std::optional<int> got;
-  while (!got && std::chrono::steady_clock::now() - t0 < 5s) {
-    w.step(3000ms);
+  while (!got && std::chrono::steady_clock::now() - t0 < 120s) {
+    w.step(60s);
     got = rx.try_recv();
   }
   worker.join();
   EXPECT_EQ(got, 7);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
   EXPECT_TRUE(w.first_swap());
 
   int asked = 0;

@@ -67,7 +67,9 @@ std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int 
   }
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) == 1) {
+  // The server says its number once it listens; the bound is only against one that hangs,
+  // far past the second it takes on a busy machine.
+  while (poll(&p, 1, 60000) == 1) {
     char c;
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number.push_back(c);
