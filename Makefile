@@ -2,7 +2,13 @@
 #   make run   installs what is missing, builds in release mode and runs the main job
 #   make test  installs what is missing, builds with AddressSanitizer and UBSan, runs ctest
 #   make fuzz  builds every libFuzzer target with clang 19 and runs each FUZZ_SECONDS
-JOBS ?= $(shell nproc)
+# A job per core, but no more than one per 2 GB of the memory free now: one unity batch of
+# the sanitized test build takes up to 2 GB to compile, and a machine with more cores than
+# that memory holds kills compilers instead of building faster.
+ifeq ($(origin JOBS),undefined)
+JOBS := $(shell awk -v cores="$$(nproc)" '/^MemAvailable:/ { j = int($$2 / 1048576 / 2); \
+  if (j > cores) j = cores; if (j < 1) j = 1; print j }' /proc/meminfo)
+endif
 RELEASE := build/release
 TEST := build/test
 FUZZ := build/fuzz
@@ -11,7 +17,7 @@ FUZZ_SECONDS ?= 60
 WERROR ?= OFF
 GEN := -G Ninja -DTOVEL_WERROR=$(WERROR)
 
-.PHONY: run test fuzz deps release bench build-times clean
+.PHONY: run test ctest fuzz deps release bench build-times clean
 
 deps:
 	@bash scripts/install-deps
@@ -55,8 +61,16 @@ test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=ON
 	cmake --build $(TEST) -j $(JOBS)
+	@$(MAKE) --no-print-directory ctest
+
+# The test build's ctest alone, on what is built; CTEST_ARGS adds to its line (-R NAME).
+# scripts/test-under-load runs it with CTEST_REPEAT empty under a CPU hog, where a test
+# that passes only on its second try fails.
+CTEST_REPEAT ?= --repeat until-pass:2
+ctest:
 	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	  UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_REPEAT) \
+	  $(CTEST_ARGS)
 
 # Every library is built with the fuzzer's coverage and the sanitizers, so the targets see
 # the parsers' branches; the targets run from their seeds in fuzz/corpus/ (scripts/fuzz).
