@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dungeon_blob.h"
+#include "tovel/data/demo_answers.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/field.h"
 #include "tovel/data/memcard.h"
@@ -50,6 +51,11 @@ TEST(FuzzSeeds, ParseCleanly) {
        [&](ByteView b) {
          auto loaded = store::decode_group<DungeonTable>({b.begin(), b.end()}, "seed's dungeon", &DungeonTable::read);
          return loaded ? std::string() : loaded.error();
+       }},
+      {"demo_answers_fuzz",
+       [&](ByteView b) {
+         auto read = answers::Answers::read(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+         return read ? std::string() : read.error();
        }},
       {"gimmick_fuzz",
        [&](ByteView b) {
