@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/demo_answers.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/event/load.h"
 #include "tovel/gen/group.h"
@@ -72,6 +73,11 @@ std::expected<void, std::string> write_whole(const std::filesystem::path& path, 
   return {};
 }
 
+bool is_demonstration_disc(const DiscSource& source) {
+  auto gcmn = source.read("DATA/GCMN.PRG");
+  return gcmn && is_demonstration(fnv1a64(*gcmn));
+}
+
 }  // namespace
 
 // The demonstration image holds a program the manifest wrote, not a game of the series,
@@ -79,14 +85,29 @@ std::expected<void, std::string> write_whole(const std::filesystem::path& path, 
 // answers in a file of its own. Only the demonstration's program is taken at its word; a
 // real disc never answers for itself.
 std::expected<void, std::string> install_demonstration_finders(const DiscSource& source) {
-  auto gcmn = source.read("DATA/GCMN.PRG");
-  if (!gcmn || !is_demonstration(fnv1a64(*gcmn))) return {};
+  if (!is_demonstration_disc(source)) return {};
   auto text = source.read(kDemonstrationFinders);
   if (!text) return std::unexpected(fmt::format("the demonstration's {}: {}", kDemonstrationFinders, text.error().display()));
   if (auto installed = seam::install_canned(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
       !installed)
     return std::unexpected(fmt::format("the demonstration's {}: {}", kDemonstrationFinders, installed.error()));
   return {};
+}
+
+// The values the demonstration gives in place of those only a real disc's code holds: its
+// own file, read through before it is stored, so a fault in it stops the build and not a
+// later game.
+std::expected<std::optional<PortEntry>, std::string> demonstration_answers(const DiscSource& source) {
+  if (!is_demonstration_disc(source)) return std::nullopt;
+  const auto failed = [](const std::string& why) {
+    return std::unexpected(fmt::format("the demonstration's {}: {}", answers::kDemonstrationAnswers, why));
+  };
+  auto bytes = source.read(answers::kDemonstrationAnswers);
+  if (!bytes) return failed(bytes.error().display());
+  if (auto read = answers::Answers::read(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      !read)
+    return failed(read.error());
+  return PortEntry{std::string(answers::kAnswersFile), std::move(*bytes)};
 }
 
 std::span<const Maker> makers() { return kMakers; }
@@ -142,6 +163,10 @@ std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSour
   auto tables = placement::make_tables(*volume);
   if (!tables) return std::unexpected(tables.error());
   for (placement::TableFile& f : tables->files) out.push_back({std::move(f.path), std::move(f.bytes)});
+  // The demonstration's answers last; no other disc has them.
+  auto answers = demonstration_answers(source);
+  if (!answers) return std::unexpected(answers.error());
+  if (*answers) out.push_back(std::move(**answers));
   return out;
 }
 

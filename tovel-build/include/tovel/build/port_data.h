@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,9 +55,14 @@ const PortData& production();
 inline constexpr std::string_view kDemonstrationFinders = "DEMO/FINDERS.TXT";
 // Installs those answers when `source` is the demonstration; nothing for any other disc.
 std::expected<void, std::string> install_demonstration_finders(const DiscSource& source);
+// When `source` is the demonstration, its DEMO/ANSWERS.TXT as the port data's
+// TOVEL/ANSWERS.TXT (tovel/data/demo_answers.h), once it reads; none for any other disc.
+// A missing or unreadable file is "the demonstration's DEMO/ANSWERS.TXT: {why}".
+std::expected<std::optional<PortEntry>, std::string> demonstration_answers(const DiscSource& source);
 
 std::expected<void, std::string> need_volume_one(Volume volume);
-// VERSION, EVENTS.EVS, then the built makers' files in order; a missing maker is skipped.
+// VERSION, EVENTS.EVS, then the built makers' files in order (a missing maker is skipped),
+// then the demonstration's answers on the demonstration.
 // Scripts that do not decode end it with "{title}'s scripts: {why}", the first failing
 // group with that group's text unchanged.
 std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source);
