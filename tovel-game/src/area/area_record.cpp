@@ -13,6 +13,7 @@
 #include "tovel/game/place_lookups.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
+#include "tovel/world/area_answers.h"
 #include "tovel/world/chara/party_members.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/dungeon/build.h"
@@ -108,14 +109,35 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
     else volume = std::unexpected(fmt::format("{}", v.error()));
   }
   auto neighbours = std::make_unique<world::GameNeighbours>(std::move(volume));
-  // Area combat reads the battle data of the disc's own volume.
+  // The values the demonstration answers for itself; a real disc has none, and a file
+  // that does not read is said and played without.
+  std::shared_ptr<const world::AreaAnswers> answers;
+  if (source) {
+    auto loaded = world::load_area_answers(*source);
+    if (loaded) answers = std::move(*loaded);
+    else kSessionLog.warn("the demonstration's answers: {}", loaded.error());
+  }
+  // Area combat reads the battle data of the disc's own volume, with the answers' speed
+  // and motion record.
   if (source) {
     auto disc = std::make_shared<DiscSource>(std::move(*source));
-    neighbours->slots.load_area_combat = [disc] { return combat::load_area_combat(*disc); };
+    neighbours->slots.load_area_combat = [disc, answers]() -> world::Built<std::shared_ptr<const combat::CombatSetup>> {
+      auto setup = combat::load_area_combat(*disc);
+      if (setup && answers) return answers->fill(std::move(*setup));
+      return setup;
+    };
   }
-  // Every kind of area is built; a town needs its descriptor, which no disc has given yet.
-  neighbours->slots.town = [](const world::TownBuild& build) {
-    return town::build_town_area(build, town::town_descriptor(build.town));
+  // Every kind of area is built; a town needs its descriptor, which only the
+  // demonstration's answers give yet.
+  neighbours->slots.town = [answers](const world::TownBuild& build) {
+    const town::TownDescriptor* answered = answers ? answers->town(build.town) : nullptr;
+    return town::build_town_area(build, answered ? answered : town::town_descriptor(build.town));
+  };
+  // A town entered at its own point stands the player at its descriptor's start.
+  neighbours->slots.town_entry = [](world::Area& town, const std::array<std::uint8_t, 32>&) {
+    const world::TownState place;
+    const world::EntryPlace at = town.entry_place(world::EntryContext{place});
+    return world::TownEntry{at.position, at.facing};
   };
   neighbours->slots.story_map = &world::build_story_map;
   neighbours->slots.field = &field::field_neighbour;

@@ -105,6 +105,7 @@ std::pair<battle::Slot, std::int32_t> enlist_member(CombatState& combat, const S
   follow.scales = {ps2f::kOne, ps2f::kOne};
   follow.mode = mode;
   follow.velocity = {};
+  if (combat.shared && combat.shared->run_speed) follow.run_speed = *combat.shared->run_speed;
   battle::FollowAi::Arrival& a = follow.arrival;
   a.speed_scale = ps2f::kOne;
   a.start_delay = delay;

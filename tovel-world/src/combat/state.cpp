@@ -15,6 +15,7 @@ CombatState::~CombatState() = default;
 CombatState CombatState::make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t seed) {
   CombatState state;
   state.shared = std::move(shared);
+  if (state.shared) state.member_motion = state.shared->member_motion;
   state.world_random.state = seed;
   return state;
 }

@@ -30,7 +30,8 @@ using world::WorldSaveRecord;
 class TownArea final : public Area, public systems::SystemsOwner {
  public:
   AreaCommon common;
-  const TownDescriptor* descriptor = nullptr;
+  // The town's own copy: the descriptor handed in need not outlive the area.
+  std::shared_ptr<const TownDescriptor> descriptor;
   const systems::TownSystemsRecord* record = nullptr;
   std::shared_ptr<const desktop::QrsFile> model;
   // The model services the systems' posed objects are built and posed with; they
@@ -173,7 +174,7 @@ Built<std::unique_ptr<Area>> build_town_area(const TownBuild& build, const TownD
   const systems::TownSystemsRecord* record = systems::town_record(build.town, build.volume);
   if (!record) return std::unexpected(fmt::format("town {}: it has no systems record", build.town));
   auto town = std::make_unique<TownArea>();
-  town->descriptor = descriptor;
+  town->descriptor = std::make_shared<const TownDescriptor>(*descriptor);
   town->record = record;
   town->town = build.town;
   town->common.volume = build.volume;

@@ -76,6 +76,12 @@ struct CombatSetup {
   std::vector<battle::FoePace> foe_paces;
   // The volume's combat group the breaths read their rows from; none: the table store's.
   std::shared_ptr<const Combat> combat;
+  // The values a disc's program holds and no finder reads yet: the running speed each
+  // enlisted character's follow record starts with (console float; none leaves it as
+  // the record starts) and the members' motion record each fight's state starts with.
+  // Only the demonstration's own answers give them (world/area_answers.h).
+  std::optional<std::uint32_t> run_speed;
+  battle::follow::MotionRecord member_motion;
 };
 // The gimmick bodies, entry circle and gimmick models of an area.
 struct GimmickRecord;
@@ -309,8 +315,9 @@ struct CombatState {
   battle::party_ai::PartyOrders orders = battle::party_ai::PartyOrders{.setting = 1};
   // The members' motion parameters the follow modes read: the distance a member keeps
   // from its leader, the step a steer's probe is measured in and the angle each party
-  // position stands off by (16-bit units). What an area sets them to is not ported yet,
-  // so they stay 0: members settle on their place and all share one.
+  // position stands off by (16-bit units). The fight starts with the set-up's, which
+  // only the demonstration's answers fill; on a real disc they are not ported yet and
+  // stay 0: members settle on their place and all share one.
   battle::follow::MotionRecord member_motion;
   // 2. The fighting party: its members' scene slots, the character ids of its three
   // positions (an empty one `Party::kNoId`) and the members counted.
