@@ -136,7 +136,7 @@ TEST_F(GameRoad, TwoRunsGiveTheSameFramesPicturesAndCardAndALoadReachesTheSavedD
                                  << " is none the first run's desktop held";
 
   // The frames that began a scene: the title, the desktop after the new game, the top
-  // page, the desktop the town's entry fell back to; then the load run's title and desktop.
+  // page, the town the login entered; then the load run's title and desktop.
   std::string lines;
   for (const std::string& line : a.scene_changes()) lines += "save: " + line + "\n";
   for (const std::string& line : load_scenes) lines += "load: " + line + "\n";
@@ -242,8 +242,8 @@ echo done > code.txt
   EXPECT_TRUE(window_card.contains("p/dmdata01")) << "the window's road saved nothing: " << test::read_text(home / "out.txt");
   // The window's journal, in the data folder beside the copied program: the volume
   // started, then the save into the card's first slot, then the second window's start
-  // after them. The town of the save is not entered, as its descriptor is not ported, so
-  // no Entered follows yet.
+  // after them, with the entry into the save's town between (the demonstration describes
+  // its first town).
   const fs::path journal_path = home / "tovel-quodle-data" / "recent.jsonl";
   events::JournalReader journal(journal_path);
   (void)events::read_journal(journal);
@@ -253,6 +253,7 @@ echo done > code.txt
         std::holds_alternative<events::Entered>(e.event))
       kept.push_back(e.event);
   EXPECT_EQ(kept, (std::vector<events::Event>{events::VolumeStarted{Volume::from_index(0)}, events::Saved{0},
+                                                 events::Entered{events::Town::SelVarin, std::nullopt},
                                                  events::VolumeStarted{Volume::from_index(0)}}))
       << test::read_text(journal_path);
 

@@ -16,6 +16,7 @@
 #include "title_kit.h"
 #include "page_fixture.h"
 #include "tovel/build/port_data.h"
+#include "tovel/data/demo_answers.h"
 #include "iso_builder.h"
 #include "loose_archive.h"
 #include "qrs_builder.h"
@@ -70,15 +71,40 @@ Bytes demo_gcmn() {
 
 // The programs of both images are the demonstration's, whose build takes the answers of
 // the finders not ported yet from the image itself.
-void add_demo_programs(IsoTree& tree) {
+void add_demo_programs(IsoTree& tree, std::string_view answers = demo_answers_text()) {
   const Volume v = Volume::from_index(0);
   const ManifestPrograms& programs = demo_programs();
   tree.file(std::string(v.serial()), programs.executable);
   for (const auto& [path, bytes] : programs.overlays) tree.file(path, path == "DATA/GCMN.PRG" ? demo_gcmn() : bytes);
   tree.text(std::string(port::kDemonstrationFinders), programs.finders);
+  tree.text(std::string(answers::kDemonstrationAnswers), std::string(answers));
 }
 
 }  // namespace
+
+std::string demo_answers_text() {
+  return fmt::format(
+      "# Tovel's demonstration answers: the values a disc's program holds that no finder\n"
+      "# reads yet, given here for the demonstration alone (tovel/data/demo_answers.h).\n"
+      "#\n"
+      "# A full push of the stick runs at 30 a frame, past the walk's top speed of 16.25.\n"
+      "run_speed 30.0\n"
+      "# The members keep 180 from the leader and steer with probes twice their step; the\n"
+      "# two places behind the player stand off his heading by 135 degrees each way.\n"
+      "member_motion 180.0 2.0 0 0 24576 -24576\n"
+      "# town key, model file, start x y z, facing, fog near far near% far% and colour, seed\n"
+      "town 0 {} {:.1f} {:.1f} 0.0 0.0 1500.0 9000.0 0 70 48 64 96 7\n",
+      kDemoTownModel, kDemoTownStart[0], kDemoTownStart[1]);
+}
+
+std::vector<std::uint8_t> demo_town_model() {
+  // The town's ground: one wide square of the town's stone colour under its start.
+  QrsBuilder q{std::string(kDemoTownModel)};
+  q.object("_");
+  const std::int32_t ground = q.object("OBJ_twn0ground");
+  test::object_chunk(q, ground, 0, test::square_model(q, "MSH_twn0ground", 0, 4000, {0x70, 0x68, 0x58}));
+  return q.build();
+}
 
 std::vector<std::uint8_t> demo_texture_file() {
   QrsBuilder q("xddesk01");
@@ -161,6 +187,8 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   b.add("cwdhsw02", test::weapon_file("cwdhsw02", {"r", "l"}));
   // The body of the member the new-game table adds.
   b.add(std::string(kDemoMemberBody), test::member_body_file(kDemoMemberBody));
+  // The first town's model file, which the answers' descriptor names.
+  b.add(fmt::format("{}.qrs", kDemoTownModel), demo_town_model());
   return b.build();
 }
 
@@ -169,12 +197,17 @@ std::expected<void, std::string> write_demo_volume(const std::filesystem::path& 
 }
 
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin) {
+  return write_demo_volume(image, std::move(data_bin), demo_answers_text());
+}
+
+std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin,
+                                                   std::string_view answers) {
   const Volume v = Volume::from_index(0);
   IsoTree tree;
   tree.set_label("TOVELDEMO");
   tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
   tree.text("READ_ME.TXT", kDemoVolumeNote);
-  add_demo_programs(tree);
+  add_demo_programs(tree, answers);
   tree.file("DATA/DATA.BIN", std::move(data_bin));
   // The loose-stream mode's archive: three streams of a moving box, the first of two files.
   tree.file("STREAM/STRT.BIN", loose_archive({{"str0100e", "str0100"}, {"str0200"}, {"str0300"}}, 60));

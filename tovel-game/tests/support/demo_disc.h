@@ -3,6 +3,7 @@
 // the series whose DATA/DATA.BIN holds one texture file of pictures drawn here, so the
 // test card has real textures to show before the player has given any disc. It holds no
 // game, and says so in a file of its own.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -25,6 +26,14 @@ std::vector<std::uint8_t> demo_texture_file();
 // How many textures that file holds.
 inline constexpr std::size_t kDemoTextures = 4;
 
+// The demonstration volume's DEMO/ANSWERS.TXT: the running speed, the members' motion
+// record and the first town's descriptor, which only a disc's program holds.
+std::string demo_answers_text();
+// The first town's model file its descriptor names, and where the town starts.
+inline constexpr std::string_view kDemoTownModel = "twn00";
+inline constexpr std::array<float, 2> kDemoTownStart = {600.0f, 700.0f};
+std::vector<std::uint8_t> demo_town_model();
+
 // Writes the image (xorriso must be installed).
 std::expected<void, std::string> write_demo_disc(const std::filesystem::path& image);
 
@@ -41,6 +50,9 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font = true);
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image);
 // The same with another DATA/DATA.BIN (a test's damaged one).
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin);
+// The same with other answers too (a test's damaged ones).
+std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin,
+                                                   std::string_view answers);
 // The known-disc row of the demonstration's DATA/GCMN.PRG, as the images' program makes
 // it: the program's own demonstration row must be this one.
 GcmnRow demo_disc_row();
