@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
+#include "tovel/data/word_lines.h"
 
 namespace tovel::answers {
 namespace {
@@ -26,19 +27,6 @@ constexpr std::array<Shape, 3> kShapes = {{
 }};
 
 constexpr std::size_t kNameLimit = 31;
-
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t b = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > b) out.push_back(line.substr(b, i - b));
-  }
-  return out;
-}
 
 std::optional<std::int64_t> whole_number(std::string_view w) {
   bool negative = false;
@@ -107,7 +95,8 @@ std::expected<Word, std::string> read_word(std::string_view w, char letter, bool
 // The shape's letters, each with whether it may be none.
 std::vector<std::pair<char, bool>> letters_of(std::string_view shape) {
   std::vector<std::pair<char, bool>> out;
-  for (std::string_view w : split(shape)) out.emplace_back(w[0], w.size() > 1 && w[1] == '?');
+  for (const WordLine& l : word_lines(shape))
+    for (std::string_view w : l.words) out.emplace_back(w[0], w.size() > 1 && w[1] == '?');
   return out;
 }
 
@@ -129,14 +118,9 @@ bool Answer::none(std::size_t i) const { return i < words.size() && std::holds_a
 
 std::expected<Answers, std::string> Answers::read(std::string_view text) {
   Answers out;
-  std::size_t n = 0;
-  while (!text.empty()) {
-    ++n;
-    const auto nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    const auto w = split(line);
-    if (w.empty() || w[0].starts_with('#')) continue;
+  for (const WordLine& l : word_lines(text)) {
+    const std::size_t n = l.number;
+    const std::vector<std::string_view>& w = l.words;
     const auto failed = [n](std::string why) { return std::unexpected(fmt::format("line {}: {}", n, why)); };
     const auto shape = std::ranges::find(kShapes, w[0], &Shape::name);
     if (shape == kShapes.end()) return failed(fmt::format("no answer is called {}", w[0]));

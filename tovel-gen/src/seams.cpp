@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/volume.h"
+#include "tovel/data/word_lines.h"
 
 namespace tovel::seam {
 
@@ -21,18 +22,6 @@ struct Registry {
 Registry& registry() {
   static Registry r;
   return r;
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    const std::size_t b = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > b) out.push_back(line.substr(b, i - b));
-  }
-  return out;
 }
 
 std::optional<std::uint32_t> hex(std::string_view w) {
@@ -76,14 +65,9 @@ std::expected<Answer, std::string> find_or_say(std::string_view name, std::strin
 
 std::expected<void, std::string> install_canned(std::string_view text) {
   std::map<std::string, std::map<std::uint8_t, Answer>, std::less<>> canned;
-  std::size_t n = 0;
-  while (!text.empty()) {
-    ++n;
-    const auto nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    const auto w = words(line);
-    if (w.empty() || w[0].starts_with("#")) continue;
+  for (const WordLine& l : word_lines(text)) {
+    const std::size_t n = l.number;
+    const std::vector<std::string_view>& w = l.words;
     if (w.size() < 2) return std::unexpected(fmt::format("line {}: a seam's name and a volume 1 to 4", n));
     unsigned volume = 0;
     auto [end, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), volume);
