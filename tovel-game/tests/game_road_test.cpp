@@ -22,6 +22,7 @@
 #include "picture.h"
 #include "scoped_state.h"
 #include "tovel/data/datadir.h"
+#include "tovel/event/load.h"
 #include "tovel/events/journal.h"
 #include "tovel/gen/source.h"
 
@@ -70,6 +71,7 @@ class GameRoad : public ::testing::Test {
     test::fresh_store_for_tests();
     test::forget_manifest_finders();
     source::forget_thread_caches();
+    event::forget_loaded_scripts_for_tests();
     if (!test::tool_available("xorriso")) return;
     ok_ = test::write_demo_volume(dir_ / "volume1.iso").has_value();
   }

@@ -2,6 +2,7 @@
 
 #include "manifest_disc.h"
 
+#include <bit>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -103,6 +104,39 @@ std::vector<std::uint8_t> demo_town_model() {
   q.object("_");
   const std::int32_t ground = q.object("OBJ_twn0ground");
   test::object_chunk(q, ground, 0, test::square_model(q, "MSH_twn0ground", 0, 4000, {0x70, 0x68, 0x58}));
+  // The points its people walk between and its stalls stand at: six markers on a ring
+  // round the start and six stalls on a wider one.
+  const auto dummy = [&q](const std::string& name, double angle, double radius) {
+    const std::int32_t id = q.object(name);
+    const auto at = [](double v) { return std::bit_cast<std::uint32_t>(static_cast<float>(v)); };
+    q.chunk(0x1300, words({static_cast<std::uint32_t>(id), at(kDemoTownStart[0] + radius * std::sin(angle)),
+                           at(kDemoTownStart[1] - radius * std::cos(angle)), at(0.0)}));
+  };
+  for (int n = 1; n <= 6; ++n) dummy(fmt::format("DMY_marker{:02}", n), n * M_PI / 3, 500);
+  for (int n = 1; n <= 6; ++n) dummy(fmt::format("DMY_merchant{}", n), n * M_PI / 3 + M_PI / 6, 900);
+  return q.build();
+}
+
+// The town's standing people's model: "CMP_trall" of a hip and a right hand, and the
+// clips they stand, act and talk with, each looping over 30 frames.
+std::vector<std::uint8_t> demo_townsman_file() {
+  QrsBuilder q{std::string("townsman")};
+  q.object("_");
+  std::vector<std::int32_t> clips;
+  for (const char* clip : {"ANM_ctr1nut0", "ANM_ctr1act0", "ANM_ctr1act2"}) clips.push_back(q.object(clip));
+  const std::int32_t trall = q.object("CMP_trall");
+  const std::int32_t hip = q.object("OBJ_t0 hip");
+  const std::int32_t hand = q.object("OBJ_t0 r hand");
+  test::object_chunk(q, hip, 0, test::square_model(q, "MSH_townhip", 0, 60, {0xA0, 0x60, 0x40}));
+  test::object_chunk(q, hand, hip, test::square_model(q, "MSH_townhand", 0, 20, {0xC0, 0xA0, 0x80}));
+  test::clump_chunk(q, trall, {hip, hand});
+  for (const std::int32_t id : clips) {
+    AnimBuilder a(id, 30);
+    a.frame(0xFFFFFFFEu);
+    a.frame(0);
+    test::at(a, hip, {0, 0, 0});
+    q.anim(a);
+  }
   return q.build();
 }
 
@@ -189,6 +223,7 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   b.add(std::string(kDemoMemberBody), test::member_body_file(kDemoMemberBody));
   // The first town's model file, which the answers' descriptor names.
   b.add(fmt::format("{}.qrs", kDemoTownModel), demo_town_model());
+  b.add("townsman", demo_townsman_file());
   return b.build();
 }
 

@@ -33,6 +33,8 @@ std::string demo_answers_text();
 inline constexpr std::string_view kDemoTownModel = "twn00";
 inline constexpr std::array<float, 2> kDemoTownStart = {600.0f, 700.0f};
 std::vector<std::uint8_t> demo_town_model();
+// The model file "townsman" the first town's people wear.
+std::vector<std::uint8_t> demo_townsman_file();
 
 // Writes the image (xorriso must be installed).
 std::expected<void, std::string> write_demo_disc(const std::filesystem::path& image);
