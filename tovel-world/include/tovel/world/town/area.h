@@ -4,7 +4,8 @@
 // distance fog worked out, and what the systems asked to draw drawn in that fog with the
 // scrolls; on demand its map built and drawn. What a town is built from (its model file,
 // start, fog, generator and map) is the town's descriptor, which only the console program
-// holds: until a disc gives it, no town builds.
+// holds: until a disc gives it, no town builds but those the demonstration describes in
+// its own answers (world/area_answers.h).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -55,7 +56,7 @@ struct TownFogRamp {
 };
 TownFogRamp town_fog_ramp(const TownFog& fog);
 
-// The descriptor of town 0 to 5; none while no disc has given them.
+// The descriptor of town 0 to 5 a disc gives; none while no disc has given them.
 const TownDescriptor* town_descriptor(std::int32_t town);
 
 // The town's area from its descriptor: "town {}: the town's descriptor is not ported
