@@ -20,6 +20,9 @@
 namespace tovel {
 namespace {
 
+// The status line names the nearest foes only: a field may hold sixteen groups.
+constexpr std::size_t kFoesShown = 3;
+
 constexpr std::array<std::string_view, 30> kStageNames{
     "count",          "game over",       "events",        "take output",    "world flags",   "ride",
     "message answer", "input hook",      "map button",    "game-over start", "menu orders",  "field-UI reset",
@@ -200,9 +203,29 @@ std::string AreaScene::status_text() const {
     members += fmt::format(" - member {} at ({:.1f}, {:.1f}, {:.1f}) act {}", id, float_of(at.x), float_of(at.y),
                            float_of(at.z), world::combat_ops(w.combat).current_action(w, pair->slot));
   }
-  return fmt::format("The Quarl - {} - {} - Coryl at ({:.1f}, {:.1f}, {:.1f}) act {} speed {}{}{}{}{}{}{}", state, place,
-                     float_of(player.position.x), float_of(player.position.y), float_of(player.position.z), action, speed,
-                     members, target_text, menu, leave, event_text, fades);
+  // The foes standing in the fight, the nearest first, with their HP; a fallen foe leaves
+  // the list.
+  std::string foes;
+  const battle::Scene& scene = w.combat.scene;
+  if (w.combat.player_slot && !scene.foes.empty()) {
+    const ps2f::Vec4& me = scene.at(*w.combat.player_slot).pos;
+    std::vector<std::pair<float, battle::Slot>> near;
+    for (const battle::Slot slot : scene.foes.items()) {
+      const ps2f::Vec4& at = scene.at(slot).pos;
+      const float dx = float_of(at.x) - float_of(me.x), dy = float_of(at.y) - float_of(me.y);
+      near.emplace_back(dx * dx + dy * dy, slot);
+    }
+    std::ranges::sort(near);
+    foes = fmt::format(" - foes {}", near.size());
+    for (std::size_t i = 0; i < near.size() && i < kFoesShown; ++i) {
+      const battle::Chara& c = scene.at(near[i].second);
+      foes += fmt::format(" - foe {} at ({:.1f}, {:.1f}) hp {}/{}", near[i].second, float_of(c.pos.x), float_of(c.pos.y),
+                          c.hp, c.max_hp);
+    }
+  }
+  return fmt::format("The Quarl - {} - {} - Coryl at ({:.1f}, {:.1f}, {:.1f}) act {} speed {}{}{}{}{}{}{}{}", state,
+                     place, float_of(player.position.x), float_of(player.position.y), float_of(player.position.z), action,
+                     speed, members, foes, target_text, menu, leave, event_text, fades);
 }
 
 std::optional<bool> AreaScene::pause_block() {

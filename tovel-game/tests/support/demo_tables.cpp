@@ -1,5 +1,7 @@
 #include "demo_tables.h"
 
+#include <bit>
+
 #include <fmt/format.h>
 
 #include "board_fixture.h"
@@ -12,6 +14,8 @@
 #include "manifest_values.h"
 #include "new_game_kit.h"
 #include "record_writer.h"
+#include "story_tables.h"
+#include "tovel/battle/races.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/combat_tables.h"
 #include "tovel/data/newgame.h"
@@ -51,6 +55,81 @@ std::vector<FieldMenuElement> demo_menu_elements() {
   return rows;
 }
 
+// A skill row: its texts, the clip it plays, its flags (bit 0 a weapon's blow, bit 1 a
+// spell, bits 2 to 7 its element, the highest set bit winning), its reach, SP cost and
+// tail (power, accuracy bonus, rate).
+qrSkillParam demo_skill(std::vector<std::string_view> texts, std::string_view motion, std::uint32_t flags, float reach,
+                        std::int32_t sp, Halves4 tail, Halves6 element = {}) {
+  qrSkillParam s;
+  s.str = std::move(texts);
+  s.motion_name = motion;
+  s.element = element;
+  s.block = {0, std::bit_cast<std::uint32_t>(reach), 0, 0};
+  s.sp_cost = sp;
+  s.flags = flags;
+  s.tail = tail;
+  return s;
+}
+
+// A foe of the first race: its name, the clip its model stands in (the seventh of its
+// entry's names), level, experience, HP and its blows' strength; it stands on the foes'
+// side (flag 0x20) with a body 90.0 across and lives in groups of one.
+qrEnemyTable demo_foe(std::string_view name, std::string_view model, std::int16_t level, std::uint16_t exp,
+                      std::int16_t hp, std::int16_t attack, const qrSkillParam& blow) {
+  qrEnemyTable e;
+  e.e0.name = name;
+  e.e0.flags = 0x20;
+  e.e0.kind_source = -1;
+  e.e0.body_radius = 90.0f;
+  e.e0.word32 = 1;
+  e.e0.level = level;
+  e.e0.exp = exp;
+  // Attack, defence, accuracy and evasion, then the same four of spells.
+  e.e0.base = {attack, 20, 60, 10, static_cast<std::int16_t>(attack / 2), 15, 40, 10};
+  e.e0.max_hp = hp;
+  e.e0.max_sp = 20;
+  e.skill.atc0 = blow;
+  e.skill.atc1 = blow;
+  static const std::vector<std::string_view> kNames[] = {
+      {"", "", "", "", "", "", "ANM_e1x1wait"}, {"", "", "", "", "", "", "ANM_e1f1wait"}, {"", "", "", "", "", "", "ANM_e1s1wait"}};
+  for (const auto& names : kNames)
+    if (names[6] == model) e.entry.anm = names;
+  e.entry.func = std::nullopt;
+  e.entry.clut = "";
+  return e;
+}
+
+// The fight of the demonstration: the skills the player and the foes use, three foes
+// repeated over the program's 303 foe kinds, and the races' first rows and sizes as the
+// races table has them.
+constexpr std::size_t kDemoFoeKinds = 303, kDemoGimmicks = 45;
+void add_demo_fight(Battle& b) {
+  const qrSkillParam none = demo_skill({"-", "", ""}, "", 0, 0.0f, 0, {});
+  const qrSkillParam strike =
+      demo_skill({"Strike", "A blow of the blade.", "Strikes one foe."}, "ANM_attack", 0x1, 300.0f, 0, {40, 20, 100, 0});
+  const qrSkillParam ember = demo_skill({"Ember", "A spell of fire.", "Burns one foe."}, "ANM_emagic", 0x12, 900.0f, 6,
+                                        {60, 30, 120, 0}, {0, 0, 100, 0, 0, 0});
+  const qrSkillParam bite = demo_skill({"Bite", "A foe's bite.", ""}, "ANM_ebite", 0x1, 250.0f, 0, {20, 10, 100, 0});
+  b.skills = {none, strike, ember, bite};
+  // Every kind of the table is one of the three, so whichever kinds an area's lists name
+  // come into it.
+  const qrEnemyTable foes[] = {demo_foe("Grey Whelp", "ANM_e1x1wait", 2, 12, 90, 30, bite),
+                               demo_foe("Fen Wisp", "ANM_e1f1wait", 3, 18, 120, 36, bite),
+                               demo_foe("Bog Shell", "ANM_e1s1wait", 4, 25, 160, 40, bite)};
+  b.enemies.clear();
+  for (std::size_t kind = 0; kind < kDemoFoeKinds; ++kind) b.enemies.push_back(foes[kind % std::size(foes)]);
+  // Every area's lists name the three, back to back: the program keeps them in the little
+  // room below their table, and a draw that starts past its own list reads on into the
+  // next ones, as the console did.
+  b.enemy_lists.assign(5, EnemyLists{});
+  for (EnemyLists& row : b.enemy_lists)
+    for (qrEnemyList& group : row) group.list = std::vector<std::int32_t>{0, 1, 2};
+  // No gimmick: every row places nothing.
+  b.gimmicks.assign(kDemoGimmicks, qrGimmickTable{});
+  b.races.clear();
+  for (const battle::races::Race& race : battle::races::table()) b.races.push_back({race.first_row, race.rows});
+}
+
 // The demonstration's battle rows: the kit's, with four named usable items the player's
 // starting list gives a new game, and the item menu's five pages (the usable items
 // first, as every volume has them).
@@ -77,6 +156,7 @@ Battle demo_battle() {
   // The rest of the 24 starting entries unused, as the console marks them.
   b.player_default_items.resize(24, ItemEntry{.e0 = -1, .e1 = 0xFF, .e2 = 0});
   b.item_pages = {-1, -2, 11, 12, 15};
+  add_demo_fight(b);
   return b;
 }
 
@@ -118,6 +198,10 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   fieldui.item_tags = {"Items", "Equipment", "Kind 11", "Kind 12", "Key Items"};
   out[std::string(store::group_name(store::Group::FieldUi))] = record_bytes(fieldui);
   out[std::string(store::group_name(store::Group::Battle))] = record_bytes(demo_battle());
+  // The story's areas and the fight's field, whose foes come into it: area 14's field
+  // keeps its foes away, as the console's field of that number does.
+  out[std::string(store::group_name(store::Group::Area))] =
+      story_area_bytes(1, {EventAreaRow{.code = kDemoFightArea, .words = {"Deep", "Quiet", "Gate"}, .server = 2}});
   // The story kit's three characters become the demonstration's own: the player, a
   // companion no area loads, and the member the console's invite brings into the next
   // area, whose body is the volume's file of that name and whose battle values are the

@@ -23,6 +23,9 @@ namespace tovel::test {
 // The member a new game's table adds to the kits' two characters (id 2), and the file of
 // his body the demonstration volume carries.
 inline constexpr std::string_view kDemoMemberName = "Tessaly", kDemoMemberBody = "ctu2body";
+// The area of the demonstration's fight: a field the story's area table adds, whose foes
+// come into it (the story's field, area 14, has none).
+inline constexpr std::int32_t kDemoFightArea = 15;
 // The kits' group files for volume index 0, by group name ("desktop", "party_chat", ...),
 // the placement groups ("area") among them.
 std::map<std::string, std::vector<std::uint8_t>> demo_group_files();

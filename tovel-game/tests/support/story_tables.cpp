@@ -14,7 +14,7 @@ namespace {
 
 inline constexpr std::size_t kDemoText = 16;
 
-AreaBlob story_blob(std::int32_t volume_num) {
+AreaBlob story_blob(std::int32_t volume_num, std::vector<EventAreaRow> more = {}) {
   AreaBlob blob;
   blob.keywords = {{.word = "Hidden", .position = 0, .id = 7},
                    {.word = "Deep", .position = 0, .id = 8},
@@ -30,12 +30,17 @@ AreaBlob story_blob(std::int32_t volume_num) {
   // Story event 3 opens the field of area 14.
   EventAreaRow field{.code = 14, .words = {"Hidden", "Quiet", "Gate"}, .server = 2};
   blob.event_areas = {first, twice, negative, field};
+  blob.event_areas.insert(blob.event_areas.end(), more.begin(), more.end());
   blob.code_areas = {EventAreaRow{.code = 71, .words = {"Coded", std::nullopt, std::nullopt}}};
   blob.volume_num = volume_num;
   return blob;
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> story_area_bytes(std::int32_t volume_num, std::vector<EventAreaRow> more) {
+  return story_blob(volume_num, std::move(more)).bytes();
+}
 
 std::uint32_t demo_name_address() {
   return kDemoBase + static_cast<std::uint32_t>(overlay_header::kSize + kDemoText + 4);

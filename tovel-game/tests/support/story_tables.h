@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "placement_builder.h"
 #include "tovel/data/area.h"
 #include "tovel/data/store.h"
 #include "tovel/game/announcement_texts.h"
@@ -37,6 +38,9 @@ struct StoryTables {
   // The same tables as the store's group files of a volume.
   std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups(int volume) const;
 };
+
+// The story's area table of `volume_num` with further areas after its own.
+std::vector<std::uint8_t> story_area_bytes(std::int32_t volume_num, std::vector<EventAreaRow> more);
 
 // The desktop kit's tables with the story tables of the kit's volume, whose console volume
 // number is `volume_num`.
