@@ -6,6 +6,7 @@
 
 #include "board_fixture.h"
 #include "desktop_kit.h"
+#include "effect_fixture.h"
 #include "field_blob.h"
 #include "field_fixture.h"
 #include "fieldui_fixture.h"
@@ -198,6 +199,12 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   fieldui.item_tags = {"Items", "Equipment", "Kind 11", "Kind 12", "Key Items"};
   out[std::string(store::group_name(store::Group::FieldUi))] = record_bytes(fieldui);
   out[std::string(store::group_name(store::Group::Battle))] = record_bytes(demo_battle());
+  // The effects' group: the tables the effect code reads, naming the effect file the
+  // volume carries.
+  // The program ends the file list with its own empty row.
+  Effect effects = effect_group().group;
+  effects.files.pop_back();
+  out[std::string(store::group_name(store::Group::Effect))] = record_bytes(effects);
   // The story's areas and the fight's field, whose foes come into it: area 14's field
   // keeps its foes away, as the console's field of that number does.
   out[std::string(store::group_name(store::Group::Area))] =
