@@ -14,7 +14,6 @@
 #include "dungeon_build_fixture.h"
 #include "dungeon_volume.h"
 #include "effect_fixture.h"
-#include "hit_scene.h"
 #include "mark_files.h"
 #include "field_area_fixture.h"
 #include "title_kit.h"
@@ -222,10 +221,9 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // holds without a save naming another.
   b.add("ctu1body", test::figure_body_file());
   b.add("cwdhsw02", test::weapon_file("cwdhsw02", {"r", "l"}));
-  // The effects' files: the effect file the effect group names, the figures' font and
-  // the magic circle.
+  // The effects' files: the effect file the effect group names and the magic circle (the
+  // damage figures are drawn with the game font's own sheet).
   b.add("xeffect.qrs", test::xeffect_qrs());
-  b.add("xasc00.qrs", test::white_xasc00_qrs());
   b.add("xmagcir.qrs", test::xmagcir_qrs());
   // The body of the member the new-game table adds.
   b.add(std::string(kDemoMemberBody), test::member_body_file(kDemoMemberBody));
