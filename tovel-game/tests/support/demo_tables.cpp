@@ -72,9 +72,10 @@ qrSkillParam demo_skill(std::vector<std::string_view> texts, std::string_view mo
   return s;
 }
 
-// A foe of the first race: its name, the clip its model stands in (the seventh of its
-// entry's names), level, experience, HP and its blows' strength; it stands on the foes'
-// side (flag 0x20) with a body 90.0 across and lives in groups of one.
+// A foe: its name, the clip its model stands in (the seventh of its entry's names, a
+// literal the record is written from at once), level, experience, HP and its blows'
+// strength; it stands on the foes' side (flag 0x20) with a body 90.0 across and comes
+// alone (a group maximum of 1).
 qrEnemyTable demo_foe(std::string_view name, std::string_view model, std::int16_t level, std::uint16_t exp,
                       std::int16_t hp, std::int16_t attack, const qrSkillParam& blow) {
   qrEnemyTable e;
@@ -91,11 +92,7 @@ qrEnemyTable demo_foe(std::string_view name, std::string_view model, std::int16_
   e.e0.max_sp = 20;
   e.skill.atc0 = blow;
   e.skill.atc1 = blow;
-  static const std::vector<std::string_view> kNames[] = {
-      {"", "", "", "", "", "", "ANM_e1x1wait"}, {"", "", "", "", "", "", "ANM_e1f1wait"}, {"", "", "", "", "", "", "ANM_e1s1wait"}};
-  for (const auto& names : kNames)
-    if (names[6] == model) e.entry.anm = names;
-  e.entry.func = std::nullopt;
+  e.entry.anm = std::vector<std::string_view>{"", "", "", "", "", "", model};
   e.entry.clut = "";
   return e;
 }
@@ -200,8 +197,7 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   out[std::string(store::group_name(store::Group::FieldUi))] = record_bytes(fieldui);
   out[std::string(store::group_name(store::Group::Battle))] = record_bytes(demo_battle());
   // The effects' group: the tables the effect code reads, naming the effect file the
-  // volume carries.
-  // The program ends the file list with its own empty row.
+  // volume carries; the program ends the file list with its own empty row.
   Effect effects = effect_group().group;
   effects.files.pop_back();
   out[std::string(store::group_name(store::Group::Effect))] = record_bytes(effects);
