@@ -190,14 +190,7 @@ std::optional<std::int32_t> CombatOps::flow_request(WorldState& world, std::uint
                                      .skill = command.values[0],
                                      .type = static_cast<std::uint8_t>(command.half),
                                      .byte = command.byte};
-  std::size_t index = 0;
-  {
-    auto flow = c.flow.borrow_mut();
-    index = flow->start_request(c.shared->tables, c.scene, actor, aimed, request);
-  }
-  queue_action_targets(c.events, actor, aimed ? 1 : 0, aimed.value_or(0), static_cast<std::uint32_t>(command.values[0]),
-                       &request.start);
-  return static_cast<std::int32_t>(index);
+  return static_cast<std::int32_t>(start_prepared_action(c, actor, aimed, request));
 }
 void CombatOps::sync_member(WorldState& world, std::uint64_t slot, AreaCommon&, std::int32_t value, bool held) {
   sync_member_state(world, slot, value, held);

@@ -3,6 +3,8 @@
 #include "tovel/game/area_cards.h"
 
 #include <bit>
+#include <cmath>
+#include <optional>
 
 #include "tovel/battle/chara.h"
 #include "tovel/battle/param.h"
@@ -130,13 +132,29 @@ void fill_cards(world::WorldState& world, fieldui::HostInput& input) {
 void fill_area_groups(const world::WorldState& world, fieldui::HostInput& input) {
   constexpr std::uint32_t kMemberBits = 0x6, kFoeBits = 0xE0;
   for (auto& group : input.area_groups) group.clear();
+  input.characters.clear();
   const battle::Scene& scene = world.combat.scene;
+  const std::optional<battle::Slot> player = world.combat.player_slot;
+  const std::optional<ps2f::Vec4> from =
+      player && *player < scene.slot_count() ? std::optional(scene.at(*player).pos) : std::nullopt;
   for (const battle::SlotList* list : {&scene.party, &scene.foes, &scene.others}) {
     for (const battle::Slot slot : *list) {
       auto card = build_slot_card(world, slot);
       if (!card) continue;
       const auto flags = static_cast<std::uint32_t>(card->kind_mask);
       const std::size_t group = (flags & kMemberBits) ? 0 : (flags & kFoeBits) ? 1 : 2;
+      // The area's target records are the same characters but the player, each with how
+      // far it stands from him on the ground plane and its body's radius: the target
+      // menu takes a character whose radius the skill's reach meets.
+      if (from && slot != *player) {
+        fieldui::CharaView target = *card;
+        const ps2f::Vec4& at = scene.at(slot).pos;
+        target.distance = std::hypot(std::bit_cast<float>(at.x) - std::bit_cast<float>(from->x),
+                                     std::bit_cast<float>(at.y) - std::bit_cast<float>(from->y));
+        target.radius = std::bit_cast<float>(scene.at(slot).head().body_radius);
+        target.shown = 1;
+        input.characters.push_back(std::move(target));
+      }
       input.area_groups[group].push_back(std::move(*card));
     }
   }

@@ -19,6 +19,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_ride.h"
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/item_use.h"
 #include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat_ops.h"
@@ -90,7 +91,17 @@ void item_step(AreaScene& scene, const battle::item::ItemStep& step) {
     (void)mount_moggle(scene, m->creature);
     return;
   }
-  // No item step is carried out by the world yet.
+  // The item's skill: its start, prepared for the user on the item's target, runs as the
+  // user's action, whose hits land as the skill's do.
+  if (const auto* skill = std::get_if<s::Skill>(&step.kind)) {
+    world::CombatState& c = w.combat;
+    if (!scene.use_item || !c.shared || scene.use_item->first >= c.scene.slot_count()) return;
+    const auto [user, target] = *scene.use_item;
+    const std::optional<battle::Slot> aimed = target < c.scene.slot_count() ? std::optional(target) : std::nullopt;
+    (void)world::start_prepared_action(c, user, aimed, skill->request);
+    return;
+  }
+  // No other item step is carried out by the world yet.
   scene.host.push_trace(fmt::format("item step not carried out: {}", item_step_text(step)));
 }
 

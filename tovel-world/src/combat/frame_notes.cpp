@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "frame_parts.h"
+#include "tovel/data/fatal.h"
 #include "tovel/battle/fellow.h"
 #include "tovel/battle/refresh.h"
 #include "tovel/world/combat/chat_bridge.h"
@@ -276,6 +277,19 @@ std::optional<std::size_t> start_world_action(CombatState& state, battle::Slot a
                        started ? &started->second : nullptr);
   if (!started) return std::nullopt;
   return started->first;
+}
+
+std::size_t start_prepared_action(CombatState& state, battle::Slot actor, std::optional<battle::Slot> target,
+                                  const battle::StartRequest& request) {
+  if (!state.shared || actor >= state.scene.slot_count()) fatal("a prepared start without its fight or its actor");
+  std::size_t index = 0;
+  {
+    auto flow = state.flow.borrow_mut();
+    index = flow->start_request(state.shared->tables, state.scene, actor, target, request);
+  }
+  queue_action_targets(state.events, actor, target ? 1 : 0, target.value_or(0), static_cast<std::uint32_t>(request.skill),
+                       &request.start);
+  return index;
 }
 
 void leave_combat(CombatState& state, battle::Slot slot, hit::HitSet* hits) {

@@ -107,6 +107,10 @@ void apply_look_change(CombatState& state, battle::Slot slot, int code, std::int
 // skill) and queues its start events; the action's index, none when nothing started.
 std::optional<std::size_t> start_world_action(CombatState& state, battle::Slot actor, std::optional<battle::Slot> target,
                                               std::int32_t skill);
+// Starts the action of a start its caller prepared (an item's skill, a command's start)
+// and queues its start events; the action's index in the flow.
+std::size_t start_prepared_action(CombatState& state, battle::Slot actor, std::optional<battle::Slot> target,
+                                  const battle::StartRequest& request);
 // Takes a character out of the fight: delisted, its hit volume gone, its pairs and its
 // member record dropped.
 void leave_combat(CombatState& state, battle::Slot slot, hit::HitSet* hits);
