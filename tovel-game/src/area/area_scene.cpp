@@ -219,8 +219,8 @@ std::string AreaScene::status_text() const {
     foes = fmt::format(" - foes {}", near.size());
     for (std::size_t i = 0; i < near.size() && i < kFoesShown; ++i) {
       const battle::Chara& c = scene.at(near[i].second);
-      foes += fmt::format(" - foe {} at ({:.1f}, {:.1f}) hp {}/{}", near[i].second, float_of(c.pos.x), float_of(c.pos.y),
-                          c.hp, c.max_hp);
+      foes += fmt::format(" - foe {} at ({:.1f}, {:.1f}) hp {}/{}{}", near[i].second, float_of(c.pos.x),
+                          float_of(c.pos.y), c.hp, c.max_hp, c.look > 0 ? fmt::format(" look {}", c.look) : "");
     }
   }
   return fmt::format("The Quarl - {} - {} - Coryl at ({:.1f}, {:.1f}, {:.1f}) act {} speed {}{}{}{}{}{}{}{}", state,

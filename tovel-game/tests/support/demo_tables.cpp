@@ -56,16 +56,28 @@ std::vector<FieldMenuElement> demo_menu_elements() {
   return rows;
 }
 
+// The skills the demonstration's items start, at the numbers the battle gives such skills:
+// a spell of fire on a foe (the first attack spell), a heal of a party member (the first
+// heal) and a spell that lulls a foe (the condition of skill 161). The program's table
+// holds 304 skills.
+constexpr std::int32_t kDemoFireSkill = 193, kDemoHealSkill = 150, kDemoSleepSkill = 161;
+constexpr std::size_t kDemoSkills = 304;
+// The foes' bite, a skill of no number the battle treats apart.
+constexpr std::int32_t kDemoBiteSkill = 10;
+// The target masks of a skill's block: the party's side bits, the foes'.
+constexpr std::uint32_t kPartyTargets = 0x07, kFoeTargets = 0xE0;
+
 // A skill row: its texts, the clip it plays, its flags (bit 0 a weapon's blow, bit 1 a
-// spell, bits 2 to 7 its element, the highest set bit winning), its reach, SP cost and
-// tail (power, accuracy bonus, rate).
-qrSkillParam demo_skill(std::vector<std::string_view> texts, std::string_view motion, std::uint32_t flags, float reach,
-                        std::int32_t sp, Halves4 tail, Halves6 element = {}) {
+// spell, bits 2 to 7 its element, the highest set bit winning; bit 16 a heal, bit 17 a
+// condition), whom it may aim at, its reach, SP cost and tail (power, accuracy bonus,
+// rate).
+qrSkillParam demo_skill(std::vector<std::string_view> texts, std::string_view motion, std::uint32_t flags,
+                        std::uint32_t targets, float reach, std::int32_t sp, Halves4 tail, Halves6 element = {}) {
   qrSkillParam s;
   s.str = std::move(texts);
   s.motion_name = motion;
   s.element = element;
-  s.block = {0, std::bit_cast<std::uint32_t>(reach), 0, 0};
+  s.block = {targets, std::bit_cast<std::uint32_t>(reach), 0, 0};
   s.sp_cost = sp;
   s.flags = flags;
   s.tail = tail;
@@ -102,13 +114,23 @@ qrEnemyTable demo_foe(std::string_view name, std::string_view model, std::int16_
 // races table has them.
 constexpr std::size_t kDemoFoeKinds = 303, kDemoGimmicks = 45;
 void add_demo_fight(Battle& b) {
-  const qrSkillParam none = demo_skill({"-", "", ""}, "", 0, 0.0f, 0, {});
-  const qrSkillParam strike =
-      demo_skill({"Strike", "A blow of the blade.", "Strikes one foe."}, "ANM_attack", 0x1, 300.0f, 0, {40, 20, 100, 0});
-  const qrSkillParam ember = demo_skill({"Ember", "A spell of fire.", "Burns one foe."}, "ANM_emagic", 0x12, 900.0f, 6,
-                                        {60, 30, 120, 0}, {0, 0, 100, 0, 0, 0});
-  const qrSkillParam bite = demo_skill({"Bite", "A foe's bite.", ""}, "ANM_ebite", 0x1, 250.0f, 0, {20, 10, 100, 0});
-  b.skills = {none, strike, ember, bite};
+  const qrSkillParam none = demo_skill({"-", "", ""}, "", 0, 0, 0.0f, 0, {});
+  const qrSkillParam strike = demo_skill({"Strike", "A blow of the blade.", "Strikes one foe."}, "ANM_attack", 0x1,
+                                         kFoeTargets, 300.0f, 0, {40, 20, 100, 0});
+  const qrSkillParam ember = demo_skill({"Ember", "A spell of fire.", "Burns one foe."}, "ANM_emagic", 0x12, kFoeTargets,
+                                        900.0f, 6, {60, 30, 120, 0}, {0, 0, 100, 0, 0, 0});
+  const qrSkillParam bite =
+      demo_skill({"Bite", "A foe's bite.", ""}, "ANM_ebite", 0x1, kPartyTargets, 250.0f, 0, {20, 10, 100, 0});
+  const qrSkillParam heal = demo_skill({"Mend", "Heals one of the party.", ""}, "ANM_emagic", 0x2, kPartyTargets,
+                                       900.0f, 4, {80, 0, 100, 0});
+  const qrSkillParam sleep = demo_skill({"Slumber", "Puts one foe to sleep.", ""}, "ANM_emagic", 0x20002, kFoeTargets,
+                                        900.0f, 4, {0, 40, 100, 0});
+  b.skills.assign(kDemoSkills, none);
+  b.skills[1] = strike;
+  b.skills[kDemoBiteSkill] = bite;
+  b.skills[kDemoFireSkill] = ember;
+  b.skills[kDemoHealSkill] = heal;
+  b.skills[kDemoSleepSkill] = sleep;
   // Every kind of the table is one of the three, so whichever kinds an area's lists name
   // come into it.
   const qrEnemyTable foes[] = {demo_foe("Grey Whelp", "ANM_e1x1wait", 2, 12, 90, 30, bite),
@@ -137,18 +159,22 @@ Battle demo_battle() {
     std::vector<std::string_view> texts;
     std::uint32_t price;
     std::uint8_t count;
+    // The skill the item starts on its target; -1 none.
+    std::int32_t skill = -1;
   };
   static const Item kItems[] = {
-      {{"Healing Herb", "Restores a little HP."}, 20, 5},
+      {{"Healing Herb", "Restores a little HP."}, 20, 5, kDemoHealSkill},
       {{"Spirit Water", "Restores a little SP."}, 40, 3},
       {{"Antidote", "Cures poison."}, 15, 2},
       {{"Gate Charm", "Leads out of an area."}, 120, 1},
+      {{"Fire Charm", "Casts Ember on a foe."}, 60, 3, kDemoFireSkill},
+      {{"Sleep Dust", "Puts a foe to sleep."}, 45, 2, kDemoSleepSkill},
   };
   b.item_r.clear();
   b.player_default_items.clear();
   for (const Item& item : kItems) {
     const auto id = static_cast<std::int16_t>(b.item_r.size());
-    b.item_r.push_back({.str = item.texts, .skill = -1, .price = item.price, .code = 0, .e4 = 0});
+    b.item_r.push_back({.str = item.texts, .skill = item.skill, .price = item.price, .code = 0, .e4 = 0});
     b.player_default_items.push_back({.e0 = id, .e1 = 10, .e2 = item.count});
   }
   // The rest of the 24 starting entries unused, as the console marks them.
