@@ -257,5 +257,50 @@ TEST_F(AreaCardsTest, ThePartyFocusAndTalkerCardsFillTheFieldUisInput) {
   EXPECT_FALSE(in.previous_subject);
 }
 
+// The area's target records the target menu reads: every listed character but the player,
+// each with its planar distance from him and its body's radius, in the lists' order.
+TEST_F(AreaCardsTest, TheTargetRecordsAreTheListedCharactersButThePlayerWithTheirDistance) {
+  world::WorldState& w = *scene->world;
+  battle::Scene& s = w.combat.scene;
+  const auto at = [&](std::size_t slot, float x, float y, float radius) {
+    s.slots[slot].pos = {f(x), f(y), f(7.0f), f(1.0f)};
+    s.slots[slot].head().body_radius = f(radius);
+  };
+  at(0, 100.0f, 100.0f, 40.0f);
+  at(1, 100.0f, 200.0f, 50.0f);
+  at(2, 400.0f, 500.0f, 90.0f);
+  at(3, 100.0f, 130.0f, 60.0f);
+  s.party = std::vector<battle::Slot>{0, 1};
+  s.foes = std::vector<battle::Slot>{2};
+  struct Case {
+    const char* name;
+    std::optional<battle::Slot> player;
+    std::vector<std::pair<std::string, float>> records;  // the name and the distance
+  } kCases[] = {
+      {"the player is left out; an unlisted slot is no record", 0, {{"Ansel", 100.0f}, {"Wolf", 500.0f}}},
+      {"the member as the player", 1, {{"Rook", 100.0f}, {"Wolf", 424.26407f}}},
+      {"without a player there is nothing to measure from", std::nullopt, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    w.combat.player_slot = c.player;
+    fieldui::HostInput in;
+    in.characters.resize(5);
+    fill_area_groups(w, in);
+    ASSERT_EQ(in.characters.size(), c.records.size());
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const fieldui::CharaView& v = in.characters[i];
+      EXPECT_EQ(v.name, bytes(c.records[i].first));
+      EXPECT_FLOAT_EQ(v.distance, c.records[i].second);
+      EXPECT_EQ(v.shown, 1);
+    }
+    if (c.player == 0) {
+      EXPECT_FLOAT_EQ(in.characters[1].radius, 90.0f);
+    }
+    EXPECT_EQ(in.area_groups[0].size() + in.area_groups[1].size() + in.area_groups[2].size(), 3u)
+        << "the area groups keep the player";
+  }
+}
+
 }  // namespace
 }  // namespace tovel

@@ -22,6 +22,9 @@
 #include "tovel/game/area_scene.h"
 #include "tovel/game/area_ui_events.h"
 #include "tovel/world/systems/npc_cast.h"
+#include "tovel/data/lcg64.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/world.h"
 #include "world_fakes.h"
 
@@ -272,6 +275,43 @@ TEST_F(AreaUiEventsTest, ItemStepsMountWaitForTheMapOrAreTracedAsNotCarriedOut) 
     EXPECT_EQ(traces(), c.traces);
   }
   EXPECT_EQ(scene->mount_state, 0u) << "the Moggle's step mounts";
+}
+
+// An item's skill step starts the skill as its user's action on the item's target, as the
+// item menu's use left them; without a use, or with a user the scene does not hold, it
+// starts nothing. Skill 161 puts a condition on at once.
+TEST_F(AreaUiEventsTest, AnItemsSkillStepStartsItsUsersActionOnItsTarget) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> use;
+    std::size_t actions;
+  } kCases[] = {
+      {"the player on the foe", std::pair<std::uint64_t, std::uint64_t>{0, 1}, 1},
+      {"no use left by the menu", std::nullopt, 0},
+      {"a user past the scene", std::pair<std::uint64_t, std::uint64_t>{7, 1}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    world::WorldState& w = *scene->world;
+    auto shared = std::make_shared<combat::CombatSetup>();
+    shared->tables.skills.resize(162);
+    shared->tables.skills[161].flags = 0x20002;
+    w.combat = world::CombatState::make(shared, 1);
+    w.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+    battle::FoeRow foe;
+    foe.head.flags = 0x20;
+    w.combat.scene.push(battle::Chara::new_foe(foe), 1);
+    w.combat.player_slot = 0;
+    Lcg64 random;
+    const std::optional<battle::item::ItemStep> step =
+        battle::item::use_skill_on(shared->tables, w.combat.scene, 0, 1, 161, false, false, random);
+    ASSERT_TRUE(step);
+    scene->use_item = c.use;
+    scene->handle_ui_event(fieldui::item_step_event(*step));
+    EXPECT_EQ(w.combat.flow.borrow_mut()->actions.size(), c.actions);
+    EXPECT_TRUE(traces().empty()) << "the step is carried out, not traced";
+  }
 }
 
 TEST_F(AreaUiEventsTest, TheMoggleEventIsAllowedRefusedAndMountsWithEveryLayerBusy) {

@@ -169,15 +169,15 @@ TEST(DemoTables, TheBuildMakesTheKitsAreasFromTheDemonstrationsAreaGlobals) {
   // demonstration keeps the series' own.
   EXPECT_EQ(built.dungeon_data, built_area(test::made_programs(kVolumeOne)).table.dungeon_data);
   EXPECT_NE(built.dungeon_data, kit.dungeon_data);
-  // With those entries the story's field area opens the same place from either table,
-  // its dungeon one of rooms; the listed areas whose words are not all at their
-  // positions, and those neither holds, open none.
+  // With those entries the story's field area and the fight's open the same place from
+  // either table, their dungeons ones of rooms; the listed areas whose words are not all
+  // at their positions, and those neither holds, open none.
   AreaTable kit_entries = kit;
   kit_entries.dungeon_data = built.dungeon_data;
   struct Case {
     std::uint32_t code;
     bool found;
-  } kCases[] = {{14, true}, {5, false}, {9, false}, {71, false}, {72, false}};
+  } kCases[] = {{14, true}, {test::kDemoFightArea, true}, {5, false}, {9, false}, {71, false}, {72, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
     const auto from_kit = kit_entries.area_of_code(c.code, false);
