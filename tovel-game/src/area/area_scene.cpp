@@ -203,8 +203,8 @@ std::string AreaScene::status_text() const {
     members += fmt::format(" - member {} at ({:.1f}, {:.1f}, {:.1f}) act {}", id, float_of(at.x), float_of(at.y),
                            float_of(at.z), world::combat_ops(w.combat).current_action(w, pair->slot));
   }
-  // The foes standing in the fight, the nearest first, with their HP; a fallen foe leaves
-  // the list.
+  // The foes standing in the fight, the nearest first, with their HP and the look a
+  // condition put on them; a fallen foe leaves the list.
   std::string foes;
   const battle::Scene& scene = w.combat.scene;
   if (w.combat.player_slot && !scene.foes.empty()) {
