@@ -330,6 +330,35 @@ TEST(BossBody, SpeedAndFacingApproachTheirGoals) {
   EXPECT_GT(radians_to_angle(part.rotation.z), 32000);
 }
 
+TEST(BossBody, EveryTurnGoesASixteenthTheShortWayAndThePositiveWayFromHalfATurn) {
+  struct Case {
+    const char* name;
+    std::int32_t from, to, after;
+  } kCases[] = {
+      // Most angles read back a unit nearer 0 (16384 reads 16383): the cases start at
+      // angles that read back whole and count from the units their goals read.
+      {"a sixteenth of 1000 up", -1000, 0, -938},
+      {"a sixteenth of 1000 down", 0, -1000, -62},
+      {"at least one unit up", -10, 0, -9},
+      {"at least one unit down", 0, -10, -1},
+      {"across the back the short way", -24576, 32000, -25136},
+      {"half a turn from 0 goes up", 0, -32768, 2048},
+      {"half a turn from the back goes up", -32768, 0, -30720},
+      {"just short of half a turn goes up", -16384, 16384, -14337},
+      {"just past half a turn goes down", 0, -32767, -2047},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(boss::turned_toward(angle_to_radians(c.from), angle_to_radians(c.to)), angle_to_radians(c.after));
+    BossPart part;
+    part.rotation.z = angle_to_radians(c.from);
+    part.turn_toward(angle_to_radians(c.to));
+    EXPECT_EQ(part.rotation.z, angle_to_radians(c.after));
+  }
+  // A facing at its goal stays exactly as it is, between two whole units or not.
+  EXPECT_EQ(boss::turned_toward(f32(0.30001f), f32(0.30002f)), f32(0.30001f));
+}
+
 TEST(BossBody, DefeatAimsTheThirdPresetAndReportsOnceTheWorldIsIdle) {
   BossFight f;
   f.situation.defeat_value = 33;

@@ -174,14 +174,25 @@ void BossPart::track_target(BattleCtx& ctx) {
   target_distance = ctx.distance_2d(me.center, t.center);
 }
 
-void BossPart::turn_toward(std::uint32_t angle) {
-  const auto from = static_cast<std::int16_t>(radians_to_angle(rotation.z));
-  const auto to = static_cast<std::int16_t>(radians_to_angle(angle));
-  const auto diff = static_cast<std::int16_t>(to - from);
-  std::int32_t step = diff / 16;
-  if (step == 0 && diff != 0) step = diff > 0 ? 1 : -1;
-  rotation.z = angle_to_radians(static_cast<std::int16_t>(from + step));
+void BossPart::turn_toward(std::uint32_t angle) { rotation.z = boss::turned_toward(rotation.z, angle); }
+
+namespace boss {
+
+std::uint32_t turned_toward(std::uint32_t facing, std::uint32_t goal) {
+  auto f = static_cast<std::uint16_t>(radians_to_angle(facing));
+  const auto g = static_cast<std::uint16_t>(radians_to_angle(goal));
+  if (f == g) return facing;
+  // d is the way round in the positive sense: up to half a turn that way is the shorter
+  // (or an equal) way, beyond it the other way is shorter.
+  const auto d = static_cast<std::uint16_t>(g - f);
+  const bool positive = d <= 32768;
+  auto step = static_cast<std::uint16_t>(positive ? d / 16 : (65536 - d) / 16);
+  if (step == 0) step = 1;
+  f = positive ? static_cast<std::uint16_t>(f + step) : static_cast<std::uint16_t>(f - step);
+  return angle_to_radians(static_cast<std::int16_t>(f));
 }
+
+}  // namespace boss
 
 void BossPart::accelerate(std::uint32_t limit, std::uint32_t step) {
   if (ps2f::abs(speed) >= ps2f::abs(limit)) return;

@@ -302,7 +302,7 @@ void wander(BossPart& part, View& view, BattleCtx& ctx) {
   if (part.stun != 0 || me(ctx).event_mark != 0) {
     part.speed = 0;
   } else {
-    part.move_heading = turned_toward(part.move_heading, goal_heading(part));
+    part.move_heading = boss::turned_toward(part.move_heading, goal_heading(part));
     part.rotation.z = part.move_heading;
   }
   if (boss::count_up(part) == 120) (void)next_pattern(view, part, ctx);
@@ -351,7 +351,7 @@ void circle(BossPart& part, View& view, BattleCtx& ctx) {
   }
   const bool inside = in_arena(part, ctx, me(ctx).pos);
   if (!inside) goal_heading(part) = part.aim_heading;
-  part.move_heading = turned_toward(part.move_heading, goal_heading(part));
+  part.move_heading = boss::turned_toward(part.move_heading, goal_heading(part));
   if (part.act_step() == 0) {
     part.retarget(ctx, 0);
     if (!target_ok(ctx)) {

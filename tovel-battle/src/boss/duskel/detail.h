@@ -29,8 +29,6 @@ void as_slot(BattleCtx& ctx, Slot slot, Fn&& fn) {
   ctx.current = kept;
 }
 
-// `from` a sixteenth of the way to `to` in binary-angle units, at least one unit.
-std::uint32_t turned_toward(std::uint32_t from, std::uint32_t to);
 std::uint32_t wrap_angle(std::uint32_t a);
 // One draw of the context's random source as a signed word.
 std::int32_t draw(BattleCtx& ctx);

@@ -31,15 +31,6 @@ Brother& brother_at(View& view, std::size_t i) {
   return view.brothers.entries[i];
 }
 
-std::uint32_t turned_toward(std::uint32_t from, std::uint32_t to) {
-  const auto f = static_cast<std::int16_t>(radians_to_angle(from));
-  const auto t = static_cast<std::int16_t>(radians_to_angle(to));
-  const auto diff = static_cast<std::int16_t>(t - f);
-  std::int32_t step = diff / 16;
-  if (step == 0 && diff != 0) step = diff > 0 ? 1 : -1;
-  return angle_to_radians(static_cast<std::int16_t>(f + step));
-}
-
 std::uint32_t wrap_angle(std::uint32_t a) {
   if (ps2f::lt(a, ps2f::neg(boss_detail::kPiBits))) return ps2f::add(a, bits(6.2831855f));
   if (ps2f::lt(boss_detail::kPiBits, a)) return ps2f::sub(a, bits(6.2831855f));

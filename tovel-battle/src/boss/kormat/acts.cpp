@@ -36,16 +36,6 @@ void settle(BossPart& part) {
 bool inside(const BossPart& part, BattleCtx& ctx) { return boss::in_arena(part, ctx, me(ctx).center); }
 bool held_still(const BossPart& part, BattleCtx& ctx) { return part.stun != 0 || me(ctx).event_mark != 0; }
 
-// The angle turned toward the goal as `BossPart::turn_toward` turns the facing: a
-// sixteenth of the 16-bit difference, at least one unit, the shorter way.
-std::uint32_t turned_toward(std::uint32_t from_angle, std::uint32_t goal) {
-  const auto from = static_cast<std::int16_t>(radians_to_angle(from_angle));
-  const auto diff = static_cast<std::int16_t>(static_cast<std::int16_t>(radians_to_angle(goal)) - from);
-  std::int32_t step = diff / 16;
-  if (step == 0 && diff != 0) step = diff > 0 ? 1 : -1;
-  return angle_to_radians(static_cast<std::int16_t>(from + step));
-}
-
 // A move that ends in act 15 leaves the idle act 30 frames to wait before the pattern goes on.
 void end_in_act_15(BossPart& part, BattleCtx& ctx) {
   part.wait = 30;
@@ -130,7 +120,7 @@ void circle(KormatState& state, BossPart& part, BattleCtx& ctx) {
     part.move_extra.z = w;
   }
   // 2. and 3.
-  part.move_heading = turned_toward(part.move_heading, part.move_extra.z);
+  part.move_heading = boss::turned_toward(part.move_heading, part.move_extra.z);
   const bool in = inside(part, ctx);
   if (!in) part.move_extra.z = part.aim_heading;
   // 4.

@@ -11,9 +11,7 @@
 namespace tovel::battle::boss {
 namespace {
 
-constexpr std::uint32_t kPi = 0x40490FDBu;           // 3.1415927
 constexpr std::uint32_t kMinusHalfPi = 0xBFC90FDBu;  // -1.5707964
-constexpr std::uint32_t kHalfTurn = 0x47000000u;     // 32768.0
 constexpr std::int16_t kIdleAct = 0, kSecondIdleAct = 12;
 constexpr std::uint16_t kHeld = 3, kFree = 1;
 
@@ -175,15 +173,7 @@ void idle_turn(BossPart& part, PatternOwner& owner, BattleCtx& ctx, bool count) 
   }
   still(part);
   // 2. A sixteenth of the way round, the short way, never by 0.
-  auto f = static_cast<std::uint16_t>(radians_to_angle(part.rotation.z));
-  const auto g = static_cast<std::uint16_t>(radians_to_angle(part.target_heading));
-  if (f != g) {
-    const auto d = static_cast<std::uint16_t>(g - f);
-    std::uint16_t turn = d <= 32768 ? d / 16 : static_cast<std::uint16_t>((65536 - d) / 16);
-    if (turn == 0) turn = 1;
-    f = d <= 32768 ? static_cast<std::uint16_t>(f + turn) : static_cast<std::uint16_t>(f - turn);
-    part.rotation.z = ps2f::div(ps2f::mul(kPi, ps2f::from_i32(static_cast<std::int16_t>(f))), kHalfTurn);
-  }
+  part.turn_toward(part.target_heading);
   // 3. The wait.
   const std::int32_t wait = part.wait;
   if (wait == -1) return;

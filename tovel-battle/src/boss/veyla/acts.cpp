@@ -25,14 +25,6 @@ using namespace detail;
 using boss::count_up;
 using boss::set_stage;
 
-// The angle turned toward the goal as `BossPart::turn_toward` turns the facing.
-std::uint32_t turned_toward(std::uint32_t from_angle, std::uint32_t goal) {
-  BossPart probe;
-  probe.rotation.z = from_angle;
-  probe.turn_toward(goal);
-  return probe.rotation.z;
-}
-
 std::uint32_t camera_yaw(BattleCtx& ctx) { return view_preset(ctx.boss_context()->camera).angles().z; }
 
 bool inside(const BossPart& part, BattleCtx& ctx) { return boss::in_arena(part, ctx, me(ctx).center); }
@@ -127,7 +119,7 @@ void circle(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
     part.move_extra.z = h;
   }
   // 2.
-  part.move_heading = turned_toward(part.move_heading, part.move_extra.z);
+  part.move_heading = boss::turned_toward(part.move_heading, part.move_extra.z);
   const bool in = inside(part, ctx);
   if (!in) part.move_extra.z = part.aim_heading;
   // 3.

@@ -310,6 +310,11 @@ struct Boss {
 SkillRow attack_from_skill(const BattleCtx& ctx, std::uint64_t skill);
 
 namespace boss {
+// The facing turned a sixteenth of the way toward the goal in 16-bit angles, the shorter
+// way and by at least one unit; from exactly half a turn away it turns the positive way.
+// A facing already at the goal is left as it is. Every boss turns its facing and its
+// headings by this one rule.
+std::uint32_t turned_toward(std::uint32_t facing, std::uint32_t goal);
 // The image of point plus offset turned by -pi/2 and then angle about z, wrapped back into
 // the field.
 ps2f::Vec4 offset_point(BattleCtx& ctx, const ps2f::Vec4& point, std::uint32_t angle, const ps2f::Vec4& offset);
