@@ -38,6 +38,34 @@ TEST(SoloBattle, EachFightReachesEveryActAndStopsAfterItsDefeat) {
   }
 }
 
+// Vorrakh walks his whole first list, his skill codes included, before the gauge fills,
+// and his random skill makes the run depend on the seed.
+TEST(SoloBattle, VorrakhReachesEveryPositionOfHisFirstListAndHisRandomSkillFollowsTheSeed) {
+  std::set<std::int32_t> positions, codes;
+  std::vector<BossBattleHash> plain;
+  {
+    SoloBattle b(0, 0);
+    for (std::uint32_t n = 1; n <= 3600; ++n) {
+      b.step();
+      if (b.body().part.pattern_set == 1) positions.insert(b.body().part.pattern_position);
+      codes.insert(b.body().part.pattern_code);
+      plain.push_back(b.hash());
+    }
+  }
+  // The list goes on from after each skill code's operands (9 at 18, 10 at 21, 11 at 23)
+  // to the closing wait at 25 and the wrap at 27.
+  for (const std::int32_t p : {18, 21, 23, 25, 27}) EXPECT_TRUE(positions.contains(p)) << "position " << p;
+  // No operand is ever run as a code: the waits' 20s and 30 and the move's 800.
+  for (const std::int32_t operand : {20, 30, 800}) EXPECT_FALSE(codes.contains(operand)) << "code " << operand;
+  SoloBattle seeded(0, 7);
+  std::uint32_t differing = 0;
+  for (std::uint32_t n = 1; n <= 3600; ++n) {
+    seeded.step();
+    differing += seeded.hash() == plain[n - 1] ? 0 : 1;
+  }
+  EXPECT_GT(differing, 0u) << "the seed changes what his random skill is";
+}
+
 // Kormat's fight runs through both forms' lists, the second phase and the drain to his
 // defeat, and reaches every act he has.
 TEST(SoloBattle, KormatReachesHisDefeatThroughBothPhasesAndTheDrain) {

@@ -99,7 +99,7 @@ TEST(Vorrakh, CodeTenTakesOneDrawAndItsIndexIsTheRemaindersMagnitude) {
     testkit::ScriptedRand rand({static_cast<std::uint32_t>(c.r)});
     f.ctx.rand = &rand;
     const std::int32_t codes[] = {10, 0, -1};
-    // The skill's wait ends the code, and its position is the wait list's.
+    // The list goes on after the code's mode.
     EXPECT_EQ(vorrakh::pattern_step(f.vorrakh(), f.part(), f.ctx, codes, 0), 2);
     const cmd::SkillStarted* s = last_skill(f.ctx);
     ASSERT_NE(s, nullptr);
@@ -140,6 +140,33 @@ TEST(Vorrakh, SkillCodesAimAtTheirTargetsOrWaitThirtyFrames) {
       EXPECT_EQ(s->skill, c.skill);
     }
     EXPECT_EQ(f.part().wait, c.wait);
+  }
+}
+
+TEST(Vorrakh, SkillCodesGoOnAfterTheirOperandsOrTryAgainWithoutATarget) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> codes;
+    bool party_down;
+    std::int32_t next;
+  };
+  // Each code stands at position 3, past a wait and an idle, so that neither the wait
+  // list's own position (2) nor the list's start can pass for the answer.
+  const Case kCases[] = {
+      {"code 9 past its mode and skill", {2, 20, 8, 9, 0, 170, 14, -1}, false, 6},
+      {"code 10 past its mode", {2, 20, 8, 10, 0, 14, -1}, false, 5},
+      {"code 11 past its skill", {2, 20, 8, 11, 171, 14, -1}, false, 5},
+      {"code 9 without a target stays", {2, 20, 8, 9, 0, 170, 14, -1}, true, 3},
+      {"code 10 without a target stays", {2, 20, 8, 10, 0, 14, -1}, true, 3},
+      {"code 11 without a target stays", {2, 20, 8, 11, 171, 14, -1}, true, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(0, vorrakh_lists(kVorrakhQuiet));
+    if (c.party_down) f.party_down();
+    f.take();
+    EXPECT_EQ(vorrakh::pattern_step(f.vorrakh(), f.part(), f.ctx, c.codes, 3), c.next);
+    EXPECT_EQ(f.part().wait, c.party_down ? 30 : -2);
   }
 }
 

@@ -35,9 +35,11 @@ std::span<const std::int32_t> acts_list(const BattleCtx& ctx, std::size_t i) {
 }
 
 // Codes 9, 10 and 11: a target by the mode (or the one he has), a skill on it or on
-// himself, then the wait until his action has ended.
+// himself, then the wait until his action has ended. The list goes on after the code's
+// operands; without a target it waits 30 frames and tries the same code again, so that
+// the codes after a cast are reached and no operand is ever read as a code.
 std::int32_t use_skill(VorrakhSystem& system, BossPart& part, BattleCtx& ctx, boss::PatternList codes,
-                       std::int32_t code, std::int32_t next) {
+                       std::int32_t code, std::int32_t position, std::int32_t next) {
   Chara& self = me(ctx);
   std::int32_t q = next;
   std::optional<Slot> target;
@@ -51,7 +53,10 @@ std::int32_t use_skill(VorrakhSystem& system, BossPart& part, BattleCtx& ctx, bo
   if (!ctx.target_alive(target)) {
     target = part.choose_target(ctx, 3, kReach);
     me(ctx).target = target;
-    if (!ctx.target_alive(target)) return pattern_step(system, part, ctx, boss::pattern::kThirtyFrames, 0);
+    if (!ctx.target_alive(target)) {
+      (void)pattern_step(system, part, ctx, boss::pattern::kThirtyFrames, 0);
+      return position;
+    }
   }
   part.track_target(ctx);
   std::int32_t skill = 0;
@@ -59,7 +64,7 @@ std::int32_t use_skill(VorrakhSystem& system, BossPart& part, BattleCtx& ctx, bo
     const auto r = static_cast<std::int32_t>(ctx.random().next_u32());
     skill = boss::word_at(ctx.combat_tables().vorrakh_rand_skills, std::abs(signed_remainder(r, 3)));
   } else {
-    skill = boss::word_at(codes, q);
+    skill = boss::word_at(codes, q++);
   }
   const Slot skill_target = code == 11 ? ctx.current : *target;
   if (skill != -1 && ctx.tables != nullptr) {
@@ -67,7 +72,8 @@ std::int32_t use_skill(VorrakhSystem& system, BossPart& part, BattleCtx& ctx, bo
         skill::start(ctx.tables->skills, *ctx.scene, ctx.current, skill_target, skill, kPlainStart, false, ctx.random());
     if (start) ctx.push_command(boss::skill_started(*start, 0, skill, kPlainStart, skill_target));
   }
-  return pattern_step(system, part, ctx, boss::pattern::kUntilTheSkillEnds, 0);
+  (void)pattern_step(system, part, ctx, boss::pattern::kUntilTheSkillEnds, 0);
+  return q;
 }
 
 // Act 14: off the lists, the remains left, and 30 frames after the clip the body stops.
@@ -209,7 +215,7 @@ std::int32_t pattern_step(VorrakhSystem& system, BossPart& part, BattleCtx& ctx,
     case 9:
     case 10:
     case 11:
-      return use_skill(system, part, ctx, codes, code, next);
+      return use_skill(system, part, ctx, codes, code, position, next);
     case 14: part.set_act(ctx, 3, kHeld, true); return next;
     case 15: part.set_act(ctx, 5, kHeld, true); return next;
     case 16: part.set_act(ctx, 6, kHeld, true); return next;
