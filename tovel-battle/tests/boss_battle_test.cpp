@@ -56,6 +56,22 @@ TEST(BossBattle, TheSeedAndTheScenarioNameChooseTheRun) {
   EXPECT_FALSE(run_boss_scenario("foes", 10, 0));
 }
 
+TEST(BossBattle, TheScriptedRunsDependOnTheirSeed) {
+  struct Case {
+    const char* name;
+    std::uint32_t frames;
+  } kCases[] = {{"vorrakh", 3600}, {"duskel-messages", 600}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto first = run_boss_scenario(c.name, c.frames, 0);
+    const auto other = run_boss_scenario(c.name, c.frames, 7);
+    ASSERT_TRUE(first && other);
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < first->size(); ++n) differing += (*first)[n].hash == (*other)[n].hash ? 0 : 1;
+    EXPECT_GT(differing, 0u);
+  }
+}
+
 TEST(BossBattle, ThePatternFightCastsThroughItsCodesAndLendsTheSecondBodyBack) {
   BossBattle b(0, true);
   std::size_t casts = 0;

@@ -229,11 +229,14 @@ class LeafBattle {
 };
 
 // --- Duskel and his brothers take 40 relayed hits: blows on and off their guard, a
-// recovery, the drain and a message each brother asks for. ---
+// recovery, the drain and a message each brother asks for; at four of the hits they ask
+// together for their joint spell, whose skill the random source picks. ---
 class BrotherBattle {
  public:
   explicit BrotherBattle(std::uint32_t seed) : rig_(10000, &rand_) {
     for (std::uint32_t i = 0; i < seed; ++i) rand_.next_u32();
+    rig_.fight.combat.duskel_tornade_skills = {161, 162, 163, 164};
+    rig_.fight.scene.at(kBossSlot).target = Slot{0};
   }
 
   void step() {
@@ -251,6 +254,10 @@ class BrotherBattle {
       // Each brother asks for the regroup in turn; it comes once both have.
       rig_.brothers.entries[sender].state.raised[4] = 1;
       rig_.deliver(sender, 5);
+      if (hits_ % 10 == 3) {
+        for (duskel::Brother& b : rig_.brothers.entries) b.state.raised[6] = 1;
+        rig_.deliver(sender, 7);
+      }
     }
     drain(rig_.fight.ctx, transcript_);
     for (const std::string& c : rig_.owner.calls) transcript_.push_back("duskel " + c);
