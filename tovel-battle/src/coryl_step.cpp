@@ -81,7 +81,7 @@ void drive_auto(CorylCx& cx, Chara& c, Slot slot, FollowAi& follow) {
   if (stunned(c)) c.motion_flags &= ~kMovingBit;
   const bool moving = (c.motion_flags & kMovingBit) != 0;
   follow.stick = moving ? ps2f::kOne : 0;
-  const std::uint32_t pace = (c.motion_flags & kRunningBit) != 0 ? follow.run_speed : walk_speed(cx);
+  const std::uint32_t pace = (c.motion_flags & kRunningBit) != 0 && follow.run_speed != 0 ? follow.run_speed : walk_speed(cx);
   follow.speed = ps2f::mul(follow.stick, ps2f::mul(c.speed, pace));
   follow.velocity.x = ps2f::mul(follow.speed, libm::sinf(follow.rot.z));
   follow.velocity.y = ps2f::neg(ps2f::mul(follow.speed, libm::cosf(follow.rot.z)));
@@ -121,7 +121,9 @@ void read_stick(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, FollowAi& follo
     const std::int32_t yaw = radians_to_angle(cx.host.camera_angles().z);
     const std::uint32_t d = angle_to_radians(yaw - radians_to_angle(stick));
     std::uint32_t c_factor = follow.stick, pace = follow.run_speed;
-    if (v <= kRunPush) {
+    // No run speed given (a disc's data would give it): a full push runs at the walk's
+    // top speed rather than standing the player still.
+    if (v <= kRunPush || follow.run_speed == 0) {
       c_factor = std::min(ps2f::div(ps2f::from_i32(static_cast<std::int32_t>(v)), k140), kWalkCap,
                           [](std::uint32_t a, std::uint32_t b) { return ps2f::lt(a, b); });
       follow.stick = c_factor;

@@ -185,6 +185,43 @@ TEST(CorylStep, ThePartyAiDecidesForHimOnlyWhileItDrivesHimAndHeGoesWhereItSends
   }
 }
 
+TEST(CorylStep, WithoutARunSpeedAFullPushRunsAtTheWalksTopSpeed) {
+  struct Case {
+    const char* name;
+    float run_speed;
+    std::uint8_t push;
+    float speed;
+    bool running;
+  } kCases[] = {
+      {"no run speed, 231", 0.0f, 231, 1.3f, true},
+      {"no run speed, a full push", 0.0f, 255, 1.3f, true},
+      {"no run speed, 230 walks as before", 0.0f, 230, 1.3f, false},
+      {"a run speed, a full push", 2.0f, 255, 2.0f, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PadFight fight;
+    fight.follow().run_speed = f32(c.run_speed);
+    fight.step(c.push);
+    EXPECT_NEAR(std::bit_cast<float>(fight.follow().speed), c.speed, 1e-5);
+    EXPECT_EQ((fight.player().motion_flags & coryl::kRunningBit) != 0, c.running);
+    EXPECT_NEAR(std::bit_cast<float>(fight.player().pos.y), 500.0f - c.speed, 1e-3);
+  }
+  // Driven and running without a run speed, he goes on at the walking speed.
+  PadFight fight;
+  WalkEast decision;
+  decision.run = true;
+  fight.decision = &decision;
+  fight.data.walk_speed = static_cast<std::int32_t>(f32(6.0f));
+  fight.follow().run_speed = 0;
+  MemberAi& ai = fight.party_ai.member_ais[PadFight::kPlayer];
+  ai.auto_drive = 1;
+  ai.id = 1;
+  const ps2f::Vec4 before = fight.player().pos;
+  fight.step(200);
+  EXPECT_NEAR(std::bit_cast<float>(fight.player().pos.x) - std::bit_cast<float>(before.x), 6.0f, 1e-3f);
+}
+
 TEST(CorylStep, FirstPersonWithPresetOneHidesHimAndTurnsHimWithTheView) {
   PadFight fight;
   fight.host.mode = 1;
