@@ -251,7 +251,7 @@ std::uint16_t PartyAi::add_member(Slot slot) {
   };
   std::int16_t id = next_id;
   for (std::size_t tries = 0; in_use(id) && tries <= static_cast<std::size_t>(kBoardIdMask); ++tries) {
-    id = static_cast<std::int16_t>((id + 1) & kBoardIdMask);
+    id = id_after(id);
     next_id = id;
   }
   // 4.-5. Registered with an empty inbox of ten.
@@ -260,7 +260,7 @@ std::uint16_t PartyAi::add_member(Slot slot) {
   ai.id = static_cast<std::uint16_t>(id);
   ai.inbox_limit = kBoardInbox;
   ai.inbox_count = ai.inbox_front = ai.inbox_back = 0;
-  next_id = static_cast<std::int16_t>((id + 1) & kBoardIdMask);
+  next_id = id_after(id);
   ++member_count;
   ++id_count;
   return ai.id;

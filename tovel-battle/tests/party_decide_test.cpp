@@ -192,6 +192,22 @@ TEST(PartyMode, ACastMemberAtExactlyItsReachPlus50Casts) {
   }
 }
 
+TEST(PartyMode, ACastMovesTheNextIdOnWithinFifteenBits) {
+  struct Case {
+    std::int16_t before, after;
+  } kCases[] = {{0, 1}, {32766, 32767}, {32767, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.before);
+    PartyWorld w = casting(0.0f);
+    w.party_ai.next_id = c.before;
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    (void)pa::run_mode(ctx, pa::PartyOrders{}, 1, false);
+    ASSERT_EQ(w.ai(1).mode, 3) << "the skill was cast";
+    EXPECT_EQ(w.party_ai.next_id, c.after);
+  }
+}
+
 TEST(PartyMode, FarOutOfReachTheCasterAsksForAPointEvery90Decisions) {
   for (const std::int32_t count : {0, 45, 90}) {
     SCOPED_TRACE(count);

@@ -125,7 +125,7 @@ bool RequestLogic::spares_full_target(const Tables&, std::int32_t) { return fals
 void RequestLogic::report_chat(AiCtx&, Slot, std::uint32_t) {}
 
 void RequestLogic::next_message_id(AiCtx& ctx, Slot /*key*/) {
-  ctx.party_ai.next_id = static_cast<std::int16_t>((ctx.party_ai.next_id + 1) & 0x7FFF);
+  ctx.party_ai.step_next_id();
 }
 
 }  // namespace tovel::battle::party_ai

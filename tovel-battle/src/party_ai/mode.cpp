@@ -224,7 +224,7 @@ std::int32_t cast(Step& s) {
     return clear_cast(s);
   }
   if (used != 1) return used;
-  ++s.ctx.party_ai.next_id;
+  s.ctx.party_ai.step_next_id();
   s.to(MemberMode::Engage);
   if (is_foe(s.ctx.scene, *t)) {
     const auto id = static_cast<std::int16_t>(s.ai.id);

@@ -358,6 +358,9 @@ struct PartyAi {
   static constexpr std::size_t kMessages = 16;
   static constexpr std::size_t kMembers = 5;
   static constexpr std::int32_t kWholeHistory = -1;
+  // Board ids count up within 15 bits, back to 0 after 32767.
+  static constexpr std::int16_t id_after(std::int16_t id) { return static_cast<std::int16_t>((id + 1) & 0x7FFF); }
+  void step_next_id() { next_id = id_after(next_id); }
 
   std::array<BoardMessage, kMessages> board{};
   std::array<BoardMessage, kMessages> history{};
