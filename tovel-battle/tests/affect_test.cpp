@@ -209,6 +209,22 @@ TEST(BattleAffect, EffectsReachEachReactionWithTheirNotes) {
          EXPECT_EQ(c.motion, 8);
          EXPECT_EQ(c.motion_flags, 0x14u);
        }},
+      {"the player in motion 6 still flinches", kPlayer, kFoe, 1, {100, 0, 0}, {0},
+       "FlyFont kind=2 value=100 on=#0\nHitMark on=#0 by=#2\nDamageActuate act=6 value=100\nPanelBure slot=0 n=10\n"
+       "NoteHit value=100 ai=1 on=#0\n",
+       [](Scene& s) { s.at(kPlayer).motion = 6; },
+       [](const Chara& c) {
+         EXPECT_EQ(c.motion, 7);
+         EXPECT_EQ(c.motion_flags, 0x14u);
+       }},
+      {"the player in motion 7 does not flinch again", kPlayer, kFoe, 1, {100, 0, 0}, {},
+       "FlyFont kind=2 value=100 on=#0\nHitMark on=#0 by=#2\nDamageActuate act=7 value=100\nPanelBure slot=0 n=10\n"
+       "NoteHit value=100 ai=1 on=#0\n",
+       [](Scene& s) { s.at(kPlayer).motion = 7; },
+       [](const Chara& c) {
+         EXPECT_EQ(c.motion, 7);
+         EXPECT_EQ(c.motion_flags, 0u);
+       }},
       {"the player at 1 HP in a flinch does not flinch again", kPlayer, kFoe, 1, {899, 0, 0}, {},
        "FlyFont kind=2 value=899 on=#0\nHitMark on=#0 by=#2\nDamageActuate act=8 value=899\nPanelBure slot=0 n=10\n"
        "NoteHit value=899 ai=1 on=#0\n",

@@ -273,6 +273,8 @@ TEST(PartyTarget, ReturningStartsPast280AndEndsBelowItWithinReachOrWhenStopped) 
   } kCases[] = {
       {"far from the leader", 300.0f, 5000.0f, 0, 1},
       {"below 280", 279.0f, 5000.0f, 0, 0},
+      {"exactly 280 is still far", 280.0f, 5000.0f, 0, 1},
+      {"just below 280 is near", 279.99f, 5000.0f, 0, 0},
       {"within reach of the target", 300.0f, 300.0f, 0, 0},
       {"stopped", 300.0f, 5000.0f, 1, 0},
   };
@@ -294,12 +296,42 @@ TEST(PartyTarget, ReturningStartsPast280AndEndsBelowItWithinReachOrWhenStopped) 
     pa::end_return(ctx, 1, true);
     EXPECT_EQ(ai.returning, c.returning);
     EXPECT_EQ(f.moving, c.returning) << "an ended return stops the walk";
+    // The same distance is far or near for the check that starts a return.
+    if (c.target_x == 5000.0f && c.stopped == 0) {
+      ai.returning = 0;
+      EXPECT_EQ(pa::check_leader_distance(ctx, 1), c.returning == 0);
+      EXPECT_EQ(ai.returning, c.returning);
+    }
   }
   PartyWorld w = testkit::party_of_three(1);
   w.ai(1).leader_gap = 0x47C35000u;
   ScriptedRand rand({});
   AiCtx ctx = w.ctx(rand);
   EXPECT_FALSE(pa::check_leader_distance(ctx, 1)) << "no leader is always far";
+}
+
+// Gather leaves for Follow once the leader is more than 260.0 away, and stays at it.
+TEST(PartyMode, GatherLeavesPastALeaderGapOf260AndStaysAtIt) {
+  struct Case {
+    const char* name;
+    float over;
+    std::int16_t mode;
+  } kCases[] = {{"exactly 260 stays and takes the foe it chose", 0.0f, 2}, {"just past 260 follows", 0.25f, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = testkit::party_of_three(0);
+    w.ai(1).mode = 5;
+    // On one line with the leader, the gap is the distance less both bodies' radii.
+    w.at(1).center = w.at(0).center;
+    w.at(1).center.x = ps2f::add(w.at(0).center.x, f32(1000.0f));
+    const std::uint32_t radii = ps2f::sub(f32(1000.0f), pa::body_gap(0, w.scene, 1, Slot{0}));
+    w.at(1).center.x = ps2f::add(w.at(0).center.x, ps2f::add(radii, f32(260.0f + c.over)));
+    ASSERT_EQ(pa::body_gap(0, w.scene, 1, Slot{0}), f32(260.0f + c.over));
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    (void)pa::run_mode(ctx, pa::PartyOrders{}, 1, false);
+    EXPECT_EQ(w.ai(1).mode, c.mode);
+  }
 }
 
 TEST(PartyTarget, RegroupAsksForThePointOnlyEvery90Decisions) {
