@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/boss_battle.h"
+#include "support/member_battle.h"
 
 namespace tovel::battle::testkit {
 namespace {
@@ -70,6 +71,11 @@ TEST(BossBattle, TheScriptedRunsDependOnTheirSeed) {
     for (std::size_t n = 0; n < first->size(); ++n) differing += (*first)[n].hash == (*other)[n].hash ? 0 : 1;
     EXPECT_GT(differing, 0u);
   }
+  // The members' fight draws from its random source.
+  const auto members = run_member_scenario("members", 400, 0);
+  const auto seeded = run_member_scenario("members", 400, 7);
+  ASSERT_TRUE(members && seeded);
+  EXPECT_NE(*members, *seeded);
 }
 
 TEST(BossBattle, ThePatternFightCastsThroughItsCodesAndLendsTheSecondBodyBack) {

@@ -1,12 +1,15 @@
 // Runs a scripted fight headless and prints one line a frame, "frame {n} {hash}
 // slots={..} ...": the fight's hash in 16 hexadecimal digits, then each component's in 8.
 // Usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--transcript] [--check FILE]
-//   --seed S      advances the battle's random source by S draws first (0 by default)
+//   --seed S      advances the battle's random source by S draws first (0 by default);
+//                 the scripted scenarios (orders, player, follow) draw nothing from it,
+//                 and refuse a seed other than 0
 //   --transcript  prints (or checks) what each frame of a boss scenario, or of the full
 //                 fight, left for world combat, "frame {n}" and then one line per
 //                 command, request and note
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -31,8 +34,12 @@ using tovel::battle::testkit::battle_line;
 using tovel::battle::testkit::BattleHash;
 using tovel::battle::testkit::differing_battle_parts;
 
+// The scenarios whose runs no random draw changes: a seed would be silently ignored.
+constexpr std::string_view kScripted[] = {"orders", "player", "follow"};
+
 int usage() {
   fmt::print(stderr, "usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--transcript] [--check FILE]\n");
+  fmt::print(stderr, "  --seed S does not apply to the scripted scenarios: orders, player, follow\n");
   return 2;
 }
 
@@ -102,7 +109,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!given || scenario.empty()) return usage();
-  if (const auto members = tovel::battle::testkit::run_member_scenario(scenario, frames)) {
+  if (seed != 0 && std::ranges::find(kScripted, scenario) != std::end(kScripted)) {
+    fmt::print(stderr, "the {} scenario is scripted and draws nothing from the random source: --seed does not apply\n",
+               scenario);
+    return 2;
+  }
+  if (const auto members = tovel::battle::testkit::run_member_scenario(scenario, frames, seed)) {
     return tovel::test::finish_step_lines(*members, golden);
   }
   if (const auto player = tovel::battle::testkit::run_player_scenario(scenario, frames)) {

@@ -171,9 +171,11 @@ struct MemberScenario {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> run_member_scenario(std::string_view name, std::uint32_t frames) {
+std::optional<std::vector<std::string>> run_member_scenario(std::string_view name, std::uint32_t frames,
+                                                         std::uint32_t seed) {
   if (name != "members") return std::nullopt;
   MemberScenario s;
+  for (std::uint32_t i = 0; i < seed; ++i) s.fight.random.next_u32();
   std::vector<std::string> lines;
   for (std::uint32_t n = 0; n < frames; ++n) lines.push_back(s.frame_line(n));
   return lines;

@@ -13,7 +13,9 @@
 
 namespace tovel::battle::testkit {
 
-// The lines of the named member scenario ("members"), or none for another name.
-std::optional<std::vector<std::string>> run_member_scenario(std::string_view name, std::uint32_t frames);
+// The lines of the named member scenario ("members") with its random source advanced by
+// `seed` draws first, or none for another name.
+std::optional<std::vector<std::string>> run_member_scenario(std::string_view name, std::uint32_t frames,
+                                                         std::uint32_t seed = 0);
 
 }  // namespace tovel::battle::testkit
