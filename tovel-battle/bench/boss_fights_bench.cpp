@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include "alloc_count.h"
 #include "boss_parts_kit.h"
 #include "solo_fight.h"
 #include "tessik_battle.h"
@@ -448,7 +449,10 @@ struct NativeSpinPeer {
 };
 
 // Duskel's frame with both brothers spinning in the Tornade: his step, both brothers'
-// steps, the lending and the pools. The kept state is put back once the spin ends.
+// steps, the lending and the pools. The kept state is put back once the spin ends; the
+// heap allocations are counted over the steady frames of the spin: not the first after
+// the state is put back, nor the one whose joint spell starts a skill (the put-back
+// scene's start list grows then).
 void BM_DuskelFrameWithBothBrothersInTheTornade(benchmark::State& state) {
   Combat lists;
   lists.duskel_normal = {17, -1};
@@ -464,21 +468,32 @@ void BM_DuskelFrameWithBothBrothersInTheTornade(benchmark::State& state) {
   const Scene kept_scene = f.scene;
   NativeSpinPeer peer;
   double ours = 0, theirs = 0;
-  std::int64_t frames = 0;
+  std::int64_t frames = 0, counted = 0, allocations = 0;
+  bool fresh = true;
   for (auto _ : state) {
     if (duskel_brother(f).act != 21 || duskel_brother(f).act_step() != 2) {
       f.body = kept_body;
       f.scene = kept_scene;
+      fresh = true;
     }
     f.ctx.commands.clear();
     f.ctx.notes.clear();
+    const std::int64_t before = tovel::bench::allocations();
     const double ns = tovel::bench::time_ns([&] { f.frame(); });
+    const bool cast = std::ranges::any_of(
+        f.ctx.commands, [](const BattleCommand& c) { return std::holds_alternative<cmd::SkillStartedBy>(c); });
+    if (!fresh && !cast) {
+      allocations += tovel::bench::allocations() - before;
+      ++counted;
+    }
+    fresh = false;
     ours += ns;
     theirs += peer.time();
     ++frames;
     state.SetIterationTime(ns * 1e-9);
   }
   put_against_peer(state, ours, theirs, frames);
+  state.counters["allocs_per_frame"] = counted == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(counted);
 }
 BENCHMARK(BM_DuskelFrameWithBothBrothersInTheTornade)->UseManualTime();
 

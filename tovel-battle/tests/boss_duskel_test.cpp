@@ -104,6 +104,23 @@ TEST(Duskel, SetUpPutsBothBrothersInTheirOwnSlotsAndEveryFrameGivesThemBack) {
   EXPECT_TRUE(f.holder().entries.empty());
 }
 
+TEST(Duskel, TheBrothersGoBackInTheirOwnBoxesAndTheNotesKeepTheirRoom) {
+  DuskelFight f(duskel_lists({2, 10, -1}));
+  f.frames(2);
+  const Boss* boxes[] = {f.scene.at(f.brother(0)).foe()->boss.get(), f.scene.at(f.brother(1)).foe()->boss.get()};
+  f.ctx.notes.clear();
+  f.ctx.notes.reserve(32);
+  const BattleNote* notes = f.ctx.notes.data();
+  for (int n = 0; n < 30; ++n) {
+    f.ctx.notes.push_back(note::Critical{Who::chara(kBossSlot)});
+    f.frame();
+    EXPECT_EQ(f.ctx.notes.data(), notes) << "the notes' filter works in the list it is given, frame " << n;
+    f.ctx.notes.clear();
+    f.ctx.commands.clear();
+  }
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(f.scene.at(f.brother(i)).foe()->boss.get(), boxes[i]) << i;
+}
+
 TEST(Duskel, AStoppedDuskelStillGivesTheBrothersBack) {
   DuskelFight f(duskel_lists({3, -1}));
   f.part().hold = 1;
@@ -184,6 +201,10 @@ TEST(Duskel, AProtectNoteAboutDuskelGoesToEachBrother) {
   f.ctx.notes = {note::Protect{1, 0, Who::chara(kBossSlot)}};
   duskel::readdress_notes(f.ctx, both, 0);
   EXPECT_EQ(f.ctx.notes, (std::vector<BattleNote>{note::Protect{1, 0, Who::chara(4)}, note::SetProtect{1, Who::chara(4)}}));
+  // Only a SetProtect about him: it is dropped and the rest keep their order.
+  f.ctx.notes = {kept, note::SetProtect{1, Who::chara(kBossSlot)}, note::Critical{Who::chara(other)}};
+  duskel::readdress_notes(f.ctx, both, 0);
+  EXPECT_EQ(f.ctx.notes, (std::vector<BattleNote>{kept, note::Critical{Who::chara(other)}}));
 }
 
 TEST(Duskel, HisBreakCountdownIsCopiedToTheBrothersEvenAtZero) {

@@ -104,6 +104,28 @@ TEST(BossLend, ASetsSpareTakesItsPlaceUntakenAndIsDroppedAtTheEnd) {
   EXPECT_FALSE(s.scene.at(3).foe());
 }
 
+TEST(BossLend, ASetLentEveryFrameKeepsItsRoomAndEachBodyItsBox) {
+  LendScene s;
+  const Slot slots[] = {0, 1, 2};
+  const Boss* boxes[] = {s.body(0), s.body(1), s.body(2)};
+  LentParts set;
+  set.lend_again(s.scene, slots, system_of(6), std::nullopt);
+  set.give_back_all(s.scene);
+  EXPECT_TRUE(set.entries.empty());
+  EXPECT_GE(set.entries.capacity(), 3u) << "the room stays for the next frame";
+  EXPECT_GE(set.taken.capacity(), 3u);
+  const LentPart* entries = set.entries.data();
+  const std::uint8_t* taken = set.taken.data();
+  for (int frame = 0; frame < 3; ++frame) {
+    set.lend_again(s.scene, slots, system_of(6), std::nullopt);
+    EXPECT_EQ(set.entries.data(), entries);
+    EXPECT_EQ(set.taken.data(), taken);
+    EXPECT_EQ(set.taken, (std::vector<std::uint8_t>{1, 1, 1}));
+    set.give_back_all(s.scene);
+  }
+  for (Slot i = 0; i < 3; ++i) EXPECT_EQ(s.body(i), boxes[i]) << "slot " << i << "'s body came back in its box";
+}
+
 TEST(BossLend, EntriesPastTheFlagsAreDroppedAndASlotNoLongerAFoeDropsItsBody) {
   LendScene s;
   const Slot slots[] = {0, 1};

@@ -75,20 +75,27 @@ void LentPart::give_back(Scene& scene) && {
 LentParts LentParts::lend(Scene& scene, std::span<const Slot> slots, const BossSystem& fresh_own,
                           std::optional<LentPart> spare) {
   LentParts set;
-  set.entries.reserve(slots.size());
-  set.taken.reserve(slots.size());
+  set.lend_again(scene, slots, fresh_own, std::move(spare));
+  return set;
+}
+
+void LentParts::lend_again(Scene& scene, std::span<const Slot> slots, const BossSystem& fresh_own,
+                           std::optional<LentPart> spare) {
+  entries.clear();
+  taken.clear();
+  entries.reserve(slots.size());
+  taken.reserve(slots.size());
   for (const Slot slot : slots) {
     if (spare && spare->slot == slot) {
-      set.entries.push_back(std::move(*spare));
-      set.taken.push_back(0);
+      entries.push_back(std::move(*spare));
+      taken.push_back(0);
       spare.reset();
       continue;
     }
-    auto [part, taken] = LentPart::take_or_fresh(scene, slot, fresh_own);
-    set.entries.push_back(std::move(part));
-    set.taken.push_back(taken ? 1 : 0);
+    auto [part, was_taken] = LentPart::take_or_fresh(scene, slot, fresh_own);
+    entries.push_back(std::move(part));
+    taken.push_back(was_taken ? 1 : 0);
   }
-  return set;
 }
 
 void LentParts::give_back_all(Scene& scene) {
@@ -98,8 +105,6 @@ void LentParts::give_back_all(Scene& scene) {
   }
   entries.clear();
   taken.clear();
-  entries.shrink_to_fit();
-  taken.shrink_to_fit();
 }
 
 }  // namespace tovel::battle::boss

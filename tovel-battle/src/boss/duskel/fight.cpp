@@ -110,6 +110,7 @@ void lend_brothers(Brothers& b, BattleCtx& ctx) {
   b.entries.clear();
   b.taken.clear();
   b.own.clear();
+  b.boxes.clear();
   for (const Slot slot : b.slots) {
     std::optional<boss::LentPart> lent = boss::LentPart::take(*ctx.scene, slot, 6);
     auto* own = lent ? dynamic_cast<BrotherSystem*>(lent->own.owned.get()) : nullptr;
@@ -120,11 +121,13 @@ void lend_brothers(Brothers& b, BattleCtx& ctx) {
     if (!lent) {
       b.entries.push_back(Brother{boss::fresh_body(), BrotherState{}, slot});
       b.own.emplace_back();
+      b.boxes.emplace_back();
       b.taken.push_back(0);
       continue;
     }
     b.entries.push_back(Brother{std::move(*lent->body), std::move(own->state), slot});
     b.own.push_back(std::move(lent->own));
+    b.boxes.push_back(std::move(lent->body));
     b.taken.push_back(1);
   }
 }
@@ -135,33 +138,42 @@ void give_back_brothers(Brothers& b, BattleCtx& ctx) {
     if (i >= b.taken.size() || b.taken[i] == 0 || i >= b.own.size()) continue;
     auto* own = dynamic_cast<BrotherSystem*>(b.own[i].owned.get());
     if (own != nullptr) own->state = std::move(b.entries[i].state);
-    boss::LentPart{Box<Boss>(std::move(b.entries[i].body)), std::move(b.own[i]), b.entries[i].word}.give_back(
-        *ctx.scene);
+    Box<Boss> box = i < b.boxes.size() && b.boxes[i] ? std::move(b.boxes[i]) : Box<Boss>(Boss{});
+    *box = std::move(b.entries[i].body);
+    boss::LentPart{std::move(box), std::move(b.own[i]), b.entries[i].word}.give_back(*ctx.scene);
   }
   b.entries.clear();
   b.taken.clear();
   b.own.clear();
+  b.boxes.clear();
 }
 
 }  // namespace
 
 void readdress_notes(BattleCtx& ctx, const Brothers& brothers, std::size_t from) {
-  Notes kept(ctx.notes.begin(), ctx.notes.begin() + static_cast<std::ptrdiff_t>(from));
+  // In place: the list keeps its room, so a frame without protect notes allocates nothing.
+  Notes& notes = ctx.notes;
   const Who mine = Who::chara(ctx.current);
-  for (BattleNote& n : std::ranges::subrange(ctx.notes.begin() + static_cast<std::ptrdiff_t>(from), ctx.notes.end())) {
-    if (const auto* p = std::get_if<note::Protect>(&n); p != nullptr && p->on == mine) {
+  std::size_t i = std::min(from, notes.size());
+  while (i < notes.size()) {
+    const auto at = notes.begin() + static_cast<std::ptrdiff_t>(i);
+    if (const auto* p = std::get_if<note::Protect>(&*at); p != nullptr && p->on == mine) {
+      const note::Protect shown = *p;
+      notes.erase(at);
       for (const Brother& b : brothers.entries) {
-        note::Protect copy = *p;
+        note::Protect copy = shown;
         copy.on = Who::chara(b.word);
-        kept.push_back(copy);
-        kept.push_back(note::SetProtect{1, Who::chara(b.word)});
+        notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(i++), copy);
+        notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(i++), note::SetProtect{1, Who::chara(b.word)});
       }
       continue;
     }
-    if (const auto* s = std::get_if<note::SetProtect>(&n); s != nullptr && s->on == mine) continue;
-    kept.push_back(std::move(n));
+    if (const auto* s = std::get_if<note::SetProtect>(&*at); s != nullptr && s->on == mine) {
+      notes.erase(at);
+      continue;
+    }
+    ++i;
   }
-  ctx.notes = std::move(kept);
 }
 
 namespace {

@@ -47,8 +47,12 @@ struct LentParts {
   // and is dropped when its slot is not among them.
   static LentParts lend(Scene& scene, std::span<const Slot> slots, const BossSystem& fresh_own,
                         std::optional<LentPart> spare);
+  // The same into this set, emptied first: a set lent and given back every frame keeps
+  // its lists' room and allocates nothing once its fight runs.
+  void lend_again(Scene& scene, std::span<const Slot> slots, const BossSystem& fresh_own,
+                  std::optional<LentPart> spare);
   // Every taken entry back into its slot, the others dropped, entries past the flags too;
-  // the set is left empty.
+  // the set is left empty, with its room kept for the next lending.
   void give_back_all(Scene& scene);
 };
 

@@ -66,12 +66,17 @@ bool FirstForm::same(const SystemState& other) const {
          same_seeds(o->seeds, seeds);
 }
 
+// The seeds into the same set every frame; a seed's fresh system is copied only for a
+// slot without a body of its own.
 void lend_seeds(FirstForm& form, Scene& scene) {
-  BossSystem fresh;
-  fresh.kind = seed::kSeedKind;
-  fresh.ops = &seed::kOps;
-  fresh.owned = CloneBox<SystemState>(std::make_unique<seed::Seed>());
-  form.seeds = boss::LentParts::lend(scene, form.seed_slots, fresh, std::nullopt);
+  static const BossSystem kFresh = [] {
+    BossSystem fresh;
+    fresh.kind = seed::kSeedKind;
+    fresh.ops = &seed::kOps;
+    fresh.owned = CloneBox<SystemState>(std::make_unique<seed::Seed>());
+    return fresh;
+  }();
+  form.seeds.lend_again(scene, form.seed_slots, kFresh, std::nullopt);
 }
 
 void give_seeds_back(FirstForm& form, Scene& scene) { form.seeds.give_back_all(scene); }

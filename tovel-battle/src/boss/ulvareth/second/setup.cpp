@@ -107,12 +107,17 @@ bool SecondForm::same(const SystemState& other) const {
          same_roots(o->roots, roots);
 }
 
+// The roots into the same set every frame; a root's fresh system is copied only for a
+// slot without a body of its own.
 void lend_roots(SecondForm& form, Scene& scene) {
-  BossSystem fresh;
-  fresh.kind = kRootKind;
-  fresh.ops = &kRootOps;
-  fresh.owned = CloneBox<SystemState>(std::make_unique<Root>());
-  form.roots = boss::LentParts::lend(scene, form.root_slots, fresh, std::nullopt);
+  static const BossSystem kFresh = [] {
+    BossSystem fresh;
+    fresh.kind = kRootKind;
+    fresh.ops = &kRootOps;
+    fresh.owned = CloneBox<SystemState>(std::make_unique<Root>());
+    return fresh;
+  }();
+  form.roots.lend_again(scene, form.root_slots, kFresh, std::nullopt);
 }
 
 void give_roots_back(SecondForm& form, Scene& scene) { form.roots.give_back_all(scene); }

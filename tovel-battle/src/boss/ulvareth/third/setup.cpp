@@ -17,8 +17,8 @@ constexpr std::uint32_t kSetUpLowered = bits(500.0f), kSetUpNear = bits(980.0f),
 constexpr std::uint32_t kSetUpViewHeight = bits(500.0f), kSetUpViewDistance = bits(1000.0f);
 constexpr std::int32_t kGrey = 0x48808080, kOnePointOhOne = 0x3F8147AE;
 
-// The eyes stand in their own slots from the set-up on; the form lends them each frame.
-boss::LentParts lend_kind(Scene& scene, std::span<const Slot> slots, std::uint8_t kind) {
+// The system an eye without a body of its own is lent with.
+BossSystem fresh_eye(std::uint8_t kind) {
   BossSystem fresh;
   fresh.kind = kind;
   if (kind == kSmallEyeKind) {
@@ -26,7 +26,14 @@ boss::LentParts lend_kind(Scene& scene, std::span<const Slot> slots, std::uint8_
   } else {
     fresh.owned = CloneBox<SystemState>(std::make_unique<GreatEyeState>());
   }
-  return boss::LentParts::lend(scene, slots, fresh, std::nullopt);
+  return fresh;
+}
+
+// The eyes stand in their own slots from the set-up on; the form lends them each frame
+// into the same two sets, and makes a fresh eye's system only for an eye without one.
+void lend_kind(boss::LentParts& set, Scene& scene, std::span<const Slot> slots, std::uint8_t kind) {
+  static const BossSystem kFreshSmall = fresh_eye(kSmallEyeKind), kFreshGreat = fresh_eye(kGreatEyeKind);
+  set.lend_again(scene, slots, kind == kSmallEyeKind ? kFreshSmall : kFreshGreat, std::nullopt);
 }
 
 // The view the form opens with: looking down from 500.0 over 1000.0, fading 1500.0 off.
@@ -42,8 +49,8 @@ void open_third_view(BossView& view) {
 }  // namespace
 
 void detail::lend_eyes(ThirdForm& form, Scene& scene) {
-  form.small_eyes = lend_kind(scene, form.small_slots, kSmallEyeKind);
-  form.great_eyes = lend_kind(scene, form.great_slots, kGreatEyeKind);
+  lend_kind(form.small_eyes, scene, form.small_slots, kSmallEyeKind);
+  lend_kind(form.great_eyes, scene, form.great_slots, kGreatEyeKind);
 }
 
 void detail::give_eyes_back(ThirdForm& form, Scene& scene) {

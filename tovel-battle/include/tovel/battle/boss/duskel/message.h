@@ -44,6 +44,9 @@ struct Brothers {
   std::vector<Brother> entries;
   std::vector<std::uint8_t> taken;
   std::vector<BossSystem> own;
+  // The boxes the lent bodies came in, emptied while the bodies are out: each body goes
+  // back in its own box, so the lending allocates nothing once the fight runs.
+  std::vector<Box<Boss>> boxes;
   std::array<Slot, 2> slots{};
   std::uint8_t camera_pending = 0;
   // 0 until the group switches to its second list.
