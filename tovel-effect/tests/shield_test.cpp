@@ -9,6 +9,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/tasks.h"
+#include "tovel/effect/boss/commands.h"
 #include "tovel/effect/world.h"
 
 namespace tovel::effect {
@@ -181,6 +182,43 @@ TEST(Shield, WithoutItsFileItNeverDrawsAndEndsWithItsCharacter) {
   rig.frame();
   rig.frame();
   EXPECT_EQ(rig.world.tasks.slots[r.slot].kind, task_kind::kFree);
+}
+
+TEST(Shield, TheBossCommandsThatStartAShieldReshapeIt) {
+  const std::uint32_t three_and_a_half = bits(3.5f), seven_tenths = 0x3F333333u;
+  struct Case {
+    const char* name;
+    bool set_a;
+    std::uint32_t number;
+    ps2f::Vec4 scale;
+    std::uint32_t raise;
+  } kCases[] = {
+      {"set A's 9: seven tenths the size, raised by 80", true, 9,
+       ps2f::Vec4::scale({three_and_a_half, three_and_a_half, three_and_a_half, ps2f::kOne}, seven_tenths), bits(120)},
+      {"set B's 3: a quarter as wide, lowered by 100", false, 3,
+       {ps2f::mul(three_and_a_half, bits(0.25f)), three_and_a_half, three_and_a_half, ps2f::kOne}, bits(-60)},
+      {"set B's 15: as made", false, 15, {three_and_a_half, three_and_a_half, three_and_a_half, ps2f::kOne}, bits(40)},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ShieldRig rig;
+    rig.host.flags[4] = 0x20;
+    rig.host.size_class[4] = 1;
+    boss::BossCommand c;
+    c.number = k.number;
+    c.target = 4;
+    EffectCx cx = rig.cx();
+    if (k.set_a) {
+      boss::boss_commands_a(rig.world, rig.world.elements, cx, c);
+    } else {
+      boss::boss_commands_b(rig.world, rig.world.elements, cx, 4, c);
+    }
+    const shield::Shield* s = nullptr;
+    for (std::size_t i = 0; i < rig.world.tasks.slots.size() && s == nullptr; ++i) s = rig.at(i);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->scale, k.scale);
+    EXPECT_EQ(s->offset, (ps2f::Vec4{0, bits(-25), k.raise, ps2f::kOne}));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tovel/effect/boss/parts.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/files.h"
+#include "tovel/effect/shield.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/world.h"
 #include "tovel/world/chara/angle.h"
@@ -22,6 +23,7 @@ using namespace floats;
 constexpr std::uint32_t kDepthTest = 0x10000u;
 constexpr std::uint32_t kFlashColour = 0x80E0FFFFu;
 constexpr std::int32_t kAnchorBase = 0x7100000;
+constexpr std::uint32_t kSevenTenths = 0x3F333333u, kEighty = 0x42A00000u;  // 0.7, 80.0
 
 using Fields = std::initializer_list<std::uint32_t>;
 
@@ -94,8 +96,12 @@ void generator_burst(EffectCx& cx, const ps2f::Vec4& p) {
   (void)call_owner(cx, nullptr, {"start_generator_burst", {p.x, p.y, p.z, p.w}, {}});
 }
 
-void shield_on(EffectCx& cx, std::uint32_t target, std::uint32_t kind) {
-  (void)call_owner(cx, nullptr, {"shield::start_on", {target, kind, 0xFFFFFFFFu}, {}});
+// The shield a command starts, when the task table kept it.
+shield::Shield* shield_on(EffectCx& cx, std::uint32_t target, std::uint32_t kind) {
+  const StartResult r = call_owner(cx, nullptr, {"shield::start_on", {target, kind, 0xFFFFFFFFu}, {}});
+  if (!r.started || r.slot >= cx.tasks.slots.size()) return nullptr;
+  auto* s = std::get_if<std::unique_ptr<shield::Shield>>(&cx.tasks.slots[r.slot].task);
+  return s ? s->get() : nullptr;
 }
 
 ElementDraw* stored_draw(EffectCx& cx, const StartResult& r) {
@@ -300,7 +306,13 @@ void boss_commands_a(Effects& world, Elements& pool, EffectCx& cx, const BossCom
       break;
     case 7: debris_3(cx, pool, c, 0, 1, 16); break;
     case 8: generator_burst(cx, c.position); break;
-    case 9: shield_on(cx, c.target, c.kind); break;
+    case 9:
+      // A smaller shield, raised by 80.
+      if (shield::Shield* s = shield_on(cx, c.target, c.kind)) {
+        s->scale = ps2f::Vec4::scale(s->scale, kSevenTenths);
+        s->offset.z = ps2f::add(s->offset.z, kEighty);
+      }
+      break;
     default:
       (void)start_boss(cx, 0x5F19A0u, {0x5F19E0u}, c.position);
       (void)start_boss(cx, 0x5F00B0u, {0x5F0220u, 0x5F0200u}, c.position, 31);
@@ -327,7 +339,13 @@ void boss_commands_b(Effects& world, Elements& pool, EffectCx& cx, std::uint32_t
         d->scale_start = {c.second.x, c.second.y, c.second.z, d->scale_start.w};
       }
       break;
-    case 3: shield_on(cx, owner, 1); break;
+    case 3:
+      // A quarter as wide, lowered by 100.
+      if (shield::Shield* s = shield_on(cx, owner, 1)) {
+        s->scale.x = ps2f::mul(s->scale.x, kQuarter);
+        s->offset.z = ps2f::sub(s->offset.z, kHundred);
+      }
+      break;
     case 4: set_b_sprite(world, cx, c, 0); break;
     case 8: set_b_sprite(world, cx, c, 1); break;
     case 9: set_b_sprite(world, cx, c, 2); break;
@@ -368,7 +386,10 @@ void boss_commands_b(Effects& world, Elements& pool, EffectCx& cx, std::uint32_t
         push_clump(cx, "particle", "CMP_x012", bolt_segment(vec(c.list, k - 4), vec(c.list, k), c.size, cx.files.volume),
                    c.alpha);
       break;
-    case 15: shield_on(cx, owner, c.kind); break;
+    case 15:
+      // Which value of the shield this command clears is not known: it plays as made.
+      (void)shield_on(cx, owner, c.kind);
+      break;
     case 16: push_clump(cx, "x81", "CMP_ex8efc3", turned_model(c.second, c.vector, c.position), ps2f::kOne); break;
     case 19: generator_burst(cx, c.position); break;
     case 20: for_keyed(world, cx, c.key, [&](particle::Generator& g) { g.position = c.position; }); break;
