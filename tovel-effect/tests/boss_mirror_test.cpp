@@ -289,7 +289,8 @@ TEST(BossMirror, APartMovesByItsDataBurstsWhenItEndsAndGoesWithIt) {
   } kFrames[] = {
       {"a draw command", command(command_type::kAnimate, 1, point(5, 6, 7)), 1, started},
       {"the same frame again", command(command_type::kAnimate, 1, point(5, 6, 7)), 0, started},
-      {"the end of its generators", command(command_type::kDrawAndEnd, 2, point(5, 6, 7)), 0, started + 3},
+      {"the end of its generators, drawn once more", command(command_type::kDrawAndEnd, 2, point(5, 6, 7)), 1,
+       started + 3},
       {"no data this frame", PendingObject{0}, 0, started + 3},
   };
   for (const Frame& f : kFrames) {

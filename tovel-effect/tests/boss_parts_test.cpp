@@ -45,8 +45,8 @@ TEST(BossParts, EachKindStartsItsRowsFromTheBossTable) {
     std::uint8_t kind;
     std::vector<std::uint32_t> rows;
     std::uint8_t tag;
-  } kCases[] = {{0, {0x5EF060}, 0},
-                {1, {0x5EF060 + 56 * 3, 0x5EF060 + 56 * 2}, 0},
+  } kCases[] = {{0, {0x5EF060}, 1},  // the model with its clump: the fixture has "CMP_x202a"
+                {1, {0x5EF060 + 56 * 3, 0x5EF060 + 56 * 2}, 1},
                 {2, {0x5EF060 + 56, 0x5EF060 + 56 * 12}, 2}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(int(c.kind));
@@ -69,7 +69,7 @@ TEST(BossParts, AMissingRowIsSkippedAndAMissingObjectLeavesItsPieceAbsent) {
   const auto& m = std::get<part_shape::Model>(part.shape);
   EXPECT_TRUE(m.first.has_value());    // "ANM_x300" is in the fixture's file
   EXPECT_FALSE(m.second.has_value());  // "xeffect" is not loaded here
-  EXPECT_FALSE(m.clump.found);
+  EXPECT_TRUE(m.clump.found);          // and so is "CMP_x202a"
   const BossEffectPart quiet = new_part(cx, 0, 1, 0, 0);
   EXPECT_FALSE(std::get<part_shape::Model>(quiet.shape).first.has_value());  // an inactive part poses nothing
 }

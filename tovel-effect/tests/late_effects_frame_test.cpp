@@ -94,10 +94,10 @@ TEST(LateEffectsFrame, ABossPartHalfwayAlongItsPathDrawsThere) {
   // Away from the camera, so the part faces along the view and its square shows flat.
   const boss::Path path{point(0, 700, 0), point(0, 850, 150), point(0, 1150, 150), point(0, 1300, 0)};
   boss::BossEffectPart part = boss::new_part_boxed(cx, 0, 0, 1, path);
-  // The part's clump stood in by the fixture's square.
-  auto& model = std::get<boss::part_shape::Model>(part.shape);
-  model.clump = object_ref(rig.world.files, "particle", "CMP_x030");
+  // The part draws its own clump, the fixture's "CMP_x202a".
+  const auto& model = std::get<boss::part_shape::Model>(part.shape);
   ASSERT_TRUE(model.clump.found);
+  EXPECT_EQ(model.clump.object, object_ref(rig.world.files, "particle", "CMP_x202a").object);
   int frames = 0;
   while (test::real(part.motion->progress) < 0.5f && frames < 100) {
     rig.world.element_draws.clear();

@@ -110,6 +110,8 @@ std::vector<std::uint8_t> particle_qrs() {
          .width = 4,
          .height = 4,
          .frames = {{0, 4096}}});
+  // Then the boss part's own model, the square again.
+  clump(q, "CMP_x202a", std::uint32_t(sq));
   return q.build();
 }
 

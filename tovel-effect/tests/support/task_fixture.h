@@ -20,7 +20,8 @@ namespace tovel::test {
 // (looping), the palettes "CLT_rock", "CLT_rockc2", "CLT_red", "CLT_base", "CLT_x031", "CLT_x031c1", and the sprite
 // sheets "EFF_x006" (three cells, blend 3) and "EFF_plain" (blend 0), then "CMP_x030" (the
 // square of "OBJ_sq"), the two-cell sheets "EFF_x000" and "EFF_x011" (blend 3) and the
-// palettes "CLT_x000c5", "CLT_x000c7" and "CLT_x011c2", and last "CLT_x012" and "CLT_x012c1".
+// palettes "CLT_x000c5", "CLT_x000c7" and "CLT_x011c2", then "CLT_x012" and "CLT_x012c1",
+// the sheet "EFF_x005" and last the boss part's "CMP_x202a" (the square of "OBJ_sq").
 std::vector<std::uint8_t> particle_qrs();
 ArchiveRef particle_archive();
 effect::Effects particle_world();
