@@ -50,21 +50,6 @@ std::optional<std::size_t> first_object(const stream::StreamScene& scene, const 
   return found.front();
 }
 
-// The chooser's own drawing after the scene's: its text pictures take ids past the
-// scene's, so neither draws with the other's picture.
-void append_frame(gs::GsFrame& to, gs::GsFrame&& over) {
-  std::int32_t shift = 0;
-  for (const gs::GsFileTexture& t : to.file_textures) shift = std::max(shift, t.id + 1);
-  for (gs::GsFileTexture& t : over.file_textures) t.id += shift;
-  for (gs::GsItem& item : over.items)
-    if (auto* b = std::get_if<gs::GsBatch>(&item); b && b->texture)
-      if (auto* picture = std::get_if<gs::texref::Picture>(&*b->texture)) picture->id += shift;
-  to.file_textures.insert(to.file_textures.end(), std::make_move_iterator(over.file_textures.begin()),
-                          std::make_move_iterator(over.file_textures.end()));
-  to.items.insert(to.items.end(), std::make_move_iterator(over.items.begin()),
-                  std::make_move_iterator(over.items.end()));
-}
-
 }  // namespace
 
 std::string chooser_credit() { return fmt::format("Ported by {} ({})", porter_name(), revision_text()); }
@@ -117,7 +102,8 @@ gs::GsFrame VolumeChooser::draw_scene() {
     draw_line(layers, *font, credit, kCreditRight - kCreditAdvance * static_cast<float>(credit.size()), kCreditY,
               kGrey);
   }
-  append_frame(out, std::move(layers).into_frame());
+  // The chooser's text pictures take ids past the scene's.
+  gs::lay_over(out, std::move(layers).into_frame());
   return out;
 }
 

@@ -365,6 +365,44 @@ std::uint64_t frame_hash(const gs::GsFrame& frame) {
   return h;
 }
 
+// The entry screen's event message is laid over the area's frame: the frame keeps every
+// item and picture the area drew (here a long flash over the screen), and the message
+// window's items come after them, their text pictures numbered past the area's.
+TEST_F(AreaFrameTest, TheEntryScreensMessageIsLaidOverTheAreasFrame) {
+  const auto tenth_frame = [](bool message) {
+    auto scene = testing::assembled_town();
+    scene->world->step_phase = 2, scene->world->step_count = 5;
+    scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+    scene->phase = 2;
+    (void)scene->flash_fade.fade.flash(100, 0x80402010u);
+    if (message) {
+      const desktop::TextBytes lines[] = {desktop::text_bytes("hello")};
+      scene->field_ui->set_slot_mode(true);
+      scene->field_ui->slot.open(1, 0, std::nullopt, lines);
+    }
+    gs::GsFrame frame;
+    for (int i = 0; i < 10; ++i) frame = scene->step(PadFrame{});
+    return frame;
+  };
+  const gs::GsFrame area = tenth_frame(false), both = tenth_frame(true);
+  ASSERT_FALSE(area.items.empty());
+  ASSERT_GT(both.items.size(), area.items.size()) << "the message's window is on the frame";
+  gs::GsFrame under = gs::copy_frame(both);
+  under.items.resize(area.items.size());
+  under.file_textures.resize(std::min(under.file_textures.size(), area.file_textures.size()));
+  EXPECT_EQ(frame_hash(under), frame_hash(area)) << "the area's own items come first, unchanged";
+  const auto first_own = static_cast<std::int32_t>(area.file_textures.size());
+  for (std::size_t i = area.items.size(); i < both.items.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto* batch = std::get_if<gs::GsBatch>(&both.items[i]);
+    ASSERT_NE(batch, nullptr) << "the message draws batches only";
+    if (batch->texture)
+      if (const auto* picture = std::get_if<gs::texref::Picture>(&*batch->texture)) {
+        EXPECT_GE(picture->id, first_own);
+      }
+  }
+}
+
 // A way into the town: its name and the session it starts.
 struct TownWay {
   const char* name;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "tovel/gs/frame.h"
@@ -40,6 +41,19 @@ void copy_frame_into(GsFrame& out, const GsFrame& f) {
   out.width = f.width, out.height = f.height;
   out.no_merge = f.no_merge;
   out.place_word = f.place_word;
+}
+
+void lay_over(GsFrame& under, GsFrame&& over) {
+  std::int32_t shift = 0;
+  for (const GsFileTexture& t : under.file_textures) shift = std::max(shift, t.id + 1);
+  for (GsFileTexture& t : over.file_textures) t.id += shift;
+  for (GsItem& item : over.items)
+    if (auto* b = std::get_if<GsBatch>(&item); b && b->texture)
+      if (auto* picture = std::get_if<texref::Picture>(&*b->texture)) picture->id += shift;
+  under.file_textures.insert(under.file_textures.end(), std::make_move_iterator(over.file_textures.begin()),
+                             std::make_move_iterator(over.file_textures.end()));
+  under.items.insert(under.items.end(), std::make_move_iterator(over.items.begin()),
+                     std::make_move_iterator(over.items.end()));
 }
 
 void FrameParts::keep_tail(GsFrame& frame, std::size_t first_item, std::size_t first_picture) {

@@ -323,15 +323,13 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   if (over.dark) place_word = kDarkPlaceWord;
   frame.place_word = place_word;
 
-  // 29. The entry screen of the event scripts' pass: the event message window over the
-  //     frame, and what its window raised handed on at once.
+  // 29. The entry screen of the event scripts' pass: the event message window laid over
+  //     the frame, whose world, HUD and open menu stay in view under it, and what its
+  //     window raised handed on at once.
   if (phase == 2) {
     at(S::EntryScreen);
     if (field_ui) {
-      if (auto shown = field_ui->event_message_frame()) {
-        shown->place_word = frame.place_word;
-        frame = std::move(*shown);
-      }
+      if (auto shown = field_ui->event_message_frame()) gs::lay_over(frame, std::move(*shown));
       std::vector<fieldui::FieldUiEvent> list = std::exchange(field_ui->events, {});
       (void)drain_ui_events(*this, list, false);
     }

@@ -199,6 +199,10 @@ struct GsFrame {
 GsFrame copy_frame(const GsFrame& frame);
 // The same into a frame kept from before, reusing its items' storage where it can.
 void copy_frame_into(GsFrame& into, const GsFrame& frame);
+// Lays a frame drawn on its own over another: its items drawn after the other's, its
+// pictures renumbered past the ones the other holds, so neither draws with the other's.
+// The frame under keeps its size and clear colour.
+void lay_over(GsFrame& under, GsFrame&& over);
 
 // The room of a drawn frame's batches and pictures, kept so the next frames are built in
 // it: a steady overlay drawn over every frame then asks the heap for nothing.
