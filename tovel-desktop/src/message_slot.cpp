@@ -67,9 +67,11 @@ std::uint32_t confirm_mask_of(const SaveData& save) {
   return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8;
 }
 
-std::uint32_t MessageSlot::load_names(const SaveContext& context) {
-  names = PlayerNames::from_save(context);
-  confirm_mask = confirm_mask_of(*context.save);
+std::uint32_t MessageSlot::load_names(const SaveContext& context) { return load_names(*context.save); }
+
+std::uint32_t MessageSlot::load_names(const SaveData& save) {
+  names = PlayerNames::of(save);
+  confirm_mask = confirm_mask_of(save);
   return confirm_mask;
 }
 

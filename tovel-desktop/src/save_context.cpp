@@ -13,9 +13,11 @@ constexpr std::string_view kCharacterName = "Coryl";
 
 PlayerNames PlayerNames::make_default() { return {bytes_of(kCharacterName), bytes_of("Player")}; }
 
-PlayerNames PlayerNames::from_save(const SaveContext& context) {
-  const auto character = context.save->character_name();
-  const auto user = context.save->user_name();
+PlayerNames PlayerNames::from_save(const SaveContext& context) { return of(*context.save); }
+
+PlayerNames PlayerNames::of(const SaveData& save) {
+  const auto character = save.character_name();
+  const auto user = save.user_name();
   return {{character.begin(), character.end()}, {user.begin(), user.end()}};
 }
 

@@ -28,13 +28,14 @@ std::array<desktop::TextBytes, 3> slot_lines(const std::array<std::optional<Byte
 
 }  // namespace
 
-void FieldUiState::message_open(const MessageRequest& request, const desktop::PlayerNames& names) {
+void FieldUiState::message_open(const MessageRequest& request, const SaveData& save) {
   if (slot_mode) {
-    slot.names = names;
+    slot.load_names(save);
     const std::uint32_t mode = slot_mode_word(request.mode);
     const std::array<desktop::TextBytes, 3> lines = slot_lines(request.pieces);
     slot.open(std::uint8_t(mode & 0xFF), request.word, opt_view(request.text), lines);
   } else {
+    const desktop::PlayerNames names = desktop::PlayerNames::of(save);
     const std::array<desktop::OptText, 3> rest = views(request.pieces);
     switch (request.mode) {
       case 1:
@@ -88,8 +89,7 @@ void FieldUiState::announce(std::span<const Bytes> pieces, std::size_t count, co
   ctrl.box.say(texts, names);
 }
 
-void FieldUiState::announce_text(std::uint32_t text_id, std::span<const std::uint8_t> text,
-                                 const desktop::PlayerNames& names) {
+void FieldUiState::announce_text(std::uint32_t text_id, std::span<const std::uint8_t> text, const SaveData& save) {
   // A world text is framed by the announcement's prefix and suffix; an id with low bits
   // set names no world text and shows an empty announcement.
   Bytes framed;
@@ -100,14 +100,14 @@ void FieldUiState::announce_text(std::uint32_t text_id, std::span<const std::uin
     framed.insert(framed.end(), personal.announce_suffix.begin(), personal.announce_suffix.end());
   }
   if (slot_mode) {
-    slot.names = names;
+    slot.load_names(save);
     std::array<desktop::TextBytes, 4> lines;
     if (shown) lines[0] = personal.announce_prefix, lines[1] = framed;
     slot.open(1, 0, std::nullopt, std::span<const desktop::TextBytes>(lines.data(), lines.size()));
   } else {
     std::array<desktop::OptText, 4> texts;
     if (shown) texts[0] = desktop::TextBytes(personal.announce_prefix), texts[1] = desktop::TextBytes(framed);
-    ctrl.box.say(texts, names);
+    ctrl.box.say(texts, desktop::PlayerNames::of(save));
   }
 }
 

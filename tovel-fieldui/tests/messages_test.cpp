@@ -55,7 +55,7 @@ TEST(FieldUiMessages, EachModeByteOpensItsWindowAndTellsTheHost) {
       desktop::MessageBox& box = r.state->ctrl.box;
       box.tell(0, desktop::TextBytes(b("old")), {}, r.names);
       box.window_state = 2;
-      r.state->message_open(r.request(c.mode), r.names);
+      r.state->message_open(r.request(c.mode), *r.context.save);
       EXPECT_EQ(box.mode, c.box_mode);
       EXPECT_EQ(box.window_state, c.window_state);
       EXPECT_EQ(line(box.lines[0]), c.box_line0);
@@ -72,10 +72,11 @@ TEST(FieldUiMessages, EachModeByteOpensItsWindowAndTellsTheHost) {
     {
       Rig r;
       r.state->set_slot_mode(true);
-      r.state->message_open(r.request(c.mode), r.names);
+      r.state->message_open(r.request(c.mode), *r.context.save);
       ASSERT_TRUE(r.state->slot.box);
       EXPECT_EQ(r.state->slot.kind, c.slot_kind);
       EXPECT_EQ(r.state->slot.names.character_name, r.names.character_name);
+      EXPECT_EQ(r.state->slot.confirm_mask, 0x0020u) << "the slot hears the save's confirm button";
       EXPECT_EQ(r.state->ctrl.box.window_state, 0);  // the own box stays shut
       ASSERT_EQ(r.state->events.size(), 1u);
       EXPECT_EQ(r.state->events[0].kind, event_kind::kVoice);
@@ -89,8 +90,7 @@ TEST(FieldUiMessages, ACheckAnswersZeroWhileWaitingAndPushesItsSoundsAtOnce) {
     SCOPED_TRACE(slot);
     Rig r;
     r.state->set_slot_mode(slot);
-    if (slot) r.state->slot.confirm_mask = 0x0020;
-    r.state->message_open(r.request(3), r.names);
+    r.state->message_open(r.request(3), *r.context.save);
     r.state->events.clear();
     PadFrame pad;
     pad.pressed = 0x0020;
@@ -124,14 +124,14 @@ TEST(FieldUiMessages, ACheckAnswersZeroWhileWaitingAndPushesItsSoundsAtOnce) {
 
 TEST(FieldUiMessages, ClosingFadesTheWindowThatIsOpen) {
   Rig r;
-  r.state->message_open(r.request(3), r.names);
+  r.state->message_open(r.request(3), *r.context.save);
   r.state->message_close();
   EXPECT_EQ(r.state->ctrl.box.window_state, 4);
   EXPECT_EQ(r.state->ctrl.box.text_state, 4);
   EXPECT_EQ(r.state->ctrl.box.hold, desktop::MessageBox::kHoldNormal);
 
   r.state->set_slot_mode(true);
-  r.state->message_open(r.request(1), r.names);
+  r.state->message_open(r.request(1), *r.context.save);
   r.state->message_close();
   EXPECT_FALSE(r.state->slot.box);
 }
@@ -189,12 +189,13 @@ TEST(FieldUiMessages, AnAnnouncementFramesAWorldTextUnlessItsIdHasLowBits) {
       const desktop::MessageBox& box = slot ? *r.state->slot.box : r.state->ctrl.box;
       return std::array<Bytes, 2>{line(box.lines[0]), line(box.lines[1])};
     };
-    r.state->announce_text(0x30000, b("a chest"), r.names);
+    r.state->announce_text(0x30000, b("a chest"), *r.context.save);
     EXPECT_EQ(lines(), (std::array<Bytes, 2>{b("PRE"), b("#Ya chest!")}));
     if (slot) {
       EXPECT_EQ(r.state->slot.kind, 1);
+      EXPECT_EQ(r.state->slot.confirm_mask, 0x0020u);
     }
-    r.state->announce_text(0x30001, b("a chest"), r.names);
+    r.state->announce_text(0x30001, b("a chest"), *r.context.save);
     EXPECT_EQ(lines(), (std::array<Bytes, 2>{}));
   }
   // The host's own pieces, at most the count of them and never more than four.

@@ -173,5 +173,81 @@ TEST_F(AreaSessionEventsTest, AScriptsMessageIsAnsweredThroughTheSessionAndItsNe
   EXPECT_EQ(second.word, first.word);
 }
 
+// The entry pass's message: event 52 opens its message while the scripts' entry pass runs,
+// so it goes to the field UI's slot, which must hear the save's confirm button. Nothing
+// moves the machine's phase but its own pass, which waits on the message's answer.
+struct EntryMessageRun {
+  std::vector<std::string> messages;
+  std::vector<std::int32_t> machine_phases;  // the event machine's phase each frame
+  std::vector<int> presses;
+  std::uint32_t slot_confirm = 0;
+};
+
+EntryMessageRun run_entry_message(bool press) {
+  namespace et = event::test;
+  event::ScriptEvent e = et::event(52, {et::block({et::ins(5, {0}), et::ins(1, {9})})});
+  const std::string line = "MESSAGE";
+  e.messages = {event::make_message(0, std::nullopt, std::span(&line, 1))};
+  const std::vector<event::ScriptEvent> events{e};
+  auto scripts = std::make_shared<const event::ScriptSet>(events, std::uint8_t{3});
+  auto scene_at = std::make_shared<AreaScene*>(nullptr);
+  TestParts parts;
+  parts.hosts = [scene_at, scripts](testing::StageLog& log) {
+    log.on_stage = [scene_at, scripts](AreaStage stage, AreaScene& scene) {
+      if (stage == AreaStage::Count) {
+        *scene_at = &scene;
+        if (!scene.events) {
+          scene.events = std::make_unique<event::EventVm>(scripts);
+          scene.phase = 1;
+        }
+      }
+      if (stage == AreaStage::Events) run_area_events(scene);
+    };
+  };
+  auto session = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                        world::TownState{}, std::make_unique<testing::FakeAreaMaker>(parts));
+  EXPECT_TRUE(session) << session.error();
+  EntryMessageRun out;
+  if (!session) return out;
+  std::uint32_t confirm = 0;
+  bool opened = false;
+  for (int i = 0; i < 400; ++i) {
+    // Once the message is open the player presses the confirm button twice, 30 frames
+    // apart: the first press shows the whole text, the second answers.
+    PadFrame pad;
+    if (press && opened && out.presses.size() < 2 && (out.presses.empty() || i - out.presses.back() >= 30)) {
+      pad.pressed = confirm;
+      out.presses.push_back(i);
+    }
+    *scene_at = nullptr;
+    (void)(*session)->step(pad);
+    AreaScene* scene = *scene_at;
+    if (!scene || !scene->events) continue;
+    confirm = desktop::confirm_mask_of(scene->world->save_record.save);
+    out.messages.clear();
+    for (const TraceLine& t : scene->host.trace)
+      if (t.text.starts_with("message_")) out.messages.push_back(t.text);
+    opened = opened || !out.messages.empty();
+    if (scene->field_ui && scene->field_ui->slot.box) out.slot_confirm = scene->field_ui->slot.confirm_mask;
+    out.machine_phases.push_back(scene->events->state.phase);
+  }
+  return out;
+}
+
+TEST_F(AreaSessionEventsTest, AnEntryPassMessageIsAnsweredWithTheConfirmButtonAndThePassGoesOn) {
+  const EntryMessageRun waiting = run_entry_message(false);
+  ASSERT_FALSE(waiting.machine_phases.empty());
+  EXPECT_EQ(waiting.messages, std::vector<std::string>{"message_open 52 0 Speech"});
+  EXPECT_EQ(waiting.machine_phases.back(), 0) << "unanswered, the pass waits on the message";
+  EXPECT_EQ(waiting.slot_confirm, SaveData::kDefaultConfirm) << "the slot hears the new game's confirm button";
+
+  const EntryMessageRun answered = run_entry_message(true);
+  ASSERT_EQ(answered.presses.size(), 2u);
+  EXPECT_EQ(answered.messages,
+            (std::vector<std::string>{"message_open 52 0 Speech", "message_check 1", "message_close"}));
+  ASSERT_FALSE(answered.machine_phases.empty());
+  EXPECT_NE(answered.machine_phases.back(), 0) << "the pass went on past its first phase";
+}
+
 }  // namespace
 }  // namespace tovel

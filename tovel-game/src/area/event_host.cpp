@@ -261,7 +261,7 @@ void AreaEventHost::load_overlay(event::OverlayId id) { trace(fmt::format("load_
 void AreaEventHost::message_open(const event::MessageRequest& request) {
   scene.host.opened_messages.push_back(std::uint32_t{request.event} << 16 | static_cast<std::uint16_t>(request.msg));
   trace(fmt::format("message_open {} {} {}", request.event, request.msg, request.kind));
-  if (scene.field_ui) scene.field_ui->message_open(field_message_of(request), names_in(scene));
+  if (scene.field_ui) scene.field_ui->message_open(field_message_of(request), scene.world->save_record.save);
   // Lessons 1 and 2 are the ones the world shows beside their message.
   if (request.kind.tag == event::MessageKind::Tag::Teach && (request.kind.lesson == 1 || request.kind.lesson == 2)) {
     world::EventHostWords& words = scene.world->link.events.host;
@@ -456,14 +456,13 @@ void AreaEventHost::gimmick(const event::GimmickCommand& command) {
 void AreaEventHost::announce(const event::DesktopTarget& target) {
   trace(fmt::format("announce {}", target));
   if (!scene.field_ui) return;
-  const desktop::PlayerNames names = names_in(scene);
   if (const auto* m = std::get_if<event::DesktopTarget::Member>(&target.value)) {
     // A member's announcement is the world's text of that member; past the list, none.
     const world::WorldState& w = *scene.world;
     if (m->pc < 0 || static_cast<std::size_t>(m->pc) >= w.texts.size()) return;
     const std::string_view text = w.text(static_cast<std::size_t>(m->pc));
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    scene.field_ui->announce_text(static_cast<std::uint32_t>(m->pc), bytes, names);
+    scene.field_ui->announce_text(static_cast<std::uint32_t>(m->pc), bytes, w.save_record.save);
     return;
   }
   if (!scene.host.story) return;
@@ -473,7 +472,7 @@ void AreaEventHost::announce(const event::DesktopTarget& target) {
     packed = announcement(2, item->ty, item->id);
   const std::vector<AnnouncementTexts::Bytes> lines = scene.host.story->lines(packed, save);
   if (lines.empty()) return;
-  scene.field_ui->announce(lines, lines.size(), names);
+  scene.field_ui->announce(lines, lines.size(), names_in(scene));
 }
 
 void AreaEventHost::menu_ban(bool on) {

@@ -30,10 +30,6 @@ inline void set_area_mark(desktop::SaveContext& save, world::AreaMark mark) {
 }
 
 // The player's names as the save keeps them, for the texts the field UI fills in.
-inline desktop::PlayerNames player_names(const SaveData& save) {
-  const auto character = save.character_name();
-  const auto user = save.user_name();
-  return {{character.begin(), character.end()}, {user.begin(), user.end()}};
-}
+inline desktop::PlayerNames player_names(const SaveData& save) { return desktop::PlayerNames::of(save); }
 
 }  // namespace tovel::area_detail

@@ -42,8 +42,11 @@ struct MessageSlot {
   std::uint32_t answer(std::uint32_t pressed, std::uint32_t repeat);
   void close();
   // Takes the save's names and confirm button; returns the button's mask. Also the
-  // `MessageBox::load_names` other screens name.
+  // `MessageBox::load_names` other screens name. Without the button the window would
+  // hear no press, and an event waiting on its answer would wait for ever.
   std::uint32_t load_names(const SaveContext& context);
+  // The same from a save image a holder keeps outside a context.
+  std::uint32_t load_names(const SaveData& save);
 };
 
 // Opens an event message of a kind in a box: kinds 1 and 2 show up to three lines in the

@@ -22,6 +22,7 @@ struct PlayerNames {
   static PlayerNames make_default();
   // The save's names, each up to its first NUL and at most 24 bytes.
   static PlayerNames from_save(const SaveContext& context);
+  static PlayerNames of(const SaveData& save);
 };
 
 // Laid out in the order the menus keep it; the meaning of the state words and blocks

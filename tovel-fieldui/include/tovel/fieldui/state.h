@@ -154,8 +154,9 @@ struct FieldUiState {
 
   // The message windows, as the hosts open, poll and close them: the slot while slot mode
   // is on, else the own box. Opening pushes the request's kind-10 event; polling pushes
-  // the window's codes and answers 0 while it waits.
-  void message_open(const MessageRequest& request, const desktop::PlayerNames& names);
+  // the window's codes and answers 0 while it waits. The texts take the save's names, and
+  // the slot its confirm button too.
+  void message_open(const MessageRequest& request, const SaveData& save);
   std::uint32_t message_check(const PadFrame& pad, const desktop::SaveContext& context);
   void message_close();
   // A talk question in the own box: the talk's choices and word, with its question text
@@ -163,8 +164,9 @@ struct FieldUiState {
   void talk_ask(std::uint32_t talk_id, const desktop::SaveContext& context);
   // The first `count` pieces (at most four) in the own box.
   void announce(std::span<const Bytes> pieces, std::size_t count, const desktop::PlayerNames& names);
-  // One world text framed by the announcement's prefix and suffix.
-  void announce_text(std::uint32_t text_id, std::span<const std::uint8_t> text, const desktop::PlayerNames& names);
+  // One world text framed by the announcement's prefix and suffix, with the save's names
+  // (and in the slot its confirm button).
+  void announce_text(std::uint32_t text_id, std::span<const std::uint8_t> text, const SaveData& save);
   void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text, const desktop::PlayerNames& names);
   // A line of the order names framed by the order texts.
   void chat_table_line(std::int32_t speaker, std::int32_t index, const desktop::PlayerNames& names);
