@@ -2,7 +2,9 @@
 // its texture and layer from its first record's sheet; each record becomes sprite cells.
 // A text batch lays its text out with the game font and draws strips of that picture.
 #include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/layers.h"
@@ -94,9 +96,36 @@ void draw_records(const std::vector<SprRecord>& records, const RenderInput& inpu
   draw_with(records, t->layer, static_cast<std::int32_t>(t->texture->height), t->texture->tex_ref(), input, layers);
 }
 
-// A text layer's text becomes a picture of 128 x 16 strips, sixteen glyphs each, and its
-// sprites draw strips of it: sprite n shows the text's n-th strip, which is how the menus
-// place their rows. A text of one strip takes the small picture.
+// A text laid out with the game font into a picture of 128 x 16 strips, sixteen glyphs
+// each, pushed onto the layers; answers the picture's number and its height. A text of
+// one strip takes the small picture.
+std::pair<std::int32_t, std::int32_t> laid_out_strips(std::span<const std::uint8_t> text, const RenderInput& input,
+                                                      desktop::Layers& layers) {
+  const desktop::PlayerNames none{};
+  const auto expanded = input.font->expand(text, input.names ? *input.names : none);
+  desktop::TextStyle style = desktop::TextStyle::make(expanded.size() > kStripGlyphs ? 3 : 0, 0);
+  input.font->measure(expanded, 0, kStripWidth, style.glyph_buffer);
+  const auto index = static_cast<std::int32_t>(layers.textures.size());
+  const auto rows = static_cast<std::int32_t>(style.text_rows);
+  layers.textures.push_back(desktop::LayerText::make(std::move(style), index, *input.font));
+  return {index, rows};
+}
+
+// A text pushed on a text-strip pen (128 x 16 cells) is a line of the game font, drawn as
+// the first strip of its own picture where the pen stood. As sheet cells of the strip's
+// size each of its characters would show sixteen letters of the ASCII sheet.
+bool on_strip_pen(const SprRecord& r) { return r.cell_w == std::int32_t(kStripWidth) && r.cell_h == 16; }
+
+void draw_strip_line(const SprRecord& r, const RenderInput& input, desktop::Layers& layers) {
+  const auto [index, rows] = laid_out_strips(*r.text, input, layers);
+  std::vector<SprRecord> strip{r};
+  strip.front().text.reset();
+  strip.front().cell = 0;
+  draw_with(strip, kUiLayer, rows, gs::texref::Picture{index}, input, layers);
+}
+
+// A text layer's text becomes a picture of strips, and its sprites draw strips of it:
+// sprite n shows the text's n-th strip, which is how the menus place their rows.
 void draw_text_batch(const DrawEntry& e, const RenderInput& input, desktop::Layers& layers) {
   // Most text layers hold only strips; only a mixed one is split (a copy of its records).
   std::vector<SprRecord> split_cells, split_texts;
@@ -111,20 +140,24 @@ void draw_text_batch(const DrawEntry& e, const RenderInput& input, desktop::Laye
   if (!e.text.empty() && input.font) {
     // A text no sprite shows (the field texts while nothing draws a strip) is not laid out.
     if (!cells.empty()) {
-      const desktop::PlayerNames none{};
-      const auto expanded = input.font->expand(e.text, input.names ? *input.names : none);
-      desktop::TextStyle style = desktop::TextStyle::make(expanded.size() > kStripGlyphs ? 3 : 0, 0);
-      input.font->measure(expanded, 0, kStripWidth, style.glyph_buffer);
-      const auto index = static_cast<std::int32_t>(layers.textures.size());
-      const auto rows = static_cast<std::int32_t>(style.text_rows);
-      layers.textures.push_back(desktop::LayerText::make(std::move(style), index, *input.font));
+      const auto [index, rows] = laid_out_strips(e.text, input, layers);
       draw_with(cells, kUiLayer, rows, gs::texref::Picture{index}, input, layers);
     }
   } else {
     // Without a text the sprites are pictures of their own sheet (a panel's face).
     draw_records(cells, input, layers, std::nullopt);
   }
-  // Texts pushed on the layer itself are ASCII-font cells whatever the layer's sheet.
+  // Texts pushed on the layer itself are lines of the game font on a strip pen, else
+  // ASCII-font cells whatever the layer's sheet.
+  if (std::any_of(texts.begin(), texts.end(), on_strip_pen)) {
+    std::vector<SprRecord> ascii;
+    for (const SprRecord& r : texts)
+      if (!on_strip_pen(r)) ascii.push_back(r);
+      else if (input.font) draw_strip_line(r, input, layers);
+    if (input.textures && input.textures->ascii_font)
+      draw_records(ascii, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
+    return;
+  }
   if (input.textures && input.textures->ascii_font)
     draw_records(texts, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
 }

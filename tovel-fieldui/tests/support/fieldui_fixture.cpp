@@ -232,7 +232,13 @@ ArchiveRef field_archive(ArchiveOptions options) {
     b.add("xasc00", q.build());
   }
   b.add("xwindow", window_file());
-  b.add("xwin_bg", picture("xwin_bg", {"xwin_bg0"}));
+  if (options.figure_cells) {
+    tovel::test::QrsBuilder q("xwin_bg");
+    q.indexed8("xwin_bg0", 8, 8, desktop::testing::ascii_sheet(8, 12, 16, 16), {{0, 0, 0, 0}, {255, 255, 255, 0x80}});
+    b.add("xwin_bg", q.build());
+  } else {
+    b.add("xwin_bg", picture("xwin_bg", {"xwin_bg0"}));
+  }
   b.add("xwin_vir", picture("xwin_vir", {"xwin_vir"}));
   b.add("str8800e", picture("str8800e", {"x800bac1"}));
   b.add("xface01", picture("xface01", {"xface01"}));

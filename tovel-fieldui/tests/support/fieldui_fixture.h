@@ -46,6 +46,9 @@ struct ArchiveOptions {
   bool murk = true;
   bool broken_murk = false;
   bool font = true;
+  // The window background as letters in the count pen's cells (12 x 16, 16 a row), so
+  // the figures drawn from it show, in place of the plain body colour.
+  bool figure_cells = false;
 };
 ArchiveRef field_archive(ArchiveOptions options = {});
 
