@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,16 @@ std::vector<std::string> allocating_unexpectedly(const std::string& lines) {
   return out;
 }
 
+// The share of pixels in which two pictures of one size differ; pictures of two sizes
+// differ everywhere.
+double share_differing(const test::Picture& a, const test::Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 1.0;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+    if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++differing;
+  return double(differing) / double(a.rgba.size() / 4);
+}
+
 TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
   TOVEL_NEED_TOOL("xorriso");
   if (!fs::exists(TOVEL_PROGRAM) || !fs::exists(TOVEL_DEMO_TOOL)) GTEST_SKIP() << "the program or the tool is not built";
@@ -160,19 +171,30 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
   EXPECT_GT(looked, 0u);
 
   // Each menu picture the run kept is in the folder, shows more than one colour and is a
-  // picture of its own: three menus that drew alike would be one frame seen thrice.
+  // picture of its own: four menus that drew alike would be one frame seen four times.
+  // Each differs in a tenth of its pixels at least from the picture the run kept just
+  // before the menu opened (the field, or the top menu over it): a menu that drew nothing,
+  // or only a message over the field, is the screen under it again.
   static const std::regex kChosen(R"(^menus: frame [0-9]+ ([a-z-]+), picture ([0-9a-f]{16})$)");
   std::istringstream chosen(first.scenes);
   std::map<std::string, std::string> hashes;
+  std::optional<test::Picture> before;
   while (std::getline(chosen, line)) {
     std::smatch m;
     if (!std::regex_search(line, m, kChosen)) continue;
     SCOPED_TRACE(line);
-    const test::Picture p = test::read_png(first.folder / "out" / fmt::format("menus-{}.png", m[1].str()));
-    EXPECT_TRUE(several_colours(p)) << m[1].str() << " is one colour";
-    hashes[m[2].str()] = m[1].str();
+    const std::string name = m[1].str();
+    test::Picture p = test::read_png(first.folder / "out" / fmt::format("menus-{}.png", name));
+    if (name != "field" && !name.starts_with("before-")) {
+      EXPECT_TRUE(several_colours(p)) << name << " is one colour";
+      ASSERT_TRUE(before) << name << " has no picture of the screen before it";
+      EXPECT_GE(share_differing(p, *before), 0.1) << name << " hardly differs from the screen before it opened";
+      hashes[m[2].str()] = name;
+    }
+    before = std::move(p);
   }
-  EXPECT_EQ(hashes.size(), 3u) << "the top menu, the item menu and the status page each drew a picture of its own";
+  EXPECT_EQ(hashes.size(), 4u)
+      << "the top menu, the item menu, the status page and the equipment menu each drew a picture of its own";
 }
 
 // A damaged demonstration stops each run with the build's or the game's own message for

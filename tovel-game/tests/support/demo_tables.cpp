@@ -43,10 +43,12 @@ Value demo_help_events() {
 }
 
 // The field menus of the demonstration: the three top lists (a field opens the second)
-// lead to the items, the status page, the key items, the skills, the party and the
-// options, so a press script can walk them; each child list's name is its row's text.
+// lead to the items, the status page, the key items, the skills, the party, the options
+// and the equipment, so a press script can walk them; each child list's name is its row's
+// text. The volume's thirteen rows end before the equipment's list, whose row is blank.
 std::vector<FieldMenuElement> demo_menu_elements() {
-  const FieldMenuData top{.disp = 7, .width = 10, .items = {5, 8, 6, 4, 9, 12}};
+  constexpr std::int16_t kEquipment = 63;
+  const FieldMenuData top{.disp = 7, .width = 10, .items = {5, 8, 6, 4, 9, 12, kEquipment}};
   const auto named = [](std::string_view name) { return FieldMenuElement{.name = name, .title = {}, .data = {}}; };
   std::vector<FieldMenuElement> rows;
   for (std::string_view name : {"Menu", "Menu", "Menu"}) rows.push_back({.name = name, .title = "Menu", .data = top});
