@@ -2,6 +2,7 @@
 // back only for pictures and WebP frames.
 #include "tovel/game/capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -52,7 +53,7 @@ void keep_picture(const gs::GsRenderer& renderer, const std::vector<std::uint8_t
     kLog.warn("{}: {}", file, ok.error());
 }
 
-// Each scene's first and last frame as pictures. The last is known only once the next
+// Each scene's first, middle and last frame as pictures. The last is known only once the next
 // frame shows another scene; the renderer still holds it until something draws over it,
 // so it is read back then (before the next scene's frame or the quit prompt is drawn, or
 // at the end), not every frame: a read-back of every frame was most of a headless run.
@@ -73,31 +74,59 @@ class ScenePictures {
   void frame(gs::GsRenderer& renderer, const std::string& scene, bool began) {
     if (!stem_) return;
     if (began) {
-      if (!last_.empty()) write(renderer, last_, "last");
+      end_scene(renderer);
       ++number_;
       scene_ = scene;
       slug_ = slug(scene);
       last_ = renderer.read_frame();
       write(renderer, last_, "first");
       shown_ = false;
+      frames_ = 1;
+      middles_.clear();
+      middles_.emplace_back(frames_, last_);
       return;
     }
     shown_ = true;
+    ++frames_;
+    if (middle_candidate(frames_)) {
+      // One a quarter of the frames back or more can no longer be the nearest the middle.
+      std::erase_if(middles_, [this](const auto& m) { return m.first * 4 < frames_; });
+      middles_.emplace_back(frames_, renderer.read_frame());
+    }
   }
   void finish(gs::GsRenderer& renderer) {
     if (!stem_) return;
     keep_shown(renderer);
-    if (!last_.empty()) write(renderer, last_, "last");
+    end_scene(renderer);
   }
 
  private:
   static std::string slug(const std::string& scene) {
     // A scene may name a path (the loose streams' archive): its separators would put the
     // picture in a folder that is not there.
-    std::string out = settings_text::ascii_lower(scene);
-    for (char& c : out)
-      if (c == ' ' || c == '/' || c == '\\') c = '-';
+    // A colon is left out: a file name with one does not check out everywhere.
+    std::string out;
+    for (char c : settings_text::ascii_lower(scene)) {
+      if (c == ':') continue;
+      out += c == ' ' || c == '/' || c == '\\' ? '-' : c;
+    }
     return out;
+  }
+  // A scene's first and last frames are often under a fade, so the frame nearest its
+  // middle is kept too. Which frame that is shows only at the scene's end, and reading back
+  // every frame was most of a headless run: the candidates are the frames at 1, 2, 3, 4, 6,
+  // 8, 12, ... into the scene, and the nearest of them is within a quarter of the middle.
+  static bool middle_candidate(std::uint32_t n) {
+    const auto power_of_two = [](std::uint32_t k) { return k != 0 && (k & (k - 1)) == 0; };
+    return power_of_two(n) || (n % 3 == 0 && power_of_two(n / 3));
+  }
+  void end_scene(gs::GsRenderer& renderer) {
+    if (last_.empty()) return;
+    write(renderer, last_, "last");
+    const auto distance = [this](std::uint32_t n) { return n * 2 > frames_ ? n * 2 - frames_ : frames_ - n * 2; };
+    const auto nearest = std::ranges::min_element(middles_, {}, [&](const auto& m) { return distance(m.first); });
+    if (nearest != middles_.end()) write(renderer, nearest->second, "mid");
+    middles_.clear();
   }
   void write(gs::GsRenderer& renderer, const std::vector<std::uint8_t>& rgba, std::string_view which) {
     keep_picture(renderer, rgba, fmt::format("{}-{}-{}-{}.png", stem_->string(), number_, slug_, which));
@@ -109,6 +138,9 @@ class ScenePictures {
   bool shown_ = false;
   std::uint32_t number_ = 0;
   std::string scene_, slug_;
+  // The frames shown of this scene, and the candidates for its middle picture.
+  std::uint32_t frames_ = 0;
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> middles_;
 };
 
 // The animation and its clock, in vertical blanks since the first captured frame. A run

@@ -233,8 +233,8 @@ std::string game_help_text(const std::optional<std::filesystem::path>& build_fol
   out += "--every N: with --shot, a picture every N frames too (OUT-FRAME.png)\n";
   out += "--shot-at F:NAME,...: with --shot, the picture of frame F (counted from 0, as --press counts) too "
          "(OUT-NAME.png), and a line with its hash\n";
-  out += "--scene-shots STEM: with --shot, each scene's first and last frame (STEM-N-SCENE-first.png and "
-         "-last.png)\n";
+  out += "--scene-shots STEM: with --shot, each scene's first, middle and last frame (STEM-N-SCENE-first.png, "
+         "-mid.png and -last.png)\n";
   out += "--quit N: with --shot, Escape's quit prompt opened at frame N (the game stops under it)\n";
   out += "--webp OUT.webp [--webp-from F] [--webp-every N] [--webp-quality Q]: the frames from F on (every Nth, lossy "
          "at Q, 80) as one animated WebP; runs headless like --shot (--shot OUT.webp does the same); a loose stream "

@@ -1,7 +1,13 @@
 // The demonstration of `make run` as a test: the same script, in a scratch folder, twice
 // in two processes, its scene lines compared with each other and with the golden file
-// (the timings left out), every scene's last picture looked at. A change that makes
-// another scene run or changes what one shows updates tests/golden/demo_run.txt with it.
+// (the timings left out), every scene's last picture looked at, and the kept pictures
+// (each scene's middle one and the menus' chosen frames) compared with the references in
+// tests/golden/pictures/ and held to a floor of content. A change that makes another scene
+// run or changes what one shows updates tests/golden/demo_run.txt with it, and its
+// pictures with scripts/refresh-demo-pictures.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -19,6 +25,7 @@
 #include "iso_builder.h"
 #include "demo_disc.h"
 #include "picture.h"
+#include "tovel/gs/png.h"
 
 namespace tovel {
 namespace {
@@ -26,6 +33,40 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/golden/demo_run.txt";
+const fs::path kReferences = fs::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/golden/pictures";
+
+// How far a kept picture may stray from its reference: at most this share of its pixels
+// may differ by more than kChannelSlack in a channel.
+constexpr double kStrayShare = 0.01;
+constexpr int kChannelSlack = 8;
+// The floor a kept picture stands on without a reference: a picture a player recognises has
+// many colours, and most of it is not the black the frame is cleared to.
+constexpr std::size_t kFloorColours = 64;
+constexpr double kFloorCovered = 0.30;
+
+// The kept pictures that do not reach the floor yet, each with why. A part matches every
+// picture whose name holds it; an entry goes once its picture shows what it should.
+struct FloorExemption {
+  const char* part;
+  const char* why;
+};
+constexpr FloorExemption kBelowFloor[] = {
+    {"-title-mid.png", "the title's file holds the kit's one untextured cube and the volume no logo movies"},
+    {"-desktop-mid.png", "the desktop file's models and sprites are untextured"},
+    {"-top-page-mid.png", "the top page's page file is untextured and its board holds no posts"},
+    {"-the-quarl-mid.png",
+     "the area's event message is never answered, and its frame replaces the area's picture instead of lying over it"},
+    {"menus-top-menu.png", "the event message's frame replaces the field and its menus"},
+    {"menus-item-menu.png", "the event message's frame replaces the field and its menus"},
+    {"menus-status-page.png", "the event message's frame replaces the field and its menus"},
+    {"loose-", "the loose streams hold a box with no model, camera or light to draw it"},
+};
+
+const FloorExemption* below_floor(const std::string& name) {
+  for (const FloorExemption& e : kBelowFloor)
+    if (name.find(e.part) != std::string::npos) return &e;
+  return nullptr;
+}
 
 // The scene lines without the figures that change from run to run, or with any change of
 // the code: the time and the allocations, which the test looks at on their own.
@@ -102,6 +143,83 @@ double share_differing(const test::Picture& a, const test::Picture& b) {
   return double(differing) / double(a.rgba.size() / 4);
 }
 
+struct Content {
+  std::size_t colours = 0;
+  double covered = 0;  // the share of pixels not black
+};
+
+Content content_of(const test::Picture& p) {
+  Content c;
+  std::vector<std::uint32_t> seen;
+  std::size_t covered = 0;
+  const std::size_t pixels = p.rgba.size() / 4;
+  seen.reserve(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* px = &p.rgba[i * 4];
+    seen.push_back(std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
+    if (px[0] != 0 || px[1] != 0 || px[2] != 0) ++covered;
+  }
+  std::ranges::sort(seen);
+  c.colours = std::size_t(std::ranges::distance(seen.begin(), std::ranges::unique(seen).begin()));
+  c.covered = pixels == 0 ? 0 : double(covered) / double(pixels);
+  return c;
+}
+
+// How many pixels of A stray from B by more than the slack, and a picture of where: the
+// stray pixels red over a dimmed B. Pictures of different sizes stray everywhere.
+std::pair<std::size_t, test::Picture> strays(const test::Picture& a, const test::Picture& b) {
+  test::Picture shown = b;
+  if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+    return {std::max<std::size_t>({a.rgba.size(), b.rgba.size(), 4}) / 4, a.rgba.empty() ? b : a};
+  std::size_t stray = 0;
+  for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+    bool off = false;
+    for (std::size_t k = 0; k < 3; ++k) off |= std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])) > kChannelSlack;
+    stray += off;
+    for (std::size_t k = 0; k < 3; ++k) shown.rgba[i + k] = off ? (k == 0 ? 255 : 0) : std::uint8_t(b.rgba[i + k] / 4);
+    shown.rgba[i + 3] = 255;
+  }
+  return {stray, shown};
+}
+
+// The kept picture NAME of scene SCENE against its reference; a picture that strays too far
+// is written beside the run's folder with a picture of where it differs.
+void expect_like_reference(const fs::path& picture, const std::string& scene, const fs::path& out) {
+  const std::string name = picture.filename().string();
+  const test::Picture shown = test::read_png(picture);
+  const test::Picture reference = test::read_png(kReferences / name);
+  ASSERT_FALSE(shown.rgba.empty()) << scene << ": " << name << " was not kept";
+  if (reference.rgba.empty()) {
+    ADD_FAILURE() << scene << ": " << name << " has no reference in " << kReferences.string()
+                  << " (scripts/refresh-demo-pictures writes them from a run)";
+    return;
+  }
+  const auto [stray, where] = strays(shown, reference);
+  const std::size_t pixels = shown.rgba.size() / 4;
+  if (double(stray) <= kStrayShare * double(pixels)) return;
+  fs::create_directories(out);
+  const fs::path kept = out / name, differs = out / (picture.stem().string() + "-differs.png");
+  fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+  const auto png = gs::encode_png(where.width, where.height, where.rgba);
+  std::ofstream(differs, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  ADD_FAILURE() << scene << ": " << name << " differs from its reference in " << stray << " of " << pixels
+                << " pixels; the picture is " << kept.string() << ", where it differs " << differs.string();
+}
+
+// A kept picture not exempted shows at least the floor's colours and cover.
+void expect_on_floor(const fs::path& picture, const std::string& scene) {
+  const std::string name = picture.filename().string();
+  const Content c = content_of(test::read_png(picture));
+  if (const FloorExemption* e = below_floor(name)) {
+    std::printf("%s: %zu colours, %.0f%% covered (below the floor for now: %s)\n", name.c_str(), c.colours,
+                c.covered * 100, e->why);
+    return;
+  }
+  std::printf("%s: %zu colours, %.0f%% covered\n", name.c_str(), c.colours, c.covered * 100);
+  EXPECT_GE(c.colours, kFloorColours) << scene << ": " << name << " shows too few colours to be a scene";
+  EXPECT_GE(c.covered, kFloorCovered) << scene << ": " << name << " is mostly black";
+}
+
 TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
   TOVEL_NEED_TOOL("xorriso");
   if (!fs::exists(TOVEL_PROGRAM) || !fs::exists(TOVEL_DEMO_TOOL)) GTEST_SKIP() << "the program or the tool is not built";
@@ -152,20 +270,31 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
            name.ends_with("-first.png");
   };
   std::size_t looked = 0;
+  // Out of the run's scratch folder, which goes when the test ends: a person looks at them.
+  const fs::path strayed = fs::path(TOVEL_TEST_TMP) / "demo_run_strayed";
+  fs::remove_all(strayed);
   for (const auto& [stem, count] : scenes_of_run) {
     std::size_t pictures = 0;
     for (const auto& entry : fs::directory_iterator(first.folder / "out")) {
       const std::string name = entry.path().filename().string();
-      if (!name.starts_with(stem + "-") || !(name.ends_with("-first.png") || name.ends_with("-last.png"))) continue;
+      const bool middle = name.ends_with("-mid.png");
+      if (!name.starts_with(stem + "-") || !(name.ends_with("-first.png") || name.ends_with("-last.png") || middle))
+        continue;
       SCOPED_TRACE(name);
       const test::Picture p = test::read_png(entry.path());
       EXPECT_EQ(p.width, 512u);
-      if (!blank_allowed(name)) {
+      if (!blank_allowed(name) && !middle) {
         EXPECT_TRUE(several_colours(p)) << name << " is one colour";
+      }
+      // A scene's middle picture is the one kept: its first and last may be fades.
+      if (middle) {
+        const std::string scene = name.substr(0, name.size() - std::string_view("-mid.png").size());
+        expect_like_reference(entry.path(), scene, strayed);
+        expect_on_floor(entry.path(), scene);
       }
       ++pictures;
     }
-    EXPECT_EQ(pictures, 2 * count) << stem;
+    EXPECT_EQ(pictures, 3 * count) << stem;
     looked += pictures;
   }
   EXPECT_GT(looked, 0u);
@@ -184,7 +313,10 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
     if (!std::regex_search(line, m, kChosen)) continue;
     SCOPED_TRACE(line);
     const std::string name = m[1].str();
-    test::Picture p = test::read_png(first.folder / "out" / fmt::format("menus-{}.png", name));
+    const fs::path kept = first.folder / "out" / fmt::format("menus-{}.png", name);
+    test::Picture p = test::read_png(kept);
+    expect_like_reference(kept, fmt::format("menus: {}", name), strayed);
+    expect_on_floor(kept, fmt::format("menus: {}", name));
     if (name != "field" && !name.starts_with("before-")) {
       EXPECT_TRUE(several_colours(p)) << name << " is one colour";
       ASSERT_TRUE(before) << name << " has no picture of the screen before it";

@@ -105,9 +105,9 @@ TEST_F(GameRoad, TwoRunsGiveTheSameFramesPicturesAndCardAndALoadReachesTheSavedD
   ASSERT_EQ(b.output.code, 0) << b.output.out << b.output.err;
   EXPECT_EQ(a.frames, b.frames);
 
-  // Pixel for pixel, each scene's first and last picture.
+  // Pixel for pixel, each scene's first, middle and last picture.
   const auto pa = pictures_below(dir_ / "a"), pb = pictures_below(dir_ / "b");
-  EXPECT_EQ(pa.size(), 2 * a.scene_changes().size());
+  EXPECT_EQ(pa.size(), 3 * a.scene_changes().size());
   for (const auto& [name, picture] : pa) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(pb.contains(name));

@@ -87,7 +87,7 @@ TEST_F(LooseModeRun, StartMovesOnAndTheLastStreamWrapsToTheFirst) {
   for (const auto& entry : fs::directory_iterator(home_))
     if (const std::string name = entry.path().filename().string(); name.starts_with("sc-") && name.ends_with(".png"))
       pictures += name.find("strt.bin-stream-") != std::string::npos;
-  EXPECT_EQ(pictures, 6u);
+  EXPECT_EQ(pictures, 9u);  // the first, middle and last of three streams
   EXPECT_NE(shown.second.find("stream 1 of 3: str0200 - frame 20"), std::string::npos) << shown.second;
   EXPECT_NE(shown.second.find("stream 2 of 3: str0300 - frame"), std::string::npos) << shown.second;
   EXPECT_NE(shown.second.find("stream 0 of 3: str0100e + str0100 - frame"), std::string::npos) << shown.second;
