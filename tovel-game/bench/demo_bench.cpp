@@ -74,8 +74,9 @@ std::map<std::string, double> scene_rates(const std::string& printed) {
   return out;
 }
 
-// The game mode of the demonstration volume (its title and its desktop) for 300 frames and
-// the test card for 300, in the same run: each scene's rate and its ratio to the card's.
+// The game mode of the demonstration volume (its title's movies, the title and its desktop)
+// for 428 frames and the test card for 300, in the same run: each scene's rate and its
+// ratio to the card's.
 void BM_DemonstrationScenesAgainstTheTestCard(benchmark::State& state) {
   if (!images().written) {
     state.SkipWithError("the demonstration's images could not be written (xorriso?)");
@@ -88,10 +89,12 @@ void BM_DemonstrationScenesAgainstTheTestCard(benchmark::State& state) {
   DataDir::set_root(images().folder / "data");
   // Half of each when the tests run the benchmark once, to see it run cleanly.
   const std::string frames = bench::run_once() ? "150" : "300";
+  // The title's four movies take its first 128 frames.
+  const std::string game_frames = bench::run_once() ? "278" : "428";
   const std::vector<std::string> card{"--iso", (images().folder / "demo.iso").string(), "--mode", "test-card",
                                       "--shot", "--frames", frames};
   const std::vector<std::string> game{"--iso", (images().folder / "volume1.iso").string(), "--mode", "game",
-                                      "--shot", "--frames", frames, "--press", "60-61:cross"};
+                                      "--shot", "--frames", game_frames, "--press", "188-189:cross"};
   std::map<std::string, double> rates;
   for (auto _ : state) {
     std::string printed;

@@ -31,10 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSavePresses =
-    "85-86:up,95-96:cross,270-271:down,300-301:down,330-331:down,360-361:down,390-391:cross,420-421:cross,"
-    "480-481:cross,500-501:up,520-521:cross,560-561:cross,600-601:cross,630-631:up,660-661:cross,700-701:cross,"
-    "740-741:circle,770-771:circle,800-801:up,830-831:up,860-861:up,890-891:up,920-921:up,950-951:cross,"
-    "980-981:circle,1020-1021:cross";
+    "213-214:up,223-224:cross,398-399:down,428-429:down,458-459:down,488-489:down,518-519:cross,548-549:cross,"
+    "608-609:cross,628-629:up,648-649:cross,688-689:cross,728-729:cross,758-759:up,788-789:cross,828-829:cross,"
+    "868-869:circle,898-899:circle,928-929:up,958-959:up,988-989:up,1018-1019:up,1048-1049:up,1078-1079:cross,"
+    "1108-1109:circle,1148-1149:cross";
 
 // Frames and game work of each scene a run's lines name, folded over its visits.
 struct SceneWork {
@@ -97,7 +97,7 @@ void BM_GameRoadSceneWork(benchmark::State& state) {
   }
   const std::string iso = (dir / "volume1.iso").string();
   // Run once among the tests, the road is cut short after the new game's desktop.
-  const std::uint32_t road_frames = bench::run_once() ? 300 : 1160, field_frames = bench::run_once() ? 60 : 400;
+  const std::uint32_t road_frames = bench::run_once() ? 428 : 1288, field_frames = bench::run_once() ? 60 : 400;
   std::map<std::string, SceneWork> scenes;
   double frames = 0, seconds = 0, peer_us = 0;
   for (auto _ : state) {

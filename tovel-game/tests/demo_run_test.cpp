@@ -51,7 +51,8 @@ struct FloorExemption {
   const char* why;
 };
 constexpr FloorExemption kBelowFloor[] = {
-    {"-title-mid.png", "the title's file holds the kit's one untextured cube and the volume no logo movies"},
+    {"load-1-title-mid.png",
+     "the load run's title lasts through its load dialog, so its middle falls in the black wait after the movies"},
     {"-desktop-mid.png", "the desktop file's models and sprites are untextured"},
     {"-top-page-mid.png", "the top page's page file is untextured and its board holds no posts"},
     {"-the-quarl-mid.png",

@@ -36,12 +36,12 @@ const fs::path kGolden = fs::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/golden/
 
 // The demonstration's save and load runs, press for press (scripts/demo-run).
 constexpr const char* kSavePresses =
-    "85-86:up,95-96:cross,270-271:down,300-301:down,330-331:down,360-361:down,390-391:cross,420-421:cross,"
-    "480-481:cross,500-501:up,520-521:cross,560-561:cross,600-601:cross,630-631:up,660-661:cross,700-701:cross,"
-    "740-741:circle,770-771:circle,800-801:up,830-831:up,860-861:up,890-891:up,920-921:up,950-951:cross,"
-    "980-981:circle,1020-1021:cross";
-constexpr std::uint32_t kSaveFrames = 1160;
-constexpr const char* kLoadPresses = "95-96:cross,130-131:cross,160-161:cross,190-191:up,220-221:cross,250-251:cross";
+    "213-214:up,223-224:cross,398-399:down,428-429:down,458-459:down,488-489:down,518-519:cross,548-549:cross,"
+    "608-609:cross,628-629:up,648-649:cross,688-689:cross,728-729:cross,758-759:up,788-789:cross,828-829:cross,"
+    "868-869:circle,898-899:circle,928-929:up,958-959:up,988-989:up,1018-1019:up,1048-1049:up,1078-1079:cross,"
+    "1108-1109:circle,1148-1149:cross";
+constexpr std::uint32_t kSaveFrames = 1288;
+constexpr const char* kLoadPresses = "223-224:cross,258-259:cross,288-289:cross,318-319:up,348-349:cross,378-379:cross";
 
 std::map<std::string, test::Bytes> files_below(const fs::path& folder) {
   std::map<std::string, test::Bytes> out;
@@ -121,7 +121,7 @@ TEST_F(GameRoad, TwoRunsGiveTheSameFramesPicturesAndCardAndALoadReachesTheSavedD
 
   // The load dialog takes slot 1 back into the desktop, whose save image is the one the
   // first run's desktop held after it saved.
-  const test::HashedRun load = run("load", card_a, kLoadPresses, 400);
+  const test::HashedRun load = run("load", card_a, kLoadPresses, 528);
   ASSERT_EQ(load.output.code, 0) << load.output.out << load.output.err;
   const auto load_scenes = load.scene_changes();
   ASSERT_GE(load_scenes.size(), 2u) << load.output.out;

@@ -22,6 +22,8 @@
 #include "tovel/data/demo_answers.h"
 #include "iso_builder.h"
 #include "loose_archive.h"
+#include "mpeg_fixtures.h"
+#include "pss_builder.h"
 #include "qrs_builder.h"
 
 namespace tovel::test {
@@ -81,6 +83,47 @@ void add_demo_programs(IsoTree& tree, std::string_view answers = demo_answers_te
   for (const auto& [path, bytes] : programs.overlays) tree.file(path, path == "DATA/GCMN.PRG" ? demo_gcmn() : bytes);
   tree.text(std::string(port::kDemonstrationFinders), programs.finders);
   tree.text(std::string(answers::kDemonstrationAnswers), std::string(answers));
+}
+
+// The title's movies: the three logos and the first volume's opening, each a short MPEG-2
+// stream of a picture ffmpeg draws, in the console's movie container. ffmpeg writes the
+// same bytes for the same options, so every image of the demonstration holds the same
+// movies.
+struct DemoMovie {
+  const char* path;
+  const char* source;
+};
+constexpr DemoMovie kDemoMovies[] = {
+    {"PSS/LOGO_B.PSS", "mandelbrot=size=512x448:rate=25:start_scale=2.5:end_scale=0.5"},
+    {"PSS/LOGO_C.PSS",
+     "life=size=128x112:rate=25:seed=3:mold=8:life_color=0xffd040:death_color=0x182050:mold_color=0x903020,"
+     "scale=512:448:flags=neighbor"},
+    {"PSS/LOGO_H.PSS", "testsrc2=size=512x448:rate=25"},
+    {"PSS/OPENING.PSS",
+     "gradients=size=512x448:rate=25:seed=7:speed=0.04:nb_colors=5:c0=0x203080:c1=0xe0c040:c2=0xc03050:c3=0x30a070:"
+     "c4=0xf0f0f0"},
+};
+// Each is this many pictures long: past the pictures a skip must wait for, and short, as
+// every run of the demonstration plays them.
+constexpr int kDemoMoviePictures = 16;
+
+std::expected<void, std::string> add_demo_movies(IsoTree& tree, const std::filesystem::path& scratch) {
+  std::error_code ec;
+  std::filesystem::create_directories(scratch, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", scratch.string(), ec.message()));
+  std::expected<void, std::string> out;
+  for (const DemoMovie& m : kDemoMovies) {
+    auto stream = encode_stream(
+        scratch, "movie",
+        {.args = "-g 8 -bf 0 -q:v 6 -threads 1 -bitexact", .pictures = kDemoMoviePictures, .source = m.source});
+    if (!stream) {
+      out = std::unexpected(fmt::format("the movie {}: {}", m.path, stream.error()));
+      break;
+    }
+    tree.file(m.path, write_pss(*stream));
+  }
+  std::filesystem::remove_all(scratch, ec);
+  return out;
 }
 
 }  // namespace
@@ -250,6 +293,8 @@ std::expected<void, std::string> write_demo_volume(const std::filesystem::path& 
   tree.text("READ_ME.TXT", kDemoVolumeNote);
   add_demo_programs(tree, answers);
   tree.file("DATA/DATA.BIN", std::move(data_bin));
+  if (auto movies = add_demo_movies(tree, image.parent_path() / (image.filename().string() + ".movies")); !movies)
+    return movies;
   // The loose-stream mode's archive: three streams of a moving box, the first of two files.
   tree.file("STREAM/STRT.BIN", loose_archive({{"str0100e", "str0100"}, {"str0200"}, {"str0300"}}, 60));
   return tree.write(image);

@@ -46,9 +46,11 @@ inline constexpr std::string_view kDemoVolumeNote =
     "before a player has given a disc of the series.\r\n";
 // The demonstration volume's DATA/DATA.BIN: the files its scenes load.
 std::vector<std::uint8_t> demo_volume_data_bin(bool with_font = true);
-// Writes the demonstration volume (xorriso must be installed): a first-volume disc of the
-// series made from the table manifest, its DATA/DATA.BIN, its READ_ME.TXT and the answers
-// of the finders not ported yet, which the program takes from the demonstration alone.
+// Writes the demonstration volume (xorriso and ffmpeg must be installed): a first-volume
+// disc of the series made from the table manifest, its DATA/DATA.BIN, its READ_ME.TXT, the
+// title's logo and opening movies (drawn by ffmpeg in a scratch folder beside the image) and
+// the answers of the finders not ported yet, which the program takes from the demonstration
+// alone.
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image);
 // The same with another DATA/DATA.BIN (a test's damaged one).
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin);

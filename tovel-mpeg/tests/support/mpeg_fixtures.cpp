@@ -25,10 +25,11 @@ std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir
   const auto path = dir / (name + ".m2v");
   const auto log = dir / (name + ".log");
   const std::string format = options.codec == "mpeg1video" ? "mpeg1video" : "mpeg2video";
+  const std::string source =
+      options.source.empty() ? fmt::format("testsrc2=size={}:rate=25", options.size) : options.source;
   const std::string command = fmt::format(
-      "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size={}:rate=25 -frames:v {} -pix_fmt {} -c:v {} {} "
-      "-f {} '{}' 2>'{}'",
-      options.size, options.pictures, options.pix_fmt, options.codec, options.args, format, path.string(), log.string());
+      "ffmpeg -v error -nostdin -y -f lavfi -i '{}' -frames:v {} -pix_fmt {} -c:v {} {} -f {} '{}' 2>'{}'", source,
+      options.pictures, options.pix_fmt, options.codec, options.args, format, path.string(), log.string());
   if (std::system(command.c_str()) != 0) {
     const Bytes text = read_file(log);
     return std::unexpected(command + ": " + std::string(text.begin(), text.end()));

@@ -24,6 +24,8 @@ struct EncodeOptions {
   bool end_code = true;         // keep (or add) the sequence end code at the end
   std::string pix_fmt = "yuv420p";
   std::string codec = "mpeg2video";
+  // The pictures: a lavfi source graph, or ffmpeg's moving test pattern at `size`.
+  std::string source;
 };
 
 // What a shell command prints on standard output.
