@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "archive_builder.h"
@@ -33,9 +35,50 @@ std::map<std::string, std::int32_t>& clip_models() {
   return models;
 }
 
-std::vector<std::uint8_t> desk_bytes() {
+// The textured desktop's pattern: rounded tiles with a bevel of greys, which each model's
+// colour tints.
+std::int32_t tile_material(QrsBuilder& q) {
+  std::vector<std::uint8_t> px(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int tx = x % 16, ty = y % 16;
+      const int edge = std::min({tx, ty, 15 - tx, 15 - ty});
+      const int light = edge == 0 ? 90 : edge == 1 ? (tx < 2 || ty < 2 ? 255 : 120) : 200 - 3 * (tx + ty);
+      px[std::size_t(y * 64 + x)] = std::uint8_t(std::clamp(light + (x * 7 + y * 3) % 11, 0, 255));
+    }
+  std::vector<QrsColour> greys(256);
+  for (int i = 0; i < 256; ++i) greys[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0x80};
+  return add_textured_material(q, "xddtile0", 6, std::move(px), std::move(greys));
+}
+
+// A wallpaper's sky: a gradient from the zenith's colour down to a glowing horizon, a sun
+// and bands of hills.
+std::int32_t sky_material(QrsBuilder& q, const std::string& stem, QrsColour zenith) {
+  std::vector<std::uint8_t> px(64 * 64);
+  std::vector<QrsColour> palette(256);
+  for (int i = 0; i < 192; ++i) {
+    const auto mix = [i](int a, int b) { return std::uint8_t(a + (b - a) * i / 191); };
+    palette[std::size_t(i)] = {mix(zenith[0], 250), mix(zenith[1], 190), mix(zenith[2], 120), 0x80};
+  }
+  for (int i = 192; i < 224; ++i) palette[std::size_t(i)] = {255, std::uint8_t(230 + (i - 192) / 2), 160, 0x80};
+  for (int i = 224; i < 256; ++i)
+    palette[std::size_t(i)] = {std::uint8_t(30 + (i - 224) * 2), std::uint8_t(70 + (i - 224) * 3), 40, 0x80};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const double hill = 44 + 6 * std::sin(x * 0.15) + 3 * std::sin(x * 0.41 + 1);
+      const double dx = x - 40, dy = y - 34, sun = std::sqrt(dx * dx + dy * dy);
+      std::uint8_t v = std::uint8_t(std::min(191, y * 3));
+      if (sun < 7) v = std::uint8_t(192 + std::min(31, int(sun * 4)));
+      if (y > hill) v = std::uint8_t(224 + std::min(31, int((y - hill) * 2)));
+      px[std::size_t(y * 64 + x)] = v;
+    }
+  return add_textured_material(q, stem + "sky", 6, std::move(px), std::move(palette));
+}
+
+std::vector<std::uint8_t> desk_bytes(bool textured = false) {
   QrsBuilder q("xddesk01");
   q.indexed8("xddcurs1", 6, 6, std::vector<std::uint8_t>(64 * 64, 1), {{0, 0, 0, 0}, {200, 180, 40, 0x80}});
+  const std::int32_t tiles = textured ? tile_material(q) : 0;
   std::vector<Clip> clips;
   const auto grey = [](std::uint8_t v) { return QrsColour{v, v, v, 0x80}; };
   clips.push_back({"ANM_xddcamer", 2, at(0, 0, 6000), at(0, 0, 6000), 10, grey(10), true});
@@ -78,14 +121,28 @@ std::vector<std::uint8_t> desk_bytes() {
   // The marker's own clip stands at the origin: the shell places it beside its icon.
   clips.push_back({"ANM_xddnew0", 2, {0, 0, 0}, {0, 0, 0}, 160, {255, 255, 255, 0x80}});
   clips.push_back({"ANM_xddback1", 2, at(0, 0, 12000), at(0, 0, 12000), 1800, grey(70)});
-  for (const Clip& c : clips) clip_models()[c.name] = add_clip(q, c);
+  for (Clip& c : clips) {
+    if (textured) {
+      // The textured file's ids are its own: the models the tests look up are the plain file's.
+      c.material = tiles;
+      (void)add_clip(q, c);
+    } else {
+      clip_models()[c.name] = add_clip(q, c);
+    }
+  }
   return q.build();
 }
 
-std::vector<std::uint8_t> wall_bytes(const std::string& stem, QrsColour colour) {
+std::vector<std::uint8_t> wall_bytes(const std::string& stem, QrsColour colour, bool textured = false) {
   QrsBuilder q(stem);
   q.object("ANM_none");  // object 0 names no animation
-  (void)add_clip(q, {"ANM_" + stem, 40, at(2000, 1500, 11500), at(2200, 1500, 11500), 900, colour});
+  Clip wall{"ANM_" + stem, 40, at(2000, 1500, 11500), at(2200, 1500, 11500), 900, colour};
+  if (textured) {
+    // A backdrop that fills the screen behind the desktop's own models.
+    wall.from = at(0, 0, 13000), wall.to = at(200, 0, 13000), wall.half = 5200;
+    wall.material = sky_material(q, stem, colour), wall.colour = {128, 128, 128, 0x80};
+  }
+  (void)add_clip(q, wall);
   return q.build();
 }
 
@@ -108,7 +165,7 @@ std::vector<std::uint8_t> font_bytes() {
   return q.build();
 }
 
-test::QrsModelPart box(std::int16_t h, QrsColour colour) {
+test::QrsModelPart box(std::int16_t h, QrsColour colour, std::int32_t material = 0, std::uint16_t repeats = 1) {
   test::QrsModelPart p;
   for (const auto& v : std::initializer_list<std::array<std::int16_t, 3>>{
            {std::int16_t(-h), std::int16_t(-h), std::int16_t(-h)}, {h, std::int16_t(-h), std::int16_t(-h)},
@@ -120,6 +177,13 @@ test::QrsModelPart box(std::int16_t h, QrsColour colour) {
                {0, 0, 64, 1},  {0, 0, 64, 1},  {0, 0, 64, 0},  {0, 0, 64, 0}};
   p.colours.assign(8, colour);
   p.uvs.assign(8, 0);
+  if (material != 0) {
+    // Each face spans the texture `repeats` times (texture widths in 8.8 fixed point), its
+    // top row up.
+    p.b = std::uint32_t(material);
+    const std::uint32_t far = std::uint32_t(repeats) << 8;
+    for (std::size_t i = 0; i < 8; ++i) p.uvs[i] = (i & 1 ? far : 0) | (i & 2 ? 0 : far << 16);
+  }
   return p;
 }
 
@@ -129,7 +193,8 @@ std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
   const std::int32_t anm = q.object(c.name);
   const std::int32_t obj = q.object("OBJ_" + c.name.substr(4));
   // A model of its own: a file's objects do not share one.
-  const std::int32_t model = q.model({"MDL_" + c.name.substr(4), 4096.0f, 0, 0, 0, {box(c.half, c.colour)}});
+  const std::int32_t model =
+      q.model({"MDL_" + c.name.substr(4), 4096.0f, 0, 0, 0, {box(c.half, c.colour, c.material, c.repeats)}});
   q.chunk(0x0100, test::words({std::uint32_t(obj), 0, std::uint32_t(model), 0}));
   const auto xform = [](const std::array<float, 3>& at) {
     return std::array<float, 11>{at[0], at[1], at[2], 0, 0, 0, 1, 1, 1, 1, 1};
@@ -142,6 +207,15 @@ std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
   return model;
 }
 
+std::int32_t add_textured_material(QrsBuilder& q, std::string_view stem, std::uint8_t log2,
+                                   std::vector<std::uint8_t> pixels, std::vector<QrsColour> palette) {
+  const auto [texture, clut] = q.indexed8(stem, log2, log2, std::move(pixels), std::move(palette));
+  (void)clut;
+  const std::int32_t material = q.object(fmt::format("MAT_{}", stem));
+  q.chunk(0x0200, test::words({std::uint32_t(material), std::uint32_t(texture), 0, 0}));
+  return material;
+}
+
 std::array<float, 3> at(float dx, float dy, float depth) { return {kEyeX + dx, kEyeY + dy, kEyeZ - depth}; }
 
 std::int32_t clip_model(const std::string& clip) {
@@ -151,11 +225,11 @@ std::int32_t clip_model(const std::string& clip) {
 
 namespace {
 
-test::ArchiveBuilder desktop_archive_files() {
+test::ArchiveBuilder desktop_archive_files(bool textured = false) {
   test::ArchiveBuilder b;
-  b.add("xddesk01", desk_bytes());
-  b.add("xwall01", wall_bytes("xwall01", {230, 120, 40, 0x80}));
-  b.add("xwall02", wall_bytes("xwall02", {40, 200, 80, 0x80}));
+  b.add("xddesk01", desk_bytes(textured));
+  b.add("xwall01", wall_bytes("xwall01", {230, 120, 40, 0x80}, textured));
+  b.add("xwall02", wall_bytes("xwall02", {40, 200, 80, 0x80}, textured));
   b.add("xwindow", picture_bytes("xwindow", "xwindo00", 7, true));
   b.add("xcontrol", picture_bytes("xcontrol", "xcontrol", 6, false));
   b.add("xstaff", picture_bytes("xstaff", "staff1", 6, false));
@@ -181,8 +255,8 @@ ArchiveRef desktop_archive_with_font() {
   return *archive;
 }
 
-test::ArchiveBuilder desktop_archive_builder(bool with_font) {
-  test::ArchiveBuilder b = desktop_archive_files();
+test::ArchiveBuilder desktop_archive_builder(bool with_font, bool textured) {
+  test::ArchiveBuilder b = desktop_archive_files(textured);
   if (with_font) b.add("xasc00", font_bytes());
   return b;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,15 @@ struct Clip {
   std::int16_t half;
   std::array<std::uint8_t, 4> colour;  // R, G, B, A (0x80 opaque)
   bool camera = false;
+  // A material of the file (see add_textured_material) the box's faces are textured with,
+  // the texture repeated this many times across each; material 0 leaves the box untextured.
+  std::int32_t material = 0;
+  std::uint16_t repeats = 1;
 };
+// A texture of `side` x `side` texels (a power of two from its pixels) with its palette and
+// a material that names it; returns the material's id, which a clip's `material` takes.
+std::int32_t add_textured_material(test::QrsBuilder& q, std::string_view stem, std::uint8_t log2,
+                                   std::vector<std::uint8_t> pixels, std::vector<std::array<std::uint8_t, 4>> palette);
 // Adds the clip's animation, object and model to the file; returns the model's id.
 std::int32_t add_clip(test::QrsBuilder& q, const Clip& c);
 // A point of the picture relative to the camera clip's eye line, at a depth in front of it.
@@ -55,7 +64,9 @@ ArchiveRef desktop_archive_with_font();
 // Those files as a disc's DATA/DATA.BIN, and the builder of that archive, for a disc
 // that holds more.
 Bytes desktop_data_bin();
-test::ArchiveBuilder desktop_archive_builder(bool with_font = true);
+// With `textured`, the desktop file's models and the wallpapers are textured: patterns
+// tinted with each model's colour, and a sky behind each wallpaper (the demonstration's).
+test::ArchiveBuilder desktop_archive_builder(bool with_font = true, bool textured = false);
 // The Desktop, Mail, Title, DtMenu and StaffRoll groups of volume index 1.
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups();
 // The same with the font's Fonts and Kanji groups of the current volume and the kit's.
