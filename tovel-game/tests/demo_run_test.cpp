@@ -53,7 +53,6 @@ struct FloorExemption {
 constexpr FloorExemption kBelowFloor[] = {
     {"load-1-title-mid.png",
      "the load run's title lasts through its load dialog, so its middle falls in the black wait after the movies"},
-    {"-top-page-mid.png", "the top page's page file is untextured and its board holds no posts"},
     {"-the-quarl-mid.png",
      "the area's event message is never answered, and its frame replaces the area's picture instead of lying over it"},
     {"menus-top-menu.png", "the event message's frame replaces the field and its menus"},

@@ -1,5 +1,7 @@
 #include "page_fixture.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -20,12 +22,35 @@ std::vector<std::uint8_t> page_file_bytes() {
   return q.build();
 }
 
-std::vector<std::uint8_t> shown_page_file_bytes() {
+namespace {
+
+// A board of ruled rows under a bright header band, with a bevelled rim, in greys that a
+// box's colour tints.
+std::int32_t ruled_board(test::QrsBuilder& q) {
+  std::vector<std::uint8_t> px(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int rim = std::min(std::min(x, y), std::min(63 - x, 63 - y));
+      int v = 150 + (x + y) / 2;
+      if (y < 10) v = 250 - y * 4;
+      else if (y % 8 == 0) v = 90;
+      if (rim < 2) v = rim == 0 ? 60 : 255;
+      px[std::size_t(y * 64 + x)] = std::uint8_t(std::clamp(v, 0, 255));
+    }
+  std::vector<std::array<std::uint8_t, 4>> greys(256);
+  for (int i = 0; i < 256; ++i) greys[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0x80};
+  return desktop::testing::add_textured_material(q, "xdtboard", 6, std::move(px), std::move(greys));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> shown_page_file_bytes(bool textured) {
   using desktop::testing::at;
   test::QrsBuilder q("xdttopen0");
   q.object("OBJ_root");  // id 0 names no animation
   (void)desktop::testing::add_clip(q, {"ANM_xdtcame0", 2, at(0, 0, 6000), at(0, 0, 6000), 10, {10, 10, 10, 0x80}, true});
-  const std::vector<desktop::testing::Clip> clips = {
+  const std::int32_t board = textured ? ruled_board(q) : 0;
+  std::vector<desktop::testing::Clip> clips = {
       // The intro sweeps the page's plate in from the left.
       {"ANM_xdttopst", std::int32_t(kIntroFrames), at(-2600, 0, 8000), at(600, 0, 8000), 1300, {200, 120, 40, 0x80}},
       {"ANM_idle", 40, at(700, 150, 9000), at(700, -150, 9000), 1500, {30, 70, 110, 0x80}},
@@ -39,7 +64,14 @@ std::vector<std::uint8_t> shown_page_file_bytes() {
       {"ANM_xdtbbsa1", 20, at(0, 0, 10000), at(0, 0, 10000), 1700, {40, 50, 90, 0x80}},
       {"ANM_xdtbbsa0", 20, at(0, 0, 10000), at(0, 0, 10000), 1700, {50, 40, 80, 0x80}},
   };
-  for (const desktop::testing::Clip& c : clips) (void)desktop::testing::add_clip(q, c);
+  for (desktop::testing::Clip& c : clips) {
+    if (textured) {
+      // The ruled board shows in the colours' own light: twice as bright as the plain boxes.
+      c.material = board;
+      for (std::size_t k = 0; k < 3; ++k) c.colour[k] = std::uint8_t(std::min(255, c.colour[k] * 2));
+    }
+    (void)desktop::testing::add_clip(q, c);
+  }
   // The board's marks, in bands of three colours a cell apart.
   std::vector<std::uint8_t> pixels(128 * 128);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(1 + (i % 128 / 16 + i / 128 / 16) % 3);

@@ -20,7 +20,9 @@ std::vector<std::uint8_t> page_file_bytes();
 // The file a player's eye can follow: a coloured box for the intro, the idle animation
 // and each command's highlight, the board's two pages, the camera that faces them, and
 // the board's marks.
-std::vector<std::uint8_t> shown_page_file_bytes();
+// With `textured`, its boxes are textured too (the demonstration's): a ruled board tinted
+// in each box's colour.
+std::vector<std::uint8_t> shown_page_file_bytes(bool textured = false);
 
 struct PageRun {
   BoardTable board;
