@@ -58,7 +58,6 @@ constexpr FloorExemption kBelowFloor[] = {
     {"menus-top-menu.png", "the event message's frame replaces the field and its menus"},
     {"menus-item-menu.png", "the event message's frame replaces the field and its menus"},
     {"menus-status-page.png", "the event message's frame replaces the field and its menus"},
-    {"loose-", "the loose streams hold a box with no model, camera or light to draw it"},
 };
 
 const FloorExemption* below_floor(const std::string& name) {

@@ -295,8 +295,8 @@ std::expected<void, std::string> write_demo_volume(const std::filesystem::path& 
   tree.file("DATA/DATA.BIN", std::move(data_bin));
   if (auto movies = add_demo_movies(tree, image.parent_path() / (image.filename().string() + ".movies")); !movies)
     return movies;
-  // The loose-stream mode's archive: three streams of a moving box, the first of two files.
-  tree.file("STREAM/STRT.BIN", loose_archive({{"str0100e", "str0100"}, {"str0200"}, {"str0300"}}, 60));
+  // The loose-stream mode's archive: three streams of turning cubes, the first of two files.
+  tree.file("STREAM/STRT.BIN", loose_archive({{"str0100e", "str0100"}, {"str0200"}, {"str0300"}}, 60, true));
   return tree.write(image);
 }
 
