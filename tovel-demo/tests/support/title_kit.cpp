@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
+#include "desktop_kit.h"
 #include "kanji_fixture.h"
 #include "posed_scene.h"
 #include "qrs_builder.h"
@@ -47,8 +48,35 @@ test::QrsTextureSpec cursor_sheet(bool with_palette) {
 
 }  // namespace
 
+namespace {
+
+// A part's faces textured with the material, the texture spanning each face once (widths
+// in 8.8 fixed point), its top row up, in the colour given.
+test::QrsModelPart with_material(test::QrsModelPart p, std::int32_t material, std::array<std::uint8_t, 4> colour) {
+  p.b = std::uint32_t(material);
+  p.colours.assign(p.positions.size(), colour);
+  for (std::size_t i = 0; i < p.uvs.size(); ++i) p.uvs[i] = (i & 1 ? 0x100u : 0u) | (i & 2 ? 0u : 0x100u << 16);
+  return p;
+}
+
+test::QrsModelPart scaled(test::QrsModelPart p, int times) {
+  for (auto& v : p.positions)
+    for (auto& c : v) c = std::int16_t(c * times);
+  return p;
+}
+
+// A placed object with its own model; returns the object.
+std::int32_t placed_model(test::QrsBuilder& q, const std::string& stem, const test::QrsModelPart& part) {
+  const std::int32_t object = q.object("OBJ_" + stem);
+  const std::int32_t model = q.model({"MDL_" + stem, 4096.0f, 0, 0, 0, {part}});
+  q.chunk(0x0100, test::words({std::uint32_t(object), 0, std::uint32_t(model), 0}));
+  return object;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> desktop_file_bytes(std::string_view name, const std::set<std::string>& without, bool models,
-                                             bool cursor) {
+                                             bool cursor, bool textured) {
   test::QrsBuilder q{std::string(name)};
   q.object("ANM_none");
   std::vector<std::int32_t> icon_objects, menu_objects;
@@ -56,9 +84,25 @@ std::vector<std::uint8_t> desktop_file_bytes(std::string_view name, const std::s
   for (int i = 0; i < 5; ++i) menu_objects.push_back(q.object(fmt::format("OBJ_dam_men_{}0_", i)));
   // One cube that every animation poses, so a drawn player leaves a model item.
   const std::int32_t box = q.object("OBJ_cube");
+  // What the textured file adds: a sky behind everything and a row of icons.
+  std::vector<std::pair<std::int32_t, std::array<float, 3>>> shown;
   if (models) {
-    const std::int32_t model = q.model({"MDL_cube", 4096.0f, 0, 0, 0, {cube_part(0x80)}});
+    const std::int32_t tiles = textured ? desktop::testing::add_tile_material(q, "xdttile0") : 0;
+    const test::QrsModelPart cube =
+        textured ? with_material(scaled(cube_part(0x80), 2), tiles, {230, 170, 60, 0x80}) : cube_part(0x80);
+    const std::int32_t model = q.model({"MDL_cube", 4096.0f, 0, 0, 0, {cube}});
     q.chunk(0x0100, test::words({std::uint32_t(box), 0, std::uint32_t(model), 0}));
+    if (textured) {
+      const std::int32_t sky = desktop::testing::add_sky_material(q, "xdtsky0", {30, 40, 120, 0x80});
+      shown.push_back({placed_model(q, "backdrop", with_material(scaled(cube_part(0x80), 40), sky, {128, 128, 128, 0x80})),
+                       {0, 0, -3000}});
+      for (int i = 0; i < 5; ++i) {
+        const auto v = std::uint8_t(90 + 30 * i);
+        shown.push_back({placed_model(q, fmt::format("icon{}", i),
+                                      with_material(cube_part(0x80), tiles, {v, std::uint8_t(250 - v), 200, 0x80})),
+                         {-220.0f + 110.0f * float(i), -165, -780}});
+      }
+    }
   }
   std::vector<std::string> names{"ANM_xdtcam00"};
   for (const std::string_view s : kShortNames)
@@ -76,6 +120,7 @@ std::vector<std::uint8_t> desktop_file_bytes(std::string_view name, const std::s
       a.controller(menu_objects[std::size_t(i)], 1, {test::ctl::vec3({x, -10, 0})});
     }
     if (models) a.controller(box, 1, {test::ctl::vec3({0, 0, -600})});
+    for (const auto& [object, at] : shown) a.controller(object, 1, {test::ctl::vec3(at)});
     q.anim(a);
   }
   if (cursor) q.texture(cursor_sheet(true));

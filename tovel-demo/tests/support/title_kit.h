@@ -38,9 +38,12 @@ inline std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), 
 // Without `models` the cube is left out: nothing is drawn and a long run is quicker.
 desktop::QrsFileRef desktop_file(const std::set<std::string>& without = {}, bool models = true);
 // The same file's bytes under a name of its own, with the title pictures' cursor sheet
-// (see title_pictures) when `cursor` is set: a disc's "title1" to "title4".
+// (see title_pictures) when `cursor` is set: a disc's "title1" to "title4". With
+// `textured` (and `models`), the file a player sees (the demonstration's): the cube tiled,
+// a sky behind it that fills the screen and a row of five tiled icons below, every
+// animation posing them.
 std::vector<std::uint8_t> desktop_file_bytes(std::string_view name, const std::set<std::string>& without = {},
-                                             bool models = true, bool cursor = true);
+                                             bool models = true, bool cursor = true, bool textured = false);
 
 // The title pictures: the cursor sheet "xgtcur00" (its TEX_ and CLT_ objects unless left
 // out), 512 x 16 texels of palette entry 1 (opaque white), and the file in an archive.

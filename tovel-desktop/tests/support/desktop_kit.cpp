@@ -37,7 +37,7 @@ std::map<std::string, std::int32_t>& clip_models() {
 
 // The textured desktop's pattern: rounded tiles with a bevel of greys, which each model's
 // colour tints.
-std::int32_t tile_material(QrsBuilder& q) {
+std::int32_t tile_material(QrsBuilder& q, std::string_view stem = "xddtile0") {
   std::vector<std::uint8_t> px(64 * 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -48,12 +48,12 @@ std::int32_t tile_material(QrsBuilder& q) {
     }
   std::vector<QrsColour> greys(256);
   for (int i = 0; i < 256; ++i) greys[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0x80};
-  return add_textured_material(q, "xddtile0", 6, std::move(px), std::move(greys));
+  return add_textured_material(q, stem, 6, std::move(px), std::move(greys));
 }
 
 // A wallpaper's sky: a gradient from the zenith's colour down to a glowing horizon, a sun
 // and bands of hills.
-std::int32_t sky_material(QrsBuilder& q, const std::string& stem, QrsColour zenith) {
+std::int32_t sky_material(QrsBuilder& q, std::string_view stem, QrsColour zenith) {
   std::vector<std::uint8_t> px(64 * 64);
   std::vector<QrsColour> palette(256);
   for (int i = 0; i < 192; ++i) {
@@ -72,7 +72,7 @@ std::int32_t sky_material(QrsBuilder& q, const std::string& stem, QrsColour zeni
       if (y > hill) v = std::uint8_t(224 + std::min(31, int((y - hill) * 2)));
       px[std::size_t(y * 64 + x)] = v;
     }
-  return add_textured_material(q, stem + "sky", 6, std::move(px), std::move(palette));
+  return add_textured_material(q, fmt::format("{}sky", stem), 6, std::move(px), std::move(palette));
 }
 
 std::vector<std::uint8_t> desk_bytes(bool textured = false) {
@@ -205,6 +205,12 @@ std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
   if (c.camera) a.frame(1).sub(0x0502, test::ctl::camera_key(0, {kEyeX, kEyeY, kEyeZ, 0, 0, 0, 0, 45}));
   q.anim(a);
   return model;
+}
+
+std::int32_t add_tile_material(QrsBuilder& q, std::string_view stem) { return tile_material(q, stem); }
+
+std::int32_t add_sky_material(QrsBuilder& q, std::string_view stem, std::array<std::uint8_t, 4> zenith) {
+  return sky_material(q, stem, zenith);
 }
 
 std::int32_t add_textured_material(QrsBuilder& q, std::string_view stem, std::uint8_t log2,

@@ -48,6 +48,10 @@ struct Clip {
   std::int32_t material = 0;
   std::uint16_t repeats = 1;
 };
+// The textured desktop's materials: rounded tiles in greys a model's colour tints, and a
+// sky from the zenith's colour down to a glowing horizon, with a sun and hills.
+std::int32_t add_tile_material(test::QrsBuilder& q, std::string_view stem);
+std::int32_t add_sky_material(test::QrsBuilder& q, std::string_view stem, std::array<std::uint8_t, 4> zenith);
 // A texture of `side` x `side` texels (a power of two from its pixels) with its palette and
 // a material that names it; returns the material's id, which a clip's `material` takes.
 std::int32_t add_textured_material(test::QrsBuilder& q, std::string_view stem, std::uint8_t log2,

@@ -249,7 +249,7 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // desktop's animations and the cursor sheet.
   ArchiveBuilder b = desktop::testing::desktop_archive_builder(with_font, true);
   b.add("xdttopen0", toppage::testing::shown_page_file_bytes(true));
-  b.add("title1.qrs", demo::testing::desktop_file_bytes("title1"));
+  b.add("title1.qrs", demo::testing::desktop_file_bytes("title1", {}, true, true, true));
   // A random field's files: the world's test field (its scene with a model for every
   // object row and a textured tile for the cell piece, the ground with its light, the
   // extra file), which the programs' field table names.
