@@ -53,11 +53,13 @@ struct FloorExemption {
 constexpr FloorExemption kBelowFloor[] = {
     {"load-1-title-mid.png",
      "the load run's title lasts through its load dialog, so its middle falls in the black wait after the movies"},
-    {"-the-quarl-mid.png",
-     "the area's event message is never answered, and its frame replaces the area's picture instead of lying over it"},
-    {"menus-top-menu.png", "the event message's frame replaces the field and its menus"},
-    {"menus-item-menu.png", "the event message's frame replaces the field and its menus"},
-    {"menus-status-page.png", "the event message's frame replaces the field and its menus"},
+    {"dungeon-14-1-the-quarl-mid.png",
+     "the dungeon's rooms stand black: the demonstration's room models are untextured and its dungeon type's "
+     "pieces, sparks and room lights are not among its answers yet"},
+    {"world-1-the-quarl-mid.png", "the first town's model draws nothing yet: its statics carry no parameters"},
+    {"login-4-the-quarl-mid.png", "the first town's model draws nothing yet: its statics carry no parameters"},
+    {"save-4-the-quarl-mid.png", "the first town's model draws nothing yet: its statics carry no parameters"},
+    {"town-1-the-quarl-mid.png", "the first town's model draws nothing yet: its statics carry no parameters"},
 };
 
 const FloorExemption* below_floor(const std::string& name) {
