@@ -462,6 +462,66 @@ std::pair<std::size_t, std::size_t> live_counts(const effect::Effects& e) {
   return {elements, e.particles.particle_count};
 }
 
+// A gimmick's request starts by the values world combat keeps beside its report: the
+// trap's scatter flag and kind, the burst's table value, the slot a point is about, the
+// water's look by its index and the splash's five values; a switch's point and the
+// splash raise dust, which runs as particles of its own. Too few values start nothing.
+TEST(GameFxDispatch, GimmickRequestsStartByTheValuesBesideTheirReport) {
+  const ps2f::Vec4 at = test::point(30, -40, 7);
+  constexpr battle::Slot kSlot = 2;
+  const std::uint32_t f3 = 0x40400000u, f30 = 0x41F00000u;  // 3.0, 30.0
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::int32_t value;
+    std::vector<std::uint32_t> words;
+    std::size_t elements;    // live element slots
+    std::size_t generators;  // generators added
+    std::optional<std::uint8_t> base;  // the burst's first particle kind
+    bool dust = false;
+  } kCases[] = {
+      {"24: the trap's burst with its 15 pieces and its kind's generator", 24, 0, {1, 3}, 16, 1, std::nullopt},
+      {"24: a trap's burst that does not scatter", 24, 0, {0, 0}, 1, 1, std::nullopt},
+      {"24 with one value", 24, 0, {1}, 0, 0, std::nullopt},
+      {"25: table value 2 bursts particle kind 0x92", 25, 0, {2}, 15, 1, 0x92},
+      {"25: table value 0 bursts particle kind 0x19", 25, 0, {0}, 15, 1, 0x19},
+      {"25: table value 4 is past the table", 25, 0, {4}, 0, 0, std::nullopt},
+      {"27: a generator watching the slot", 27, 0, {kSlot}, 0, 1, std::nullopt},
+      {"38: the water's look (index 20)", 38, 20, {kSlot}, 0, 2, std::nullopt},
+      {"38: index 19", 38, 19, {kSlot}, 0, 1, std::nullopt},
+      {"38: index 21", 38, 21, {kSlot}, 0, 1, std::nullopt},
+      {"38: another index", 38, 5, {kSlot}, 0, 0, std::nullopt},
+      {"38 without its slot", 38, 20, {}, 0, 0, std::nullopt},
+      {"28: dust from the slot toward the point", 28, 0, {kSlot}, 0, 0, std::nullopt, true},
+      {"42: the splash's ring", 42, 110, {f3, f30, 4, 35, 110}, 0, 0, std::nullopt, true},
+      {"42 with four values", 42, 110, {f3, f30, 4, 35}, 0, 0, std::nullopt},
+      {"36 reads a second place no request carries", 36, 0, {}, 0, 0, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto fx = make_fx();
+    ASSERT_TRUE(fx);
+    test::BattleHost host;
+    world::CombatEvent notice{.tag = 3, .slot = kSlot, .words = c.words};
+    notice.entry = battle::EntryEvent{.slot = kSlot, .kind = c.kind, .position = at, .value = c.value};
+    fx::notice_effects(fx->effects(), host, notice);
+    std::vector<const effect::Element*> live;
+    for (const auto& e : fx->effects().elements.slots)
+      if (e.live) live.push_back(&e);
+    EXPECT_EQ(live.size(), c.elements);
+    if (c.base) {
+      for (const effect::Element* e : live) {
+        EXPECT_GE(e->effect_id, effect::EffectId(*c.base));
+        EXPECT_LE(e->effect_id, effect::EffectId(*c.base + 2));
+      }
+    }
+    const auto& added = fx->effects().particles.added;
+    ASSERT_EQ(added.size(), c.generators);
+    for (const auto& g : added) EXPECT_EQ(g.position, at);
+    EXPECT_EQ(live_counts(fx->effects()).second > 0, c.dust);
+  }
+}
+
 TEST(GameFxDispatch, ADustListEndsAtItsFirstEntryOfKindMinusOne) {
   SmallBattle b;
   // Dust at (10, 20, 0) rising, size 4.0, thirty particles of kind 0, fading in and out.

@@ -2,6 +2,7 @@
 // table of note kinds, each naming its start function and its arguments. A note naming
 // nobody, or the requester when it came without one, starts nothing.
 #include <array>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -112,6 +113,13 @@ enum class NoticeStart : std::uint8_t {
   Particles5,
   Gimmick2,
   Particles6,
+  // A gimmick's request, which also needs the values beside its report.
+  Gimmick,
+  ParticlesByTable,
+  ParticlesAt,
+  DustAroundSlot,
+  ParticlesBySelector,
+  DustRing,
 };
 struct NoticeRow {
   std::uint8_t kind;
@@ -126,7 +134,9 @@ constexpr NoticeRow kNoticeRows[] = {
     {1, 41, NoticeStart::Arrival2},   {1, 42, NoticeStart::Arrival},    {1, 45, NoticeStart::Levelup},
     {2, 38, NoticeStart::Levelup},    {2, 47, NoticeStart::Arrival2},   {2, 48, NoticeStart::Arrival},
     {3, 4, NoticeStart::HealMarked},  {3, 17, NoticeStart::DrainSized}, {3, 22, NoticeStart::Particles5},
-    {3, 23, NoticeStart::Heal},       {3, 26, NoticeStart::Gimmick2},   {3, 35, NoticeStart::Particles6},
+    {3, 23, NoticeStart::Heal},       {3, 24, NoticeStart::Gimmick},    {3, 25, NoticeStart::ParticlesByTable},
+    {3, 26, NoticeStart::Gimmick2},   {3, 27, NoticeStart::ParticlesAt}, {3, 28, NoticeStart::DustAroundSlot},
+    {3, 35, NoticeStart::Particles6}, {3, 38, NoticeStart::ParticlesBySelector}, {3, 42, NoticeStart::DustRing},
     {6, -1, NoticeStart::NoteAlone},
 };
 constexpr std::uint32_t kNoteSubs = 36;
@@ -150,8 +160,67 @@ std::optional<NoticeStart> notice_start(const world::CombatEvent& e) {
   return std::nullopt;
 }
 
+// The four particle kinds of a burst by its table value 0 to 3, one to a byte.
+constexpr std::uint32_t kBurstKinds = 0x8A928E19u;
+constexpr std::uint32_t kDustAroundSize = 0x40800000u, kDustAroundReach = 0x42C80000u;  // 4.0, 100.0
+
 std::array<std::uint32_t, 6> heal_at(const ps2f::Vec4& p, std::uint32_t a, std::uint32_t b) {
   return {p.x, p.y, p.z, p.w, a, b};
+}
+
+// A gimmick request's start, by the values world combat kept beside its report; a request
+// short of the values its start reads starts nothing.
+void gimmick_effects(effect::Effects& effects, effect::EffectHost& host, NoticeStart start,
+                     const battle::EntryEvent& entry, std::span<const std::uint32_t> v) {
+  const ps2f::Vec4& at = entry.position;
+  const auto needs = [&](std::size_t n) { return v.size() >= n; };
+  switch (start) {
+    case NoticeStart::Gimmick:
+      if (needs(2)) {
+        const std::array<std::uint32_t, 6> args{at.x, at.y, at.z, at.w, v[0], v[1]};
+        (void)effects.start_gimmick(host, args);
+      }
+      return;
+    case NoticeStart::ParticlesByTable:
+      if (needs(1) && v[0] <= 3) {
+        const std::array<std::uint32_t, 6> args{kBurstKinds >> (8 * v[0]), at.x, at.y, at.z, at.w, 0};
+        (void)effects.start_particles_7(host, args);
+      }
+      return;
+    case NoticeStart::ParticlesAt:
+      if (needs(1)) (void)effects.start_particles(host, at, v[0]);
+      return;
+    case NoticeStart::DustAroundSlot:
+      if (needs(1)) {
+        // The host answers the neutral place for a slot it does not know, and zero for one
+        // without a member record.
+        const ps2f::Vec4 slot = host.chara_position(v[0]), member = host.object_position(v[0]);
+        const std::array<std::uint32_t, 17> args{slot.x,   slot.y,   slot.z, slot.w, member.x,        member.y,
+                                                 member.z, member.w, at.x,   at.y,   at.z,            at.w,
+                                                 kDustAroundSize,    kDustAroundReach, 8, 30, 132};
+        (void)effects.start_dust_6(host, args);
+      }
+      return;
+    case NoticeStart::ParticlesBySelector:
+      if (!needs(1)) return;
+      // The request's value is the object's row: the water's is 20.
+      if (entry.value == 19) {
+        (void)effects.start_particles_3(host, at, v[0]);
+      } else if (entry.value == 20) {
+        const std::array<std::uint32_t, 5> args{at.x, at.y, at.z, at.w, v[0]};
+        (void)effects.start_particles_8(host, args);
+      } else if (entry.value == 21) {
+        (void)effects.start_particles_2(host, at, v[0], 2);
+      }
+      return;
+    case NoticeStart::DustRing:
+      if (needs(5)) {
+        const std::array<std::uint32_t, 9> args{at.x, at.y, at.z, at.w, v[0], v[1], v[2], v[3], v[4]};
+        (void)effects.start_dust_4(host, args);
+      }
+      return;
+    default: return;
+  }
 }
 
 }  // namespace
@@ -194,8 +263,9 @@ void notice_effects(effect::Effects& effects, effect::EffectHost& host, const wo
     case NoticeStart::Particles5: (void)effects.start_particles_5(host, at); return;
     case NoticeStart::Gimmick2: (void)effects.start_gimmick_2(host, place); return;
     case NoticeStart::Particles6: (void)effects.start_particles_6(host, place); return;
-    default: return;
+    default: break;
   }
+  gimmick_effects(effects, host, *start, *notice.entry, notice.words);
 }
 
 void note_effects(effect::Effects& effects, effect::EffectHost& host, std::optional<std::uint32_t> requester,

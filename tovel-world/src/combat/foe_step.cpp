@@ -1,5 +1,7 @@
 #include "tovel/world/combat/foe_step.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,44 @@
 #include "tovel/world/world.h"
 
 namespace tovel::world {
+namespace {
+
+// The gimmick requests the effect host starts from, and their values in the order its
+// table reads them: the sprung trap's scatter flag and kind (24; its height rides in the
+// place), the burst's table value (25), the slot the point is about (27, 28 and the
+// water's look, 38) and the splash's size, reach, bursts, count and kind (42). The others
+// start from their place alone. The symbol's rising light (36, 37) is left out: its start
+// reads a second place that no gimmick request carries.
+constexpr std::uint8_t kEffectRequests[] = {22, 23, 24, 25, 26, 27, 28, 35, 38, 42};
+
+std::vector<std::uint32_t> gimmick_values(const battle::GimmickRequest& r) {
+  const auto slot = static_cast<std::uint32_t>(r.slot.value_or(0));
+  switch (r.kind) {
+    case 24: return {r.words[1], r.words[2]};
+    case 25: return {r.words[0]};
+    case 27:
+    case 28:
+    case 38: return {slot};
+    case 42: return {r.words[0], r.words[1], r.words[2], r.words[3], static_cast<std::uint32_t>(r.value)};
+    default: return {};
+  }
+}
+
+// The frame's effect requests of the gimmicks go to the combat events as entry reports,
+// their values beside the report; the list itself stays as the gimmicks left it.
+void queue_gimmick_effects(CombatState& state, const battle::GimmickArea& gimmicks) {
+  for (const battle::GimmickRequest& r : gimmicks.requests) {
+    if (std::ranges::find(kEffectRequests, r.kind) == std::end(kEffectRequests)) continue;
+    const battle::Slot slot = r.slot.value_or(0);
+    state.events.push_back(CombatEvent{
+        .tag = 3,
+        .slot = slot,
+        .words = gimmick_values(r),
+        .entry = battle::EntryEvent{.slot = slot, .kind = r.kind, .position = r.position, .value = r.value}});
+  }
+}
+
+}  // namespace
 
 battle::enemy_ai::AiSettings foe_ai_settings(const CombatState& state, const CombatContext& context) {
   return {.player = state.player_slot,
@@ -98,6 +138,7 @@ void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy
   gimmicks.hooks = &hooks;
   state.entry_chains.step(entry, hooks);
   gimmicks.hooks = nullptr;
+  queue_gimmick_effects(state, gimmicks);
 }
 
 }  // namespace tovel::world

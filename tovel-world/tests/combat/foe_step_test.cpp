@@ -179,14 +179,12 @@ TEST(WorldFoeStep, CollectedFoesRethinkAndAClearedFoeDropsItsLook) {
 }
 
 
-TEST(WorldFoeStep, TheEntryStepStepsABoxGimmickUntilItIsUsedUp) {
-  FoeWorld w;
-  CombatState& s = w.f.world.combat;
+// A box gimmick of the row in a slot of its own, which an opening hit has reached.
+battle::Slot add_opened_box(CombatState& s, std::int32_t row) {
   const battle::Slot slot = testing::add_entry_slot(s, battle::EntryChains::kObjects);
-  // A container (row 2) that an opening hit reaches.
   battle::GimmickState g;
   g.kind = battle::GimmickKind::Box;
-  g.index = 2;
+  g.index = row;
   g.body = battle::GimmickBoxBody{};
   battle::EntryBoxState box;
   box.in_key = box.in_key_copy = 1;
@@ -195,6 +193,14 @@ TEST(WorldFoeStep, TheEntryStepStepsABoxGimmickUntilItIsUsedUp) {
   s.scene.at(slot).reaction = 4;
   s.scene.at(slot).motion_flags = 8;
   s.scene.at(slot).affect_kind = 11;
+  return slot;
+}
+
+TEST(WorldFoeStep, TheEntryStepStepsABoxGimmickUntilItIsUsedUp) {
+  FoeWorld w;
+  CombatState& s = w.f.world.combat;
+  // A container (row 2) that an opening hit reaches.
+  const battle::Slot slot = add_opened_box(s, 2);
   w.step(1);
   ASSERT_TRUE(s.gimmicks_area);
   std::vector<std::uint8_t> kinds;
@@ -204,6 +210,38 @@ TEST(WorldFoeStep, TheEntryStepStepsABoxGimmickUntilItIsUsedUp) {
   EXPECT_EQ(s.scene.at(slot).motion_flags & 8u, 0u) << "the hit was taken";
   w.step(5);
   EXPECT_EQ(s.entry_chains.boxed(slot), nullptr) << "used up, it left the entry list";
+}
+
+// What the gimmicks ask of the effect host reaches the combat events as entry reports,
+// with the values its table reads beside them; their sounds and removals stay behind.
+TEST(WorldFoeStep, AGimmicksEffectRequestsReachTheCombatEventsWithTheirValues) {
+  struct Case {
+    const char* name;
+    std::int32_t index;         // the box's row
+    std::uint32_t table_value;  // request 25's value
+  } kCases[] = {
+      {"a container bursts particle table 0", 2, 0},
+      {"row 11 bursts particle table 2", 11, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FoeWorld w;
+    CombatState& s = w.f.world.combat;
+    (void)add_opened_box(s, c.index);
+    const std::size_t before = s.events.size();
+    w.step(1);
+    std::vector<const CombatEvent*> reports;
+    for (std::size_t i = before; i < s.events.size(); ++i)
+      if (s.events[i].tag == 3 && s.events[i].entry) reports.push_back(&s.events[i]);
+    ASSERT_EQ(reports.size(), 1u) << "the burst alone: the sound, the effect number and the removal stay behind";
+    const battle::GimmickRequest* burst = nullptr;
+    for (const battle::GimmickRequest& r : s.gimmicks_area->requests)
+      if (r.kind == 25) burst = &r;
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(reports[0]->entry->kind, 25);
+    EXPECT_EQ(reports[0]->entry->position, burst->position);
+    EXPECT_EQ(reports[0]->words, (std::vector<std::uint32_t>{c.table_value}));
+  }
 }
 
 }  // namespace
