@@ -187,14 +187,16 @@ struct CombatEvent {
   std::array<std::uint8_t, 16> bytes{};
   // Tag 7: the line the member says, the volume's Shift-JIS bytes.
   std::vector<std::uint8_t> line;
-  // Tag 14: the extra list a running action's frame returned.
+  // Tag 14: the extra list a running action's frame returned; tag 3: a gimmick request's
+  // values, in the order the effect host reads them.
   std::vector<std::uint32_t> words;
   // Tag 0: the camera preset's eye and target.
   std::array<ps2f::Vec4, 2> points{};
   // Tag 1: the player's note; tag 4: the posted command.
   HeldOptional<battle::BattleNote> note;
   std::optional<battle::PostedCommand> command;
-  // Tag 3: what an entry routine reported, whole.
+  // Tag 3: what an entry routine reported, whole, or a gimmick request's kind, slot, place
+  // and value.
   std::optional<battle::EntryEvent> entry;
   // Tag 20: a boss body's command, whole, with the body's slot in `slot`.
   HeldOptional<battle::BattleCommand> boss_command;
