@@ -4,6 +4,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/param.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/hits.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/scene_sync.h"
@@ -18,6 +19,8 @@ constexpr std::int16_t kArriving = 13, kPlaced = 2, kJoining = 65;
 constexpr std::uint32_t kAimWord = 0x40000001u;
 constexpr std::int32_t kTownWait = 150;
 constexpr std::uint16_t kVolumeBase = 4096;
+constexpr std::int16_t kPartyStance = 1;
+constexpr std::uint8_t kStanceLook = 255;
 
 // A character the save image keeps no battle record for (a registered character past
 // the party's) fights with an empty one.
@@ -145,11 +148,18 @@ std::pair<battle::Slot, std::int32_t> enlist_member(CombatState& combat, const S
   combat.party_ai.member_ais.insert_or_assign(
       slot, battle::MemberAi::make(slot, static_cast<std::size_t>(std::max(entry.id, 0)), combat.ai_value, wait,
                                    combat.world_random));
-  // 11. A member placed with its heading turns to it and stands.
+  // 11. The member takes the party's stance, keeping the one it had; one placed with its
+  // heading also turns to it and stands.
   battle::Chara& placed = combat.scene.at(slot);
-  if (entry.flags & 4u) {
-    placed.motion = 64;
-    placed.state = 0;
+  if (placed.stance != kPartyStance) {
+    placed.previous_stance = placed.stance;
+    placed.stance = kPartyStance;
+    placed.look_byte = kStanceLook;
+    if (entry.flags & 4u) {
+      combat.party_ai.member_ais.at(slot).facing_angle = chara::world_radians_to_angle(entry.heading);
+      placed.motion = 64;
+      placed.state = 0;
+    }
   }
   battle::sync_follow_to_chara(combat.scene, combat.party_ai, slot);
   // 12. The member record on its motion set.

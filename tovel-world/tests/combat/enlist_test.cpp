@@ -6,6 +6,7 @@
 #include "body_fixture.h"
 #include "tovel/battle/party_ai/decide.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/combat_ops.h"
@@ -153,6 +154,35 @@ TEST(Enlistment, ALateMemberJoinsUnlistedAndADownedOneComesBackDown) {
     const battle::FollowAi& follow = p.combat.party_ai.follow_ais.at(slot);
     EXPECT_EQ(follow.mode, c.late ? 2 : 13);
     EXPECT_EQ(follow.arrival.joining_motion, c.joining);
+  }
+}
+
+TEST(Enlistment, AMemberTakesThePartyStanceAndOnePlacedWithItsHeadingTurnsToIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    bool turned;
+  } kCases[] = {
+      {"placed in the party list", 0, false},
+      {"placed with its heading", 4, true},
+  };
+  const std::uint32_t heading = std::bit_cast<std::uint32_t>(1.5f);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Party p;
+    Enlistment e = p.at(1, 100);
+    e.flags = c.flags;
+    e.heading = heading;
+    const auto [slot, none] = enlist_member(p.combat, p.save, e);
+    const battle::Chara& chara = p.combat.scene.at(slot);
+    EXPECT_EQ(chara.stance, 1);
+    EXPECT_EQ(chara.previous_stance, 0);
+    EXPECT_EQ(chara.look_byte, 255);
+    const std::int16_t facing = p.combat.party_ai.member_ais.at(slot).facing_angle;
+    if (c.turned) {
+      EXPECT_EQ(facing, chara::world_radians_to_angle(heading));
+      EXPECT_NE(facing, 0);
+    }
   }
 }
 

@@ -87,6 +87,11 @@ struct Chara {
                hp_regen_timer = 0, poison_timer = 0, cond_d_timer = 0, speed_timer = 0;
   std::uint32_t speed = ps2f::kOne;
   std::int32_t look = 0;
+  // The member's stance (1 standing in the party), the stance it had before it was last
+  // set, and the look byte the stance change writes (255: the look follows the stance).
+  std::int16_t stance = 0;
+  std::int16_t previous_stance = 0;
+  std::uint8_t look_byte = 0;
   std::uint32_t party_bits = 0;
   std::uint32_t lifetime = 1;
   std::int16_t hp = 0, sp = 0, max_hp = 0, max_sp = 0;
