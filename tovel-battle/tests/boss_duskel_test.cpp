@@ -323,6 +323,33 @@ TEST(Duskel, TheWaveStartsItsWaitAtOnceBeyond500) {
   EXPECT_EQ(f.brother_body(1).part.act_counter(), 0);
 }
 
+TEST(Duskel, TheWaveLiftsTheBrothersOffTheGroundAndTheirReturnPutsThemBack) {
+  DuskelFight f(duskel_lists({1, -1}));
+  EXPECT_EQ(f.part().collision, 0);
+  for (std::size_t i = 0; i < 2; ++i) f.brother_body(i).part.collision = 1;
+  f.frame();
+  f.frame();
+  ASSERT_EQ(f.brother_body(0).part.act, 4);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(f.brother_body(i).part.collision, 0) << i;
+  // Each brother comes back from his wave keeping to the ground, whatever he kept before.
+  for (std::size_t i = 0; i < 2; ++i) f.brother_body(i).part.saved_collision = 0;
+  bool back[2] = {false, false};
+  std::uint16_t was[2] = {0, 0};
+  for (int n = 0; n < 2000 && !(back[0] && back[1]); ++n) {
+    f.frame();
+    for (std::size_t i = 0; i < 2; ++i) {
+      const BossPart& b = f.brother_body(i).part;
+      // The frame his return ends step 4 (the next wave may already have set him back).
+      if (!back[i] && was[i] == 4 && b.act_step() != 4) {
+        back[i] = true;
+        EXPECT_EQ(b.collision, 1) << i;
+      }
+      was[i] = b.act_step();
+    }
+  }
+  EXPECT_TRUE(back[0] && back[1]);
+}
+
 TEST(Duskel, AStoppedBrotherClearsHisHitWordAndHoldsHisCountdown) {
   DuskelFight f(duskel_lists({2, 1000, -1}));
   f.brother_body(0).part.hold = 1;

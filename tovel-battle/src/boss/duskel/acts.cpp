@@ -180,6 +180,7 @@ void wave(BossPart& part, View& view, BattleCtx& ctx) {
   if (part.act == 4) raise_countdown(ctx, ctx.current);
   if (part.act_step() == 0) {
     withdraw_brothers(view, ctx);
+    for (Brother& b : view.brothers.entries) b.body.part.collision = 0;
     next_step(part, 1);
     return;
   }
@@ -321,6 +322,7 @@ void drain_change(BossPart& part, View& view, BattleCtx& ctx) {
 // Act 14: the brothers placed to either side of him across the arena heading.
 void defeat_pose(BossPart& part, View& view, BattleCtx& ctx) {
   if (part.act_step() != 0) return;
+  part.collision = 0;
   for (Brother& b : view.brothers.entries) {
     as_slot(ctx, b.word, [&] { b.body.part.set_act(ctx, 14, kHeld, true); });
   }

@@ -93,6 +93,7 @@ void defeat(BossPart& duskel, View& view, std::size_t i, BattleCtx& ctx) {
   part.hold = 1;
   (void)ctx.scene->delist(ctx.current);
   ctx.push_command(cmd::Kind17{});
+  part.collision = 0;
   b.state.marker.reset();
   boss::set_stage(part, 2, part.act_counter());
 }
@@ -253,6 +254,7 @@ void wave(BossPart& duskel, View& view, std::size_t index, std::uint8_t kind, Ba
       st.saved_offset = st.offset;
       st.wave.set(kWaveClip, ctx.anim_lookup);
       part.disable_hits(ctx);
+      part.collision = 0;
       boss::set_stage(part, 1, part.act_counter());
       break;
     case 1:
@@ -315,6 +317,8 @@ void wave(BossPart& duskel, View& view, std::size_t index, std::uint8_t kind, Ba
       boss::set_stage(part, 5, 0);
       st.speed = 0;
       if (part.hold == 0) part.enable_hits(ctx);
+      // Back from the wave of act 4 he keeps to the ground again.
+      if (kind == 0) part.collision = 1;
       send(duskel, view, index, 2, ctx);
       break;
     }

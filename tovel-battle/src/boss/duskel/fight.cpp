@@ -310,6 +310,7 @@ Boss setup(BattleCtx& ctx, const ps2f::Vec4& position, const ps2f::Vec4& directi
   part.shared_health = 1;
   part.hask = 1;
   part.hold = 0;
+  part.collision = 0;
   // 2.
   ps2f::Vec4 at = position;
   at.y = ps2f::sub(at.y, kLowered);
