@@ -414,3 +414,32 @@ TEST(ZenthraDeathTest, AMobbleSlotPastTheSceneStopsAtTheScenesBound) {
 
 }  // namespace
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+TEST(ZenthraAnchors, EveryFramePublishesTheDefeatPointAndTheBoltsEnds) {
+  ZenthraBattle b(0, 0);
+  zenthra::ZenthraState& s = b.state();
+  s.defeat_point = testkit::pt(10.0f, 20.0f);
+  for (std::size_t i = 0; i < 3; ++i) {
+    s.bolt_heads[i] = testkit::pt(100.0f + static_cast<float>(i), 0.0f);
+    s.bolt_tails[i] = testkit::pt(200.0f + static_cast<float>(i), 0.0f);
+  }
+  b.fight.ctx.current = kBossSlot;
+  b.body().begin_frame(b.fight.ctx);
+  std::vector<BossMarker> anchors;
+  for (const BossMarker& m : b.body().markers)
+    if (m.kind >= 1 && m.kind <= 3) anchors.push_back(m);
+  const std::vector<BossMarker> expected = {
+      {1, 0, s.defeat_point},    {2, 0, s.bolt_heads[0]}, {3, 0, s.bolt_tails[0]}, {2, 1, s.bolt_heads[1]},
+      {3, 1, s.bolt_tails[1]}, {2, 2, s.bolt_heads[2]}, {3, 2, s.bolt_tails[2]},
+  };
+  EXPECT_EQ(anchors, expected);
+  // A second frame publishes them once more, not twice.
+  b.body().begin_frame(b.fight.ctx);
+  EXPECT_EQ(std::ranges::count_if(b.body().markers, [](const BossMarker& m) { return m.kind == 1; }), 1);
+}
+
+}  // namespace
+}  // namespace tovel::battle

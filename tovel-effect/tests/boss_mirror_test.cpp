@@ -54,6 +54,22 @@ TEST(BossMirror, AnchorsGoUnderTheirVariantsKeysAndTheLaterOfTwoStands) {
   EXPECT_EQ(*rig.anchor(0x40000000), point(5, 0, 0));
 }
 
+TEST(BossMirror, ABodysPublishedPointsBecomeAnchorsUnderTheirKeys) {
+  MirrorRig rig;
+  const std::vector<battle::BossMarker> markers = {
+      {1, 0, point(5, 0, 0)}, {2, 2, point(6, 0, 0)}, {3, 1, point(7, 0, 0)}, {4, 0x77, point(8, 0, 0)},
+      {8, 0x42, point(9, 0, 0)}};
+  BossSnapshot s;
+  append_anchors(s.anchors, markers);
+  rig.mirror(s);
+  EXPECT_EQ(rig.world.elements.anchors.size(), 5u);
+  EXPECT_EQ(*rig.anchor(0x40000000), point(5, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40010002), point(6, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40020001), point(7, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40030077), point(8, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x50000042), point(9, 0, 0));
+}
+
 TEST(BossMirror, WithNoBossesTheMirrorsGoAndTheRequestMadeStay) {
   MirrorRig rig;
   ASSERT_EQ(rig.ask(13, {1, 2}), 0);  // a mirrored volley of two shots

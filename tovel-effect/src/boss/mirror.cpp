@@ -20,6 +20,11 @@ bool in(std::span<const std::uint8_t> kinds, std::uint8_t k) { return std::range
 
 }  // namespace
 
+void append_anchors(std::vector<BossAnchor>& out, std::span<const battle::BossMarker> markers) {
+  for (const battle::BossMarker& m : markers)
+    out.push_back({m.kind, static_cast<std::uint8_t>(m.slot & 0xFFu), m.slot, m.point});
+}
+
 std::optional<std::uint8_t> mirrored_object_kind(std::uint8_t entry_kind) {
   if (entry_kind >= fx_kind::kPart && entry_kind <= fx_kind::kHell) return std::uint8_t(entry_kind - 8);
   return std::nullopt;

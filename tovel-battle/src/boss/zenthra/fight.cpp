@@ -36,6 +36,7 @@ constexpr std::array<std::size_t, 4> kBodyRows{12, 13, 13, 15};
 constexpr std::array<const char*, 4> kNeutralClips{"ANM_ex01nut0", "ANM_ex02nut0", "ANM_ex03nut0", "ANM_ex04nut0"};
 constexpr std::array<float, 4> kCameraRates{0.26f, 0.26f, 0.25f, 0.13f};
 constexpr std::uint32_t kFlagBits = 0x10;
+constexpr std::uint8_t kDefeatAnchor = 1, kBoltHeadAnchor = 2, kBoltTailAnchor = 3;
 
 template <class T>
 T* zen_owned(BossSystems& others, std::uint8_t kind) {
@@ -467,9 +468,16 @@ void disc_step(DiscState& disc, std::uint8_t phase, BossPart& part, BossSystems&
   }
 }
 
-void prepare_own(BossSystem& /*system*/, Boss& /*body*/, BattleCtx& /*ctx*/) {
-  // The anchors the effect engine follows (the defeat point and the bolts' ends) have no
-  // list in the body's outputs yet.
+// The points the effects follow: the defeat point under key 1, then each bolt's head and
+// tail under keys (2, i) and (3, i).
+void prepare_own(BossSystem& system, Boss& body, BattleCtx& /*ctx*/) {
+  const auto* state = dynamic_cast<const ZenthraState*>(system.owned.get());
+  if (state == nullptr) return;
+  body.markers.push_back({kDefeatAnchor, 0, state->defeat_point});
+  for (std::size_t i = 0; i < state->bolt_heads.size(); ++i) {
+    body.markers.push_back({kBoltHeadAnchor, i, state->bolt_heads[i]});
+    body.markers.push_back({kBoltTailAnchor, i, state->bolt_tails[i]});
+  }
 }
 
 void prepare_mobbles(BossSystem& /*system*/, Boss& body, BattleCtx& ctx) {

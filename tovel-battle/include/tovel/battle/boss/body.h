@@ -253,7 +253,8 @@ struct ImagePoint {
 };
 
 // A point a body publishes for world combat and the effects each frame: a leaf's (kind 8)
-// or a Mobble's (kind 4) place, by slot.
+// or a Mobble's (kind 4) place, by slot; the final boss's anchors (kinds 1 to 3) carry
+// their index in the slot word.
 struct BossMarker {
   std::uint8_t kind = 0;
   std::uint64_t slot = 0;

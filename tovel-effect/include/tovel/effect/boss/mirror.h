@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/battle/boss/body.h"
 #include "tovel/effect/boss/marks.h"
 #include "tovel/effect/boss/motion.h"
 #include "tovel/effect/boss/pool.h"
@@ -36,6 +37,10 @@ struct BossSnapshot {
   std::vector<BossAnchor> anchors;
   std::vector<ExplosionPiece> explosions;
 };
+
+// A body's published points as the snapshot's anchors, in order: the marker's slot word is
+// both the index (its low byte) and the value the keys by slot take.
+void append_anchors(std::vector<BossAnchor>& out, std::span<const battle::BossMarker> markers);
 
 // The object kind a pool entry kind mirrors (entry 8 ↔ object 0, 9 ↔ 1 … 12 ↔ 4); none
 // past them.
