@@ -139,6 +139,10 @@ battle::Notes boss_step(CombatState& state, const BossWorld& world) {
       if (const auto* i = std::get_if<cmd::Instruction>(&c)) apply_sway_word(fight.sway, sway_word_of(*i));
     }
     fight.sway_item = sway_step(fight.sway, state.sway_phases);
+    fight.view.sway_colour = fight.sway.colour;
+    fight.view.sway_scale = fight.sway.scale;
+    fight.view.sway_off = fight.sway.off;
+    ctx.view = fight.view;
     for (battle::BattleCommand& c : ctx.commands) frame.push_back(std::move(c));
     ctx.commands.clear();
     // 3.13 and 3.14.

@@ -212,6 +212,14 @@ TEST(BossFight, TheLeftoverSwayWordsMoveTheSwayOnTheFirstQuietFrame) {
   }
 }
 
+TEST(BossFight, EachFrameHandsTheSwaysColourScaleAndOffWordOnInTheView) {
+  BossFightRun run = run_to(100, StubBossScript{});
+  run.step();
+  const BossFight& f = *run.state.boss;
+  EXPECT_EQ(f.view, (battle::BattleView{f.sway.colour, f.sway.scale, f.sway.off}));
+  EXPECT_NE(f.view.sway_colour, 0u);
+}
+
 TEST(BossFight, EdgeCasesOfTheFrameStep) {
   struct Case {
     const char* name;

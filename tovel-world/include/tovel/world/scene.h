@@ -296,6 +296,9 @@ struct BossFight {
   std::optional<SwayItem> sway_item;
   ScreenFxOutput screen_output;
   SwayState sway;
+  // The view values the step hands boss code, their sway fields the sway's after the
+  // frame's first application.
+  battle::BattleView view;
   BossRibbon ribbon;
   std::optional<ViewOverride> view_override;
   std::shared_ptr<const BossFiles> files;

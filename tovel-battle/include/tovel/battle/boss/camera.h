@@ -15,6 +15,13 @@ struct BattleCtx;
 struct BossPart;
 struct BossSettings;
 
+// The view values world combat hands boss code with each frame's call: the screen sway's
+// colour, scale and off word as the frame's sway left them.
+struct BattleView {
+  std::uint32_t sway_colour = 0, sway_scale = 0, sway_off = 0;
+  bool operator==(const BattleView&) const = default;
+};
+
 // The fight's camera block. The camera's selector picks the active preset.
 struct BossContext {
   // The fight's own leading words, handed whole to the camera follow routine.

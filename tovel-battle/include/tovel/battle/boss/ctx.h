@@ -100,6 +100,7 @@ struct BattleCtx {
   Scene* scene = nullptr;
   const Party* party = nullptr;
   const BattleSituation* situation = nullptr;
+  BattleView view;
   BossSettings settings;
   std::array<std::uint8_t, 16> context_value{};
   Rand* rand = nullptr;
