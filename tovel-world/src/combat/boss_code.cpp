@@ -60,7 +60,8 @@ std::vector<SwayWord> BossCode::take_sway_words(battle::Boss& body) const {
 // The landed body keeps the hosting fields under its own names: the motion and facing
 // in its acting state, the model's place in its frame output, the display value as its
 // fade, shown as visible, its collision byte as the hit-entry flag, its defeat byte as
-// done and the bodies it begins with it as its part slots.
+// done, the bodies it begins with it as its part slots, and its frame output's record and
+// clip frame as the block and value its part models take.
 BossBody BossCode::body_of(const battle::Boss& body) const {
   BossBody out;
   const battle::BossPart& p = body.part;
@@ -74,6 +75,9 @@ BossBody BossCode::body_of(const battle::Boss& body) const {
   out.act = p.act;
   out.hit_flag = p.collision;
   out.part_slots.assign(body.sub_bodies.begin(), body.sub_bodies.end());
+  // The frame's own record (zeros while it has none) and the frame its clip reached.
+  if (body.output.record) out.part_block = *body.output.record;
+  out.part_value = body.motion_frame;
   return out;
 }
 

@@ -239,6 +239,8 @@ void part_model_upkeep(BossFight& fight, CombatState& state, const BossBody& bod
                       .value = part.value};
     MemberRecord* record = upkeep_slot(state, slot, files->extra_files[*file], m, true);
     if (!record) continue;
+    record->part_block = part.part_block;
+    record->part_value = part.part_value;
     record->tint.reset();
     if (const auto tint = tints.find(slot); tint != tints.end()) {
       if (const std::optional<std::uint32_t> t = transparency_tint(tint->second.first, tint->second.second)) {

@@ -9,7 +9,9 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat.h"
+#include "tovel/battle/boss/body.h"
 #include "tovel/world/combat/boss.h"
+#include "tovel/world/combat/boss_step.h"
 #include "tovel/world/combat/member_record.h"
 #include "tovel/world/hit.h"
 
@@ -207,6 +209,41 @@ TEST(BossSlots, Kind49RemovesRecordsAndEveryEntryAndKind50StartsAgain) {
   EXPECT_EQ(f.fight.hit_entry.registered, 0);
   EXPECT_EQ(f.fight.hit_entry.position, f.state.scene.at(1).pos);
   EXPECT_EQ(f.fight.hit_entry.third, 6) << "the slot's values stay";
+}
+
+TEST(BossParts, EachPartRecordTakesItsBodysBlockAndValue) {
+  Fixture f;
+  f.files->part_rule = 1;
+  BossBody part;
+  part.motion.name = "ANM_stand";
+  part.visible = 1;
+  for (std::size_t i = 0; i < part.part_block.size(); ++i) part.part_block[i] = static_cast<std::uint8_t>(i + 1);
+  part.part_value = 0x1234;
+  const PartBodies parts{{2, &part}};
+  part_model_upkeep(f.fight, f.state, f.body, parts, {});
+  ASSERT_TRUE(f.state.members.contains(2));
+  EXPECT_EQ(f.state.members.at(2).part_block, part.part_block);
+  EXPECT_EQ(f.state.members.at(2).part_value, 0x1234u);
+  // The next frame's block replaces it.
+  part.part_block.fill(0);
+  part.part_value = 7;
+  part_model_upkeep(f.fight, f.state, f.body, parts, {});
+  EXPECT_EQ(f.state.members.at(2).part_block, part.part_block);
+  EXPECT_EQ(f.state.members.at(2).part_value, 7u);
+}
+
+TEST(BossParts, ABodysFrameRecordAndClipFrameBecomeTheBlockAndValue) {
+  battle::Boss body;
+  std::array<std::uint8_t, 64> record{};
+  record[0] = 22;
+  record[63] = 9;
+  body.output.record = record;
+  body.motion_frame = 0x0500;
+  const BossBody view = BossCode{}.body_of(body);
+  EXPECT_EQ(view.part_block, record);
+  EXPECT_EQ(view.part_value, 0x0500u);
+  body.output.record.reset();
+  EXPECT_EQ(BossCode{}.body_of(body).part_block, (std::array<std::uint8_t, 64>{}));
 }
 
 TEST(BossParts, TheFramesTintsLandOnThePartRecordsAndGoTheNextFrame) {

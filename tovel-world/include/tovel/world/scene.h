@@ -139,6 +139,10 @@ struct MemberRecord {
   std::vector<std::array<std::uint32_t, 2>> float_pairs;
   // The action step's tint and the weapon in the member's hands.
   std::optional<MemberTint> tint;
+  // A boss part's record: the 64-byte block and the 32-bit value its body hands its model
+  // each frame.
+  std::array<std::uint8_t, 64> part_block{};
+  std::uint32_t part_value = 0;
   std::optional<chara::Arms> arms;
   // The right hand's matrix the action step leaves for the frame, and the look battle
   // code asks for in one frame.
