@@ -211,12 +211,18 @@ TEST(BossSlots, Kind49RemovesRecordsAndEveryEntryAndKind50StartsAgain) {
   EXPECT_EQ(f.fight.hit_entry.third, 6) << "the slot's values stay";
 }
 
-TEST(BossParts, EachPartRecordTakesItsBodysBlockAndValue) {
-  Fixture f;
+// A shown part body on the fixture's standing clip, its model taken by part rule 1.
+BossBody standing_part(Fixture& f) {
   f.files->part_rule = 1;
   BossBody part;
   part.motion.name = "ANM_stand";
   part.visible = 1;
+  return part;
+}
+
+TEST(BossParts, EachPartRecordTakesItsBodysBlockAndValue) {
+  Fixture f;
+  BossBody part = standing_part(f);
   for (std::size_t i = 0; i < part.part_block.size(); ++i) part.part_block[i] = static_cast<std::uint8_t>(i + 1);
   part.part_value = 0x1234;
   const PartBodies parts{{2, &part}};
@@ -248,10 +254,7 @@ TEST(BossParts, ABodysFrameRecordAndClipFrameBecomeTheBlockAndValue) {
 
 TEST(BossParts, TheFramesTintsLandOnThePartRecordsAndGoTheNextFrame) {
   Fixture f;
-  f.files->part_rule = 1;
-  BossBody part;
-  part.motion.name = "ANM_stand";
-  part.visible = 1;
+  const BossBody part = standing_part(f);
   const PartBodies parts{{2, &part}, {3, &part}};
   const battle::Commands commands{cmd::Kind46{2, static_cast<std::int32_t>(word(50.0f)), 0x102030},
                                   cmd::Kind46{1, static_cast<std::int32_t>(word(10.0f)), 0x405060},
