@@ -92,6 +92,10 @@ std::pair<battle::Slot, std::int32_t> enlist_member(CombatState& combat, const S
     list = 3;
   }
   const std::int16_t mode = settings.arrival && !settings.stepping ? kArriving : kPlaced;
+  // An arriving member comes in through its appear act, whose end (the act machine's)
+  // stands it, takes it out of its arrival into follow mode 2 and puts it in the hit set;
+  // until then no follow mode moves it.
+  if (mode == kArriving) chara.motion = kArriving;
   const std::uint16_t state = chara.state;
   const battle::Slot slot = combat.scene.push(std::move(chara), list);
   // The lists kept beside the scene stay as long as it, a member's foe state empty.

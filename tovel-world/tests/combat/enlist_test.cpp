@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "body_fixture.h"
+#include "fellow_kit.h"
 #include "tovel/battle/party_ai/decide.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/hit.h"
@@ -84,6 +86,49 @@ TEST(Enlistment, MembersPlacedAtLoadArriveAFewFramesApartWithTheirRecords) {
     // first object, which is no clip, so it has no member record.
     EXPECT_TRUE(p.combat.members.contains(p.combat.pairs[1].slot));
   }
+}
+
+TEST(Enlistment, AnArrivingMemberAppearsAndItsArrivalEndsInFollowModeTwo) {
+  constexpr std::int16_t kAppear = 13, kStand = 2;
+  struct Case {
+    const char* name;
+    bool arriving;
+    std::int16_t act, mode;
+  } const kCases[] = {
+      {"placed at load with the arrival byte", true, kAppear, 13},
+      {"placed without it", false, 0, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Party p;
+    if (!c.arriving) p.combat.word_26 &= ~kArrival;
+    const auto [slot, id] = enlist_member(p.combat, p.save, p.at(1, 200));
+    EXPECT_EQ(p.combat.scene.at(slot).motion, c.act);
+    EXPECT_EQ(p.combat.party_ai.follow_ais.at(slot).follow_state, c.act);
+    EXPECT_EQ(p.combat.party_ai.follow_ais.at(slot).mode, c.mode);
+  }
+  // The appear act fades the member in over its frames, and its end stands it in follow
+  // mode 2, where the follow modes move it, with its body in the hit set.
+  Party p;
+  const auto [slot, id] = enlist_member(p.combat, p.save, p.at(1, 200));
+  battle::testkit::RecordingMotion motion;
+  battle::testkit::RecordingStage stage;
+  const MemberStepFrame frame{.ai_off = 1};
+  int frames = 0;
+  while (p.combat.party_ai.follow_ais.at(slot).mode == 13 && frames < 200) {
+    step_member(p.combat, motion, stage, slot, frame);
+    ++frames;
+    if (frames == 50) {
+      EXPECT_EQ(p.combat.party_ai.follow_ais.at(slot).follow_state, kAppear) << "still appearing";
+    }
+  }
+  const battle::FollowAi& follow = p.combat.party_ai.follow_ais.at(slot);
+  EXPECT_EQ(follow.mode, 2);
+  EXPECT_EQ(follow.follow_state, kStand);
+  EXPECT_GT(frames, 70);
+  EXPECT_LT(frames, 80);
+  EXPECT_TRUE(p.combat.scene.contains(slot));
+  EXPECT_EQ(p.combat.scene.at(slot).down_level, ps2f::kOne) << "shown in full";
 }
 
 TEST(Enlistment, PlacedMembersStandInTheHitSetUnderTheirIds) {
