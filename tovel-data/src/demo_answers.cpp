@@ -16,7 +16,7 @@ namespace {
 
 // Every answer the demonstration may give, and the order a reader of the file meets
 // their words in.
-constexpr std::array<Shape, 3> kShapes = {{
+constexpr std::array<Shape, 4> kShapes = {{
     {"run_speed", "f",
      "the running speed: how far a full push of the stick carries a character of speed 1.0 a frame"},
     {"member_motion", "f f a a a a",
@@ -24,6 +24,8 @@ constexpr std::array<Shape, 3> kShapes = {{
     {"town", "k n? f f f f f f f f b b b u?",
      "a town's descriptor: its model file (- for none), start x y z, facing (radians), the fog's near and far with their "
      "percentages and its colour, and its generator's seed"},
+    {"foe_body", "k n",
+     "a foe kind's body: the model file whose clips the kind's entry names (kinds 0 to 255)"},
 }};
 
 constexpr std::size_t kNameLimit = 31;

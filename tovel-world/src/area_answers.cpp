@@ -38,6 +38,8 @@ AreaAnswers AreaAnswers::of(const answers::Answers& answers) {
     for (std::size_t i = 0; i < m.formation.size(); ++i) m.formation[i] = static_cast<std::int16_t>(a->whole(2 + i));
     out.member_motion = m;
   }
+  for (const answers::Answer& a : answers.all())
+    if (a.name == "foe_body") out.foe_bodies.emplace_back(static_cast<std::int32_t>(a.whole(0)), a.text(1));
   for (std::size_t t = 0; t < out.towns.size(); ++t)
     if (const answers::Answer* a = answers.find("town", static_cast<std::int64_t>(t))) out.towns[t] = town_of(*a);
   return out;
@@ -50,8 +52,9 @@ const town::TownDescriptor* AreaAnswers::town(std::int32_t town) const {
 }
 
 std::shared_ptr<const combat::CombatSetup> AreaAnswers::fill(std::shared_ptr<const combat::CombatSetup> setup) const {
-  if (!setup || (!run_speed && !member_motion)) return setup;
+  if (!setup || (!run_speed && !member_motion && foe_bodies.empty())) return setup;
   auto filled = std::make_shared<combat::CombatSetup>(*setup);
+  filled->foe_bodies = foe_bodies;
   if (run_speed) filled->run_speed = run_speed;
   if (member_motion) filled->member_motion = *member_motion;
   return filled;

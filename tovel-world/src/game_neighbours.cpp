@@ -1,8 +1,11 @@
 #include "tovel/world/game_neighbours.h"
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "tovel/data/area.h"
+#include "tovel/data/log.h"
 #include "tovel/data/newgame.h"
 #include "tovel/world/chara/race_gate.h"
 #include "tovel/data/battle_tables.h"
@@ -15,6 +18,8 @@
 
 namespace tovel::world {
 namespace {
+
+const log::Target kFoeLog{"tovel_world::cast"};
 
 std::string maps_not_built(std::string_view kind) { return fmt::format("{}: the area maps are not built yet", kind); }
 
@@ -158,7 +163,17 @@ Gimmicks GameNeighbours::load_gimmicks(const ArchiveRef& assets, const combat::C
   if (slots.load_gimmicks) return slots.load_gimmicks(assets, shared, foe_kinds);
   const std::optional<Volume> volume = shared ? Volume::try_index(shared->volume) : std::nullopt;
   if (!assets || !volume) return {};
-  auto cast = std::make_shared<const combat::GimmickRecord>(combat::load_area_cast(*assets, store::battle(*volume).gimmicks));
+  // The bodies of the foe kinds the area can bring, where the disc's answers name them.
+  std::vector<std::pair<std::int32_t, std::string>> foe_bodies;
+  for (const std::int32_t kind : foe_kinds)
+    for (const auto& body : shared->foe_bodies)
+      if (body.first == kind) foe_bodies.push_back(body);
+  if (!foe_kinds.empty() && shared->foe_bodies.empty()) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) kFoeLog.info("the foes' bodies: which file each foe kind's body is in is not ported yet");
+  }
+  auto cast = std::make_shared<const combat::GimmickRecord>(
+      combat::load_area_cast(*assets, store::battle(*volume).gimmicks, foe_bodies));
   // The record's value is the circle's effect word.
   const std::uint16_t value = cast->circle ? cast->circle->effect : 0;
   return {std::move(cast), value};

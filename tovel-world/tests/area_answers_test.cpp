@@ -33,8 +33,11 @@ AreaAnswers area_answers_of(std::string_view text) {
 TEST(AreaAnswers, TakesEachAnswerIntoTheValueItStandsFor) {
   const AreaAnswers a = area_answers_of("run_speed 30.0\nmember_motion 180.0 2.0 0 0 24576 -24576\n"
                                  "town 0 twn00 600.0 700.0 5.0 1.5 1500.0 9000.0 0 70 48 64 96 7\n"
-                                 "town 2 b 0 0 0 0 0 0 0 0 1 2 3 -\n");
+                                 "town 2 b 0 0 0 0 0 0 0 0 1 2 3 -\n"
+                                 "foe_body 19 e1f1body\nfoe_body 18 e1x1body\n");
   EXPECT_EQ(a.run_speed, answer_bits(30.0f));
+  EXPECT_EQ(a.foe_bodies, (std::vector<std::pair<std::int32_t, std::string>>{{19, "e1f1body"}, {18, "e1x1body"}}));
+  EXPECT_EQ(a.fill(std::make_shared<const combat::CombatSetup>())->foe_bodies, a.foe_bodies);
   ASSERT_TRUE(a.member_motion);
   EXPECT_EQ(a.member_motion->follow_distance, answer_bits(180.0f));
   EXPECT_EQ(a.member_motion->step_factor, answer_bits(2.0f));

@@ -139,8 +139,11 @@ std::string demo_answers_text() {
       "# two places behind the player stand off his heading by 135 degrees each way.\n"
       "member_motion 180.0 2.0 0 0 24576 -24576\n"
       "# town key, model file, start x y z, facing, fog near far near% far% and colour, seed\n"
-      "town 0 {} {:.1f} {:.1f} 0.0 0.0 1500.0 9000.0 0 70 48 64 96 7\n",
-      kDemoTownModel, kDemoTownStart[0], kDemoTownStart[1]);
+      "town 0 {} {:.1f} {:.1f} 0.0 0.0 1500.0 9000.0 0 70 48 64 96 7\n"
+      "# foe kind, its body's file\n"
+      "foe_body {} {}\nfoe_body {} {}\nfoe_body {} {}\n",
+      kDemoTownModel, kDemoTownStart[0], kDemoTownStart[1], kDemoFoes[0].kind, kDemoFoes[0].body, kDemoFoes[1].kind,
+      kDemoFoes[1].body, kDemoFoes[2].kind, kDemoFoes[2].body);
 }
 
 std::vector<std::uint8_t> demo_town_model() {
@@ -273,6 +276,8 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // The first town's model file, which the answers' descriptor names.
   b.add(fmt::format("{}.qrs", kDemoTownModel), demo_town_model());
   b.add("townsman", demo_townsman_file());
+  // The foes' bodies, each a figure in a foe's colours standing in the clip its entry names.
+  for (const DemoFoe& foe : kDemoFoes) b.add(std::string(foe.body), test::foe_body_file(foe.body, foe.clip));
   return b.build();
 }
 

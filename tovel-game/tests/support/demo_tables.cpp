@@ -135,17 +135,19 @@ void add_demo_fight(Battle& b) {
   b.skills[kDemoSleepSkill] = sleep;
   // Every kind of the table is one of the three, so whichever kinds an area's lists name
   // come into it.
-  const qrEnemyTable foes[] = {demo_foe("Grey Whelp", "ANM_e1x1wait", 2, 12, 90, 30, bite),
-                               demo_foe("Fen Wisp", "ANM_e1f1wait", 3, 18, 120, 36, bite),
-                               demo_foe("Bog Shell", "ANM_e1s1wait", 4, 25, 160, 40, bite)};
+  const qrEnemyTable foes[] = {demo_foe("Grey Whelp", kDemoFoes[0].clip, 2, 12, 90, 30, bite),
+                               demo_foe("Fen Wisp", kDemoFoes[1].clip, 3, 18, 120, 36, bite),
+                               demo_foe("Bog Shell", kDemoFoes[2].clip, 4, 25, 160, 40, bite)};
   b.enemies.clear();
+  static_assert(kDemoFoes[0].kind % 3 == 0, "a listed kind is its foe by its remainder");
   for (std::size_t kind = 0; kind < kDemoFoeKinds; ++kind) b.enemies.push_back(foes[kind % std::size(foes)]);
   // Every area's lists name the three, back to back: the program keeps them in the little
   // room below their table, and a draw that starts past its own list reads on into the
   // next ones, as the console did.
   b.enemy_lists.assign(5, EnemyLists{});
   for (EnemyLists& row : b.enemy_lists)
-    for (qrEnemyList& group : row) group.list = std::vector<std::int32_t>{0, 1, 2};
+    for (qrEnemyList& group : row)
+      group.list = std::vector<std::int32_t>{kDemoFoes[0].kind, kDemoFoes[1].kind, kDemoFoes[2].kind};
   // No gimmick: every row places nothing.
   b.gimmicks.assign(kDemoGimmicks, qrGimmickTable{});
   b.races.clear();

@@ -26,6 +26,15 @@ inline constexpr std::string_view kDemoMemberName = "Tessaly", kDemoMemberBody =
 // The area of the demonstration's fight: a field the story's area table adds, whose foes
 // come into it (the story's field, area 14, has none).
 inline constexpr std::int32_t kDemoFightArea = 15;
+// The demonstration's three foes: the kinds its areas' lists name (past the characters'
+// ids, which a foe's record would take as a character's), the clip each stands in (the
+// seventh of its entry's names) and its body's file, which the answers name.
+struct DemoFoe {
+  std::int32_t kind;
+  std::string_view clip, body;
+};
+inline constexpr DemoFoe kDemoFoes[] = {
+    {18, "ANM_e1x1wait", "e1x1body"}, {19, "ANM_e1f1wait", "e1f1body"}, {20, "ANM_e1s1wait", "e1s1body"}};
 // The kits' group files for volume index 0, by group name ("desktop", "party_chat", ...),
 // the placement groups ("area") among them.
 std::map<std::string, std::vector<std::uint8_t>> demo_group_files();

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/world/chara/body.h"
 #include "tovel/world/combat.h"
 
 namespace tovel::combat {
@@ -69,13 +70,20 @@ void gimmick_cast(GimmickRecord& cast, std::span<const qrGimmickTable> rows, con
   add(cast, rows, load, kPairKind, "CMP_trall2");
 }
 
-GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows) {
+GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows,
+                             std::span<const std::pair<std::int32_t, std::string>> foe_bodies) {
+  GimmickRecord cast;
+  for (const auto& [kind, file] : foe_bodies) {
+    auto body = chara::load_prop(assets, file, "CMP_trall");
+    if (body) cast.entries.push_back({kCharacterKind, kind, std::make_shared<const chara::Prop>(std::move(*body)), {}});
+  }
   const chara::ModelLoader load = [&](std::string_view name) -> std::expected<desktop::QrsFileRef, std::string> {
     auto file = desktop::QrsFile::load(assets, name);
     if (!file) return std::unexpected(file.error().display());
     return std::move(*file);
   };
-  return gimmick_cast(rows, load);
+  gimmick_cast(cast, rows, load);
+  return cast;
 }
 
 CharacterCast character_cast(std::span<const CastCharacter> characters) {

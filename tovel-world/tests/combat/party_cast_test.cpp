@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "archive_builder.h"
 #include "body_fixture.h"
@@ -156,6 +159,36 @@ TEST(PartyCast, AReloadOfTheGimmicksKeepsTheParty) {
   state.gimmicks = nullptr;
   install_area_cast(state);
   EXPECT_EQ(state.cast_entries.size(), 2u) << "without gimmicks the party stays";
+}
+
+TEST(PartyCast, AFoeKindsBodyJoinsTheCastAndItsRecordIsDrawnInItsClip) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::string>> bodies;
+    bool drawn;
+  } const kCases[] = {
+      {"the kind's body named", {{18, "e1x1body"}}, true},
+      {"a file the archive lacks", {{18, "e9x9body"}}, false},
+      {"no body named", {}, false},
+  };
+  const ArchiveRef archive = test::archive_of({{"e1x1body", test::foe_body_file("e1x1body", "ANM_e1x1wait")}});
+  ASSERT_TRUE(archive);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    world::CombatState state;
+    state.gimmicks = std::make_shared<const GimmickRecord>(load_area_cast(*archive, {}, c.bodies));
+    install_area_cast(state);
+    // The foe's build names its clip, the seventh of its entry's names.
+    world::set_member_object(state, 5, false, "ANM_e1x1wait");
+    const world::MemberRecord* record = world::member_record_of(state, 5);
+    ASSERT_EQ(record != nullptr, c.drawn);
+    if (!record) continue;
+    EXPECT_EQ(record->kind, 2u);
+    EXPECT_EQ(record->sub_id, 18u);
+    EXPECT_EQ(record->model_flag, 1) << "its body is drawn where it stands";
+    ASSERT_TRUE(record->model && record->model->file);
+    EXPECT_EQ(record->model->file->name, "e1x1body");
+  }
 }
 
 }  // namespace

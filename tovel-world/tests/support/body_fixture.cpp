@@ -136,13 +136,16 @@ QrsModelPart box_part(std::array<std::int16_t, 3> low, std::array<std::int16_t, 
 
 // The figure's clothes: a 16 x 16 texture of four colours in 8-texel blocks (skin, shirt,
 // trousers, hair), which each box takes one of.
-std::uint32_t figure_material(QrsBuilder& q) {
+using FigureColours = std::array<std::array<std::uint8_t, 4>, 4>;
+constexpr FigureColours kPlayerColours = {
+    {{236, 196, 156, 0x80}, {200, 48, 40, 0x80}, {44, 64, 168, 0x80}, {72, 44, 24, 0x80}}};
+
+std::uint32_t figure_material(QrsBuilder& q, const FigureColours& colours = kPlayerColours) {
   std::vector<std::uint8_t> pixels(16 * 16);
   for (std::size_t y = 0; y < 16; ++y)
     for (std::size_t x = 0; x < 16; ++x) pixels[y * 16 + x] = static_cast<std::uint8_t>((y / 8) * 2 + x / 8);
   const std::int32_t texture =
-      q.indexed8("figure", 4, 4, std::move(pixels),
-                 {{236, 196, 156, 0x80}, {200, 48, 40, 0x80}, {44, 64, 168, 0x80}, {72, 44, 24, 0x80}}).first;
+      q.indexed8("figure", 4, 4, std::move(pixels), {colours[0], colours[1], colours[2], colours[3]}).first;
   const std::int32_t material = q.object("MAT_figure");
   q.chunk(0x0200, words({static_cast<std::uint32_t>(material), static_cast<std::uint32_t>(texture),
                          std::bit_cast<std::uint32_t>(1.0f), 0}));
@@ -160,7 +163,7 @@ struct FigureNodes {
                left_leg = 0;
 };
 
-FigureNodes figure_nodes(QrsBuilder& q, std::int32_t clump) {
+FigureNodes figure_nodes(QrsBuilder& q, std::int32_t clump, const FigureColours& colours = kPlayerColours) {
   FigureNodes n;
   n.hip = q.object("OBJ_t0 hip");
   n.body = q.object("OBJ_t0 body");
@@ -171,7 +174,7 @@ FigureNodes figure_nodes(QrsBuilder& q, std::int32_t clump) {
   n.left = q.object("OBJ_t0 l hand");
   n.right_leg = q.object("OBJ_t0 r leg");
   n.left_leg = q.object("OBJ_t0 l leg");
-  const std::uint32_t material = figure_material(q);
+  const std::uint32_t material = figure_material(q, colours);
   const auto mesh = [&](std::string name, std::array<std::int16_t, 3> low, std::array<std::int16_t, 3> high,
                         std::array<std::uint8_t, 2> texel) {
     QrsModelSpec spec;
@@ -250,6 +253,22 @@ std::vector<std::uint8_t> figure_body_file(std::initializer_list<std::string_vie
     if (looping) a.frame(0xFFFFFFFEu);
     q.anim(a);
   }
+  return q.build();
+}
+
+std::vector<std::uint8_t> foe_body_file(std::string_view name, std::string_view clip) {
+  // Grey hide, a moss-green body, bark-brown legs and a pale crest.
+  static constexpr FigureColours kFoeColours = {
+      {{150, 150, 140, 0x80}, {60, 140, 60, 0x80}, {110, 80, 40, 0x80}, {230, 230, 200, 0x80}}};
+  QrsBuilder q{std::string(name)};
+  q.object("_");
+  const std::int32_t body = q.object("CMP_trall");
+  const FigureNodes nodes = figure_nodes(q, body, kFoeColours);
+  AnimBuilder a(q.object(clip), 16);
+  a.frame(0);
+  figure_clip(a, nodes, Motion{.legs = 0, .arms = 10, .strike = 0}, 16);
+  a.frame(0xFFFFFFFEu);
+  q.anim(a);
   return q.build();
 }
 

@@ -51,6 +51,9 @@ std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_vi
 // little.
 std::vector<std::uint8_t> figure_body_file(std::initializer_list<std::string_view> without = {},
                                            bool colours = true);
+// A foe's body file `name`: the jointed figure in a foe's colours, standing in one looping
+// clip of the name `clip` that sways its arms.
+std::vector<std::uint8_t> foe_body_file(std::string_view name, std::string_view clip);
 // A member's body file: the two-node figure of `figure()` as the file `name`.
 std::vector<std::uint8_t> member_body_file(std::string_view name);
 ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tovel/battle/follow/modes.h"
 #include "tovel/data/demo_answers.h"
@@ -26,6 +28,8 @@ struct AreaAnswers {
   // Console floats.
   std::optional<std::uint32_t> run_speed;
   std::optional<battle::follow::MotionRecord> member_motion;
+  // The foe kinds' body files, (kind, file) in the file's order.
+  std::vector<std::pair<std::int32_t, std::string>> foe_bodies;
   // Towns 0 to 5.
   std::array<std::optional<town::TownDescriptor>, 6> towns;
 

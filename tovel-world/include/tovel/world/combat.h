@@ -82,6 +82,9 @@ struct CombatSetup {
   // Only the demonstration's own answers give them (world/area_answers.h).
   std::optional<std::uint32_t> run_speed;
   battle::follow::MotionRecord member_motion;
+  // Each foe kind's body file (kind, file), which the area's cast loads for the kinds its
+  // encounters can bring; a real disc's program names them where no finder reaches yet.
+  std::vector<std::pair<std::int32_t, std::string>> foe_bodies;
 };
 // The gimmick bodies, entry circle and gimmick models of an area.
 struct GimmickRecord;

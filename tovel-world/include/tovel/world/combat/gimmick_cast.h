@@ -42,9 +42,13 @@ struct GimmickRecord {
 void gimmick_cast(GimmickRecord& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
 GimmickRecord gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
 
-// The area's cast of the circle and the gimmicks from the volume's gimmick rows and the
-// area's files; the party's characters are the character cast's.
-GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows);
+// The area's cast of the foes' bodies, the circle and the gimmicks from the volume's
+// gimmick rows and the area's files; the party's characters are the character cast's.
+// Each (foe kind, body file) gives an entry of kind 2 under the kind, whose clips the
+// kind's entry names, so its record draws as a character's; a body that does not load
+// is left out.
+GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows,
+                             std::span<const std::pair<std::int32_t, std::string>> foe_bodies = {});
 
 // One of the party's characters as the character cast takes it: its id, its body and the
 // camera approach's two words.
