@@ -88,6 +88,20 @@ TEST(SyntheticArea, TheTownsFoesFindThePlayerAndChaseItWithTheirAi) {
   EXPECT_EQ(s.world.combat.last_foes.size(), 3u);
 }
 
+TEST(SyntheticArea, AFoesBodyStandsWhereItsSlotMovesAndFacesAsItsStateFaces) {
+  SyntheticWorld s;
+  s.world.combat.members[0] = MemberRecord{.kind = 2, .model_flag = 1};
+  for (std::uint32_t n = 0; n < 140; ++n) {
+    desktop::Layers layers;
+    s.step(n, layers);
+  }
+  const MemberRecord& record = s.world.combat.members.at(0);
+  const battle::EnemyState& e = s.world.combat.enemy_states[0];
+  EXPECT_EQ(record.position, s.world.combat.scene.at(0).pos);
+  EXPECT_NE(record.position, (ps2f::Vec4{})) << "it walked away from the origin";
+  EXPECT_EQ(record.rotation, (ps2f::Vec4{e.tilt[0], e.tilt[1], e.heading, 0}));
+}
+
 TEST(SyntheticArea, AMismatchNamesTheDifferingComponents) {
   const std::vector<FrameHash> run = testing::step_synthetic(2);
   FrameHash other = run[1];

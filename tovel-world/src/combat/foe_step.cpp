@@ -108,6 +108,16 @@ void step_foes(WorldState& world, const CombatContext& context) {
     // 3. Foes, circles and objects take their frame.
     step_entry_chains(state, entry, ai);
   });
+  // 4. A foe's body is drawn where its slot stands, turned as its state faces.
+  state.entry_chains.each(battle::EntryChains::kFoes, [&](battle::Slot slot) {
+    const auto it = state.members.find(slot);
+    if (it == state.members.end() || slot >= state.scene.slot_count()) return;
+    it->second.position = state.scene.at(slot).pos;
+    if (slot < state.enemy_states.size() && state.enemy_states[slot].present()) {
+      const battle::EnemyState& e = state.enemy_states[slot];
+      it->second.rotation = {e.tilt[0], e.tilt[1], e.heading, 0};
+    }
+  });
 }
 
 void keep_step_foes(CombatState& state) {
