@@ -8,10 +8,47 @@
 
 #include "gs_units.h"
 #include "tovel/data/fatal.h"
+#include "tovel/desktop/draw_room.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
 namespace {
+
+// The most of each kind of room a thread keeps: more than a busy frame holds.
+constexpr std::size_t kMostKept = 16384;
+
+struct ThreadRoom {
+  std::vector<std::unique_ptr<gs::ModelDraw>> model_draws;
+  std::vector<Batch> batches;  // emptied
+  std::vector<gs::GsItem> items;
+  std::vector<std::map<std::int16_t, Layer>::node_type> layers;  // emptied
+  std::vector<std::uint64_t> order, scratch;
+};
+
+ThreadRoom& thread_room() {
+  thread_local ThreadRoom room;
+  return room;
+}
+
+// The collector's layer of that number, made in a kept layer when it is new.
+Layer& layer_of(std::map<std::int16_t, Layer>& layers, std::int16_t number) {
+  const auto at = layers.lower_bound(number);
+  if (at != layers.end() && at->first == number) return at->second;
+  std::vector<std::map<std::int16_t, Layer>::node_type>& kept = thread_room().layers;
+  if (kept.empty()) return layers.emplace_hint(at, number, Layer{})->second;
+  std::map<std::int16_t, Layer>::node_type node = std::move(kept.back());
+  kept.pop_back();
+  node.key() = number;
+  return layers.insert(at, std::move(node))->second;
+}
+
+void keep_batches(ThreadRoom& room, std::vector<Batch>& batches) {
+  for (Batch& b : batches) {
+    b.clear();
+    if (b.capacity() > 0 && room.batches.size() < kMostKept) room.batches.push_back(std::move(b));
+  }
+  batches.clear();
+}
 
 // The IEEE total order of a depth with both zeros equal: negative NaNs first, then the
 // numbers, then positive NaNs.
@@ -122,18 +159,57 @@ gs::GsBatch fade_quad(const ScreenRect& rect, std::uint32_t colour) {
   return b;
 }
 
+std::unique_ptr<gs::ModelDraw> reused_model_draw() {
+  std::vector<std::unique_ptr<gs::ModelDraw>>& kept = thread_room().model_draws;
+  // Every member of the record has its own initialiser: a new one is not zeroed first.
+  if (kept.empty()) return std::make_unique_for_overwrite<gs::ModelDraw>();
+  std::unique_ptr<gs::ModelDraw> d = std::move(kept.back());
+  kept.pop_back();
+  std::string file = std::move(d->file);
+  std::vector<gs::Mat4> nodes = std::move(d->nodes);
+  std::vector<gs::ModelPart> parts = std::move(d->parts);
+  *d = gs::ModelDraw{};
+  file.clear(), nodes.clear(), parts.clear();
+  d->file = std::move(file);
+  d->nodes = std::move(nodes);
+  d->parts = std::move(parts);
+  return d;
+}
+
+void keep_model_draw(std::unique_ptr<gs::ModelDraw> draw) {
+  std::vector<std::unique_ptr<gs::ModelDraw>>& kept = thread_room().model_draws;
+  if (draw && kept.size() < kMostKept) kept.push_back(std::move(draw));
+}
+
+std::vector<gs::GsItem> reused_batch() {
+  std::vector<Batch>& kept = thread_room().batches;
+  if (kept.empty()) return {};
+  Batch b = std::move(kept.back());
+  kept.pop_back();
+  return b;
+}
+
+void keep_frame_room(gs::GsFrame& frame) {
+  ThreadRoom& room = thread_room();
+  for (gs::GsItem& item : frame.items)
+    if (auto* m = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item); m && *m && room.model_draws.size() < kMostKept)
+      room.model_draws.push_back(std::move(*m));
+  frame.items.clear();
+  if (frame.items.capacity() > room.items.capacity()) room.items = std::move(frame.items);
+}
+
 void Layers::push(std::int16_t layer, Batch batch) {
   if (batch.empty()) return;
-  layers[layer].batches.push_back(std::move(batch));
+  layer_of(layers, layer).batches.push_back(std::move(batch));
 }
 
 void Layers::push_depth(std::int16_t layer, gs::GsItem item, float depth) {
-  layers[layer].depth_items.emplace_back(depth, std::move(item));
+  layer_of(layers, layer).depth_items.emplace_back(depth, std::move(item));
 }
 
 void Layers::push_over(std::int16_t layer, Batch batch) {
   if (batch.empty()) return;
-  layers[layer].over.push_back(std::move(batch));
+  layer_of(layers, layer).over.push_back(std::move(batch));
 }
 
 void Layers::fade_screen(std::int16_t layer, std::uint32_t from, std::uint32_t to, std::uint32_t t,
@@ -175,7 +251,7 @@ std::vector<gs::GsItem> Layers::take_frame() {
     shadow_items.pop_back();
     Batch batch;
     batch.push_back(std::move(item));
-    layers[layer].batches.push_back(std::move(batch));
+    layer_of(layers, layer).batches.push_back(std::move(batch));
   }
   std::size_t total = 0;
   for (const auto& [number, layer] : layers) {
@@ -183,15 +259,24 @@ std::vector<gs::GsItem> Layers::take_frame() {
     for (const auto& b : layer.over) total += b.size();
     total += layer.depth_items.size();
   }
-  std::vector<gs::GsItem> out;
+  ThreadRoom& room = thread_room();
+  std::vector<gs::GsItem> out = std::move(room.items);
+  out.clear();
   out.reserve(total);
-  std::vector<std::uint64_t> order, scratch;
   for (auto& [number, layer] : layers) {
     append_batches(out, layer.batches);
-    append_depth_items(out, layer.depth_items, order, scratch);
+    append_depth_items(out, layer.depth_items, room.order, room.scratch);
     append_batches(out, layer.over);
   }
-  layers.clear();
+  // The emptied layers and batches are kept for the thread's next frames.
+  while (!layers.empty()) {
+    std::map<std::int16_t, Layer>::node_type node = layers.extract(layers.begin());
+    Layer& l = node.mapped();
+    keep_batches(room, l.batches);
+    keep_batches(room, l.over);
+    l.depth_items.clear();
+    if (room.layers.size() < kMostKept) room.layers.push_back(std::move(node));
+  }
   return out;
 }
 

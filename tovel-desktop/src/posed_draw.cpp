@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "tovel/desktop/draw_room.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
@@ -42,12 +43,15 @@ MaterialAnim material_anim(const AnimPlayer& player) {
 }
 
 std::unique_ptr<gs::ModelDraw> model_draw_item(const PosedDrawContext& c, std::vector<gs::ModelPart> parts) {
-  // Every member of the record has its own initialiser, so it is built without being
-  // zeroed first: value-initialising cleared the 392 bytes only for the constructor to
-  // write them again, a tenth of a frame's model drawing (thousands of items).
-  auto d = std::make_unique_for_overwrite<gs::ModelDraw>();
-  d->file = c.file->name;
+  std::unique_ptr<gs::ModelDraw> d = reused_model_draw();
   d->parts = std::move(parts);
+  set_model_draw(*d, c);
+  return d;
+}
+
+void set_model_draw(gs::ModelDraw& draw, const PosedDrawContext& c) {
+  gs::ModelDraw* d = &draw;
+  d->file = c.file->name;
   d->scissor = {0, 511, 0, 447};
   d->z_write = 1;
   d->z_test = std::uint8_t(c.depth_test + 1);
@@ -62,7 +66,6 @@ std::unique_ptr<gs::ModelDraw> model_draw_item(const PosedDrawContext& c, std::v
   d->light = c.light;
   d->colour = c.colour;
   d->cull = 1;
-  return d;
 }
 
 void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, const QrsFile& file,
@@ -74,7 +77,10 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
   if (found == file.models.end()) return;
   const ModelInfo& info = found->second;
 
-  std::vector<gs::ModelPart> opaque, translucent;
+  // The parts go straight into the two draws, kept ones of the thread's frames before.
+  std::unique_ptr<gs::ModelDraw> solid_draw = reused_model_draw(), faint_draw = reused_model_draw();
+  std::vector<gs::ModelPart>& opaque = solid_draw->parts;
+  std::vector<gs::ModelPart>& translucent = faint_draw->parts;
   for (std::size_t i = info.materials.size(); i-- > 0;) {
     const MeshMaterial& m = info.materials[i];
     float f = m.material_value * a;
@@ -95,11 +101,16 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
                      std::nullopt, layers.model_colour};
   if (options.light) c.light = options.light(info, object.world);
   if (!opaque.empty()) {
-    Batch batch;
-    batch.emplace_back(model_draw_item(c, std::move(opaque)));
+    set_model_draw(*solid_draw, c);
+    Batch batch = reused_batch();
+    batch.emplace_back(std::move(solid_draw));
     layers.push(layer, std::move(batch));
+  } else {
+    keep_model_draw(std::move(solid_draw));
   }
-  if (!translucent.empty()) {
+  if (translucent.empty()) {
+    keep_model_draw(std::move(faint_draw));
+  } else {
     float depth = 0;
     const gs::Mat4& m = c.matrix;
     if (options.depth_at_origin) {
@@ -113,7 +124,8 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
     } else {
       depth = F::div(m[11], m[15]);
     }
-    layers.push_depth(layer, model_draw_item(c, std::move(translucent)), depth);
+    set_model_draw(*faint_draw, c);
+    layers.push_depth(layer, std::move(faint_draw), depth);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "tovel/codex/codex.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
+#include "tovel/desktop/draw_room.h"
 #include "tovel/fieldui/newgame.h"
 
 namespace tovel {
@@ -165,6 +166,9 @@ gs::GsFrame Session::step(const PadFrame& pad) {
 void Session::recycle(gs::GsFrame&& used) {
   s_.frame_parts.keep_tail(used, s_.lent.items, s_.lent.pictures);
   if (s_.scene && s_.scene.get() == s_.lent.scene) s_.scene->recycle(std::move(used));
+  // What the scene left of the frame goes back to the thread's draws: the model draws and
+  // the item list of the next frame are built in it.
+  desktop::keep_frame_room(used);
 }
 
 std::vector<ModeRequest> Session::take_requests() { return std::exchange(s_.requests, {}); }

@@ -85,10 +85,17 @@ void draw_plan(const FieldState& field, desktop::Layers& layers) {
     curve = systems::linear_fog(ramp.slope, ramp.offset, ramp.far_value, 255.0f);
     fog_colour = systems::rgb24_bytes(ramp.colour);
   }
-  std::vector<const ModelDraw*> order;
+  // The order's list is the thread's own, kept from frame to frame.
+  thread_local std::vector<const ModelDraw*> order;
+  order.clear();
   order.reserve(field.plan.size());
   for (const ModelDraw& d : field.plan) order.push_back(&d);
-  std::ranges::stable_sort(order, {}, [](const ModelDraw* d) { return static_cast<std::int16_t>(d->key); });
+  // By key, equal keys in the plan's order (the entries lie in one list, so their addresses
+  // keep it): a stable sort without the buffer a stable sort asks the heap for.
+  std::ranges::sort(order, [](const ModelDraw* a, const ModelDraw* b) {
+    const auto ka = static_cast<std::int16_t>(a->key), kb = static_cast<std::int16_t>(b->key);
+    return ka != kb ? ka < kb : a < b;
+  });
   for (const ModelDraw* d : order) {
     const auto [model, info] = d->file->object_by_id(d->model);
     if (info == nullptr) continue;

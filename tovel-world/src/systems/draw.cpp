@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/draw_room.h"
 #include "tovel/desktop/ps2f32.h"
 #include "tovel/world/chara/node_world.h"
 
@@ -14,23 +15,28 @@ namespace {
 constexpr float kLeast = 0.0078125f;   // 1/128: anything fainter is not drawn
 constexpr float kOpaque = 0.9921875f;  // 127/128: drawn as fully opaque
 
-struct Split {
-  std::vector<gs::ModelPart> opaque, translucent;
+struct PartCounts {
+  std::size_t solid = 0, faint = 0;
 };
 
-// The parts from the last to the first, as the posed-object draw walks them; the part's
-// alpha is the host's single-precision product, as the console's was.
-Split split_parts(const desktop::ModelInfo& info, const ModelInstance& instance, bool threshold) {
-  Split out;
-  // Each list is sized once: a frame draws thousands of instances.
-  std::size_t solid_count = 0, faint_count = 0;
+PartCounts count_parts(const desktop::ModelInfo& info, const ModelInstance& instance, bool threshold) {
+  PartCounts n;
   for (const desktop::MeshMaterial& m : info.materials) {
     const float a = m.material_value * instance.alpha;
     if (a < kLeast) continue;
-    ++(!(m.texture_byte_b & 0x8) && a >= kOpaque && !threshold ? solid_count : faint_count);
+    ++(!(m.texture_byte_b & 0x8) && a >= kOpaque && !threshold ? n.solid : n.faint);
   }
-  out.opaque.reserve(solid_count);
-  out.translucent.reserve(faint_count);
+  return n;
+}
+
+// The parts from the last to the first, as the posed-object draw walks them, into the
+// two lists; the part's alpha is the host's single-precision product, as the console's
+// was.
+void split_parts(const desktop::ModelInfo& info, const ModelInstance& instance, bool threshold,
+                 const PartCounts& n, std::vector<gs::ModelPart>& opaque, std::vector<gs::ModelPart>& translucent) {
+  // Each list is sized once: a frame draws thousands of instances.
+  opaque.reserve(n.solid);
+  translucent.reserve(n.faint);
   for (std::size_t i = info.materials.size(); i-- > 0;) {
     const desktop::MeshMaterial& m = info.materials[i];
     float a = m.material_value * instance.alpha;
@@ -48,9 +54,8 @@ Split split_parts(const desktop::ModelInfo& info, const ModelInstance& instance,
       }
     }
     part.alpha = static_cast<std::uint8_t>(std::clamp(static_cast<float>(m.texture_byte_a) * a, 0.0f, 255.0f));
-    (solid ? out.opaque : out.translucent).push_back(part);
+    (solid ? opaque : translucent).push_back(part);
   }
-  return out;
 }
 
 }  // namespace
@@ -65,16 +70,22 @@ void draw_model_nodes(desktop::Layers& layers, std::int16_t layer, const desktop
   // The model's own threshold is the one the posed-object draw reads: blended models
   // never draw opaque.
   const bool threshold = force ? opacity : info.kind != 0;
-  Split parts = split_parts(info, instance, threshold);
-  if (parts.opaque.empty() && parts.translucent.empty()) return;
+  const PartCounts counts = count_parts(info, instance, threshold);
+  if (counts.solid == 0 && counts.faint == 0) return;
+  // The parts go straight into the draws, kept ones of the thread's frames before; a list
+  // that takes no part needs no draw.
+  std::unique_ptr<gs::ModelDraw> solid = counts.solid ? desktop::reused_model_draw() : nullptr;
+  std::unique_ptr<gs::ModelDraw> faint = counts.faint ? desktop::reused_model_draw() : nullptr;
+  std::vector<gs::ModelPart> none;
+  split_parts(info, instance, threshold, counts, solid ? solid->parts : none, faint ? faint->parts : none);
 
   const desktop::PosedObject object{instance.matrix, 0, instance.model, instance.alpha};
   const desktop::PosedDrawContext context{instance.file,  &object,      view.transform(instance.matrix), &info,
                                           instance.depth_test, layers.model_fog, instance.light};
   const std::uint64_t preset = instance.blend_override && *instance.blend_override <= 8 ? *instance.blend_override
                                                                                         : blend_mode & 3;
-  auto item = [&](std::vector<gs::ModelPart> list) {
-    auto d = desktop::model_draw_item(context, std::move(list));
+  auto item = [&](std::unique_ptr<gs::ModelDraw> d) {
+    desktop::set_model_draw(*d, context);
     d->blend = desktop::blend_modes[preset];
     d->nodes = instance.nodes;
     d->overlay = overlay;
@@ -84,16 +95,16 @@ void draw_model_nodes(desktop::Layers& layers, std::int16_t layer, const desktop
     }
     return d;
   };
-  if (!parts.opaque.empty()) {
-    desktop::Batch batch;
-    batch.emplace_back(item(std::move(parts.opaque)));
+  if (solid) {
+    desktop::Batch batch = desktop::reused_batch();
+    batch.emplace_back(item(std::move(solid)));
     layers.push(layer, std::move(batch));
   }
-  if (!parts.translucent.empty()) {
+  if (faint) {
     using F = desktop::Ps2F32;
     const ps2f::Vec4& at = instance.matrix.rows[3];
     const float depth = view.depth(std::array<float, 3>{F::value(at.x), F::value(at.y), F::value(at.z)});
-    layers.push_depth(layer, item(std::move(parts.translucent)), depth);
+    layers.push_depth(layer, item(std::move(faint)), depth);
   }
 }
 
