@@ -111,8 +111,8 @@ const std::map<std::string, std::string>& allocating_scenes() {
       {"title", "the title's icon models are posed and drawn into new draw items every frame"},
       {"desktop", "the desktop's animation player builds each animation's world and draw items anew every frame"},
       {"top page", "the top page's posed models and board rows are drawn into new draw items every frame"},
-      {"The Quarl", "the area's model draws (systems::draw_model_nodes and desktop::model_draw_item) build their "
-                    "draw items anew every frame"},
+      {"The Quarl", "the area's model draws are built in the room of the frame before, but its text and sprite "
+                    "batches still take new vertex lists every frame, and its world and field UI build per-frame lists"},
   };
   return kScenes;
 }
