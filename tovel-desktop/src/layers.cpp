@@ -178,7 +178,9 @@ std::unique_ptr<gs::ModelDraw> reused_model_draw() {
 
 void keep_model_draw(std::unique_ptr<gs::ModelDraw> draw) {
   std::vector<std::unique_ptr<gs::ModelDraw>>& kept = thread_room().model_draws;
-  if (draw && kept.size() < kMostKept) kept.push_back(std::move(draw));
+  if (!draw || kept.size() >= kMostKept) return;
+  draw->overlay.reset();  // a kept draw holds nothing of the frame it was in
+  kept.push_back(std::move(draw));
 }
 
 std::vector<gs::GsItem> reused_batch() {
@@ -192,8 +194,7 @@ std::vector<gs::GsItem> reused_batch() {
 void keep_frame_room(gs::GsFrame& frame) {
   ThreadRoom& room = thread_room();
   for (gs::GsItem& item : frame.items)
-    if (auto* m = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item); m && *m && room.model_draws.size() < kMostKept)
-      room.model_draws.push_back(std::move(*m));
+    if (auto* m = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item)) keep_model_draw(std::move(*m));
   frame.items.clear();
   if (frame.items.capacity() > room.items.capacity()) room.items = std::move(frame.items);
 }
