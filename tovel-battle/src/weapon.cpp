@@ -349,6 +349,12 @@ void WeaponTrail::key_event(std::vector<WeaponTrail>& trails, const Swing& swing
   }
 }
 
+// The trail itself runs (its ring of segments, their Bezier or spline fill, both ribbons
+// and the tip glow the swing's key events start), but the combat group keeps its
+// weapon-trail rows as 24 floats without the names of the nodes a trail follows, so no row
+// converts and a swing draws no trail. World combat says so once, when a foe's trail event
+// first names its block. A row that did convert would be swung by the foe's events and
+// drawn as the world's trail quads.
 std::expected<WeaponTrailRow, std::string> weapon_trail_row(const qrEnemyWpInfo& /*row*/) {
   return std::unexpected(std::string("the weapon-trail rows' node names are not ported yet: no swing trail is made"));
 }

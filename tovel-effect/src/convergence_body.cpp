@@ -287,6 +287,9 @@ void element_request(Body& body, EffectCx& cx) {
   }
 }
 
+// The blast of a level 3 or 4 convergence of element bit 6. Its generator's template is a
+// table of the volume's effect group that is not read yet; until it is, the blast draws
+// without its generator rather than with a made-up one.
 void start_blast(EffectCx& cx, const ps2f::Vec4& point, std::int16_t texture) {
   const auto& blast = cx.tasks.tables.blast;
   if (!blast) {

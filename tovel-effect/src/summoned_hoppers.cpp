@@ -26,6 +26,8 @@ std::uint32_t hop_offset(EffectCx& cx) {
   return (v & 0x80000000u) ? ps2f::sub(v, kHopAway) : ps2f::add(v, kHopAway);
 }
 
+// Dark's hoppers turn by the element angle table of the disc's effect group; until that
+// table is read they all hop along x.
 std::uint32_t hop_turn(EffectCx& cx) {
   const auto& angles = cx.tasks.tables.element_angles;
   const std::uint32_t r = cx.host.battle_random();

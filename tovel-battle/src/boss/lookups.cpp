@@ -44,6 +44,9 @@ Entry16 combat_triple(std::span<const Entry16, 3> list, std::uint32_t index) {
   return index > 2 ? no_triple() : list[index];
 }
 
+// The combat group's tables as read give its skill-number lists but no list of three
+// 16-byte entries, so a fight asking for one by volume is told so; an index past the third
+// still answers kind 4, as it should.
 std::expected<Entry16, std::string> combat_triple(std::uint8_t, std::uint32_t index) {
   if (index > 2) return no_triple();
   return std::unexpected(std::string("the combat group's list of three is not ported yet"));

@@ -101,6 +101,9 @@ std::optional<effect::stfroll::ClipInfo> ending_clip(const desktop::QrsFile& fil
   return ending_sr::ClipInfo{a.frames > 0 ? static_cast<std::uint32_t>(a.frames) : 0u, a.loops};
 }
 
+// The logo records say which logo a page shows (the first, the second, the web address)
+// but not which texture holds it, so the logo pages show nothing until the pictures are
+// named.
 std::optional<std::string> logo_picture(effect::stfroll::Logo) { return std::nullopt; }
 
 std::vector<EndingCommand> ending_commands(std::span<const effect::stfroll::SceneDraw> draws) {

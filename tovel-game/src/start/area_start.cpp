@@ -24,7 +24,8 @@ std::expected<std::unique_ptr<Mode>, std::string> start_in_area_mode(const mode_
   world::TownState town = world::TownState::from_save(save);
   std::optional<GateArea> gate;
   if (area) {
-    // 5 to 7. The area by its number, entered from the save's town.
+    // 5 to 7. The area by its number, entered from the save's town. A layout suffix is
+    // refused, with no fallback to area 27: the start record's layout values are not known.
     if (area->layout)
       return std::unexpected(fmt::format("{}:{}: a layout suffix is not ported yet (the start record's layout values "
                                          "are not known)", area->dungeon ? "dungeon" : "field", area->area));

@@ -131,6 +131,10 @@ void start_boss_fight(CombatState& state, std::shared_ptr<const BossFiles> files
   state.boss_fight = BossEncounter{.id = files->number, .slot = boss_slot, .data = files};
 }
 
+// Which files a boss loads (its models, effect file, clips and the skill-name pictures)
+// only a real disc's program says, so every boss's area logs this and plays on without
+// him. The set-up and frame step above are whole: handed a record (a stub boss in
+// `tovel-world-steps --boss`), a fight goes through `Fought` to `Defeated` and quiet frames.
 std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(const ArchiveRef& assets,
                                                                                        std::uint32_t boss) {
   (void)assets;

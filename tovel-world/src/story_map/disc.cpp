@@ -41,6 +41,9 @@ Built<SystemEntry> build_disc_swarm(BuildContext& c) {
     if (!id) return std::unexpected(name);
     swarm.models[k] = *id;
   }
+  // The floating rocks' placement itself is built (and their draws and grid), but the two
+  // patterns of cells the stage keeps before any rock is placed come only from the console
+  // program; without them the story map's swarm is left out rather than laid out by guess.
   if (!c.disc_placement) return std::unexpected(std::string("the disc swarm's placement is not ported yet"));
   swarm.file = c.scene;
   swarm.placement = c.disc_placement;

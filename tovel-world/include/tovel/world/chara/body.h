@@ -166,6 +166,9 @@ class BodyTarget {
   // set up as it came.
   virtual void draw_sprites(desktop::Sprite& sprite, std::span<const SpriteCell> cells) = 0;
   std::uint8_t shadow_level = 128;
+  // The draw's 32-bit shadow value, kept here but drawn by nothing: the shadow set has no
+  // place for it, so a shadow darkens by its level alone. (The demonstration's models carry
+  // no shadow chunks, so no run there shows a shadow at all.)
   std::uint32_t shadow_value = 0;
   // Whether shadows are cast, and which of the shadow styles they take.
   std::uint8_t shadow_switch = 1;
