@@ -9,6 +9,16 @@
 // to another thread in one piece. The records' longer texts live in one arena the codex
 // keeps: a copied record owns its texts and outlives the codex, a record moved out of it
 // keeps pointing into the arena and lives only as long as the codex (see GameText).
+//
+// What the rows mean is a reading no real disc has checked yet: an enemy's movement from
+// its row's six last words and its casts from its two loose skill words; a skill's target
+// code, reach and area from its block's first three words; the random-offer ladders from
+// `fieldui.fe_tbl`; a character's number from its people row's `e6`; a story area's enemy
+// and treasure levels from its enemy-strength and treasure-worth words (255 for none), its
+// own map from the word after them (not 0), its server from its server word (0 to 4, else
+// none) and its flag from its flag word; a story dungeon's floors from the dungeon group's
+// fixed floors keyed by the code and the lake; a field's markers are its start and its
+// entrance. The synthetic tables the tests build are laid out so.
 #include <expected>
 #include <filesystem>
 #include <memory>

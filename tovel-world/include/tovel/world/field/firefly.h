@@ -5,6 +5,14 @@
 // slowly, keeps a longer trail and throws no sparks. Every number comes from the area's
 // generator in a fixed order and every position is a console float, so a seed gives the
 // same swarms everywhere.
+//
+// On a real disc: the table of field types the console kept dark is not known, so every
+// type shows fireflies, and the area fireflies make no swarms on a night field (which
+// fields are at night is that same table). No field or story-map list carries a fireflies
+// record (the count and the places), so none is made there; a digital field gets its five
+// swarms. Their flag byte is 0, so no room brings any, and a room's own swarm records are
+// not read. What they draw goes to the effect host, whose drawing of them is not built, so
+// none shows on screen yet.
 #include <array>
 #include <cstdint>
 #include <optional>

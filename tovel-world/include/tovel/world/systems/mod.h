@@ -11,6 +11,39 @@
 // until its own module arrives: it has no state, every pass skips it and it draws nothing.
 // The fireflies (9 and 10), the thunder (17), the room water (21), the leaves (26), the marker
 // route (28) and the moving object (36) keep their steps in their own modules.
+//
+// What a real disc's areas still lack. Most kinds' parameters (names, counts, speeds,
+// places) live only in the console program and no list gives them, so a stand-in says
+// once "ambient system N (name) is not ported yet: ... from the console program" and draws
+// nothing; a descriptor that names the values runs the kind. So:
+// - The lens flare (6) builds from its effect file and marker and shows its six elements
+//   ahead of the camera when a descriptor names them; its element line is our own reading,
+//   and the camera has no no-flare flag. The snow and embers (11) run when named.
+// - The rain, the field smoke and the birds run from the field's weather; the smoke draws
+//   nothing while "field_eff" holds no "TEX_sfsmo1".
+// - The texture scrolls (2), the sky (3) and the animated field object (8) run only when
+//   a descriptor names their speeds and groups, entries or clip; the lift source (7) keeps
+//   its value at 0 without its range and bound.
+// - The weather's bursts (13), the layout objects' glitter (18), the counter (34) and the
+//   se1_1 effect points (30) run as they are; the effect points end a story stage's build
+//   with "se1_1: EFF_se1_1ef1" when its model file lacks the marker, and stand in where the
+//   area has no model file. The statics pass (0) runs.
+// - The statics objects (0) and animated statics (1) build from the volume's statics table
+//   (from the table store where the area hands none) only when a descriptor names their
+//   entry; the town does not yet gather kind 1's part lights.
+// - The lake sky (25) builds only when a descriptor names its models, and no area hands
+//   it a lake yet.
+// - The field water (15) draws nothing unless the field's build is handed the water's
+//   place (as `tovel-world-field-steps` does); its surface overlay is not built.
+// - The field creature (19) runs in every field from the field's object value, drawn from
+//   its own file; its pose identity is not kept. Kind 36's offsets are still missing.
+// - The town and the field slide the statics' and the sky's textures by the frame's scroll
+//   offsets; a drawn part takes its own offsets (a posed node's, the field water's) first.
+//   The field's sky names are none until a disc gives the field's record.
+// - The posed-model service finds a descriptor's part as the named compound's member at
+//   the part number, scrolls a posed node's texture from its object's material bases and
+//   boxes the part's value, clip and time as its default draw record, which nothing draws
+//   yet.
 #include <array>
 #include <cstdint>
 #include <expected>
