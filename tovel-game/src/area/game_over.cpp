@@ -92,6 +92,8 @@ gs::GsFrame GameOverScreen::step(std::vector<ModeRequest>& requests) {
     case kPause:
       if (++counter < kPauseFrames) break;
       animation.reset();
+      // A disc without "over" skips the animation (the sound, noise, squeeze and flash
+      // have played by now) and leaves at once for the title with the area's save record.
       if (files) {
         if (auto file = desktop::QrsFile::load(*files, "over")) {
           desktop::AnimPlayer player;

@@ -223,7 +223,9 @@ void GameFx::draw_effect_layer(const world::FxDraw& draw) {
   cx.bounds = fx_bounds(draw.wrap);
   cx.view = fx_view(world_, draw.camera, override_);
   effects_.draw_elements(*draw.layers, cx.view);
-  // 3. The circles under casting members need the members' circle records.
+  // 3. The circles under casting members need the members' circle records (their circle
+  //    flag, action state, circle words and pattern list), which no part of world combat
+  //    keeps yet, so no circle is drawn under a caster.
   if (portal_) fx_say_once(fx_said_circle, "the magic circle under casting members");
   // 4. The fly texts, anchored through the draw's neutral answers.
   DrawEffectHost host(cx);
@@ -389,6 +391,8 @@ void GameFx::combat_phase(world::CombatPhase phase, const world::CombatView& vie
     case world::CombatPhase::Particles:
     case world::CombatPhase::FrameEnd: effects_.update_particles(host); break;
     case world::CombatPhase::BossEffects: (void)effects_.start_boss(host); break;
+    // The hand-off needs the bosses' effect-system lists and the engine's second boss
+    // start, neither built yet.
     case world::CombatPhase::Dispatch: fx_say_once(fx_said_boss, "the boss fight's effect hand-off"); break;
   }
   move_requests();

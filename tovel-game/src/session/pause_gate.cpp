@@ -1,6 +1,7 @@
 // The console game's pause while the controller is gone: the last picture held, darkened
 // by the pause screen's fades, with its title and, once a controller is back, the line
 // asking for Start. The session lends the pause its screen fade and takes it back after.
+// An unplugged gamepad is the only thing that opens a pause yet.
 #include <fmt/format.h>
 
 #include "session_log.h"
