@@ -23,7 +23,7 @@ constexpr GcmnRow kBuiltIn[] = {
     {Volume::try_index(1).value(), std::nullopt, 0},
     {Volume::try_index(2).value(), std::nullopt, 0},
     {Volume::try_index(3).value(), std::nullopt, 0},
-    {Volume::try_index(0).value(), 5799216, 0xe5f61e5d5943372ULL, true},
+    {Volume::try_index(0).value(), 5799216, 0x4065f7f828b4a220ULL, true},
 };
 
 std::mutex g_table_mutex;
