@@ -177,10 +177,10 @@ FigureNodes figure_nodes(QrsBuilder& q, std::int32_t clump, const FigureColours&
   const std::uint32_t material = figure_material(q, colours);
   const auto mesh = [&](std::string name, std::array<std::int16_t, 3> low, std::array<std::int16_t, 3> high,
                         std::array<std::uint8_t, 2> texel) {
-    QrsModelSpec spec;
-    spec.name = std::move(name);
-    spec.parts = {box_part(low, high, material, texel)};
-    return q.model(spec);
+    QrsModelSpec model;
+    model.name = std::move(name);
+    model.parts = {box_part(low, high, material, texel)};
+    return q.model(model);
   };
   object_chunk(q, n.hip, 0, mesh("MSH_hip", {-18, -10, -8}, {18, 10, 8}, kHair));
   object_chunk(q, n.body, n.hip, mesh("MSH_body", {-20, -12, 0}, {20, 12, 55}, kShirt));
